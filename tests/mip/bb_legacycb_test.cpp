@@ -327,6 +327,19 @@ class LegacyCbTest : public MipTest {
     // without the node heuristics.
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   }
+  // The knapsack with room for every item, without presolve: every node LP
+  // is integral; the value of all items but `but` is returned.
+  double knapsack_all_fit(int but) {
+    knapsack();
+    double total = 0;
+    for (double w : kWeight) total += w;
+    const int row = 0;
+    EXPECT_EQ(ZLVchgrhs(handle, lp, 1, &row, &total), 0);
+    EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    double all = 0;
+    for (double v : kValue) all += v;
+    return all - kValue[but];
+  }
   void p0033() {
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
   }
@@ -597,17 +610,10 @@ TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {
 // incumbent callback like any candidate. Before, it was stored without the
 // callback, which never ran, and the search ended at the rejected point.
 TEST_F(LegacyCbTest, IncumbentCallbackJudgesAnIntegralRoot) {
-  knapsack();
-  double total = 0;
-  for (double w : kWeight) total += w;
-  const int row = 0;
-  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &total), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  const double best = knapsack_all_fit(5);
   seen.reject_column = 5;
   attach("i");
-  double all = 0;
-  for (double v : kValue) all += v;
-  EXPECT_NEAR(solve_optimal(), all - kValue[5], 1e-6);
+  EXPECT_NEAR(solve_optimal(), best, 1e-6);
   EXPECT_GT(seen.calls["incumbent"], 0);
 }
 
@@ -615,18 +621,11 @@ TEST_F(LegacyCbTest, IncumbentCallbackJudgesAnIntegralRoot) {
 // the heuristic callback runs at such a node as at a fractional one, and at
 // a node whose point is accepted.
 TEST_F(LegacyCbTest, HeuristicCallbackRunsAtARejectedIntegralNode) {
-  knapsack();
-  double total = 0;
-  for (double w : kWeight) total += w;
-  const int row = 0;
-  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &total), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  const double best = knapsack_all_fit(5);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   seen.reject_column = 5;
   attach("hi");
-  double all = 0;
-  for (double v : kValue) all += v;
-  EXPECT_NEAR(solve_optimal(), all - kValue[5], 1e-6);
+  EXPECT_NEAR(solve_optimal(), best, 1e-6);
   EXPECT_GT(seen.calls["heuristic at a rejected point"], 0);
   EXPECT_GT(seen.calls["heuristic at an accepted point"], 0);
 }

@@ -442,12 +442,8 @@ TEST_F(ProbeConflicts, LearnedClausesTakePartInProbing) {
     int status = 0;
     ZLVLP *lp = ZLVcreateprob(handle, &status, "conflicts");
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    MipSearchState *st = lp->mipdata->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-    mipsoln_countintvars(env, lp, st);
-    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    MipSearchState *st = nullptr;
+    ASSERT_NO_FATAL_FAILURE(root_search(env, lp, &st));
     ConflictPool *pool = mipconflict_search_pool(env, st, 3);
     ASSERT_NE(pool, nullptr);
     const int32_t cols[] = {0, 1};
