@@ -268,13 +268,17 @@ int tune_driver(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed,
       zeit_timer_start(env, &timer);
       run.timer = &timer;
       const bool goal_ok = run.goal == 0 || run.goal == 1;
+      // LP and QP tests take only goals 0 and 1; the refusal is reported here.
+      const auto refuse_goal = [env] {
+        message_printf(env, env->chnl_error, "Illegal tuning goal");
+        message_flush_channel(env->chnl_error);
+        return -1;
+      };
       if (list->all_mip) {
         s = tune_mip_tests(env, list, base, fixed, &run, result, tunestat);
       } else if (!list->any_non_lp) {
         if (!goal_ok) {
-          message_printf(env, env->chnl_error, "Illegal tuning goal");
-          message_flush_channel(env->chnl_error);
-          s = -1;  // reported
+          s = refuse_goal();
         } else {
           s = tune_lp_tests(env, list, base, fixed, &run, result, tunestat);
         }
@@ -282,9 +286,7 @@ int tune_driver(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed,
         if (!list->all_qcp) s = 1730;
       } else if (!list->all_qcp) {
         if (!goal_ok) {
-          message_printf(env, env->chnl_error, "Illegal tuning goal");
-          message_flush_channel(env->chnl_error);
-          s = -1;  // reported
+          s = refuse_goal();
         } else {
           TuneTestList tests;
           int32_t method = -1;

@@ -177,18 +177,11 @@ void edkernel_syrk_update(int32_t M, int32_t K, const double *window, const doub
 
 namespace {
 
-// One accumulator from zero, k in steps of four (the four terms added to it
-// in increasing k), then the remaining K mod 4 terms.
+// One accumulator from zero, the terms added to it one at a time in
+// increasing k.
 inline double dot_seq(const double *a, const double *b, int32_t K) {
   double s = 0.0;
-  int32_t k = 0;
-  for (; k + 3 < K; k += 4) {
-    s += a[k] * b[k];
-    s += a[k + 1] * b[k + 1];
-    s += a[k + 2] * b[k + 2];
-    s += a[k + 3] * b[k + 3];
-  }
-  for (; k < K; ++k) s += a[k] * b[k];
+  for (int32_t k = 0; k < K; ++k) s += a[k] * b[k];
   return s;
 }
 
@@ -207,15 +200,7 @@ void edkernel_gemm_plain(int32_t R, int32_t M, int32_t K, const double *outer,
     for (; j + 1 < M; j += 2) {
       const double *b0 = workrows + int64_t(j) * ldw, *b1 = b0 + ldw;
       double s00 = 0.0, s01 = 0.0, s10 = 0.0, s11 = 0.0;
-      int32_t k = 0;
-      for (; k + 3 < K; k += 4)
-        for (int32_t q = k; q < k + 4; ++q) {
-          s00 += a0[q] * b0[q];
-          s01 += a0[q] * b1[q];
-          s10 += a1[q] * b0[q];
-          s11 += a1[q] * b1[q];
-        }
-      for (; k < K; ++k) {
+      for (int32_t k = 0; k < K; ++k) {
         s00 += a0[k] * b0[k];
         s01 += a0[k] * b1[k];
         s10 += a1[k] * b0[k];
@@ -338,15 +323,7 @@ void edkernel_trsm(int32_t R, int32_t w, double *B, const double *tri, const dou
     for (; c + 1 < w; c += 2) {
       const double *lc = tri + int64_t(c) * (c + 1) / 2, *ld = tri + int64_t(c + 1) * (c + 2) / 2;
       double s0c = 0.0, s0d = 0.0, s1c = 0.0, s1d = 0.0;
-      int32_t k = 0;
-      for (; k + 3 < c; k += 4)
-        for (int32_t q = k; q < k + 4; ++q) {
-          s0c += x0[q] * lc[q];
-          s0d += x0[q] * ld[q];
-          s1c += x1[q] * lc[q];
-          s1d += x1[q] * ld[q];
-        }
-      for (; k < c; ++k) {
+      for (int32_t k = 0; k < c; ++k) {
         s0c += x0[k] * lc[k];
         s0d += x0[k] * ld[k];
         s1c += x1[k] * lc[k];
