@@ -273,8 +273,8 @@ TEST_F(BadNumbers, IndicatorOffsetAndPreferenceNumbersAreRefused) {
     const char *what;
     bool mip;
     Fn change, solve;
-    int datacheck, change_rc, solve_rc, stat;
-    double obj;
+    int datacheck, change_rc, solve_rc, stat = 0;
+    double obj = 0;
   } cases[] = {
       {"indicator NaN coefficient", true, [&](BadNumbers &t) { return indicator(t, kNaN, 0.5); }, mipopt, 0, 0, 1225},
       {"indicator infinite coefficient", true, [&](BadNumbers &t) { return indicator(t, -kInf, 0.5); }, mipopt, 0, 0, 1233},

@@ -59,7 +59,9 @@ TEST_P(QpCrossModelsLong, OptimalBasisAtTheKnownOptimum) {
   const bool nonconvex = kNonConvex.count(name) != 0;
   ASSERT_EQ(ZLVgetstat(env, lp), nonconvex ? 24 : 1);
   EXPECT_GT(ZLVgetbaritcnt(env, lp), 0);
-  if (!nonconvex) EXPECT_EQ(ZLVgetmethod(env, lp), way);
+  if (!nonconvex) {
+    EXPECT_EQ(ZLVgetmethod(env, lp), way);
+  }
   const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
   std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
   double obj = 0.0;
