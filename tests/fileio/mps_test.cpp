@@ -111,6 +111,31 @@ TEST_F(MpsTest, SmallModelReadsAsTheFileSays) {
   EXPECT_NE(warnings.find("Column 'w' in bound 'BND' is Free"), std::string::npos);
 }
 
+// Each bound warning is printed for 20 columns of a vector, then counted in
+// one summary line; a second vector is checked and warned about but leaves
+// the model's bounds alone.
+TEST_F(MpsTest, BoundWarningsStopAtTwentyPerVector) {
+  std::string text = "NAME t\nROWS\n N obj\n L r\nCOLUMNS\n";
+  for (int j = 0; j < 22; ++j) text += "    c" + std::to_string(j) + " r 1\n";
+  text += "RHS\n    RHS r 1\nBOUNDS\n";
+  for (int j = 0; j < 22; ++j) text += " UP A c" + std::to_string(j) + " -1\n";
+  text += " UP B c0 -5\n LO B c1 3\nENDATA\n";
+  ASSERT_EQ(read_text(text), 0) << errors;
+  const Model m = snapshot();
+  EXPECT_EQ(m.lb, std::vector<double>(22, -1e20));
+  EXPECT_EQ(m.ub, std::vector<double>(22, -1.0));
+  auto count = [&](const std::string &what) {
+    size_t n = 0;
+    for (size_t at = warnings.find(what); at != std::string::npos; at = warnings.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("' in bound 'A'\n          changed to minus infinity.\n"), 20u) << warnings;
+  EXPECT_EQ(count("2 Minus-infinity warnings not printed.\n"), 1u) << warnings;
+  EXPECT_EQ(count("Lower bound on column 'c0' in bound 'B'\n"), 1u) << warnings;
+  EXPECT_EQ(count("Warning:  More than one bound set specified. Only the first set is used.\n"), 1u)
+      << warnings;
+}
+
 // Thousands of rows and columns: the name lookups keep finding every name
 // while the stores and their lookup tables grow during the read, from the
 // default start capacities and from start capacities of 1.
