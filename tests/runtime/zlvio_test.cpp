@@ -476,6 +476,22 @@ TEST(StreamLines, LongLinesAndLastLine) {
   close_ok(&s);
 }
 
+// Without a converter the bytes pass through; the code-point reader drops
+// a character cut off by the end of the input, as a converter does.
+TEST(StreamEncoding, CodePointReaderDropsACutTailWithoutAConverter) {
+  ZLVFILE *s = open_memory("ab\xE2\x82");
+  std::vector<int32_t> cps;
+  int32_t cp = 0;
+  int status = 0;
+  while ((status = zlvio_get_codepoint(s, &cp)) == 0 && cp >= 0) cps.push_back(cp);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(cp, -1);
+  EXPECT_EQ(cps, (std::vector<int32_t>{'a', 'b'}));
+  EXPECT_EQ(zlvio_get_codepoint(s, &cp), 0);
+  EXPECT_EQ(cp, -1);
+  close_ok(&s);
+}
+
 // Decoding of outside encodings into UTF-8 NFC.
 TEST(StreamEncoding, DecodesIntoUtf8Nfc) {
   struct Case {

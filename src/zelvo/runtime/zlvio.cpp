@@ -843,10 +843,11 @@ int zlvio_get_codepoint(ZLVFILE *s, int32_t *codepoint) {
         memcpy(s->text, keep, k);
         s->text_avail += k;
         if (!progress) {
-          // The input ends inside a character.
+          // The input ends inside a character: the incomplete tail is
+          // dropped, as a converter drops one, and the input has ended.
           s->text_pos += k;
           s->text_avail -= k;
-          return zlvio_record(s, 1235);
+          return 0;
         }
         continue;
       }
