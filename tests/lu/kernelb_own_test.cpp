@@ -284,6 +284,67 @@ TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {
   }
 }
 
+// The search of the whole problem for replacement columns costs 1 tick per
+// work column marked and per structural variable looked at, and 2 per entry
+// read: the same factorisation with and without the search differs by that
+// much when it finds nothing. Equality rows, column j < m is 2 e_j; the
+// basis list leaves out columns 18 and 19, so rows 18 and 19 are left; the
+// columns outside it (18, 19 of weight 0.1, the extras 40 in row 19 and 41
+// in row 18 of weight 0.4) are too light. With a second entry each (1.0 in
+// row 0 or 1, which have pivots) both entries of each are read.
+TEST(KernelBOwn, WholeProblemSearchTicks) {
+  struct Case {
+    const char *what;
+    bool second_entry;
+    uint64_t ticks;  // the search's charge: 38 work columns, 42 variables, entries
+  };
+  const std::vector<Case> cases = {
+      {"one entry each", false, 38 + 42 + 2 * 4},
+      {"two entries each", true, 38 + 42 + 2 * 8},
+  };
+  for (const Case &c : cases) {
+    const int32_t m = 40, n = m + 2;
+    uint64_t spent[2] = {0, 0}, shift = 0;
+    for (int32_t whole = 0; whole < 2; ++whole) {
+      DenseMatrix a(m, n);
+      for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
+      a.at(19, m) = 3.0;
+      a.at(18, m + 1) = 3.0;
+      if (c.second_entry) {
+        a.at(0, 18) = 1.0;
+        a.at(1, 19) = 1.0;
+        a.at(0, m) = 1.0;
+        a.at(1, m + 1) = 1.0;
+      }
+      std::vector<double> w_row(size_t(m), 0.5), w_var(size_t(n + 2 * m), 1.0);
+      for (int32_t j = 0; j < m; ++j) w_var[size_t(j)] = 0.1;
+      w_var[size_t(m)] = w_var[size_t(m) + 1] = 0.4;
+      Model M(a, std::string(size_t(m), 'E'));
+      std::vector<int32_t> basis, cand(1, -1);
+      for (int32_t j = 0; j < m; ++j)
+        if (j != 18 && j != 19) basis.push_back(j);
+      basis.resize(size_t(m));
+      int32_t nb = m - 2, nc = 0, rank = -1;
+      double u = 0.01;
+      DetClock *clock = detmt_state_clock(M.env->det);
+      shift = clock->shift & 63;
+      const uint64_t before = clock->count;
+      ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                      cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                      &rank, nullptr, w_row.data(), w_var.data(),
+                                                      &u, whole, 0, ~uint64_t{0})),
+                0)
+          << c.what;
+      spent[whole] = clock->count - before;
+      ASSERT_EQ(nb, m) << c.what;
+      int32_t structurals = 0;
+      for (int32_t k = 0; k < m; ++k) structurals += basis[size_t(k)] < n;
+      EXPECT_EQ(structurals, m - 2) << c.what;
+    }
+    EXPECT_EQ(spent[1] - spent[0], c.ticks << shift) << c.what;
+  }
+}
+
 // A chosen basis becomes the problem's: its head and position map, one
 // more factorisation counted and the dual bias weights computed from the
 // new factor; a factorisation restricted to masked rows installs nothing.

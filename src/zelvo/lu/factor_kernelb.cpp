@@ -979,12 +979,21 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
       VarColumn c;
       kb_var_column(d, v, &c);
       const double cut = std::min(run.w_var[v] / double(l), run.f_bound);
+      // The scan stops at the first entry that fits; only what it read is
+      // charged.
       bool fits = false;
-      kb_for_entries(c, [&](int32_t i, double a) {
-        const double mag = std::fabs(a);
-        fits = fits || (!row_done[i] && mag > 0.01 && mag < 10000.0 && cut > run.w_row[i]);
-      });
-      scanned += uint64_t(l);
+      if (c.unit_row >= 0) {
+        const double mag = std::fabs(c.unit_val);
+        fits = !row_done[c.unit_row] && mag > 0.01 && mag < 10000.0 && cut > run.w_row[c.unit_row];
+        scanned += 1;
+      } else {
+        for (int32_t k = 0; k < c.len && !fits; ++k) {
+          const int32_t i = c.rows[k];
+          const double mag = std::fabs(c.vals[k]);
+          fits = !row_done[i] && mag > 0.01 && mag < 10000.0 && cut > run.w_row[i];
+          scanned += 1;
+        }
+      }
       if (!fits) continue;
     }
     ++found;
@@ -992,7 +1001,8 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
     if (mark[v] == 0) w->list[w->count++] = v;
   }
   zlvsys_free(run.a, &mark);
-  detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols) + 2 * scanned);
+  // 1 per work column marked and per variable looked at, 2 per entry read.
+  detclock_charge(run.clock, uint64_t(d->cols) + uint64_t(ncols) + 2 * scanned);
   if (found == 0) return 0;
   factor_b_candidates_free(run.env, run.file);
   int r = factor_b_candidates_create(run.env, run.lp, w->list, w->count, nullptr, 0, run.tol,
