@@ -234,20 +234,6 @@ int read_setting(ZLVENV *env, const char *line, int64_t lineno, char *token, cha
   }
 }
 
-// Copies every entry of one set into another.
-int merge_set(ZLVENV *env, ZLVPARAMSET *dst, const ZLVPARAMSET *src) {
-  int rc = 0;
-  for (int32_t i = 0; rc == 0 && i < src->ints.count; ++i)
-    rc = paramset_addint(env, dst, src->ints.ids[i], src->ints.values[i]);
-  for (int32_t i = 0; rc == 0 && i < src->longs.count; ++i)
-    rc = paramset_addlong(env, dst, src->longs.ids[i], src->longs.values[i]);
-  for (int32_t i = 0; rc == 0 && i < src->dbls.count; ++i)
-    rc = paramset_adddbl(env, dst, src->dbls.ids[i], src->dbls.values[i]);
-  for (int32_t i = 0; rc == 0 && i < src->strs.count; ++i)
-    rc = paramset_addstr(env, dst, src->strs.ids[i], src->strs.values[i]);
-  return rc;
-}
-
 int open_for_reading(ZLVENV *env, const char *path, ZLVFILE **stream) {
   return zlvio_open_stream(env->allocator, env, path, nullptr, nullptr, nullptr, nullptr, "rb",
                            ".prm", 0, nullptr, "UTF-8", 4, stream);
@@ -513,15 +499,14 @@ int paramrw_read_file(ZLVENV *env, const char *path, ZLVPARAMSET **out) {
   return 0;
 }
 
+// Reads the file into the caller's set; a failure ends the reading, and the
+// settings read before it stay in the set.
 int paramrw_read_into_set(ZLVENV *env, const char *path, ZLVPARAMSET *set) {
-  // Parsed into a set of its own first, so that a bad file leaves the
-  // caller's set as it was.
-  ZLVPARAMSET *tmp = nullptr;
-  int rc = paramrw_read_file(env, path, &tmp);
+  ZLVFILE *stream = nullptr;
+  int rc = open_for_reading(env, path, &stream);
   if (rc != 0) return rc;
-  rc = merge_set(env, set, tmp);
-  paramset_free(env, &tmp);
-  return rc;
+  rc = paramrw_read_prm(env, path, stream, set);
+  return zlvio_close_stream(env->allocator, rc, &stream);
 }
 
 int paramrw_readcopyparam(ZLVENV *env, const char *path) {
