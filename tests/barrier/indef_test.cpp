@@ -604,6 +604,48 @@ TEST(IndefPools, TakesChainsAndResets) {
   EXPECT_EQ(q, p);
   indefspmat_free(env, &sp);
   EXPECT_EQ(sp, nullptr);
+  indefspmat_free(env, &sp);  // an empty handle is accepted
+  env_close(&env);
+}
+
+// Four threads: the front storage (20 x 20 = 400) is split over the
+// threads with 20 % headroom, each thread counts on its own clock and has a
+// second set, and a full block chains one of (capacity + capacity/5) / 4,
+// smaller than the block it replaces.
+TEST(IndefPools, FourThreadsSplitThePoolsAndChainSmallerBlocks) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_THREADS, 4), 0);
+  IndefSpMat *sp = nullptr;
+  const int32_t npiv[1] = {20}, nrows[1] = {20};
+  ASSERT_EQ(indefspmat_create(env, &sp, 20, 1, npiv, nrows, 0), 0);
+  ASSERT_EQ(sp->nthreads, 4);
+  ASSERT_NE(sp->tsets2, nullptr);
+  EXPECT_EQ(sp->ntasks, 1);
+  EXPECT_EQ(sp->task_first[0], 0);
+  EXPECT_EQ(sp->task_last[0], 1);
+  for (int32_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(sp->super_of[i], 0);
+  }
+  for (int32_t t = 0; t < 4; ++t) {
+    EXPECT_EQ(sp->pools[t]->capacity, 120);  // (400 + 80) / 4
+    EXPECT_NE(sp->threads[t].clock, nullptr);
+    EXPECT_NE(sp->tsets2[t], nullptr);
+  }
+  EXPECT_EQ(sp->pivot_tol, 1e-6);
+  EXPECT_EQ(sp->pivot_tol2, 1.0);
+  double *p = nullptr, *q = nullptr;
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &p, 100, 2), 0);
+  ASSERT_EQ(indefspmat_pool_take(env, sp, &q, 30, 2), 0);
+  ASSERT_NE(sp->pools[2]->prev, nullptr);
+  EXPECT_EQ(sp->pools[2]->capacity, 36);  // (120 + 24) / 4
+  EXPECT_EQ(sp->pools[2]->used, 30);
+  EXPECT_EQ(sp->pools[1]->prev, nullptr);  // the other threads' pools untouched
+  indefspmat_pool_release(sp, 29, 2);
+  EXPECT_EQ(sp->pools[2]->used, 0);
+  indefspmat_free(env, &sp);
+  EXPECT_EQ(sp, nullptr);
   env_close(&env);
 }
 

@@ -43,6 +43,9 @@ public class LpGroup {
     Check.near("x0", 1.5, x[0], 1e-9);
     Check.near("x1", 0.5, x[1], 1e-9);
     Check.near("x2", 0.0, x[2], 1e-9);
+    // A null array reaches the export as a null pointer: its own 1004.
+    Check.eq("getx without an array", 1004, Zelvo.ZLVgetx(env, lp, null, 0, 2));
+    Check.eq("getredlp without an array", 1004, Zelvo.ZLVSgetredlp(env, lp, null));
     // solution with null arrays and with only some of them.
     int[] stat = {0};
     Check.eq("solution, nulls", 0, Zelvo.ZLVsolution(env, lp, stat, obj, null, null, null, null));
