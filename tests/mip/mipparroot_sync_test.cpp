@@ -1,7 +1,7 @@
 // The parallel root's exchange area: incumbents move only towards the
 // worse side, pulled points are checked and shifted (and repaired on the
-// participant's node when its node LP is given), column bounds are
-// intersected only into a side whose cutoff is not looser, pending
+// participant's node when its node LP is given), column and row-slack
+// bounds are intersected only into a side whose cutoff is not looser, pending
 // solutions stay readable, an abort stays in the exchange for every later
 // caller, and a plan's interval thins its calls out by ticks.
 #include <gtest/gtest.h>
@@ -44,6 +44,13 @@ class MipSync : public heurfix::EnvTest {
     heurfix::EnvTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(create_problem("sync"));
     ASSERT_EQ(load_small(handle, lp), 0);
+    if (with_sos) {
+      // An SOS1 over x0 and x1.
+      const ZLVNNZ sbeg[1] = {0};
+      const int smem[2] = {0, 1};
+      const double swt[2] = {1, 2};
+      ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", sbeg, smem, swt, nullptr), 0);
+    }
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
     ASSERT_EQ(mipsoln_preparesearch(env, lp, lp->mipdata->search), 0);
@@ -104,6 +111,7 @@ class MipSync : public heurfix::EnvTest {
   MipSyncExchange *X = nullptr;
   MipSyncPlan *plan = nullptr;
   MipSearchState *parts[2] = {nullptr, nullptr};
+  bool with_sos = false;  // read by SetUp
 };
 
 TEST_F(MipSync, IncumbentsMoveToTheWorseSide) {
@@ -125,16 +133,19 @@ TEST_F(MipSync, PulledPointsAreCheckedAndShifted) {
   // An unchecked point of the exchange is checked on the participant's
   // problem: a feasible one is improved by one-variable shifts before the
   // participant takes it (and gives it back only at its next call), one
-  // that breaks the row stays out.
+  // that breaks the row or a special ordered set stays out.
   struct Case {
     const char *what;
     std::vector<double> x;
     bool taken;
+    bool sos = false;
   } const cases[] = {
       {"x0 alone: shifts lower -1", {1, 0, 0}, true},
       {"all three: the row is broken", {1, 1, 1}, false},
+      {"x0 and x1: the set is broken", {1, 1, 0}, false, true},
   };
   for (const Case &c : cases) {
+    with_sos = c.sos;
     fresh();
     MipSearchState *p = parts[0];
     give_unchecked(X->search, c.x);
@@ -174,9 +185,13 @@ TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
     if (c.participant_incumbent) give(p, {0, 1, 1});
     X->search->gub[0] = 0;  // the exchange fixed column 0
     p->glb[2] = 1;          // the participant fixed column 2
+    X->search->glb[3] = 1;  // the row's slack (slot 3): raised by the exchange
+    p->gub[3] = 1.5;        // and lowered by the participant
     EXPECT_EQ(sync(p), 0);
     EXPECT_EQ(X->search->glb[2] == 1, c.exchange_tightened);
     EXPECT_EQ(p->gub[0] == 0, c.participant_tightened);
+    EXPECT_EQ(X->search->gub[3] == 1.5, c.exchange_tightened) << "row slack";
+    EXPECT_EQ(p->glb[3] == 1, c.participant_tightened) << "row slack";
   }
 }
 

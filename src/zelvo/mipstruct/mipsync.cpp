@@ -50,42 +50,18 @@ int64_t clock_count(ZLVENV *env) {
 
 double best_bound(const MipSearchState *s) { return s->tracker != nullptr ? mipzbest_get_bound(s->tracker) : -kNone; }
 
-// Rows, bounds and integrality of x on lp's model at the feasibility and
-// integrality tolerances. The participant's tightened global bounds are not
-// the model's: a solution outside them is still a solution.
-bool feasible_on(ZLVENV *env, const ZLVLP *lp, const double *x, int32_t len) {
+// x checked on lp's model (bounds, integrality, SOS, indicators, general
+// constraints, rows) into *feasible. The participant's tightened global
+// bounds are not the model's: a solution outside them is still a solution.
+// A vector shorter than the model's columns is not one of its points.
+int check_on(ZLVENV *env, ZLVLP *lp, const double *x, int32_t len, int *feasible) {
+  *feasible = 0;
   const LpData *d = lp->lpdata;
-  if (d == nullptr || x == nullptr || len < d->cols) return false;
-  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-  const int32_t n = d->cols, m = d->rows;
-  Allocator *a = env->allocator;
-  double *act = static_cast<double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(double)));
-  if (act == nullptr) return false;
-  bool ok = true;
-  for (int32_t j = 0; j < n && ok; ++j) {
-    const double v = x[j];
-    if (!std::isfinite(v) || v < d->lb[j] - eps || v > d->ub[j] + eps) ok = false;
-    if (ok && d->ctype != nullptr && d->ctype[j] != 'C' && std::fabs(v - std::round(v)) > epint) ok = false;
-    for (int64_t p = d->matbeg[j]; ok && p < d->matbeg[j] + d->matcnt[j]; ++p) act[d->matind[p]] += d->matval[p] * v;
-  }
-  for (int32_t i = 0; i < m && ok; ++i) {
-    const double r = act[i] - d->rhs[i], tol = eps * std::max(1.0, std::fabs(d->rhs[i]));
-    switch (d->sense[i]) {
-      case 'L': ok = r <= tol; break;
-      case 'G': ok = r >= -tol; break;
-      case 'E': ok = std::fabs(r) <= tol; break;
-      case 'R': {
-        const double g = d->rngval != nullptr ? d->rngval[i] : 0.0;
-        ok = r >= std::min(0.0, g) - tol && r <= std::max(0.0, g) + tol;
-        break;
-      }
-      default: break;
-    }
-  }
-  detmt_charge(env, uint64_t(n) + uint64_t(m));
-  zlvsys_free(a, &act);
-  return ok;
+  if (d == nullptr || x == nullptr || len < d->cols) return 0;
+  // A value that is not a number passes every tolerance comparison.
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (!std::isfinite(x[j])) return 0;
+  return mip_checksolution(env, lp, d->ctype, x, feasible);
 }
 
 // A solution whose vector does not have the store's width belongs to
@@ -135,7 +111,7 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
     if ((st = mipincum_copy_solution_ext(env, SX, 0, work)) != 0) return st;
     MipSolution *sol = *work;
     mipincum_solution_setinfo(sol, P->kind, sol->seq, P->stats.nodes, sol->aux_count, now);
-    int accepted = 0;
+    int accepted = 0, feasible = 0;
     if (!fits(sol, SP)) {
       // Nothing to take in this space.
     } else if (problem == nullptr) {
@@ -145,7 +121,9 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
     } else if (sol->unchecked == 0) {
       st = mipincum_offer_solution(SP, env, problem, static_cast<SolutionPool *>(P->pool), sol, 0, 0, &accepted);
       if (st == 0 && accepted) skip_push = true;
-    } else if (feasible_on(env, problem, sol->x, sol->x_len)) {
+    } else if ((st = check_on(env, problem, sol->x, sol->x_len, &feasible)) != 0) {
+      // The check itself failed: its status ends the call.
+    } else if (feasible != 0) {
       // One-variable shifts may lower the objective of a feasible point
       // before it is offered; a new incumbent gets its node-log line. A
       // solution that fails the model's check is kept out of the
@@ -219,21 +197,25 @@ void move_best_bounds(MipSyncExchange *X, MipSearchState *P, const MipSyncPlan *
   }
 }
 
-// Item 2: the intersection of the global column bounds, each side taking
-// it only when its cutoff is not looser than the other's.
+// Item 2: the intersection of the global bounds of the columns and row
+// slacks, each side taking it only when its cutoff is not looser than the
+// other's. The slacks are exchanged only between states of one shape (the
+// arrays hold the columns, then one slack per row of their problem).
 void move_column_bounds(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *problem, const MipSyncPlan *plan) {
   MipSearchState *S = X->search;
   if (P->glb == nullptr || P->gub == nullptr || S->glb == nullptr || S->gub == nullptr) return;
   const ZLVLP *lp = problem != nullptr ? problem : X->problem;
   if (lp == nullptr || lp->lpdata == nullptr || X->problem == nullptr || X->problem->lpdata == nullptr) return;
-  const int32_t n = std::min(lp->lpdata->cols, X->problem->lpdata->cols);
+  const LpData *dp = lp->lpdata, *dx = X->problem->lpdata;
+  const int64_t n =
+      dp->cols == dx->cols && dp->rows == dx->rows ? int64_t(dp->cols) + dp->rows : std::min(dp->cols, dx->cols);
   bool pull = (plan->direction & MIPSYNC_PULL) != 0, push = (plan->direction & MIPSYNC_PUSH) != 0;
   const double cP = P->incumbent != nullptr ? mipincum_get_cutoff(P->incumbent) : kNone;
   const double cX = S->incumbent != nullptr ? mipincum_get_cutoff(S->incumbent) : kNone;
   if (cP > cX) pull = false;
   if (cX > cP) push = false;
   if (!pull && !push) return;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int64_t j = 0; j < n; ++j) {
     const double l = std::max(P->glb[j], S->glb[j]), u = std::min(P->gub[j], S->gub[j]);
     if (push) {
       S->glb[j] = l;
