@@ -95,9 +95,12 @@ struct Work {
       : D(EnvBlocks<int32_t>(a)), U(D.get_allocator()), P(D.get_allocator()), gD(EnvBlocks<double>(a)),
         gU(gD.get_allocator()), R(gD.get_allocator()), d(gD.get_allocator()), e(gD.get_allocator()),
         s(gD.get_allocator()), y(gD.get_allocator()), z(gD.get_allocator()), alpha(gD.get_allocator()),
-        a(gD.get_allocator()), mark(EnvBlocks<int8_t>(a)) {}
+        a(gD.get_allocator()), xb(gD.get_allocator()), q(gD.get_allocator()), mu(gD.get_allocator()),
+        val(gD.get_allocator()), head(D.get_allocator()), PD(D.get_allocator()), idx(D.get_allocator()),
+        mark(EnvBlocks<int8_t>(a)) {}
   WorkVec<int32_t> D, U, P;
-  WorkVec<double> gD, gU, R, d, e, s, y, z, alpha, a;
+  WorkVec<double> gD, gU, R, d, e, s, y, z, alpha, a, xb, q, mu, val;
+  WorkVec<int32_t> head, PD, idx;
   WorkVec<int8_t> mark;
 };
 
@@ -135,6 +138,11 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
     w.s.assign(k1, 0.0);
     w.y.assign(size_t(m) + 1, 0.0);
     w.z.assign(size_t(m) + 1, 0.0);
+    w.head.assign(size_t(m) + 1, 0);
+    w.xb.assign(size_t(m) + 1, 0.0);
+    w.PD.assign(k1, 0);
+    w.q.assign(size_t(K) + 1, 0.0);
+    w.mu.assign(size_t(K) + 1, 0.0);
   } catch (const std::bad_alloc &) {
     Sd[p] = 2;
     *outcome = kDisjLowMemory;
@@ -167,18 +175,20 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
 
   // Up basis: PD[t] is the up-basis position of D[t] when basic there,
   // else -(u+1) with u its index in U.
-  std::vector<int32_t> head(size_t(m) + 1);
-  std::vector<double> xb(size_t(m) + 1);
+  WorkVec<int32_t> &head = w.head;
+  WorkVec<double> &xb = w.xb;
   int st = advance_getbhead(env, disjd, head.data(), xb.data());
   if (st != 0) return st;
   for (int32_t i = 0; i < m; ++i)
     if (head[size_t(i)] >= 0 && head[size_t(i)] < n) P[size_t(head[size_t(i)])] = i;
-  std::vector<int32_t> PD(k1);
+  WorkVec<int32_t> &PD = w.PD;
   for (int32_t t = 0; t <= K; ++t) PD[size_t(t)] = P[size_t(D[size_t(t)])];
   PD[size_t(K)] = -(M + 1);
   detclock_charge(clock, uint64_t(m) + uint64_t(K));
 
   auto at_down = [&](int32_t j) { return Sd[j] == 0 ? x->lb[size_t(j)] : Sd[j] == 2 ? x->ub[size_t(j)] : 0.0; };
+  // The distances travel with their entries: the violation and the norm
+  // of the search pair every g_D[t] with the distance of column D[t].
   auto swap_entries = [&](int32_t a, int32_t b) {
     std::swap(D[size_t(a)], D[size_t(b)]);
     std::swap(PD[size_t(a)], PD[size_t(b)]);
@@ -305,7 +315,8 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
     if (wblk == r) {
       mipdisj_set_unit_row(r, K, r, R.data());
     } else {
-      std::vector<double> q(size_t(K), 0.0);
+      WorkVec<double> &q = w.q;
+      std::fill(q.begin(), q.end(), 0.0);
       if (wblk >= 0) {
         q[size_t(wblk)] = 1.0;
       } else {
@@ -328,7 +339,7 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
         for (int32_t t = 0; t < K; ++t)
           if (PD[size_t(t)] >= 0) q[size_t(t)] = z[size_t(PD[size_t(t)])];
       }
-      std::vector<double> mu(size_t(r), 0.0);
+      WorkVec<double> &mu = w.mu;
       for (int32_t c = 0; c < r; ++c) {
         double v = q[size_t(c)];
         for (int32_t i = 0; i < c; ++i) v -= mu[size_t(i)] * R[size_t(i) * size_t(K) + size_t(c)];
@@ -496,8 +507,10 @@ int derive(ZLVENV *env, const DisjExtLp *x, DisjBranches *br, ZLVLP *disjd, cons
   }
 
   // The row: -alpha x <= -beta over the structural columns, scaled.
-  std::vector<int32_t> idx;
-  std::vector<double> val;
+  WorkVec<int32_t> &idx = w.idx;
+  WorkVec<double> &val = w.val;
+  idx.clear();
+  val.clear();
   double A = 0.0;
   for (int32_t j = 0; j < ns; ++j)
     if (std::fabs(alpha[size_t(j)]) > 1e-10) A = std::max(A, std::fabs(alpha[size_t(j)]));
