@@ -658,6 +658,10 @@ TEST(BerRead, NavigationAndMalformedNesting) {
   } skips[] = {
       // Nested indefinite elements are skipped to their own end.
       {"61 80 62 80 05 00 00 00 05 00 00 00", BER_OK},
+      // Any element of tag number 0 ends an indefinite element, also one
+      // of indefinite length whose own contents run to end-of-contents.
+      {"61 80 05 00 20 80 05 00 00 00", BER_OK},
+      {"61 80 62 80 A0 80 00 00 05 00 00 00", BER_OK},
       // A definite length past the input.
       {"61 05 05 00", BER_TRUNCATED},
       // A length that would wrap the end offset.

@@ -169,7 +169,13 @@ int skip_indefinite(BerReader *r) {
     const int s = ber_read_header(r, -1, &cls, &cons, &tag, &end);
     if (s != BER_OK) return s;
     if (tag == 0) {
-      if (end == -1) return BER_MISMATCH;
+      // An end-of-contents marker of indefinite length ends this level
+      // once its own contents are skipped: its level takes the place of
+      // the one it closes.
+      if (end == -1) {
+        if (!cons) return BER_MISMATCH;
+        continue;
+      }
       const int k = skip_definite(r, end);
       if (k != BER_OK) return k;
       --depth;
