@@ -108,6 +108,15 @@ TEST_F(MipStartReadTest, Failures) {
     EXPECT_EQ(read(c.text).status, c.status);
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
   }
+  // A value that does not convert drops its entry; the rest is still read
+  // and the read fails with the first failure.
+  warnings.clear();
+  const Result bad = read(
+      "<ZELVOSolution><header/><variables><variable name=\"x\" value=\"1..\"/>"
+      "<variable name=\"y\" value=\"2\"/><variable name=\"w\"/></variables></ZELVOSolution>");
+  EXPECT_EQ(bad.status, -1434);
+  EXPECT_EQ(bad.cols, (std::vector<int32_t>{1}));
+  EXPECT_NE(warnings.find("'w' is not a variable"), std::string::npos) << warnings;
   // Without names the index decides.
   const Result r = read(
       "<ZELVOSolution><header/><variables><variable name=\"z\" index=\"1\" value=\"2\"/>"

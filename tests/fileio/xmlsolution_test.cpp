@@ -591,6 +591,19 @@ TEST_F(XmlSolutionTest, ReaderEntriesAndFailures) {
     EXPECT_EQ(read_text(c.text), c.status);
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
   }
+  // A refused entry is dropped and reading goes on: later entries are still
+  // reported, and the read fails with the first failure.
+  errors.clear();
+  warnings.clear();
+  EXPECT_EQ(read_text("<ZELVOSolutions><ZELVOSolution><variables>"
+                      "<variable index=\"0\" status=\"B\"/><variable index=\"1\" status=\"bs\"/>"
+                      "<variable index=\"99\"/></variables></ZELVOSolution>"
+                      "<ZELVOSolution/></ZELVOSolutions>"),
+            1551);
+  EXPECT_NE(errors.find("Unrecognized basis marker 'B'"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Unrecognized basis marker 'bs'"), std::string::npos) << errors;
+  EXPECT_NE(warnings.find("Variable index '99' out of range"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("more than one solution read"), std::string::npos) << warnings;
   // No vectors: nothing installed; the file form warns, the memory form not.
   warnings.clear();
   EXPECT_EQ(read_text("<ZELVOSolution/>"), 0);

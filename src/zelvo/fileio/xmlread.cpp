@@ -95,10 +95,12 @@ void warn(SolutionReadState *st, const char *format, ...) {
   va_end(ap);
 }
 
-// The first failure of an element ends the parse and fails the read.
+// A failed element is dropped and reading goes on, so that the messages of
+// later elements are printed too. The first failure is kept and fails the
+// read: a later element must not clear it and turn a refused file into a
+// success.
 void fail(SolutionReadState *st, int status) {
   if (st->status == 0) st->status = status;
-  zlvxml_StopParser(st->parser, XML_FALSE);
 }
 
 // One "variable" or "constraint" entry.
@@ -222,7 +224,6 @@ int feed(ZLVENV *env, ZLVFILE *stream, XML_Parser parser, SolutionReadState *st)
     if (s != 0) return s;
     if (got == 0) eof = 1;
     if (zlvxml_ParseBuffer(parser, static_cast<int>(got), eof) == XML_STATUS_ERROR) {
-      if (st->status != 0) return st->status;
       const char *f = error_format(env, 1425);
       if (f != nullptr) {
         char format[ERROR_TEXT_CAPACITY];
@@ -233,8 +234,7 @@ int feed(ZLVENV *env, ZLVFILE *stream, XML_Parser parser, SolutionReadState *st)
       }
       return -1425;
     }
-    if (st->status != 0) return st->status;
-    if (eof) return 0;
+    if (eof) return st->status;
   }
 }
 
@@ -276,7 +276,7 @@ int xmlread_read_solution(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t n
   if (st.warnings > kWarnLimit)
     message_printf(env, env_warning_channel(env), "%lld warnings not printed.\n",
                    static_cast<long long>(st.warnings - kWarnLimit));
-  if (s == 0 && st.solutions > 1)
+  if (st.solutions > 1)
     message_printf(env, env_warning_channel(env),
                    "Warning: more than one solution read, only first one processed.\n");
   if (s == 0) {
@@ -329,11 +329,21 @@ struct MipStartReadState {
   char *name_store = nullptr;
   int64_t name_bytes = 0, name_cap = 0;
   bool in_variables = false, in_solution = false;
+  bool stopped = false;  // the parse was ended by a handler
   int header = 0;  // 0 waiting for the first header, 1 seen, 2 failed
 };
 
+// A failed element (a value that does not convert) is dropped and reading
+// goes on; the first failure is kept and fails the read.
 void mfail(MipStartReadState *st, int status) {
   if (st->status == 0) st->status = status;
+}
+
+// Failures that end the parse: a missing header, and a failed growth, after
+// which the arrays have no room for what follows.
+void mstop(MipStartReadState *st, int status) {
+  mfail(st, status);
+  st->stopped = true;
   zlvxml_StopParser(st->parser, XML_FALSE);
 }
 
@@ -362,7 +372,7 @@ void open_start(MipStartReadState *st) {
     const int32_t cap = 2 * st->start_cap + 1;
     if (!grow(st->a, &st->begins, cap + 1) || !grow(st->a, &st->efforts, cap) ||
         !grow(st->a, &st->levels, cap) || !grow(st->a, &st->name_at, cap))
-      return mfail(st, 1001);
+      return mstop(st, 1001);
     st->start_cap = cap;
   }
   st->begins[st->starts] = st->entries;
@@ -382,7 +392,7 @@ void read_header(MipStartReadState *st, const XML_Char **attrs) {
       const int64_t len = static_cast<int64_t>(std::strlen(v)) + 1;
       if (st->name_bytes + len > st->name_cap) {
         const int64_t cap = 2 * (st->name_cap + len);
-        if (!grow(st->a, &st->name_store, cap)) return mfail(st, 1001);
+        if (!grow(st->a, &st->name_store, cap)) return mstop(st, 1001);
         st->name_cap = cap;
       }
       std::memcpy(st->name_store + st->name_bytes, v, static_cast<size_t>(len));
@@ -439,7 +449,7 @@ void read_variable(MipStartReadState *st, const XML_Char **attrs) {
   }
   if (st->entry_cap - st->entries < 2) {
     const int64_t cap = static_cast<int64_t>(1.2 * static_cast<double>(st->entry_cap) + 10.0);
-    if (!grow(st->a, &st->indices, cap) || !grow(st->a, &st->values, cap)) return mfail(st, 1001);
+    if (!grow(st->a, &st->indices, cap) || !grow(st->a, &st->values, cap)) return mstop(st, 1001);
     st->entry_cap = cap;
   }
   st->indices[st->entries] = col;
@@ -464,7 +474,7 @@ void XMLCALL xmlread_mipstart_start(void *data, const XML_Char *el, const XML_Ch
                      static_cast<long long>(zlvxml_GetCurrentLineNumber(st->parser)),
                      "header section is missing");
     }
-    return mfail(st, -1425);
+    return mstop(st, -1425);
   }
   if (std::strcmp(el, "header") == 0) read_header(st, attrs);
   else if (std::strcmp(el, "variables") == 0) st->in_variables = true;
@@ -556,7 +566,7 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
       if (s != 0) break;
       if (got == 0) eof = 1;
       if (zlvxml_ParseBuffer(parser, static_cast<int>(got), eof) == XML_STATUS_ERROR) {
-        if (st.status != 0) {
+        if (st.stopped) {
           s = st.status;
           break;
         }
@@ -571,11 +581,10 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
         s = -1425;
         break;
       }
-      if (st.status != 0) {
+      if (st.stopped || eof) {
         s = st.status;
         break;
       }
-      if (eof) break;
     }
   }
   if (parser != nullptr) zlvxml_ParserFree(parser);
