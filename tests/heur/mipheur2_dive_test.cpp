@@ -14,14 +14,18 @@
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
+#include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "heur_nodelp.h"
 
 namespace {
@@ -176,3 +180,48 @@ TEST_F(LpDive, WholeSolvesWithTheDivesReachTheEnumeratedOptimum) {
 }
 
 }  // namespace
+
+// min 6 y + x + 3 z with y + x + z >= 0.5, y binary, x and z integer in
+// [0, 10]: the node LP has x = 0.5 basic and y, z at 0 with reduced costs 5
+// and 2. Under a gap of 8 the fractional rounding step fixes y at 0 only
+// when its score carries what its move forces: with y = 1 implying z >= 3
+// the score is 5 + 3 * 2 = 11.
+TEST_F(LpDive, FractionalStepFixesOnStrengthenedReducedCosts) {
+  for (const bool implied : {false, true}) {
+    SCOPED_TRACE(implied);
+    bruteforce::Mip m;
+    m.obj = {6, 1, 3};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 10, 10};
+    m.ctype = "BII";
+    m.rows.push_back({'G', 0.5, 0, {0, 1, 2}, {1, 1, 1}});
+    prepare(m);
+    if (implied) {
+      ImplicationTable *t = nullptr;
+      ASSERT_EQ(mipimpl_table_create(env, &t, 1, 3), 0);
+      const std::vector<double> lo = {0, 0, 0, 0}, up = {1, 10, 10, 1e20};
+      ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 2, 3, 'I', 'L', 1, 0), 0);
+      mipimpl_finish_build(env, t);
+      mipsoln_replace_impltable(env, state, t);
+    }
+    // The node objective as the dive's own solve leaves it.
+    md->worker->node_obj = 0.5;
+    std::vector<double> lb(m.lb), ub(m.ub), score(3);
+    MipProblemView view;
+    mipsoln_problemview(&view, lp, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+    HeurProp prop{};
+    BoundTrail trail{};
+    ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+    mipheur2_init_activities(env, &prop);
+    int32_t fixings = 0, status = 0;
+    ASSERT_EQ(mipheur2_fractional_step(env, node, md, lp->lpdata->ctype, state, &prop, 1e75, 8, 2100000000,
+                                       score.data(), &trail, &fixings, &status, nullptr),
+              0);
+    mipheur2_prop_free(env, &prop, &trail);
+    EXPECT_NEAR(score[0], implied ? 11 : 5, 1e-8);
+    EXPECT_EQ(ub[0], implied ? 0 : 1);
+    // x rounds down to 0, which leaves the row to z.
+    EXPECT_EQ(ub[1], 0);
+    EXPECT_EQ(status, 0);
+  }
+}

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -79,7 +80,6 @@ struct Dive {
   BoundTrail *trail;
   std::vector<double> score;
   std::vector<int32_t> items;
-  std::vector<double> keys;
   int32_t fixings = 0;
   uint64_t work = 0;
 
@@ -88,77 +88,9 @@ struct Dive {
                                       &fixings, status, 0);
   }
 
-  // Rounds the least fractional columns down (or, when none is nearer
-  // to its floor than the rest, the most fractional ones up), then fixes
-  // the integral nonzero columns by decreasing reduced-cost score.
   int fractional_step(double c, double g, int32_t limit, int32_t *status) {
-    const int32_t n = prop->n;
-    const double rho = w->int_tol;
-    double *x = w->x;
-    int st = solution_getx(env, nodelp, x, 0, n - 1);
-    if (st == 0) st = solution_getdj(env, nodelp, score.data(), 0, n - 1);
-    if (st != 0) return st;
-    const int32_t *cstat = nodelp->solution != nullptr ? solution_colstat(nodelp->solution) : nullptr;
-    auto nonbasic = [&](int32_t j) { return cstat != nullptr && (cstat[j] == 0 || cstat[j] == 2); };
-    for (int32_t j = 0; j < n; ++j) score[size_t(j)] = nonbasic(j) ? std::fabs(score[size_t(j)]) : 0.0;
-    double *lb = prop->lb, *ub = prop->ub;
-    if (g < kBig) {
-      for (int32_t j = 0; j < n; ++j) {
-        if (ctype[j] == 'C' || !nonbasic(j) || !(lb[j] < ub[j]) || score[size_t(j)] < g) continue;
-        const double v = std::trunc(std::floor(x[j] + rho));
-        if (std::fabs(lb[j] - v) > rho) {
-          const double old = lb[j];
-          lb[j] = v;
-          mipheur2_bound_changed(prop, j, 'L', v, v - old);
-        }
-        if (std::fabs(ub[j] - v) > rho) {
-          const double old = ub[j];
-          ub[j] = v;
-          mipheur2_bound_changed(prop, j, 'U', v, v - old);
-        }
-        ++fixings;
-      }
-    }
-    auto candidate = [&](int32_t j) { return ctype[j] != 'C' && ub[j] - lb[j] > 1e-10 && std::fabs(x[j]) < kBig; };
-    auto frac = [&](int32_t j) { return std::fabs(x[j] - std::floor(x[j] + rho)); };
-    double fmin = 1.0, fmax = 0.0;
-    for (int32_t j = 0; j < n; ++j) {
-      if (!candidate(j)) continue;
-      const double f = frac(j);
-      if (f > rho) {
-        fmin = std::min(fmin, f);
-        fmax = std::max(fmax, f);
-      }
-    }
-    int32_t k = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      if (!candidate(j)) continue;
-      const double f = frac(j);
-      if (f > rho && f <= fmin + 1e-5) {
-        items[size_t(k)] = n + j;
-        keys[size_t(k++)] = -1e75;
-      } else if (f > rho && f >= fmax - 1e-5) {
-        items[size_t(k)] = 2 * n + j;
-        keys[size_t(k++)] = -1e75;
-      }
-    }
-    for (int32_t j = 0; j < n; ++j) {
-      if (!candidate(j)) continue;
-      if (frac(j) < rho && std::fabs(x[j]) > rho) {
-        items[size_t(k)] = j;
-        keys[size_t(k++)] = -score[size_t(j)];
-      }
-    }
-    std::vector<int32_t> perm(static_cast<size_t>(k));
-    std::iota(perm.begin(), perm.end(), 0);
-    std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    std::vector<int32_t> sorted(static_cast<size_t>(k));
-    for (int32_t q = 0; q < k; ++q) sorted[size_t(q)] = items[size_t(perm[size_t(q)])];
-    std::copy(sorted.begin(), sorted.end(), items.begin());
-    work += 6 * uint64_t(n) + 2 * uint64_t(k);
-    if ((st = fix_and_propagate(c, limit, k, status)) != 0) return st;
-    if (*status == 0 && objective_minimum(prop) >= c) *status = kPropCutoff;
-    return 0;
+    return mipheur2_fractional_step(env, nodelp, mipdata, ctype, state, prop, c, g, limit, score.data(), trail,
+                                    &fixings, status, &work);
   }
 
   // Without a basis or primal values: the clique pass (variant 0), then
@@ -201,6 +133,91 @@ void count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, d
 }
 
 }  // namespace
+
+int mipheur2_fractional_step(ZLVENV *env, ZLVLP *nodelp, MipData *mipdata, const char *ctype,
+                              MipSearchState *state, HeurProp *prop, double c, double g, int32_t limit,
+                              double *score, BoundTrail *trail, int32_t *fixings, int32_t *status, uint64_t *work) {
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (env == nullptr || nodelp == nullptr || w == nullptr || prop == nullptr || ctype == nullptr ||
+      score == nullptr || fixings == nullptr || status == nullptr || prop->n != nodelp->lpdata->cols)
+    return 1004;
+  const int32_t n = prop->n;
+  if (n == 0) return 0;
+  const double rho = w->int_tol;
+  double *x = w->x;
+  int st = solution_getx(env, nodelp, x, 0, n - 1);
+  // The scores: each nonbasic column's reduced cost with what its move
+  // forces on other columns through the cliques and implications.
+  if (st == 0) st = miprcfix_reducedcosts(env, nodelp, state, w, ctype, score, nullptr, nullptr);
+  if (st != 0) return st;
+  const int32_t *cstat = nodelp->solution != nullptr ? solution_colstat(nodelp->solution) : nullptr;
+  auto nonbasic = [&](int32_t j) { return cstat != nullptr && (cstat[j] == 0 || cstat[j] == 2); };
+  double *lb = prop->lb, *ub = prop->ub;
+  if (g < kBig) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (ctype[j] == 'C' || !nonbasic(j) || !(lb[j] < ub[j]) || score[j] < g) continue;
+      const double v = std::trunc(std::floor(x[j] + rho));
+      if (std::fabs(lb[j] - v) > rho) {
+        const double old = lb[j];
+        lb[j] = v;
+        mipheur2_bound_changed(prop, j, 'L', v, v - old);
+      }
+      if (std::fabs(ub[j] - v) > rho) {
+        const double old = ub[j];
+        ub[j] = v;
+        mipheur2_bound_changed(prop, j, 'U', v, v - old);
+      }
+      ++*fixings;
+    }
+  }
+  auto candidate = [&](int32_t j) { return ctype[j] != 'C' && ub[j] - lb[j] > 1e-10 && std::fabs(x[j]) < kBig; };
+  auto frac = [&](int32_t j) { return std::fabs(x[j] - std::floor(x[j] + rho)); };
+  double fmin = 1.0, fmax = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!candidate(j)) continue;
+    const double f = frac(j);
+    if (f > rho) {
+      fmin = std::min(fmin, f);
+      fmax = std::max(fmax, f);
+    }
+  }
+  std::vector<int32_t> items;
+  std::vector<double> keys;
+  items.reserve(size_t(n));
+  keys.reserve(size_t(n));
+  for (int32_t j = 0; j < n; ++j) {
+    if (!candidate(j)) continue;
+    const double f = frac(j);
+    if (f > rho && f <= fmin + 1e-5) {
+      items.push_back(n + j);
+      keys.push_back(-1e75);
+    } else if (f > rho && f >= fmax - 1e-5) {
+      items.push_back(2 * n + j);
+      keys.push_back(-1e75);
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (!candidate(j)) continue;
+    if (frac(j) < rho && std::fabs(x[j]) > rho) {
+      items.push_back(j);
+      keys.push_back(-score[j]);
+    }
+  }
+  const int32_t k = int32_t(items.size());
+  std::vector<int32_t> perm(static_cast<size_t>(k));
+  std::iota(perm.begin(), perm.end(), 0);
+  std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return keys[size_t(a)] < keys[size_t(b)]; });
+  std::vector<int32_t> sorted(static_cast<size_t>(k));
+  for (int32_t q = 0; q < k; ++q) sorted[size_t(q)] = items[size_t(perm[size_t(q)])];
+  const uint64_t done = 6 * uint64_t(n) + 2 * uint64_t(k);
+  if (work != nullptr) *work += done;
+  else detmt_charge(env, done);
+  if ((st = mipheur2_fix_and_propagate(env, mipdata, state, prop, x, c, k, sorted.data(), limit, trail, fixings,
+                                       status, 0)) != 0)
+    return st;
+  if (*status == 0 && objective_minimum(prop) >= c) *status = kPropCutoff;
+  return 0;
+}
 
 int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipWorkerContext *w, HeurProp *prop, double *x, double rho,
                        int mode) {
@@ -262,7 +279,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   const double rho = w->int_tol;
   HeurProp prop{};
   BoundTrail trail{};
-  Dive d{env, state, mip, nodelp, mipdata, w, ctype, &prop, &trail, {}, {}, {}};
+  Dive d{env, state, mip, nodelp, mipdata, w, ctype, &prop, &trail, {}, {}};
   bool packed = false, touched = false;
   // The node's objective value as the caller has it; the dive's LP values
   // do not outlive the restore.
@@ -292,7 +309,6 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       if ((st = ps) != 0) return;
       d.score.assign(size_t(n), 0.0);
       d.items.assign(size_t(3 * n), 0);
-      d.keys.assign(size_t(3 * n), 0.0);
       if ((st = mipheur2_dive_init(env, nodelp, w, &prop, w->x, rho, variant)) != 0) return;
       int32_t status = 0;
       mipheur2_queue_all_rows(&prop);
@@ -326,6 +342,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
         }
         if (st != 0) return;
         ++N;
+        ++d.work;
         if (status != 0 || d.fixings <= 0) return;
         // Only complete fixings go to the node LP, in one batch.
         mipheur2_collect_fixings(nodelp, ctype, lb.data(), ub.data(), n, 0.0, bind, bkind, bval);

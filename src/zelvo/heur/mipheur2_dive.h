@@ -9,6 +9,7 @@
 
 #include "zelvo.h"
 
+struct BoundTrail;
 struct HeurProp;
 struct MipData;
 struct MipNode;
@@ -25,6 +26,20 @@ struct MipWorkerContext;
 // computed afresh. 0, or the status of a failed read.
 int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipWorkerContext *w, HeurProp *prop, double *x, double rho,
                        int mode);
+
+// The fixing step of variant 2 on prop's bounds, for a node LP with a
+// basis and primal values: reduced-cost fixing under the gap g (none when
+// g >= 2.1e9) on the scores of miprcfix_reducedcosts (written to score, n
+// doubles), then a dive that rounds the least fractional columns down (or,
+// when none is nearer its floor than the rest, the most fractional ones up)
+// and fixes the integral nonzero columns by decreasing score, up to limit
+// fixings; a final objective minimum at or above c sets *status to 2. The
+// reference point is the LP's, read into the worker's point array. Its
+// work is added to *work (charged at once when work is null). 0, 1004, or
+// the status of a failed read or a termination request.
+int mipheur2_fractional_step(ZLVENV *env, ZLVLP *nodelp, MipData *mipdata, const char *ctype,
+                              MipSearchState *state, HeurProp *prop, double c, double g, int32_t limit,
+                              double *score, BoundTrail *trail, int32_t *fixings, int32_t *status, uint64_t *work);
 
 // One LP dive of the given variant (0 to 3: codes 3 to 6). *found and
 // *objective are set by the offer of an integral node LP point (source 16).
