@@ -57,8 +57,7 @@ int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *r
 int quality_integrality(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out);
 // Indicator, quadratic-constraint and piecewise-linear measures: violation
 // total, maximum and its constraint; the empty statistic (totals and maxima
-// 0, indices -1) without such constraints. The library has no quadratic
-// constraints, so their measures always report the empty statistic.
+// 0, indices -1) without such constraints.
 int quality_indicator_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out);
 int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *abs,
                                    QualityStat *viol);
