@@ -118,6 +118,23 @@ TEST_F(LpDive, EveryVariantOffersFeasiblePointsAndRestoresTheNodeLp) {
   }
 }
 
+// Without a node record nothing is packed, yet the fixings the dive sent to
+// the node LP must not stay there.
+TEST_F(LpDive, WithoutANodeRecordTheNodeLpIsStillPutBack) {
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    prepare(generate(seed, 9));
+    const LpState before = snapshot();
+    for (int variant = 0; variant <= 3; ++variant) {
+      int found = 0;
+      double obj = 0;
+      ASSERT_EQ(mipheur2_dive(env, state, lp, node, md, nullptr, nullptr, &found, &obj, variant, 0), 0);
+      const LpState after = snapshot();
+      EXPECT_EQ(after.lb, before.lb) << "seed " << seed << " variant " << variant;
+      EXPECT_EQ(after.ub, before.ub) << "seed " << seed << " variant " << variant;
+    }
+  }
+}
+
 // A tick budget that runs out after the node was packed (during the first
 // fixing step) ends the dive with the budget status and the node LP as it
 // was.

@@ -381,6 +381,8 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   }
   detmt_charge(env, d.work);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
+  // A dive without a node record packs nothing, but the fixings it sent
+  // to the node LP must not stay there: the LP is put back all the same.
   if (packed || touched)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, mip->lpdata->sos, nullptr,
                            packed ? node : nullptr, 0, st);
