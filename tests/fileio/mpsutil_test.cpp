@@ -47,6 +47,7 @@ TEST_F(MpsUtilTest, NumbersGoodAndBad) {
       {"0.1", 0, 0.1},      {"1E+2", 0, 100.0},     {"3e", 0, 3.0},
       {"1e20", 0, 1e20},    {"12x", -1434, 0},      {"inf", -1434, 0},
       {"1e309", -1435, 0},  {"1e400", -1435, 0},    {"E400", -1435, 0},
+      {"1e309x", -1435, 0},  // the exponent is checked before the rest of the text
       {"1.2.3", -1434, 0},  {"--1", -1434, 0},      {"E5x", -1434, 0},
       // A mantissa without digits is 0, with the text's sign.
       {"E5", 0, 0.0},       {"D", 0, 0.0},          {".", 0, 0.0},

@@ -183,13 +183,13 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
     }
     if (eneg) exponent = -exponent;
   }
-  if (*p != 0) {
-    print_error(env, 1434, static_cast<long long>(line), text);
-    return -1434;
-  }
   if (exponent > 308) {
     print_error(env, 1435, static_cast<long long>(line), text);
     return -1435;
+  }
+  if (*p != 0) {
+    print_error(env, 1434, static_cast<long long>(line), text);
+    return -1434;
   }
   if (exponent < -307) return 0;  // *value is 0.0
   if (digits == 0) {
