@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/presolve/zlvproprnd.h"
@@ -232,6 +233,57 @@ TEST_F(Engine, RoundLimitStopsAChainOfFiniteTightenings) {
   EXPECT_LT(tightened, n - 1);
 }
 
+// A propagator set aside by an earlier run is not started again: the other
+// rows still propagate, and the set-aside row's check at the end of the run
+// reports the crossing it sees.
+TEST_F(Engine, SetAsidePropagatorWaitsForTheEndOfTheRun) {
+  // 10 x0 <= 100 and x1 <= 3 over [0, 10].
+  ASSERT_EQ(load(env, lp, {{0, 0}, {10, 10}, {}, {{10, 0}, {0, 1}}, "LL", {100, 3}, {}, ""}), 0);
+  int st = 0;
+  PropagationContext *ctx = propagate_create(inner(), 2, 2, &st);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_EQ(propagate_load_problem(inner(), ctx, lp, nullptr, nullptr), 0);
+  // x0 crosses by half the tolerance: the column passes, 10 x0 does not.
+  const int32_t col = 0;
+  const double above = 10 + 5e-7;
+  propagate_set_initial_lower(ctx, 1, &col, &above, detmt_dummy_clock());
+  propagate_reset(ctx, detmt_dummy_clock());
+  EXPECT_EQ(propagate_mark(ctx, 0), 1);
+  EXPECT_EQ(propagate_mark(ctx, 0), 0);
+  EXPECT_EQ(propagate_run(ctx, detmt_dummy_clock()), 1117);
+  EXPECT_EQ(ctx->ub[1], 3);
+  propagate_free(inner(), &ctx);
+}
+
+// After a failed request for the quadratic work arrays a later request makes
+// the missing ones instead of handing out a partial set.
+TEST_F(Engine, QuadraticWorkArraysAfterAFailedRequest) {
+  ZLVENV *e = inner();
+  zelvo_test::FailAllocator fa;
+  struct Swap {  // the environment's own allocator comes back on every exit
+    ZLVENV *e;
+    Allocator *own;
+    ~Swap() { e->allocator = own; }
+  } swap{e, e->allocator};
+  e->allocator = fa.get();
+  int st = 0;
+  PropagationContext *ctx = propagate_create(e, 3, 1, &st);
+  ASSERT_NE(ctx, nullptr);
+  fa.set_fail_at(fa.requests() + 4);  // the fourth of the six arrays
+  EXPECT_EQ(propagate_qwork_arrays(ctx, &st), nullptr);
+  EXPECT_EQ(st, 1001);
+  fa.set_fail_at(0);
+  double **w = propagate_qwork_arrays(ctx, &st);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(st, 0);
+  for (int k = 0; k < 6; ++k) {
+    ASSERT_NE(w[k], nullptr) << k;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(w[k][j], 0.0) << k;
+  }
+  propagate_free(e, &ctx);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 // ---- Kernels against exact values --------------------------------------------
 
 using Exact = __float128;
@@ -326,7 +378,7 @@ TEST_F(KernelCtx, ColumnChangeFoldsIntoTheActivity) {
   EXPECT_EQ(r.min_inf, 1);
   const double before = r.min_act;
   ctx->lb[0] = -5;
-  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
   EXPECT_EQ(r.min_inf, 0);
   EXPECT_EQ(r.min_act, before - 10);
   EXPECT_EQ(ctx->ref_lb[0], -5);
@@ -350,10 +402,10 @@ TEST_F(KernelCtx, ImpliedFreeSingletonAgainstTheStartingBounds) {
     r.head.ops->attach(ctx, &r.head);
     ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
     ctx->lb[0] = 2;
-    ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+    ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
     EXPECT_EQ(r.head.marked, 0);
     ctx->ub[0] = 8;
-    ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+    ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
     EXPECT_NE(r.head.marked, 0);
     ctx->props[0] = nullptr;
     ctx->nprops = 0;
@@ -386,15 +438,15 @@ TEST_F(KernelCtx, ColumnChangeBesideAnotherRecordKind) {
   propagate_watch(ctx, &oe);
   ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
   ctx->lb[0] = 2;
-  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
   ctx->ub[0] = 8;
-  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
   EXPECT_EQ(r.head.marked, 0);
   const double min_before = r.min_act;
   fail_upper = 1;
   ctx->lb[0] = 3;
   ctx->ub[0] = 7;
-  EXPECT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 1117);
+  EXPECT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 1117);
   fail_upper = 0;
   EXPECT_EQ(r.min_act, min_before + 1);
   EXPECT_EQ(ctx->ref_lb[0], 3);
@@ -423,7 +475,7 @@ TEST_F(KernelCtx, FactorModeInfinityNearTheLimit) {
   // Raising that bound to a finite value drops the count and adds the
   // new contribution alone.
   ctx->lb[0] = -5;
-  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
   EXPECT_EQ(r.min_inf, 0);
   EXPECT_NEAR(r.min_act, -5, 1e-9);
   ctx->props[0] = nullptr;

@@ -324,13 +324,14 @@ int propagate_add(PropagationContext *ctx, Propagator *p) {
 }
 
 double **propagate_qwork_arrays(PropagationContext *ctx, int *status) {
-  if (ctx->qwork[0] == nullptr) {
-    for (double *&q : ctx->qwork) {
-      q = load_alloc<double>(alloc_of(ctx), ctx->col_cap, true);
-      if (q == nullptr) {
-        if (status) *status = 1001;
-        return nullptr;
-      }
+  // Each missing array is made, so a call after a failed one never hands
+  // out a partial set.
+  for (double *&q : ctx->qwork) {
+    if (q != nullptr) continue;
+    q = load_alloc<double>(alloc_of(ctx), ctx->col_cap, true);
+    if (q == nullptr) {
+      if (status) *status = 1001;
+      return nullptr;
     }
   }
   if (status) *status = 0;
@@ -515,7 +516,7 @@ int propagate_load_problem(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp, cons
   // The general-constraint layer adds the propagators of its kinds. The
   // reduced indicator set of a presolved problem is applied to the bounds
   // the propagation ends with (its callers do that).
-  if (s == 0 && d->gconstr != nullptr) s = preind_link->mipbblin_gc_presolve(env, lp, ctx);
+  if (s == 0 && d->gconstr != nullptr) s = preind_link->mipbblin_add_gc_propagators(env, lp, ctx);
   return s;
 }
 
@@ -630,9 +631,11 @@ int propagate_run(PropagationContext *ctx, DetClock *clock) {
     for (int32_t j = 0; j < ctx->ncols && status == 0; ++j)
       if (ctx->lb[j] - f > ctx->ub[j]) status = 1117;
     work += 2 * uint64_t(ctx->ncols);
+    // Propagators set aside by an earlier run stay aside; they are checked
+    // again at the end.
     for (int64_t k = 0; k < ctx->nprops && status == 0; ++k) {
       Propagator *p = ctx->props[k];
-      if (!enabled(p)) continue;
+      if (!enabled(p) || p->marked) continue;
       if (p->ops->init(p, ctx, clock) != 0) status = 1117;
       else list_push(&ctx->queue, k);
       ++work;
@@ -658,7 +661,7 @@ int propagate_run(PropagationContext *ctx, DetClock *clock) {
         status = 1117;
         break;
       }
-      status = proprnd_column_changed(ctx, int32_t(j), clock);
+      status = zlvproprnd_notify_column(ctx, int32_t(j), clock);
     }
     if (round > ctx->round_limit && ctx->finite_count == finite_before) break;
   }
