@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -390,6 +391,36 @@ TEST(Engine, FailedWriteOnDisk) {
   CholSystem s;
   ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
   EXPECT_NE(analyse_on_disk(s, "/nonexistent/zlv", kOocChunk), 0);
+}
+
+// Releasing a store whose files were never closed closes them.
+TEST(Engine, ReleaseClosesFilesStillOpen) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    CholSystem s;
+    ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
+    ASSERT_EQ(analyse_on_disk(s, dir, kOocChunk), 0);
+    OocStore &st = s.f()->oocstore;
+    const int64_t nf = st.nfactorfiles + st.nupdatefiles;
+    ASSERT_GT(nf, 0);
+    std::vector<int> fds;
+    for (int64_t k = 0; k < nf; ++k) fds.push_back(fileno(st.files[k]));
+    barooc_release(s.env, &st);
+    EXPECT_EQ(st.files, nullptr);
+    for (const int fd : fds) EXPECT_EQ(fcntl(fd, F_GETFD), -1) << fd;
+    // The release keeps the files on disk; remove them here.
+    for (int64_t k = 0; k < nf; ++k) {
+      char name[600];
+      std::snprintf(name, sizeof name, "%s/zlvtmp%lld", st.dir, static_cast<long long>(k));
+      unlink(name);
+    }
+    rmdir(st.dir);
+    st.dir[0] = '\0';
+  }
+  EXPECT_EQ(entries(dir), 0);
+  rmdir(dir.c_str());
 }
 
 TEST(Engine, OutOfCoreMessages) {

@@ -493,6 +493,12 @@ void barooc_close(OocStore *s, DetClock *) {
 void barooc_release(ZLVENV *env, OocStore *s) {
   if (s == nullptr) return;
   Allocator *a = barinit_alloc(env);
+  if (s->files != nullptr)
+    for (int64_t k = 0; k < s->nfactorfiles + s->nupdatefiles; ++k)
+      if (s->files[k] != nullptr) {
+        std::fclose(s->files[k]);
+        s->files[k] = nullptr;
+      }
   zlvsys_free(a, &s->files);
   zlvsys_free(a, &s->panelclass);
   zlvsys_free(a, &s->buffer);
