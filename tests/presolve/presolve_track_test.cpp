@@ -243,6 +243,45 @@ TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
   }
 }
 
+// The same collection in the column orientation: the changed columns, then
+// the columns sharing a row with them, each once; nothing when they touch
+// more than a fifth of the rows.
+TEST_F(Rolls, ChangedColumnsWithTheirNeighbours) {
+  const Model m = chain(12);
+  struct Case {
+    const char *what;
+    std::vector<int32_t> changed;
+    bool listed;
+    std::vector<int32_t> cols;
+  } cases[] = {
+      {"column 3", {3}, true, {3, 2, 4}},
+      {"column 5 touches 3 of 12 rows", {5}, false, {}},
+      {"two of 12 columns", {1, 8}, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    preutil_free_presolve(inner(), lp);
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    PresolveChangeLists &L = ps->changes;
+    int32_t *list = L.track_mode == 1 ? L.cols1_list : L.cols2_list;
+    int32_t &len = L.track_mode == 1 ? L.cols1_pass_len : L.cols2_pass_len;
+    for (size_t q = 0; q < c.changed.size(); ++q) list[q] = c.changed[q];
+    len = int32_t(c.changed.size());
+    const std::vector<int32_t> rc(ps->row_count, ps->row_count + 12), cc(ps->col_count0, ps->col_count0 + 12);
+    std::vector<int32_t> out(12, -1);
+    int32_t n = -1;
+    EXPECT_EQ(presolve_collect_changed_rows(ps, true, out.data(), &n, detmt_dummy_clock()), c.listed);
+    if (c.listed) {
+      EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.cols);
+    }
+    EXPECT_EQ(std::vector<int32_t>(ps->row_count, ps->row_count + 12), rc);
+    EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
+  }
+}
+
 // Columns the dual column pass visits: the changed columns, then the live
 // columns of each changed row, each once; nothing when a fifth of the rows
 // changed or the changed rows' entries and columns reach a third of the

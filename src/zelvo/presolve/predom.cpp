@@ -107,52 +107,6 @@ bool exact_move(const PresolveState *ps, const uint8_t *rowflag, const double *s
   return relaxed == R;
 }
 
-// Columns to try under change tracking: the changed columns and those
-// sharing a row with them, each once; false when every column is to be
-// tried (tracking off, or too much changed).
-bool changed_columns(ZLVENV *env, PresolveState *ps, int32_t *list, int32_t *len,
-                     uint8_t *seen) {
-  const PresolveChangeLists &c = ps->changes;
-  const int32_t n = ps->ncols, m = ps->nrows;
-  if (c.track_mode == 0) return false;
-  const bool one = c.track_mode == 1;
-  const int32_t *changed = one ? c.cols1_list : c.cols2_list;
-  const int32_t nc = one ? c.cols1_pass_len : c.cols2_pass_len;
-  if (changed == nullptr || nc >= n / 10) return false;
-  int32_t out = 0, rows = 0;
-  uint64_t work = 0;
-  for (int32_t t = 0; t < nc; ++t) {
-    const int32_t j = changed[t];
-    if (j < 0 || j >= n || ps->col_count0[j] <= 0 || seen[j]) continue;
-    seen[j] = 1;
-    list[out++] = j;
-  }
-  const int32_t direct = out;
-  for (int32_t t = 0; t < direct; ++t) {
-    const int32_t j = list[t];
-    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
-      const int32_t r = ps->col_rowidx[k];
-      if (ps->row_count[r] <= 0) continue;
-      if (++rows > m / 5) {
-        for (int32_t s = 0; s < out; ++s) seen[list[s]] = 0;
-        detclock_charge(clock_of(env), work);
-        return false;
-      }
-      for (int64_t q = ps->row_start[r]; q < ps->row_end[r]; ++q) {
-        const int32_t i = ps->row_colidx[q];
-        if (ps->col_count0[i] <= 0 || seen[i]) continue;
-        seen[i] = 1;
-        list[out++] = i;
-      }
-      work += uint64_t(ps->row_end[r] - ps->row_start[r]);
-    }
-  }
-  for (int32_t s = 0; s < out; ++s) seen[list[s]] = 0;
-  detclock_charge(clock_of(env), work + uint64_t(nc));
-  *len = out;
-  return true;
-}
-
 }  // namespace
 
 bool predom_weak_le_lock(int32_t inf_count, double max_activity, double rhs, double magnitude) {
@@ -175,13 +129,12 @@ int predom_column_dominance(ZLVENV *env, PresolveState *ps) {
   int32_t *cand = work.take<int32_t>(n);
   uint8_t *rowflag = work.take<uint8_t>(m);
   double *scratch = work.take<double>(m);
-  uint8_t *seen = work.take<uint8_t>(n);
   Locks L;
   for (int c = 0; c < 4; ++c) {
     L.mask[c] = work.take<uint64_t>(n);
     L.count[c] = work.take<int32_t>(n);
   }
-  if (!cand || !rowflag || !scratch || !seen || !L.mask[3] || !L.count[3] || !L.mask[0] ||
+  if (!cand || !rowflag || !scratch || !L.mask[3] || !L.count[3] || !L.mask[0] ||
       !L.mask[1] || !L.mask[2] || !L.count[0] || !L.count[1] || !L.count[2])
     return 1001;
 
@@ -191,7 +144,10 @@ int predom_column_dominance(ZLVENV *env, PresolveState *ps) {
   // Candidates.
   int32_t ncand = 0;
   int32_t listed = 0;
-  if (changed_columns(env, ps, cand, &listed, seen) && listed <= n / 2) {
+  int status = 0;
+  const bool tracked_list = presolve_collect_changed_rows(ps, true, cand, &listed, clock, &status);
+  if (status != 0) return status;
+  if (tracked_list && listed <= n / 2) {
     for (int32_t t = 0; t < listed; ++t) {
       const int32_t j = cand[t];
       if (!valid(j)) {
@@ -231,7 +187,6 @@ int predom_column_dominance(ZLVENV *env, PresolveState *ps) {
 
   const uint64_t start = clock->count;
   int64_t attempts = 0, fixed = 0;
-  int status = 0;
   for (int32_t t = 0; t < ncand && status == 0; ++t) {
     const int32_t v = cand[t];
     if (t > 0 && attempts > 0) {

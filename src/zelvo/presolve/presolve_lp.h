@@ -143,6 +143,12 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
 // *status (when given) becomes 1001.
 bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length, DetClock *clock,
                                    int *status = nullptr);
+// The same collection in the column orientation when columns is set: the
+// changed columns, then every live column sharing a live row with them
+// (room for one entry per column); false when a tenth of the columns or
+// more changed or they touch more than a fifth of the rows.
+bool presolve_collect_changed_rows(PresolveState *ps, bool columns, int32_t *list, int32_t *length,
+                                   DetClock *clock, int *status = nullptr);
 // The columns the dual column pass visits from the change lists of the
 // current tracking mode: the changed columns (when with_cols is set), then
 // every live column of each changed row, each once. *made is 0 (and *count

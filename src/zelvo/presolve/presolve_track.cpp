@@ -261,70 +261,112 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
   return len;
 }
 
+namespace {
+
+// One orientation of the matrix for the changed-line collection: the lines
+// whose changes are listed and the crossing lines that join them.
+struct LineView {
+  int32_t count;
+  const int64_t *start, *end;
+  const int32_t *index;  // crossing line of each entry
+  int32_t *live;         // entry counts; positive for a live line
+};
+
+// The changed lines with positive count, then every live line sharing a
+// live crossing line with them, each once, into list. False, with nothing
+// built, when a tenth of the lines or more changed or the changed lines
+// touch more than a fifth of the crossing lines. Lines and crossing lines
+// are marked by lowering their counts; the marks are undone on return.
+bool collect_changed_lines(const int32_t *changed, int32_t nc, const LineView &lines,
+                           const LineView &cross, int32_t *list, int32_t *length, DetClock *clock,
+                           int *status) {
+  *length = 0;
+  const int32_t m = lines.count, n = cross.count;
+  if (changed == nullptr || nc < 0 || 10 * int64_t(nc) >= int64_t(m)) return false;
+  const int32_t line_mark = n + 10, cross_mark = m + 10;
+  int32_t *rc = lines.live, *cc = cross.live;
+  std::vector<int32_t> touched;
+  try {
+    touched.reserve(size_t(n / 5 + 1));
+  } catch (const std::bad_alloc &) {
+    if (status != nullptr) *status = 1001;
+    return false;  // every line is visited, unless the caller stops on 1001
+  }
+  int32_t len = 0, ncross = 0;
+  uint64_t work = uint64_t(nc);
+  for (int32_t q = 0; q < nc; ++q) {
+    const int32_t i = changed[q];
+    if (i < 0 || i >= m || rc[i] <= 0) continue;
+    list[len++] = i;
+    rc[i] -= line_mark;
+  }
+  bool ok = true;
+  const int32_t direct = len;
+  for (int32_t q = 0; q < direct && ok; ++q) {
+    const int32_t i = list[q];
+    for (int64_t k = lines.start[i]; k < lines.end[i]; ++k) {
+      const int32_t j = lines.index[k];
+      if (j < 0 || j >= n || cc[j] <= 0) continue;
+      cc[j] -= cross_mark;
+      touched.push_back(j);
+      ++ncross;
+      if (5 * int64_t(ncross) > int64_t(n)) {
+        ok = false;
+        break;
+      }
+    }
+    work += uint64_t(lines.end[i] - lines.start[i]);
+  }
+  if (ok) {
+    for (int32_t t = 0; t < ncross; ++t) {
+      const int32_t j = touched[size_t(t)];
+      for (int64_t k = cross.start[j]; k < cross.end[j]; ++k) {
+        const int32_t i = cross.index[k];
+        if (i < 0 || i >= m || rc[i] <= 0) continue;
+        list[len++] = i;
+        rc[i] -= line_mark;
+      }
+      work += uint64_t(cross.end[j] - cross.start[j]);
+    }
+  }
+  for (int32_t t = 0; t < ncross; ++t) cc[touched[size_t(t)]] += cross_mark;
+  for (int32_t q = 0; q < len; ++q) rc[list[q]] += line_mark;
+  detclock_charge(clock, work + uint64_t(len) + uint64_t(ncross));
+  if (!ok) return false;
+  *length = len;
+  return true;
+}
+
+LineView row_view(PresolveState *ps) {
+  return {ps->nrows, ps->row_start, ps->row_end, ps->row_colidx, ps->row_count};
+}
+LineView col_view(PresolveState *ps) {
+  return {ps->ncols, ps->col_start, ps->col_end, ps->col_rowidx, ps->col_count0};
+}
+
+}  // namespace
+
 bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length,
                                    DetClock *clock, int *status) {
   const PresolveChangeLists &c = ps->changes;
   *length = 0;
   if (c.track_mode == 0 || c.rows1_list == nullptr) return false;
   const bool one = c.track_mode == 1;
-  const int32_t *changed = one ? c.rows1_list : c.rows2_list;
-  const int32_t nc = one ? c.rows1_pass_len : c.rows2_pass_len;
-  const int32_t m = ps->nrows, n = ps->ncols;
-  if (changed == nullptr || nc < 0 || 10 * int64_t(nc) >= int64_t(m)) return false;
-  // Listed rows and touched columns are marked by lowering their counts;
-  // the marks are undone before returning.
-  const int32_t row_mark = n + 10, col_mark = m + 10;
-  int32_t *rc = ps->row_count, *cc = ps->col_count0;
-  std::vector<int32_t> cols;
-  try {
-    cols.reserve(size_t(n / 5 + 1));
-  } catch (const std::bad_alloc &) {
-    if (status != nullptr) *status = 1001;
-    return false;  // every row is visited, unless the caller stops on 1001
-  }
-  int32_t len = 0, ncols = 0;
-  uint64_t work = uint64_t(nc);
-  for (int32_t q = 0; q < nc; ++q) {
-    const int32_t i = changed[q];
-    if (i < 0 || i >= m || rc[i] <= 0) continue;
-    list[len++] = i;
-    rc[i] -= row_mark;
-  }
-  bool ok = true;
-  const int32_t direct = len;
-  for (int32_t q = 0; q < direct && ok; ++q) {
-    const int32_t i = list[q];
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-      const int32_t j = ps->row_colidx[k];
-      if (j < 0 || j >= n || cc[j] <= 0) continue;
-      cc[j] -= col_mark;
-      cols.push_back(j);
-      ++ncols;
-      if (5 * int64_t(ncols) > int64_t(n)) {
-        ok = false;
-        break;
-      }
-    }
-    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
-  }
-  if (ok) {
-    for (int32_t t = 0; t < ncols; ++t) {
-      const int32_t j = cols[size_t(t)];
-      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
-        const int32_t i = ps->col_rowidx[k];
-        if (i < 0 || i >= m || rc[i] <= 0) continue;
-        list[len++] = i;
-        rc[i] -= row_mark;
-      }
-      work += uint64_t(ps->col_end[j] - ps->col_start[j]);
-    }
-  }
-  for (int32_t t = 0; t < ncols; ++t) cc[cols[size_t(t)]] += col_mark;
-  for (int32_t q = 0; q < len; ++q) rc[list[q]] += row_mark;
-  detclock_charge(clock, work + uint64_t(len) + uint64_t(ncols));
-  if (!ok) return false;
-  *length = len;
-  return true;
+  return collect_changed_lines(one ? c.rows1_list : c.rows2_list,
+                               one ? c.rows1_pass_len : c.rows2_pass_len, row_view(ps), col_view(ps),
+                               list, length, clock, status);
+}
+
+bool presolve_collect_changed_rows(PresolveState *ps, bool columns, int32_t *list, int32_t *length,
+                                   DetClock *clock, int *status) {
+  if (!columns) return presolve_collect_changed_rows(ps, list, length, clock, status);
+  const PresolveChangeLists &c = ps->changes;
+  *length = 0;
+  if (c.track_mode == 0 || c.cols1_list == nullptr) return false;
+  const bool one = c.track_mode == 1;
+  return collect_changed_lines(one ? c.cols1_list : c.cols2_list,
+                               one ? c.cols1_pass_len : c.cols2_pass_len, col_view(ps), row_view(ps),
+                               list, length, clock, status);
 }
 
 void presolve_collect_changed_columns(PresolveState *ps, int with_cols, int *made, int32_t *list,
