@@ -45,6 +45,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
@@ -426,8 +427,14 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   if (st == 0 && !ouris_has_basis(node)) goto end;
   // Independent components before the cut rounds when hidden 2092 asks for
   // the larger budgets; the root LP is solved again over their fixings.
-  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
-    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, state->root, 3, 0, nullptr);
+  // Bit 5 of hidden 2200 (and the component solver's own conditions) skip
+  // only the components: the restart test and the re-solve still run.
+  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && zlvparams_int_or(env, 2113, 0) == 0 &&
+      zlvparams_int_or(env, 2057, 0) == 0 && preutil_dual_reductions_allowed(env) && lp->linearisation == nullptr) {
+    if (mipopt_link->mipcomp_root_wanted(env, user, lp))
+      st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, state->root, 3, 0, nullptr);
+    // A restart the driver does not allow would only skip the cut rounds:
+    // the test is asked only when restarts are allowed.
     if (st == 0 && !restart && restart_allowed &&
         mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env))) {
       restart = 1;
