@@ -594,10 +594,10 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       miprtbds_tighten_by_cutoff(env, lp, state, mipbb_link->mipsymm_record_of(lp), 1,
                                  mipbb_cutoff_locked(env, state));
   }
-  if (st == 0 && parroot != nullptr) {
-    st = mipparroot_sync_master(env, lp, state, nullptr, parroot);
-    if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
-  }
+  // The second exchange with the workers, and a stop test after the repair
+  // schedule with or without workers.
+  if (st == 0 && parroot != nullptr) st = mipparroot_sync_master(env, lp, state, nullptr, parroot);
+  if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   // Independent components after the root heuristics, at the level hidden
   // 2092 gives (its 2 asks for the larger budgets).
   if (st == 0 && state->root != nullptr && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
