@@ -65,8 +65,9 @@ class QpsStart : public ::testing::Test {
 };
 
 // Every start is complementary, holds n + 2m basic variables with the row
-// duals basic, and gives the head, position map and checkpoint.
-void expect_complementary(ZLVENV *env, ZLVLP *kkt) {
+// duals basic, and gives the head, position map and (unless the start kept
+// the basis, which leaves the state as it was) the checkpoint.
+void expect_complementary(ZLVENV *env, ZLVLP *kkt, bool checkpoint = true) {
   const KktLayout *lay = qppreso_layout(kkt);
   const int32_t *s = kkt->solution->icol;
   for (int32_t v = 0; v < lay->primal; ++v) EXPECT_NE(s[v] == 1, s[lay->rcbase + v] == 1) << v;
@@ -75,7 +76,9 @@ void expect_complementary(ZLVENV *env, ZLVLP *kkt) {
   ASSERT_EQ(qpsplx_rebuild_head(env, kkt, kkt->qpsimplex, &count), 0);
   EXPECT_EQ(count, lay->n + 2 * lay->m);
   for (int32_t p = 0; p < count; ++p) EXPECT_EQ(build_position_map(kkt)[kkt->solution->irow[p]], p);
-  for (int32_t v = 0; v < lay->primal; ++v) EXPECT_EQ(kkt->qpsimplex->checkpoint[v], s[v]) << v;
+  if (checkpoint) {
+    for (int32_t v = 0; v < lay->primal; ++v) EXPECT_EQ(kkt->qpsimplex->checkpoint[v], s[v]) << v;
+  }
 }
 
 TEST_F(QpsStart, PrimalCrashFromTheBounds) {
@@ -122,7 +125,10 @@ TEST_F(QpsStart, AdvancedStartKeepsAComplementaryBasisOnly) {
   ZLVsetintparam(env, ZLV_PARAM_CRAIND, -1);
   make(1, 2);
   ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 0, 0), 0);
-  // A different complementary basis, held as a QP simplex solution, is kept.
+  const int32_t primal = qppreso_layout(kkt)->primal;
+  const std::vector<int32_t> first(kkt->qpsimplex->checkpoint, kkt->qpsimplex->checkpoint + primal);
+  // A different complementary basis, held as a QP simplex solution, is kept
+  // with its head and the state as they are.
   int32_t *s = kkt->solution->icol;
   s[4] = 1;
   s[14] = 3;
@@ -130,9 +136,12 @@ TEST_F(QpsStart, AdvancedStartKeepsAComplementaryBasisOnly) {
   s[11] = 1;
   load_mark_solution_valid(kkt);
   std::vector<int32_t> kept = statuses();
+  kkt->qpsimplex->singular_count = 2;
   ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 1, 0), 0);
   EXPECT_EQ(statuses(), kept);
-  expect_complementary(env, kkt);
+  EXPECT_EQ(std::vector<int32_t>(kkt->qpsimplex->checkpoint, kkt->qpsimplex->checkpoint + primal), first);
+  EXPECT_EQ(kkt->qpsimplex->singular_count, 2);
+  expect_complementary(env, kkt, false);
   // A basis short of a basic member (x4 and its reduced cost both
   // nonbasic) is not kept.
   s[4] = 0;

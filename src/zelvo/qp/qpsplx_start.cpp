@@ -233,12 +233,13 @@ int qpsplx_start_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int32_t advanced, int
   bool have = false;
   if (ouris_has_qp_simplex_solution(kkt) && sol->irow != nullptr) {
     load_clear_solution_valid(kkt);
-    // A kept basis must be complementary. One that a run left with an open
-    // pair has the pair closed (the state's reset lost it, and iterations
-    // on it would take the basis as complementary); any other is replaced
-    // by a basis made as without one.
-    have = advanced != 0 && complementary(c);
-    if (advanced != 0 && !have && qp->qpdata != nullptr && qp->qpdata->kkt == kkt) {
+    // A kept basis stays with its head, factor and state as they are; it
+    // must be complementary. One that a run left with an open pair has the
+    // pair closed (the state's reset lost it, and iterations on it would
+    // take the basis as complementary); any other is replaced by a basis
+    // made as without one.
+    if (advanced != 0 && complementary(c)) return 0;
+    if (advanced != 0 && qp->qpdata != nullptr && qp->qpdata->kkt == kkt) {
       const int32_t p = open_pair_of(c);
       if (p >= 0) {
         state->open_pair = p;
