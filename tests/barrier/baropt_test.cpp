@@ -15,9 +15,12 @@
 #include "zelvo.h"
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/barrier/hybopt.h"
+#include "zelvo/barrier/zlvbar.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
 
 namespace {
 
@@ -179,6 +182,27 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     double obj = 0;
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
     EXPECT_DOUBLE_EQ(obj, 8);
+  }
+  for (bool rows : {false, true}) {
+    // The objective constant is part of the value of either closed form.
+    BarRun r;
+    Dense d;
+    if (rows) {
+      d.rhs = {0};
+      d.sense = {'E'};
+      d.rows = {{}};
+    } else {
+      d.obj = {2};
+      d.lb = {1};
+      d.ub = {4};
+    }
+    ASSERT_EQ(load_unpresolved(r, d), 0);
+    ASSERT_EQ(ZLVchgobjoffset(r.env, r.lp, 10.0), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << rows;
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_DOUBLE_EQ(obj, rows ? 10.0 : 12.0);
   }
   for (auto [rhs, stat] : {std::pair{1e-7, 1}, std::pair{1.0, 3}}) {
     BarRun r;
@@ -858,6 +882,78 @@ TEST(Baropt, ForcedDenseColumnsInEveryMode) {
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
   EXPECT_EQ(lines.text.find("Looking for dense"), std::string::npos);
   EXPECT_EQ(lines.text.find("dense columns"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Presolve settings short of the full ones run the whole driver on the
+// presolved problem; when that problem's own presolve ends it without a
+// point (here: y is unbounded, seen only by dual reductions), its verdict
+// is the problem's status. Before, the run returned 0 and left status 0.
+TEST(Baropt, PresolvedVerdictWithoutAPointReachesTheProblem) {
+  for (int reduce : {3, 1}) {
+    SCOPED_TRACE("reduce " + std::to_string(reduce));
+    BarRun r;
+    Dense d;
+    d.obj = {0, -1, 0};
+    d.lb = {0, 0, 0};
+    d.ub = {1e20, 1e20, 1e20};
+    d.rhs = {2, 3, 1};
+    d.sense = {'E', 'L', 'G'};
+    d.rows = {{0, 0, 1}, {1, -1, 1}, {1, 1, 0}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Reduce, reduce), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_SolutionType, 2), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 4);
+    double x[3];
+    EXPECT_NE(ZLVgetx(r.env, r.lp, x, 0, 2), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A convexity test of a QP that runs out of memory ends the dispatcher
+// like any other memory failure of the barrier: the error text once on the
+// error channel and the code negated. Before, -1001 came back unprinted.
+TEST(Baropt, ConvexityTestOutOfMemoryIsPrinted) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "qp");
+  double obj[2] = {1, 1}, rhs[1] = {1}, lb[2] = {0, 0}, ub[2] = {1e20, 1e20}, val[2] = {1, 1};
+  ZLVNNZ beg[2] = {0, 1};
+  int cnt[2] = {1, 1}, ind[2] = {0, 0};
+  char sense[1] = {'G'};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ZLVNNZ qbeg[2] = {0, 2};
+  int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  double qval[4] = {2, 1, 1, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
+  std::string log;
+  struct Cap {
+    static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+  };
+  message_addfuncdest(env, env->chnl_error, &log, Cap::fn);
+  double x[2], dj[2], slack[1], pi[1];
+  BarrierOutput out;
+  out.x = x;
+  out.dj = dj;
+  out.slack = slack;
+  out.pi = pi;
+  fa.set_fail_at(fa.requests() + 1, true);
+  const int code = zlvbar_solve(env, lp, &out);
+  fa.set_fail_at(0);
+  EXPECT_EQ(code, -1001);
+  EXPECT_EQ(log, std::string(error_format(env, 1001)));
+  message_delfuncdest(env, env->chnl_error, &log, Cap::fn);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

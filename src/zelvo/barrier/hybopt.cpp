@@ -379,8 +379,16 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
           // reported, positive when not, so that it is reported once.
           st = r;
         } else if (work != lp) {
-          if (work->solution != nullptr && work->solution->available != 0) postsolve = true;
-          else load_free_solution_arrays(env, lp);
+          if (work->solution != nullptr && work->solution->available != 0) {
+            postsolve = true;
+          } else {
+            // A verdict without a point (the work problem's own presolve
+            // settled it) is still the problem's status.
+            load_free_solution_arrays(env, lp);
+            int32_t status = work->solstat;
+            if (presolve_formed_dual(lp)) hybopt_swap_dual_status(&status);
+            lp->solstat = status;
+          }
         }
         for (int k = 0; k < 6; ++k) zlvparams_set_int(env, keys[k], kept[k]);
       }

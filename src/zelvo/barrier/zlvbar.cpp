@@ -36,6 +36,8 @@ int no_rows(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
     const double f = scaled && d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
     const double c = sense * d->obj[j];
     const double q = qm != nullptr && j < d->cols ? 0.5 * sense * qm->diag[j] : 0.0;
+    // An infinite bound stays infinite: scaled by a factor below 1 it
+    // would read as finite and hide an unbounded column.
     const double l = d->lb[j] > -kInf ? d->lb[j] * f : d->lb[j];
     const double u = d->ub[j] < kInf ? d->ub[j] * f : d->ub[j];
     double x;
@@ -56,6 +58,8 @@ int no_rows(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
     obj += d->obj[j] * out->x[j];
     if (qm != nullptr && j < d->cols) obj += 0.5 * qm->diag[j] * out->x[j] * out->x[j];
   }
+  // The objective constant belongs to the reported value, as on the
+  // barrier paths; without it a problem with an offset reads off by it.
   out->objval = obj + d->objoffset;
   out->pfeas = out->dfeas = 1;
   out->solstat = 1;
@@ -83,7 +87,7 @@ int no_columns(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
       if (b < -tol) status = 3;
     }
   }
-  out->objval = d->objoffset;
+  out->objval = d->objoffset;  // only the objective constant, as above
   out->pfeas = out->dfeas = 1;
   out->solstat = 1;
   detmt_charge(env, uint64_t(4 * d->rows + 2 * d->wcols));
@@ -125,19 +129,19 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   const bool qp = ouris_is_qp(lp) && lp->qpdata != nullptr && lp->qpdata->q != nullptr;
   const bool diagq = !qp || barinit_diag_q(lp) != nullptr;
   bool convex = true;
+  int tested = 0;  // the convexity test's own failure, reported as any result
   if (qp) {
     int yes = 1;
-    const int st = preutil_link->qpfactor_convex(env, lp, &yes);
+    tested = preutil_link->qpfactor_convex(env, lp, &yes);
     convex = yes != 0;
-    if (st == 11 || st == 13 || st == 25) return st;
-    if (st != 0) return -st;
     // Without the first-order target a non-convex objective is refused.
-    if (!convex && !ouris_target_nonconvex(env)) {
+    if (tested == 0 && !convex && !ouris_target_nonconvex(env)) {
       zlvbar_link->qpfactor_report_nonconvex(env);
       return -5002;
     }
   }
-  if (qp && !convex) code = d->wcols > 0 ? augmented(env, lp, out) : no_columns(env, lp, out);
+  if (tested != 0) code = tested;
+  else if (qp && !convex) code = d->wcols > 0 ? augmented(env, lp, out) : no_columns(env, lp, out);
   else if (d->rows == 0 && diagq) code = no_rows(env, lp, out);
   else if (d->wcols == 0) code = no_columns(env, lp, out);
   else if (zlvparams_int_or(env, 3027, 1) != 0 && diagq)
