@@ -327,8 +327,7 @@ int barorder_run(ZLVENV *env, ZLVENV *printenv, const OrderArgs *args, int metho
 namespace {
 
 struct OrderShared {
-  pthread_mutex_t mutex;
-  pthread_cond_t cond;
+  MtCondMutex cm;  // the mutex and its condition variable
   int32_t counter = 0;
   int32_t stop = 0;
   uint64_t tickmax = 0;
@@ -360,14 +359,14 @@ struct OrderWorker {
 // Waits at a barrier of the batch: the counter reaches target.
 void batch_barrier(OrderWorker *w, int32_t target, const DetClock *clk, bool snapshot) {
   OrderShared *sh = w->lock;
-  pthread_mutex_lock(&sh->mutex);
+  pthread_mutex_lock(&sh->cm.mutex);
   if (clk != nullptr && clk->count > sh->tickmax) sh->tickmax = clk->count;
   if (snapshot) w->batchbest = *w->bestops;  // before anyone starts the next batch
   if (++sh->counter >= target)
-    pthread_cond_broadcast(&sh->cond);
+    pthread_cond_broadcast(&sh->cm.cond);
   else
-    while (sh->counter < target) pthread_cond_wait(&sh->cond, &sh->mutex);
-  pthread_mutex_unlock(&sh->mutex);
+    while (sh->counter < target) pthread_cond_wait(&sh->cm.cond, &sh->cm.mutex);
+  pthread_mutex_unlock(&sh->cm.mutex);
 }
 
 }  // namespace
@@ -394,27 +393,27 @@ void barorder_worker(MtThread *member, void *arg) {
       if (rc == 0)
         rc = barorder_run(env, w->parent, w->args, method, w->kind, 0, seed, w->timer, w->perm, nullptr,
                           w->bestops, w->bestseed, w->bestmethod, w->master != nullptr ? &copy : nullptr,
-                          &w->lock->mutex);
+                          &w->lock->cm.mutex);
     } catch (const std::bad_alloc &) {
       rc = 1001;
     }
     batch_barrier(w, T * (2 * b + 1), clk, false);
-    pthread_mutex_lock(&w->lock->mutex);
+    pthread_mutex_lock(&w->lock->cm.mutex);
     const bool fail = 0.9 * double(w->batchbest) < double(*w->bestops);
     if (rc != 0) *w->stop = 1;
     const int32_t x = std::min<int32_t>(5, int32_t(double(int64_t(w->batchbest / w->lower)) / 1000.0));
     if (fail) ++failed;
     if (failed >= (T - 1 + x) / T || (b == 0 && fail)) *w->stop = 1;
-    pthread_mutex_unlock(&w->lock->mutex);
+    pthread_mutex_unlock(&w->lock->cm.mutex);
     batch_barrier(w, T * (2 * b + 2), clk, true);
-    pthread_mutex_lock(&w->lock->mutex);
+    pthread_mutex_lock(&w->lock->cm.mutex);
     const bool leave = *w->stop != 0;
-    pthread_mutex_unlock(&w->lock->mutex);
+    pthread_mutex_unlock(&w->lock->cm.mutex);
     if (leave) break;
   }
-  pthread_mutex_lock(&w->lock->mutex);
+  pthread_mutex_lock(&w->lock->cm.mutex);
   if (clk != nullptr && clk->count > w->lock->tickmax) w->lock->tickmax = clk->count;
-  pthread_mutex_unlock(&w->lock->mutex);
+  pthread_mutex_unlock(&w->lock->cm.mutex);
   if (ds != nullptr) ds->current = prev;
 }
 
@@ -432,14 +431,8 @@ int parallel_retries(ZLVENV *env, const OrderArgs *args, int kind, int32_t T, ui
   int st = workers && tasks && sh ? 0 : 1001;
   bool locks = false;
   if (st == 0) {
-    if (pthread_mutex_init(&sh->mutex, nullptr) != 0) {
-      st = 1234;
-    } else if (pthread_cond_init(&sh->cond, nullptr) != 0) {
-      pthread_mutex_destroy(&sh->mutex);
-      st = 1809;
-    } else {
-      locks = true;
-    }
+    st = mt_condmutex_init(&sh->cm);
+    locks = st == 0;
   }
   int32_t made = 0;
   for (int32_t k = 0; k < T && st == 0; ++k) {
@@ -481,10 +474,7 @@ int parallel_retries(ZLVENV *env, const OrderArgs *args, int kind, int32_t T, ui
     if (sh->tickmax > clk->count && sh->tickmax != kDetUnlimited) clk->count = sh->tickmax;
   }
   for (int32_t k = 0; k < made; ++k) env_unlink_child(env, &workers[k].env);
-  if (locks) {
-    pthread_cond_destroy(&sh->cond);
-    pthread_mutex_destroy(&sh->mutex);
-  }
+  if (locks) mt_condmutex_destroy(&sh->cm);
   zlvsys_free(a, &workers);
   zlvsys_free(a, &tasks);
   zlvsys_free(a, &sh);
