@@ -81,7 +81,7 @@ TEST_F(GcAgg, ProductDefinesTheFreeColumn) {
     ASSERT_EQ(defs.size(), 1u);
     EXPECT_EQ(defs[0].column, 0);
     double x[3] = {0, 0.5, 0.25};
-    gcagg_def_evaluate(defs[0], x);
+    gcagg_def_evaluate(env, &defs[0], x, 0);
     EXPECT_EQ(x[0], 0.125);
   }
 }
@@ -102,7 +102,7 @@ TEST_F(GcAgg, MovedConstantGoesToAColumnFixedAtOne) {
   EXPECT_EQ(ub, 1);
   EXPECT_EQ(q(1, 2), 2);
   double x[3] = {0, 1, 0.5};
-  gcagg_def_evaluate(defs[0], x);
+  gcagg_def_evaluate(env, &defs[0], x, 0);
   EXPECT_EQ(x[0], 3.25);
 }
 
@@ -214,6 +214,82 @@ TEST_F(GcAgg, NothingToAggregateStillRewrites) {
   EXPECT_EQ(lp->mode_word, 0);
 }
 
+// A ranged row keeps its width when a substitution moves a constant into
+// it: x1 + y in [1, 3] with y = 1 + x2 becomes x1 + x2 in [0, 2].
+TEST_F(GcAgg, RangedRowKeepsItsWidthUnderSubstitution) {
+  columns(1, {0, 1, 0});
+  const double rhs[2] = {1, 1}, rng[1] = {2};
+  const char sense[2] = {'R', 'E'};
+  const int rb[2] = {0, 2}, ri[4] = {1, 0, 0, 2}, ridx[1] = {0};
+  const double rv[4] = {1, 1, 1, -1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 2, 4, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgrngval(env, lp, 1, ridx, rng), 0);
+  ASSERT_EQ(ZLVEaggregatevars(env, lp, 0, 1, nullptr), 0);
+  ASSERT_EQ(ZLVgetnumrows(env, lp), 1);
+  double r = -1, w = -1, a = 0, b = 0;
+  char s = 0;
+  ASSERT_EQ(ZLVgetsense(env, lp, &s, 0, 0), 0);
+  ASSERT_EQ(ZLVgetrhs(env, lp, &r, 0, 0), 0);
+  ASSERT_EQ(ZLVgetrngval(env, lp, &w, 0, 0), 0);
+  ASSERT_EQ(ZLVgetcoef(env, lp, 0, 1, &a), 0);
+  ASSERT_EQ(ZLVgetcoef(env, lp, 0, 2, &b), 0);
+  EXPECT_EQ(s, 'R');
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+}
+
+// A row the caller keeps defines no column, also when a substitution turns
+// it into a quadratic equality: with y = x1 x2, the row z - y = 0 becomes
+// z - x1 x2 = 0, which defines z unless the row is kept.
+TEST_F(GcAgg, KeptRowTurnedQuadraticDefinesNothing) {
+  struct Case {
+    const char *flags;
+    int qconstrs;
+    double zlo, zup;
+  } cases[] = {
+      {nullptr, 0, 0, 0},       // z aggregated as well, fixed at 0
+      {"\1", 1, -kInf, kInf},  // the row stays as a quadratic constraint
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.qconstrs);
+    ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, "agg");
+    columns(1, {0, 1, 0});
+    const double zlb[1] = {-kInf}, zub[1] = {kInf};
+    ASSERT_EQ(ZLVnewcols(env, lp, 1, nullptr, zlb, zub, nullptr, nullptr), 0);
+    product(1, 0);
+    const double rhs[1] = {0};
+    const char sense[1] = {'E'};
+    const int rb[1] = {0}, ri[2] = {3, 0};
+    const double rv[2] = {1, -1};
+    char rn[] = "link";
+    char *rnames[1] = {rn};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, rnames), 0);
+    ASSERT_EQ(ZLVEaggregatevars(env, lp, 0, 0, c.flags), 0);
+    EXPECT_EQ(ZLVgetnumrows(env, lp), 0);
+    ASSERT_EQ(ZLVgetnumqconstrs(env, lp), c.qconstrs);
+    double lb[4], ub[4];
+    ASSERT_EQ(ZLVgetlb(env, lp, lb, 0, 3), 0);
+    ASSERT_EQ(ZLVgetub(env, lp, ub, 0, 3), 0);
+    EXPECT_EQ(lb[0], 0);  // y
+    EXPECT_EQ(ub[0], 0);
+    EXPECT_EQ(lb[3], c.zlo);
+    EXPECT_EQ(ub[3], c.zup);
+    if (c.qconstrs == 1) {
+      char buf[16];
+      ZLVSIZE sur = 0;
+      ASSERT_EQ(ZLVgetqconstrname(env, lp, buf, sizeof buf, &sur, 0), 0);
+      EXPECT_EQ(std::string(buf), "link");
+    }
+    // The call's definitions are gone with its mark.
+    EXPECT_EQ(lp->attach_head, nullptr);
+    EXPECT_EQ(lp->mode_word, 0);
+  }
+}
+
 // A column with one finite bound in one equality only is the equality's
 // slack: the row becomes an inequality and the column's value is the slack.
 TEST_F(GcAgg, SlackColumnTurnsTheEqualityIntoAnInequality) {
@@ -236,7 +312,7 @@ TEST_F(GcAgg, SlackColumnTurnsTheEqualityIntoAnInequality) {
   EXPECT_EQ(coef, 0.5);
   ASSERT_EQ(defs.size(), 1u);
   double x[3] = {0, 1, 0};
-  gcagg_def_evaluate(defs[0], x);
+  gcagg_def_evaluate(env, &defs[0], x, 0);
   EXPECT_EQ(x[0], 1.5);  // (4 - 1) / 2
 }
 
@@ -256,12 +332,12 @@ const ReformulationOps kKeepOps = {keep_extend, keep_uncrush, keep_free};
 TEST_F(GcAgg, PresolveKeepsDefinitionsOnTheReformulationList) {
   columns(1, {1, 1, 0});
   product(1, 0);
-  EXPECT_TRUE(gcagg_applies(lp));
+  EXPECT_TRUE(gcagg_applies(env, lp));
   int tag = 0;
   ASSERT_EQ(mipbblin_list_append(env, lp, &kKeepOps, &tag), 0);
   ASSERT_EQ(gcagg_presolve(env, lp, 0), 0);
   EXPECT_NE(lp->mode_word & GCAGG_MARK_AGGREGATED, 0);
-  EXPECT_FALSE(gcagg_applies(lp));
+  EXPECT_FALSE(gcagg_applies(env, lp));
   EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
   EXPECT_EQ(q(1, 2), 1);
   ASSERT_NE(lp->attach_head, nullptr);

@@ -20,6 +20,7 @@
 #include "zelvo/model/gcagg_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -38,7 +39,7 @@ enum RecState : uint8_t { kActive = 0, kUsed = 1, kKept = 2 };
 
 using Pair = std::pair<int32_t, int32_t>;
 
-struct Rec {
+struct GcAggConstraint {
   std::map<int32_t, double> lin;
   std::map<Pair, double> quad;
   char sense = 'E';
@@ -48,7 +49,7 @@ struct Rec {
   std::string name;
 };
 
-struct Col {
+struct GcAggColumn {
   std::vector<int32_t> lin;           // records with a linear term, oldest first
   std::map<int32_t, int32_t> quad;    // record -> quadratic terms holding the column
   int64_t nquad = 0;
@@ -74,12 +75,12 @@ struct Heap {
   }
 };
 
-struct Model {
+struct GcAggModel {
   ZLVENV *env;
   ZLVLP *lp;
   int32_t n = 0;
-  std::vector<Rec> recs;
-  std::vector<Col> cols;
+  std::vector<GcAggConstraint> recs;
+  std::vector<GcAggColumn> cols;
   std::vector<double> lb, ub;
   std::vector<GcAggDefinition> defs;
   uint64_t work = 0;
@@ -128,14 +129,14 @@ struct Model {
   bool live(int32_t j) const { return cols[j].state != kAggregated; }
 };
 
-const char *origin_name(const Model &m, int32_t r, char *buffer) {
+const char *origin_name(const GcAggModel &m, int32_t r, char *buffer) {
   const int32_t q = m.recs[r].origin;
   if (q < 0) return m.recs[r].name.c_str();
   const char *name = gcagg_link->socpqry_qconstrname(m.lp, q, buffer);
   return name != nullptr ? name : "";
 }
 
-int not_convex(Model &m, int32_t r) {
+int not_convex(GcAggModel &m, int32_t r) {
   char buffer[16], quoted[300];
   std::snprintf(quoted, sizeof quoted, "'%.255s'", origin_name(m, r, buffer));
   message_printf(m.env, env_error_channel(m.env), error_format(m.env, 5002), quoted);
@@ -144,7 +145,7 @@ int not_convex(Model &m, int32_t r) {
 
 // ---- Build -------------------------------------------------------------------------------
 
-int build(Model &m) {
+int gcagg_build(GcAggModel &m) {
   ZLVLP *lp = m.lp;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, rows = d->rows;
@@ -155,11 +156,11 @@ int build(Model &m) {
   m.recs.resize(size_t(1) + size_t(rows) + size_t(nq));
   m.lb.assign(d->lb, d->lb + n);
   m.ub.assign(d->ub, d->ub + n);
-  Rec &obj = m.recs[0];
+  GcAggConstraint &obj = m.recs[0];
   obj.sense = 'O';
   obj.name = "obj";
   for (int32_t i = 0; i < rows; ++i) {
-    Rec &r = m.recs[size_t(i) + 1];
+    GcAggConstraint &r = m.recs[size_t(i) + 1];
     r.sense = d->sense[i];
     r.rhs = d->rhs[i];
     r.rng = d->rngval != nullptr ? d->rngval[i] : 0.0;
@@ -173,7 +174,7 @@ int build(Model &m) {
   }
   char buffer[16];
   for (int32_t q = 0; q < nq; ++q) {
-    Rec &r = m.recs[size_t(rows) + 1 + size_t(q)];
+    GcAggConstraint &r = m.recs[size_t(rows) + 1 + size_t(q)];
     const QConstr *c = lp->qcdata->records[q];
     r.sense = c->sense;
     r.rhs = c->rhs;
@@ -215,7 +216,7 @@ int build(Model &m) {
       if (j >= 0 && j < n) m.cols[size_t(j)].state = kExcluded;
     }
   for (int32_t j = 0; j < n; ++j) {
-    Col &c = m.cols[size_t(j)];
+    GcAggColumn &c = m.cols[size_t(j)];
     if (c.state == kExcluded) continue;
     const bool lo = d->lb[j] > -kInf, up = d->ub[j] < kInf;
     if (lo && up) c.state = kExcluded;
@@ -223,7 +224,7 @@ int build(Model &m) {
   }
   if (d->ctype != nullptr)
     for (int32_t j = 0; j < n; ++j) {
-      Col &c = m.cols[size_t(j)];
+      GcAggColumn &c = m.cols[size_t(j)];
       if (c.state == kExcluded) continue;
       const char t = d->ctype[j];
       if (t == 'B' || t == 'I') c.state = kInteger;
@@ -245,8 +246,8 @@ int build(Model &m) {
 
 // ---- Choices -----------------------------------------------------------------------------
 
-int32_t choose_column(Model &m, int32_t r, double *coef) {
-  const Rec &rec = m.recs[size_t(r)];
+int32_t gcagg_choose_column(GcAggModel &m, int32_t r, double *coef) {
+  const GcAggConstraint &rec = m.recs[size_t(r)];
   std::set<int32_t> marked;
   for (const auto &[p, v] : rec.quad) {
     marked.insert(p.first);
@@ -257,7 +258,7 @@ int32_t choose_column(Model &m, int32_t r, double *coef) {
   for (const auto &[j, v] : rec.lin) {
     ++m.work;
     if (std::fabs(v) < 1e-10 || marked.count(j) != 0) continue;
-    Col &c = m.cols[size_t(j)];
+    GcAggColumn &c = m.cols[size_t(j)];
     if (c.state == kSlack) {
       if (c.lin.size() == 1 && c.nquad == 0) {
         *coef = v;
@@ -277,14 +278,14 @@ int32_t choose_column(Model &m, int32_t r, double *coef) {
   return best;
 }
 
-int32_t choose_row(Model &m, int32_t k, double *coef) {
-  const Col &c = m.cols[size_t(k)];
+int32_t gcagg_choose_row(GcAggModel &m, int32_t k, double *coef) {
+  const GcAggColumn &c = m.cols[size_t(k)];
   if (c.state != kFree && c.state != kInteger && c.state != kSlack) return -1;
   int32_t best = -1;
   double bestcost = kNoCost;
   for (auto it = c.lin.rbegin(); it != c.lin.rend(); ++it) {
     const int32_t r = *it;
-    const Rec &rec = m.recs[size_t(r)];
+    const GcAggConstraint &rec = m.recs[size_t(r)];
     const double v = rec.lin.at(k);
     ++m.work;
     if (std::fabs(v) < 1e-10 || rec.state != kActive || rec.sense != 'E') continue;
@@ -309,12 +310,27 @@ int32_t choose_row(Model &m, int32_t k, double *coef) {
 
 // ---- Elimination -------------------------------------------------------------------------
 
-int substitute(Model &m, int32_t k, int32_t s, int32_t t, Heap *heap, double c) {
-  Rec &T = m.recs[size_t(t)];
+// Adds factor times each term of a list to record t. Terms of aggregated
+// columns are left out; the eliminated column itself is aggregated before
+// its substitutions, so its own term never comes back.
+void gcagg_merge_linear(GcAggModel &m, const std::map<int32_t, double> &terms, int32_t t,
+                        double factor) {
+  for (const auto &[j, a] : terms)
+    if (m.live(j)) m.add_lin(t, j, a * factor);
+}
+
+void gcagg_merge_quad(GcAggModel &m, const std::map<Pair, double> &terms, int32_t t,
+                      double factor) {
+  for (const auto &[p, b] : terms)
+    if (m.live(p.first) && m.live(p.second)) m.add_quad(t, p.first, p.second, b * factor);
+}
+
+int gcagg_substitute(GcAggModel &m, int32_t k, int32_t s, int32_t t, Heap *heap, double c) {
+  GcAggConstraint &T = m.recs[size_t(t)];
   if (T.origin == -1) T.origin = m.recs[size_t(s)].origin;
   // Copies: merging into t may touch maps of records shared with s only
   // through the columns, never s itself (s != t).
-  const Rec &S = m.recs[size_t(s)];
+  const GcAggConstraint &S = m.recs[size_t(s)];
   const double e = S.rhs;
   const bool had_quad = !T.quad.empty();
   auto it = T.lin.find(k);
@@ -324,10 +340,8 @@ int substitute(Model &m, int32_t k, int32_t s, int32_t t, Heap *heap, double c) 
     // a width and keeps it.
     T.rhs += e * mult;
     m.remove_lin(t, k);
-    for (const auto &[j, a] : S.lin)
-      if (j != k && m.live(j)) m.add_lin(t, j, a * mult);
-    for (const auto &[p, b] : S.quad)
-      if (m.live(p.first) && m.live(p.second)) m.add_quad(t, p.first, p.second, b * mult);
+    gcagg_merge_linear(m, S.lin, t, mult);
+    gcagg_merge_quad(m, S.quad, t, mult);
   }
   std::vector<std::pair<Pair, double>> hits;
   for (const auto &[p, q] : T.quad)
@@ -340,33 +354,37 @@ int substitute(Model &m, int32_t k, int32_t s, int32_t t, Heap *heap, double c) 
       // q x_k^2 with x_k = (e - L)/c: q e^2/c^2 - 2 q e L/c^2 + q L^2/c^2.
       if (std::fabs(e) > 1e-13) {
         T.rhs += u * e * e / c;
-        for (const auto &[j, a] : S.lin)
-          if (j != k && m.live(j)) m.add_lin(t, j, a * 2 * u * e / c);
+        gcagg_merge_linear(m, S.lin, t, 2 * u * e / c);
       }
+      // The square (sum a_i x_i)^2 / c^2 enters with q = -u c, that is
+      // with coefficient -a_i a_l u / c per ordered pair: the sign of the
+      // exact expansion.
       for (const auto &[i, ai] : S.lin) {
-        if (i == k || !m.live(i)) continue;
+        if (!m.live(i)) continue;
         for (const auto &[l, al] : S.lin)
-          if (l != k && m.live(l)) m.add_quad(t, i, l, -ai * al * u / c);
+          if (m.live(l)) m.add_quad(t, i, l, -ai * al * u / c);
       }
     } else {
       // q x_k x_j = (q e/c) x_j - (q/c) L x_j.
       const int32_t j = p.first == k ? p.second : p.first;
       if (std::fabs(e) > 1e-13) m.add_lin(t, j, -e * u);
       for (const auto &[i, ai] : S.lin)
-        if (i != k && m.live(i)) m.add_quad(t, i, j, ai * u);
+        if (m.live(i)) m.add_quad(t, i, j, ai * u);
     }
   }
+  // A record the caller keeps defines no column, also once it has become a
+  // quadratic equality: it stays in the problem as a quadratic constraint.
   if (!had_quad && !T.quad.empty() && T.sense == 'E' && T.state == kActive) {
     double coef = 0;
-    const int32_t col = choose_column(m, t, &coef);
+    const int32_t col = gcagg_choose_column(m, t, &coef);
     if (col < 0) return not_convex(m, t);
     if (heap != nullptr) heap->insert(t, m.cols[size_t(col)].state == kSlack ? 0.0 : m.cost(t, col));
   }
   return 0;
 }
 
-int eliminate(Model &m, int32_t r, int32_t k, Heap *heap, double c) {
-  Rec &R = m.recs[size_t(r)];
+int gcagg_eliminate(GcAggModel &m, int32_t r, int32_t k, Heap *heap, double c) {
+  GcAggConstraint &R = m.recs[size_t(r)];
   // The definition x_k = (rhs - sum a x - sum b x x)/c from the record as it
   // stands, before a slack record is rewritten.
   GcAggDefinition def;
@@ -383,7 +401,7 @@ int eliminate(Model &m, int32_t r, int32_t k, Heap *heap, double c) {
       def.quad_second.push_back(p.second);
       def.quad_val.push_back(b / c);
     }
-  Col &K = m.cols[size_t(k)];
+  GcAggColumn &K = m.cols[size_t(k)];
   if (K.state == kSlack) {
     for (auto &[j, a] : R.lin) a /= c;
     for (auto &[p, b] : R.quad) b /= c;
@@ -399,12 +417,13 @@ int eliminate(Model &m, int32_t r, int32_t k, Heap *heap, double c) {
   } else {
     R.state = kUsed;
     K.state = kAggregated;
-    std::vector<int32_t> targets(K.lin.begin(), K.lin.end());
+    // The linear occurrences newest first, then the quadratic ones.
+    std::vector<int32_t> targets(K.lin.rbegin(), K.lin.rend());
     for (const auto &[t, cnt] : K.quad) targets.push_back(t);
     std::set<int32_t> done;
     for (int32_t t : targets) {
       if (t == r || m.recs[size_t(t)].state == kUsed || !done.insert(t).second) continue;
-      const int s = substitute(m, k, r, t, heap, c);
+      const int s = gcagg_substitute(m, k, r, t, heap, c);
       if (s != 0) return s;
     }
   }
@@ -412,34 +431,34 @@ int eliminate(Model &m, int32_t r, int32_t k, Heap *heap, double c) {
   return 0;
 }
 
-int select(Model &m, int32_t begin, int32_t end) {
+int gcagg_select(GcAggModel &m, int32_t begin, int32_t end) {
   Heap heap;
   double coef = 0;
   for (int32_t r = 0; r < int32_t(m.recs.size()); ++r) {
-    const Rec &rec = m.recs[size_t(r)];
+    const GcAggConstraint &rec = m.recs[size_t(r)];
     if (rec.quad.empty() || rec.state != kActive || rec.sense != 'E') continue;
-    const int32_t k = choose_column(m, r, &coef);
+    const int32_t k = gcagg_choose_column(m, r, &coef);
     if (k < 0) return not_convex(m, r);
     heap.insert(r, m.cols[size_t(k)].state == kSlack ? 0.0 : m.cost(r, k));
   }
   while (!heap.empty()) {
     const int32_t r = heap.pop();
-    const int32_t k = choose_column(m, r, &coef);
+    const int32_t k = gcagg_choose_column(m, r, &coef);
     if (k < 0) return not_convex(m, r);
-    const int s = eliminate(m, r, k, &heap, coef);
+    const int s = gcagg_eliminate(m, r, k, &heap, coef);
     if (s != 0) return s;
   }
   for (int32_t k = begin; k < end; ++k) {
     const int32_t st = m.cols[size_t(k)].state;
     if (st == kExcluded || st == kAggregated) continue;
-    const int32_t r = choose_row(m, k, &coef);
+    const int32_t r = gcagg_choose_row(m, k, &coef);
     if (r >= 0) heap.insert(k, st == kSlack ? 0.0 : m.cost(r, k));
   }
   while (!heap.empty()) {
     const int32_t k = heap.pop();
-    const int32_t r = choose_row(m, k, &coef);
+    const int32_t r = gcagg_choose_row(m, k, &coef);
     if (r < 0) continue;
-    const int s = eliminate(m, r, k, nullptr, coef);
+    const int s = gcagg_eliminate(m, r, k, nullptr, coef);
     if (s != 0) return s;
   }
   return 0;
@@ -447,7 +466,7 @@ int select(Model &m, int32_t begin, int32_t end) {
 
 // ---- Write-back --------------------------------------------------------------------------
 
-int write_back(Model &m, ZLVLP *p) {
+int gcagg_write_back(GcAggModel &m, ZLVLP *p) {
   ZLVENV *env = m.env;
   LpData *d = p->lpdata;
   const int32_t n = m.n;
@@ -464,7 +483,7 @@ int write_back(Model &m, ZLVLP *p) {
   const int32_t nq = gcagg_link->socpqry_numqconstrs(env, p);
   if (s == 0 && nq > 0) s = gcagg_link->socpload_delqconstrs(env, p, 0, nq - 1);
   for (size_t r = 0; r < m.recs.size() && s == 0; ++r) {
-    const Rec &rec = m.recs[r];
+    const GcAggConstraint &rec = m.recs[r];
     if (rec.state == kUsed) continue;
     std::vector<int32_t> li, qr, qc;
     std::vector<double> lv, qv;
@@ -538,15 +557,18 @@ int write_back(Model &m, ZLVLP *p) {
     s = uchange_addrows(env, p, 0, 1, int64_t(li.size()) - 1, &rec.rhs, &rec.sense, &beg0,
                         li.data(), lv.data(), nullptr, names);
     if (s == 0 && rec.sense == 'R') {
-      const int32_t i = p->lpdata->rows - 1;
+      // The new row may still wait in the change cache: count it in.
+      const int32_t i = query_numrows(env, p) - 1;
       s = uchange_chgrngval(env, p, 1, &i, &rec.rng);
     }
   }
-  for (int32_t j = 0; j < n && s == 0; ++j) {
-    if (m.live(j)) continue;
-    const char both = 'B';
-    const double z = 0.0;
-    s = uchange_chgbds(env, p, 1, &j, &both, &z);
+  // Every aggregated column fixed at 0, in one change.
+  std::vector<int32_t> fixed;
+  for (int32_t j = 0; j < n; ++j)
+    if (!m.live(j)) fixed.push_back(j);
+  if (s == 0 && !fixed.empty()) {
+    const std::vector<char> both(fixed.size(), 'B');
+    s = uchange_chgbds(env, p, int32_t(fixed.size()), fixed.data(), both.data(), zero.data());
   }
   detmt_charge(env, m.work);
   return s;
@@ -554,27 +576,29 @@ int write_back(Model &m, ZLVLP *p) {
 
 }  // namespace
 
-void gcagg_def_evaluate(const GcAggDefinition &d, double *x) {
+int gcagg_def_evaluate(ZLVENV *, void *definition, double *x, int) {
+  const GcAggDefinition &d = *static_cast<const GcAggDefinition *>(definition);
   double v = d.constant;
   for (size_t k = 0; k < d.lin_col.size(); ++k) v -= d.lin_val[k] * x[d.lin_col[k]];
   for (size_t k = 0; k < d.quad_val.size(); ++k)
     v -= d.quad_val[k] * x[d.quad_first[k]] * x[d.quad_second[k]];
   x[d.column] = v;
+  return 0;
 }
 
 namespace {
 
 // The objective c_t x_t held by the first quadratic record: x_t is defined
 // by that record, taken as an equality, and substituted into the objective.
-int objective_out_of_qconstr(Model &m) {
-  const Rec &obj = m.recs[0];
+int objective_out_of_qconstr(GcAggModel &m) {
+  const GcAggConstraint &obj = m.recs[0];
   if (obj.lin.empty()) return 0;
   const int32_t t = obj.lin.begin()->first;
   const double ct = obj.lin.begin()->second;
   size_t r = 1;
   while (r < m.recs.size() && m.recs[r].quad.empty()) ++r;
   if (r == m.recs.size()) return 0;
-  Rec &R = m.recs[r];
+  GcAggConstraint &R = m.recs[r];
   const double c = R.sense == 'G' ? ct : -ct;
   auto it = R.lin.find(t);
   // The caller's test guarantees t sits in the record with this coefficient.
@@ -582,7 +606,7 @@ int objective_out_of_qconstr(Model &m) {
   R.sense = 'E';
   // The column leaves through the record, not as a slack of it.
   if (m.cols[size_t(t)].state == kSlack) m.cols[size_t(t)].state = kFree;
-  return eliminate(m, int32_t(r), t, nullptr, c);
+  return gcagg_eliminate(m, int32_t(r), t, nullptr, c);
 }
 
 // Builds the model, runs the objective step when asked and the selection,
@@ -594,21 +618,21 @@ int run_model(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *ro
   // Pending changes first: the model is read from the problem's own data.
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  Model m;
+  GcAggModel m;
   m.env = env;
   m.lp = lp;
-  s = build(m);
+  s = gcagg_build(m);
   const int32_t rows = lp->lpdata->rows;
   for (int32_t i = 0; rowflags != nullptr && i < rows; ++i)
     if (rowflags[i] != 0) m.recs[size_t(i) + 1].state = kKept;
   if (begin < 0) begin = 0;
   if (end > m.n) end = m.n;
   if (s == 0 && objective_mode != 0) s = objective_out_of_qconstr(m);
-  if (s == 0) s = select(m, begin, end < begin ? begin : end);
+  if (s == 0) s = gcagg_select(m, begin, end < begin ? begin : end);
   if (s != 0) return s;
   ZLVLP *copy = load_cloneprob(env, lp, &s);
   if (copy == nullptr) return s != 0 ? s : 1001;
-  if (s == 0) s = write_back(m, copy);
+  if (s == 0) s = gcagg_write_back(m, copy);
   if (s == 0) {
     load_keep_caller_settings(copy, lp);
     load_update_probtype(copy);
@@ -634,19 +658,14 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags
   }
 }
 
-int def_extend(ZLVENV *, void *, double *, int32_t *) { return 0; }
+int gcagg_def_extend(ZLVENV *, void *, double *, int32_t *) { return 0; }
 
-int def_evaluate(ZLVENV *, void *data, double *x, int) {
-  gcagg_def_evaluate(*static_cast<const GcAggDefinition *>(data), x);
-  return 0;
-}
-
-void def_free(ZLVENV *, void **data) {
+void gcagg_def_free(ZLVENV *, void **data) {
   delete static_cast<GcAggDefinition *>(*data);
   *data = nullptr;
 }
 
-const ReformulationOps kDefinitionOps = {def_extend, def_evaluate, def_free};
+const ReformulationOps kDefinitionOps = {gcagg_def_extend, gcagg_def_evaluate, gcagg_def_free};
 
 }  // namespace
 
@@ -655,7 +674,7 @@ int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const ch
   return run(env, lp, begin, end, rowflags, 0, defs);
 }
 
-bool gcagg_applies(const ZLVLP *lp) {
+bool gcagg_applies(ZLVENV *, const ZLVLP *lp) {
   if (lp == nullptr || (lp->mode_word & GCAGG_MARK_AGGREGATED) != 0) return false;
   if (!ouris_is_qp(lp) && !ouris_is_qcp(lp)) return false;
   const QConstrBlock *b = lp->qcdata;

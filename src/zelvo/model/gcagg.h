@@ -18,15 +18,16 @@ struct GcAggDefinition {
   double constant;
 };
 
-// Sets x[d.column] from the other columns of x.
-void gcagg_def_evaluate(const GcAggDefinition &d, double *x);
+// The mapping back of one definition (a reformulation-record entry): sets
+// x[column] of the GcAggDefinition from the other columns of x; 0.
+int gcagg_def_evaluate(ZLVENV *env, void *definition, double *x, int flag);
 
 // The aggregation of columns begin .. end-1 through linear equalities and of
 // every column a quadratic equality defines; rows whose rowflags byte is
 // nonzero define nothing. The problem is rewritten only when everything
 // succeeds. defs, when given, receives the definitions in the order made.
-// 0, -5002 (reported), 1 (a substitution would raise a degree), 1001, or a
-// change operation's failure.
+// 0, -5002 (reported), -1 (a substitution would raise a degree above two),
+// 1001, or a change operation's failure.
 int gcagg_aggregate(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
                     std::vector<GcAggDefinition> *defs);
 
@@ -35,7 +36,7 @@ constexpr int32_t GCAGG_MARK_AGGREGATED = 2;
 
 // Whether presolve's aggregation applies: not yet marked aggregated, a QP
 // or QCP (or their mixed-integer forms) with a quadratic equality.
-bool gcagg_applies(const ZLVLP *lp);
+bool gcagg_applies(ZLVENV *env, const ZLVLP *lp);
 
 // Presolve's aggregation of a working problem: every column a quadratic
 // equality defines, none through linear rows. With objective_mode set (the
