@@ -458,6 +458,16 @@ TEST_F(Query, PendingCacheColumnsAreCounted) {
   EXPECT_EQ(lp->lpdata->cols, 7);
 }
 
+// The internal column of the ranged row r2 is no entry of the caller's
+// matrix: the flagged-row count sees the three entries of r2 only.
+TEST_F(Query, RowNonzerosLeaveTheRangeColumnOut) {
+  const int32_t marks[3] = {0, 0, 1};
+  EXPECT_EQ(query_getnumrownz(env, lp, marks), 3);
+  ASSERT_GT(lp->lpdata->wcols, lp->lpdata->cols);  // built by the flush
+  const int32_t all[3] = {1, 1, 1};
+  EXPECT_EQ(query_getnumrownz(env, lp, all), 7);
+}
+
 TEST_F(Query, EngineEdgeCases) {
   // Size request over columns 2..4 with names of 1, 2 and 3 characters.
   const char *names[5] = {"p", "qq", "a", "bb", "ccc"};
