@@ -589,12 +589,71 @@ TEST(BerRead, ArraysWithinTheirElement) {
     EXPECT_EQ(rd.pos(), 12);
   }
   {
-    // A short definite array does not take its sibling as an item.
+    // Items are read within the caller's limit: at the enclosing end a
+    // short array reports BER_SHORT.
+    int32_t w[4] = {0, 0, 0, 77};
+    Reader rd(def);
+    EXPECT_EQ(ber_read_int_array(rd.r, 12, 4, w), BER_SHORT);
+    EXPECT_EQ(w[2], 300);
+    EXPECT_EQ(w[3], 77);
+    EXPECT_EQ(rd.pos(), 12);
+  }
+  {
+    // Without a limit a short definite array reads on into its sibling.
+    // An INTEGER sibling is taken as an item, and the array's end then
+    // lies behind the position: never complete, the position stays put.
     Bytes b = def;
     b.insert(b.end(), {0x02, 0x01, 0x05});
+    int32_t w[4] = {};
     Reader rd(b);
-    EXPECT_EQ(ber_read_int_array(rd.r, -1, 4, v), BER_SHORT);
-    EXPECT_EQ(v[2], 300);
+    EXPECT_EQ(ber_read_int_array(rd.r, -1, 4, w), BER_MISMATCH);
+    EXPECT_EQ(w[2], 300);
+    EXPECT_EQ(w[3], 5);
+    EXPECT_EQ(rd.pos(), 15);
+    // A sibling of another type is an item mismatch behind its header.
+    Bytes c = def;
+    c.insert(c.end(), {0x04, 0x01, 0x05});
+    int32_t x[4] = {0, 0, 0, 77};
+    Reader rc(c);
+    EXPECT_EQ(ber_read_int_array(rc.r, -1, 4, x), BER_MISMATCH);
+    EXPECT_EQ(x[3], 77);
+    EXPECT_EQ(rc.pos(), 14);
+    // The same rule for every array family.
+    Reader rb(hex("30 03 01 01 FF 01 01 00"));
+    int bv[2] = {};
+    EXPECT_EQ(ber_read_int_bool_array(rb.r, -1, 2, bv), BER_MISMATCH);
+    EXPECT_EQ(rb.pos(), 8);
+  }
+  {
+    // Array header and item forms: (octets, tagged read?, status,
+    // position afterwards).
+    const struct {
+      const char *octets;
+      bool tagged;
+      int status;
+      int64_t pos;
+    } cases[] = {
+        {"63 03 02 01 07", false, BER_MISMATCH, 2},
+        {"63 03 02 01 07", true, BER_OK, 5},
+        {"43 03 02 01 07", true, BER_MISMATCH, 2},
+        {"30 03 22 01 07", false, BER_MISMATCH, 4},
+        {"30 03 42 01 07", false, BER_MISMATCH, 4},
+        {"30 03 82 01 07", false, BER_MISMATCH, 4},
+        {"30 03 0A 01 07", false, BER_MISMATCH, 4},
+    };
+    for (const auto &c : cases) {
+      Reader rd(hex(c.octets));
+      int32_t w[1] = {-9};
+      const int st = c.tagged ? ber_read_int_array_tagged(rd.r, -1, 1, 3, 1, w)
+                              : ber_read_int_array(rd.r, -1, 1, w);
+      EXPECT_EQ(st, c.status) << c.octets;
+      EXPECT_EQ(w[0], c.status == BER_OK ? 7 : -9) << c.octets;
+      EXPECT_EQ(rd.pos(), c.pos) << c.octets;
+    }
+    Reader re(hex("30 03 02 01 07"));
+    int32_t w[1] = {-9};
+    EXPECT_EQ(ber_read_int_enum_array(re.r, -1, 1, w), BER_MISMATCH);
+    EXPECT_EQ(w[0], -9);
   }
   {
     Reader rd(indef);

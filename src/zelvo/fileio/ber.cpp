@@ -204,10 +204,12 @@ int read_primitive(BerReader *r, int64_t limit, int cls, uint32_t tag, int64_t *
   return BER_OK;
 }
 
-// Reads an array element's header and its items: item(i, item_limit)
-// reads item i. Items lie within the array's own end when it has one: an
-// array that holds fewer items than asked for ends short there, rather than
-// taking the elements after it as its items.
+// Reads an array element's header and its items: item(i, limit) reads
+// item i. Items are read within the caller's limit, not the array's own
+// end, so BER_SHORT means the enclosing element ran out. A definite array
+// holding fewer items than asked for thus reads on into what follows it;
+// the closing skip then finds its end behind the position and fails, so
+// such an array never reads as complete.
 template <typename F>
 int read_array(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t count, F item) {
   int hcls = 0, cons = 0;
@@ -216,9 +218,8 @@ int read_array(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t coun
   int s = ber_read_header(r, limit, &hcls, &cons, &htag, &end);
   if (s != BER_OK) return s;
   if (!cons || hcls != cls || htag != tag) return BER_MISMATCH;
-  const int64_t item_limit = end != -1 ? end : limit;
   for (uint64_t i = 0; i < count; ++i) {
-    s = item(i, item_limit);
+    s = item(i, limit);
     if (s == BER_END) return BER_SHORT;
     if (s != BER_OK) return s;
   }
