@@ -578,6 +578,79 @@ TEST(CrossoverUtil, DualListSortPutsHeavyRowsFirstFromOneHundredRows) {
   }
 }
 
+TEST(CrossoverUtil, DualExchangeThatRebuildsTheFactorSortsTheListAgain) {
+  // 100 rows, slack basis; the last listed position 0 is exchanged with
+  // column 0. When the update rebuilds the factor (no eta room) and the
+  // internal parameter 1054 is at least 2, the rest of the list is ordered
+  // by its pricing weights again; otherwise it keeps its order.
+  const struct {
+    bool rebuild;
+    int p1054;
+    std::vector<int32_t> want;
+  } cases[] = {
+      {true, 2, {40, 20, 10, 30}},
+      {false, 2, {10, 20, 30, 40}},
+      {true, 1, {10, 20, 30, 40}},
+  };
+  const int rows = 100;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rebuild << " " << c.p1054);
+    std::vector<double> dense(size_t(rows) * 3, 0.0);
+    for (int i = 0; i < rows; ++i) dense[size_t(i) * 3 + size_t(i % 3)] = 1.0;
+    sxtest::Lp t(rows, 3, dense, std::string(size_t(rows), 'L').c_str(), std::vector<double>(size_t(rows), 1.0));
+    ASSERT_EQ(ZLVsetintparam(t.env, 1054, c.p1054), 0);
+    int32_t *head = solution_head(t.lp->solution);
+    for (int i = 0; i < rows; ++i) head[i] = t.S() + i;
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    t.lp->dual->pricing = 0;
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    ASSERT_NE(t.lp->dual->weighted, nullptr);
+    double *norm = t.lp->dual->weighted->norm;
+    for (int i = 0; i < rows; ++i) norm[i] = 1.0;
+    const int32_t pos[] = {10, 20, 30, 40, 0};
+    const double weight[] = {5, 50, 5, 80, 1};
+    IndexValueList *dl = &t.lp->solution->dlist;
+    for (int k = 0; k < 5; ++k) {
+      norm[pos[k]] = weight[k];
+      ASSERT_EQ(superbas_list_set(t.env, dl, pos[k], 0.1 * (k + 1)), 0);
+    }
+    LuFactor *f = t.lp->factor;
+    if (c.rebuild) {
+      lu_visit(f, [&]<class R, class I>() { lu_as<R, I>(f)->eta_capacity = 0; });
+    }
+    // Column 0 (a 1 in row 0) enters at position 0; rho = e_0.
+    DenseIndexedVec &row = t.lp->dual->pivot_row;
+    sparse_dvec_clear(&row, nullptr);
+    row.values[0] = -1.0;
+    row.indices[0] = 0;
+    row.nnz = 1;
+    int32_t cols[1] = {0}, ties[1] = {0};
+    double ratios[1] = {0.1}, mags[1] = {1.0};
+    DualMove mv;
+    mv.pos = 0;
+    mv.leave = t.S();
+    mv.delta = 0.5;
+    mv.dir = 'D';
+    mv.enter = 0;
+    mv.step = 0.1;
+    mv.cols = cols;
+    mv.ties = ties;
+    mv.ratios = ratios;
+    mv.mags = mags;
+    mv.lower = t.lp->lpdata->lb;
+    mv.upper = t.lp->lpdata->ub;
+    ASSERT_EQ(pmegiddo_apply_dual_move(t.env, t.lp, &mv), 0);
+    EXPECT_EQ(head[0], 0);
+    EXPECT_EQ(t.lp->factor->updates, c.rebuild ? 0 : 1);
+    ASSERT_EQ(dl->count, 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(dl->index[k], c.want[size_t(k)]);
+    }
+  }
+}
+
 TEST(CrossoverUtil, DualPricingWeightsResetThenInitialisedAndCapped) {
   // 100 rows; basic: column 0 (0.1 in row 0), column 1 (2 in row 1),
   // column 2 (0.5 in rows 2 and 3) and the slacks of rows 3 to 99. Row

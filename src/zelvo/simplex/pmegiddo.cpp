@@ -1078,7 +1078,13 @@ int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
       mv->leave_stat = (k >= d->wcols || u - v > v - l) ? 0 : 2;
     }
   }
-  return dual_move_common(env, lp, mv);
+  int st = dual_move_common(env, lp, mv);
+  // An update that rebuilt the factor (no pending updates) orders the rest
+  // of the list by the pricing weights again.
+  if (st == 0 && lp->factor != nullptr && lp->factor->updates == 0 &&
+      zlvparams_int_or(env, 1054, 2) >= 2)
+    st = pmegiddo_sort_dual_list(env, lp);
+  return st;
 }
 
 int dmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv) {

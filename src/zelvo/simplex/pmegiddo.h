@@ -141,8 +141,10 @@ using DualApply = int (*)(ZLVENV *env, ZLVLP *lp, DualMove *mv);
 int pmegiddo_dual_push(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
                        const double *rhs, const int32_t *target, int32_t *interrupted);
 
-// Carries out a push or an exchange of the primal crossover's dual push.
-// 0 or the factor update's code.
+// Carries out a push or an exchange of the primal crossover's dual push;
+// an exchange whose factor update rebuilt the factor sorts the list again
+// (internal parameter 1054 at least 2). 0, 1001 or the factor update's
+// code.
 int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv);
 
 // Dual infeasibility (beyond tol) of the current basis when the dual
