@@ -510,16 +510,19 @@ TEST_F(XmlSolutionTest, QuadraticConstraintSlacks) {
   EXPECT_EQ(ZLVreadcopystartinfo(handle, lp, f.c_str()), 0) << errors;
 }
 
-// An objective name longer than any buffer is written, not dropped.
+// An objective name longer than any buffer is written whole, escaped but
+// not cut.
 TEST_F(XmlSolutionTest, LongObjectiveNameIsWritten) {
   read_afiro(lp);
-  const std::string name(1500, 'o');
+  std::string name(1500, 'o');
+  name[700] = '&';
   ASSERT_EQ(ZLVcopyobjname(handle, lp, name.c_str()), 0);
   ASSERT_EQ(ZLVlpopt(handle, lp), 0);
   const std::string f = file("longobj.sol");
   ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0) << errors;
   const std::string text = slurp(f);
-  EXPECT_NE(text.find("<objective index=\"0\" name=\"" + name.substr(0, 255)), std::string::npos);
+  const std::string want = name.substr(0, 700) + "&amp;" + name.substr(701);
+  EXPECT_NE(text.find("<objective index=\"0\" name=\"" + want + "\" value=\""), std::string::npos);
 }
 
 TEST(XmlEscape, EntitiesCutsAndBytesXmlCannotCarry) {

@@ -83,9 +83,18 @@ void indent(XmlSolutionWriter *w) {
   for (int k = 0; k < w->depth; ++k) put(w, " ");
 }
 
+int escape_part(const unsigned char **name, char *dest, int limit);
+
+// A string attribute, its value escaped; cut 0 writes the whole value, in
+// as many pieces of the escape buffer as it takes.
 void attr_str(XmlSolutionWriter *w, const char *name, const char *value, int cut = 1) {
-  xmlwrite_escape(value != nullptr ? value : "", w->esc, cut);
-  put(w, " %s=\"%s\"", name, w->esc);
+  const auto *p = reinterpret_cast<const unsigned char *>(value != nullptr ? value : "");
+  put(w, " %s=\"", name);
+  do {
+    escape_part(&p, w->esc, cut ? kCutAt : kEscapeBuffer - 8);
+    put(w, "%s", w->esc);
+  } while (!cut && *p != 0 && w->status == 0);
+  put(w, "\"");
 }
 
 void attr_int(XmlSolutionWriter *w, const char *name, long long value) {
@@ -370,17 +379,18 @@ void slack_elements(XmlSolutionWriter *w, const char *tag, int32_t count, const 
   put(w, "</%s>\n", tag);
 }
 
-}  // namespace
-
 // Besides the five entities, tab, line feed and carriage return become
 // character references (an XML reader turns them into blanks otherwise), and
 // other control bytes and bytes that are no UTF-8 become '?': copied as they
 // are they would make the document ill-formed, and no reader, ours
 // included, could read the file back.
-void xmlwrite_escape(const char *name, char *dest, int cut) {
-  const auto *p = reinterpret_cast<const unsigned char *>(name);
+// Escapes from *name on until limit output bytes are reached (an entity
+// or character begun before is written whole) or the name ends; *name is
+// left behind the last byte escaped.
+int escape_part(const unsigned char **name, char *dest, int limit) {
+  const unsigned char *p = *name;
   int n = 0;
-  while (*p != 0 && (!cut || n < kCutAt) && n < kEscapeBuffer - 8) {
+  while (*p != 0 && n < limit) {
     const unsigned char c = *p;
     const char *entity = nullptr;
     switch (c) {
@@ -417,6 +427,15 @@ void xmlwrite_escape(const char *name, char *dest, int cut) {
     p += len;
   }
   dest[n] = 0;
+  *name = p;
+  return n;
+}
+
+}  // namespace
+
+void xmlwrite_escape(const char *name, char *dest, int cut) {
+  const auto *p = reinterpret_cast<const unsigned char *>(name);
+  escape_part(&p, dest, cut ? kCutAt : kEscapeBuffer - 8);
 }
 
 XmlSolutionWriter *xmlwrite_open(ZLVENV *env, const char *filename, int *status) {
@@ -622,8 +641,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   }
   // Every objective's value at the written solution; a multi-objective
   // problem adds priorities, weights and the blended value per priority.
-  // The objective's name as stored: a copy into a fixed buffer would lose
-  // a long name whole; the escape cuts it where names are cut.
+  // Objective names are written whole, escaped but not cut.
   const char *objname = load_objective_name(d->objset, 0);
   const bool multi = stubs_link->zlvmultiobj_is_multiobj(lp) != 0;
   const ObjectiveSet *set = d->objset;

@@ -39,5 +39,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
 // Escapes name into dest (1024 bytes): the five XML entities, tab, line
 // feed and carriage return as character references, other bytes XML
 // cannot carry (control bytes, broken UTF-8) as '?'. Stops after 255
-// output characters at a character boundary when cut is set.
+// output characters at a character boundary when cut is set, else short
+// of the buffer's end (the solution writer writes longer values in
+// pieces).
 void xmlwrite_escape(const char *name, char *dest, int cut);
