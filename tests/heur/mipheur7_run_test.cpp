@@ -28,12 +28,22 @@ class RunTest : public MipTest {
   // y >= 0.5 x0 (y - 0.5 x0 >= 0). Badly scaled: 1000 x0 + 1e-8 x1 + x2 >= 2
   // and y >= 500 x0 instead, which the node LP solve scales; x1's factor
   // is raised for its bound range [0, 3], which a fixing of x1 would not do.
-  void build(int sense, bool badly_scaled = false) {
+  // Knapsack: objective 4 x0 + 5 x1 + 8 x2 + y, rows
+  // 3 x0 + 5 x1 + 7 x2 + y >= 11 and 4 x0 + 2 x1 + 5 x2 - y >= 6, which
+  // the sub-MIP's presolve cannot solve.
+  void build(int sense, bool badly_scaled = false, bool knapsack = false) {
     const double obj[] = {1, 2, 3, 1}, rhs[] = {2, 0}, lb[] = {0, 0, 0, 0}, ub[] = {3, 3, 3, 10};
     const int beg[] = {0, 2, 3, 4}, cnt[] = {2, 1, 1, 1}, ind[] = {0, 1, 0, 0, 1};
     const double plain[] = {1, -0.5, 1, 1, 1}, skewed[] = {1000, -500, 1e-8, 1, 1};
     const double *val = badly_scaled ? skewed : plain;
-    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, sense, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+    const double kobj[] = {4, 5, 8, 1}, krhs[] = {11, 6}, kval[] = {3, 4, 5, 2, 7, 5, 1, -1};
+    const int kbeg[] = {0, 2, 4, 6}, kcnt[] = {2, 2, 2, 2}, kind[] = {0, 1, 0, 1, 0, 1, 0, 1};
+    if (knapsack) {
+      ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, sense, kobj, krhs, "GG", kbeg, kcnt, kind, kval, lb, ub, nullptr), 0)
+          << errors;
+    } else {
+      ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, sense, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+    }
     ASSERT_EQ(ZLVcopyctype(handle, lp, "IIIC"), 0);
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
@@ -126,6 +136,27 @@ TEST_F(RunTest, Outcomes) {
   EXPECT_EQ(r.substat, 103);
   EXPECT_EQ(r.outcome, 4);
   EXPECT_EQ(after.runs, before.runs);  // no sub-MIP was built
+}
+
+// A sub-MIP larger than the threshold is first only presolved; when its
+// presolved problem is still larger the run ends there with outcome 6.
+TEST_F(RunTest, OversizedSubMipEndsAfterItsPresolve) {
+  build(1, false, true);
+  incumbent({0, 0, 2, 0});  // 16; the optimum is 13 (x0 = 2, x1 = 1)
+  MipSubmipCounters before{}, after{};
+  mipheur7_counters(&before);
+  Result r = run({0, 0, 0, 0}, {3, 3, 3, 10}, 0, 3);
+  mipheur7_counters(&after);
+  EXPECT_EQ(r.status, 0) << errors;
+  EXPECT_TRUE(r.substat == 203 || r.substat == 204) << r.substat;
+  EXPECT_EQ(r.outcome, 6);
+  EXPECT_EQ(r.found, 0);
+  EXPECT_EQ(after.solves - before.solves, 1);
+  // Within the threshold the same sub-MIP is solved at once.
+  r = run({0, 0, 0, 0}, {3, 3, 3, 10}, 0, 4);
+  EXPECT_EQ(r.found, 1);
+  EXPECT_NEAR(r.objective, 13.0, 1e-9);
+  EXPECT_NE(r.outcome, 6);
 }
 
 TEST_F(RunTest, FixingsThatContradictTheRowsAreInfeasible) {

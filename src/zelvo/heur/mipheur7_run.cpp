@@ -391,7 +391,7 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
               int acc = 0;
               double accobj = 1e75;
               st = heurmgr_try_lp_solution(env, state, source, nodelp, mipdata, run, 0, 0, &w->node_obj, &acc,
-                                           nullptr, &accobj, slot, 1, source_id);
+                                           nullptr, &accobj, slot, mode == 3 ? 0 : 1, source_id);
               if (st != 0) return;
               if (acc) {
                 got = 1;
@@ -412,18 +412,13 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
         }
         if (sub == nullptr) break;
       }
-      // Pass end.
-      if (subcols > threshold && !probe) {
+      // Pass end. The probe's presolved size decides: still too large, the
+      // run ends; small enough, the next pass solves it.
+      if (subcols > threshold) {
         out = 6;
         break;
       }
-      if (probe) {
-        if (last == 203 || last == 204) continue;
-        if (subcols > threshold) {
-          out = 6;
-          break;
-        }
-      }
+      if (probe && (last == 203 || last == 204)) continue;
       // Another pass only after a solution-limit stop whose solution was
       // taken: it lowered the cutoff, so the next pass looks further; a
       // solution the search did not take would only come back again.
