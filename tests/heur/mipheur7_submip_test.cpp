@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
@@ -269,6 +270,29 @@ TEST_F(SubmipTest, QuadraticRowsUnderFixings) {
   EXPECT_EQ(infeasible, 1);
   ASSERT_EQ(make({1, 4, 1}, {1, 4, 1}), 0) << errors;
   EXPECT_EQ(infeasible, 0);
+}
+
+// Quadratic rows are checked at the child environment's tolerance, with a
+// column left free (the row goes through the sub-problem) and without one:
+// x0 x2 <= 3 at x0 = 1, x2 = 3.0005 breaks 1e-4 but not 1e-3.
+TEST_F(SubmipTest, QuadraticRowsAtTheChildTolerance) {
+  build(3, {{1, 1, 1}}, "L", {8}, "IIC", {0, 0, 0}, {4, 4, 4});
+  const int r[1] = {0}, c[1] = {2}, l[1] = {0};
+  const double v[1] = {1}, lv[1] = {0};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 3.0, 'L', l, lv, r, c, v, "q"), 0) << errors;
+  struct Case {
+    double parent, sub;
+    bool x1_free;
+    int infeasible;
+  };
+  const Case cases[] = {{1e-3, 1e-4, true, 1}, {1e-4, 1e-3, true, 0}, {1e-3, 1e-4, false, 1}, {1e-4, 1e-3, false, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.parent << " " << k.sub << " " << k.x1_free);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, k.parent), 0);
+    ASSERT_EQ(zlvparams_set_dbl(child, ZLV_PARAM_EPRHS, k.sub), 0);
+    ASSERT_EQ(make({1, 0, 3.0005}, {1, k.x1_free ? 4.0 : 0.0, 3.0005}), 0) << errors;
+    EXPECT_EQ(infeasible, k.infeasible);
+  }
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   const int32_t n = d->cols, m = d->rows, model_rows = source->lpdata->rows;
   const char *sense = senses != nullptr ? senses : d->sense;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  // Quadratic rows are judged at the tolerance of the environment that
+  // solves the sub-problem.
+  const double qtol = zlvparams_dbl_or(child, ZLV_PARAM_EPRHS, 1e-6);
   if (list != nullptr && (listlen < 0 || listlen > n)) return finish(1003);
   for (int32_t t = 0; list != nullptr && t < listlen; ++t)
     if (list[t] < 0 || list[t] >= n) return finish(1003);
@@ -251,7 +254,7 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   work += uint64_t(ntouched);
   if (free_count == 0) {
     // Quadratic rows at the fixed values too.
-    if (ouris_has_qconstraints(p) && !mipqprod_qconstrs_hold(env, p, mark, lb, tol)) infeas = 1;
+    if (ouris_has_qconstraints(p) && !mipqprod_qconstrs_hold(env, p, mark, lb, qtol)) infeas = 1;
     detmt_charge(env, work);
     return finish(0);
   }
@@ -341,7 +344,7 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   // it changes.
   if (st == 0 && obj != nullptr && ouris_has_qpdata(p)) st = mipqprod_restrict(child, s, p, map, mark, lb, nsub, sobj, &offset);
   // Quadratic rows under the fixings.
-  if (st == 0 && ouris_has_qconstraints(p)) st = mipqprod_restrict_qconstrs(child, s, p, map, mark, lb, tol, &infeas);
+  if (st == 0 && ouris_has_qconstraints(p)) st = mipqprod_restrict_qconstrs(child, s, p, map, mark, lb, qtol, &infeas);
 
   // Sets with at least two members left.
   for (int32_t q = 0; st == 0 && have_sets && q < sos->count; ++q) {
