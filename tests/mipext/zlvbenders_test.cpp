@@ -507,6 +507,37 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
   EXPECT_EQ(st, 0);
 }
 
+// The skip test of the first pass compares each subproblem with the list's
+// rate as the pass has raised it so far: a subproblem at 1 cut in 3 solves
+// waits behind a list at 0 cuts, but not once the subproblem before it in
+// the same pass has cut (1 in 2).
+TEST_F(BendersTest, FirstPassSkipReadsTheListRateOfThePass) {
+  const Facility m = make_facility(3, 4, 21, false, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 2);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->count, 2);
+  list->stats = workerstats_null;
+  for (int32_t k = 0; k < list->count; ++k) list->items[k]->stats = workerstats_null;
+  list->items[1]->stats.cut_derivations = 1;
+  list->items[1]->stats.solves = 2;
+  // No facility open: every block is infeasible and cuts.
+  std::vector<double> x(size_t(list->num_master_columns), 0.0);
+  ASSERT_EQ(ZLVsetdblparam(handle, 1507, 1.0), 0);
+  BendersRound round{};
+  const int s = zlvbenders_separate_round(env, list, x.data(), nullptr, &round, 1);
+  ASSERT_EQ(ZLVsetdblparam(handle, 1507, 1e75), 0);
+  ASSERT_EQ(s, 0) << errors;
+  EXPECT_EQ(list->items[0]->stats.cut_derivations, 1);
+  EXPECT_EQ(list->items[1]->stats.skips, 0);
+  EXPECT_EQ(list->items[1]->stats.state, 3);
+  EXPECT_EQ(list->stats.skips, 0);
+  EXPECT_GE(round.rows, 2);
+  zlvbenders_round_free(env, &round);
+}
+
 // The subproblem solves run with their own settings whatever the caller
 // set, and the caller's values come back: with the barrier as worker
 // algorithm and the caller asking for no crossover, every subproblem still

@@ -1677,14 +1677,15 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     return 0;
   };
   // First pass: a subproblem whose cuts come far more often than the
-  // list's on average (hidden 1507 times the list's rate) waits.
+  // list's on average (hidden 1507 times the list's rate, which grows with
+  // every subproblem visited before it) waits.
   const double factor = zlvparams_dbl_or(env, 1507, 1e75);
-  const double list_rate = double(list->stats.cut_derivations) / double(list->stats.solves + 1);
   int64_t skipped = 0;
   bool stop = false;
   int s = 0;
   for (int32_t k = 0; s == 0 && !stop && k < list->count; ++k) {
     BendersSubproblem *sp = list->items[k];
+    const double list_rate = double(list->stats.cut_derivations) / double(list->stats.solves + 1);
     if (double(sp->stats.cut_derivations) / double(sp->stats.solves + 1) > factor * list_rate) {
       ++sp->stats.skips;
       ++skipped;
