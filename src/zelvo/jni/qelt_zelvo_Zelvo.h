@@ -21,6 +21,7 @@ inline constexpr int kOutOfMemory = 1001;  // failed allocation or JNI request
 inline constexpr int kNoEnvironment = 1002;
 inline constexpr int kNoProblem = 1009;
 inline constexpr int kShortArray = 1003;   // an array shorter than the call needs
+inline constexpr int kSeqTooWide = 1810;   // a 64-bit value that the plain width cannot hold
 
 struct Frame {
   JNIEnv *je;
@@ -419,8 +420,9 @@ int64_t handle_count();
 jobject make_handle(Frame &fr, jobject obj);
 
 // A node's user handle given by Java: a registered global reference (null
-// for a null object) that stays with the engine only when the export
-// succeeded; on any other outcome it is released.
+// for a null object) that stays with the engine when the export made the
+// node (success, or 1810 for a sequence number too wide for the plain
+// width); on any other outcome it is released.
 class NodeHandle {
  public:
   NodeHandle(Frame &fr, jobject obj);

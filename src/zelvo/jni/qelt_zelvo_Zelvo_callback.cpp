@@ -115,8 +115,13 @@ jobject make_handle(Frame &fr, jobject obj) {
 
 NodeHandle::NodeHandle(Frame &fr, jobject obj) : fr_(&fr) { ref_ = make_handle(fr, obj); }
 
+// The node exists, and holds the reference, when the export succeeded and
+// also when a plain-width export returned 1810: the child was made, only
+// its sequence number did not fit the caller's int. Releasing it then would
+// leave the node a dangling reference that a later handle could reuse.
 NodeHandle::~NodeHandle() {
-  if (ref_ != nullptr && !(fr_->called && fr_->result == 0)) release_handle(fr_->je, ref_);
+  const bool node_made = fr_->called && (fr_->result == 0 || fr_->result == kSeqTooWide);
+  if (ref_ != nullptr && !node_made) release_handle(fr_->je, ref_);
 }
 
 // ---- deferred exceptions --------------------------------------------------------

@@ -16,6 +16,7 @@ public class CallbackGroup {
     legacyBranching(true);
     legacyBranching(false);
     mipKindHandles();
+    wideSequenceHandles();
     legacyPoints();
     exceptionForTheCaller();
     closeInsideACallback();
@@ -313,6 +314,97 @@ public class CallbackGroup {
     Check.free(env, lp);
     Check.close(env);
     Check.eq("records freed at close", 0, Zelvo.liveCallbacks(env, -2));
+  }
+
+  /**
+   * At its first branching, moves the worker's node numbers past the plain
+   * width; at the next, makes the first child through the plain native
+   * (1810: the child is made, its number does not fit an int) and the
+   * others through the ZLVS native, each with an Integer user handle 41 + k.
+   */
+  static final class WideBrancher {
+    final AtomicInteger plainStatus = new AtomicInteger(-1), wideStatus = new AtomicInteger(-1);
+    final AtomicLong wideSeq = new AtomicLong(-1);
+    boolean moved;
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle, int brtype, int sos, int n, int m,
+        int[] beg, int[] ind, byte[] lu, double[] bd, double[] est, int[] action) {
+      if (n < 2 || plainStatus.get() >= 0) return 0;
+      // The children of this branching are numbered already: the engine's
+      // own are made here, the next branching's are numbered past 2^31 - 1.
+      if (!moved) {
+        moved = ZelvoTest.testSetNextNode(cbdata, (1L << 31) + 10) >= 0;
+        return 0;
+      }
+      for (int k = 0; k < n; k++) {
+        int b = beg[k], e = k + 1 < n ? beg[k + 1] : m;
+        int[] ki = java.util.Arrays.copyOfRange(ind, b, e);
+        byte[] kl = java.util.Arrays.copyOfRange(lu, b, e);
+        double[] kb = java.util.Arrays.copyOfRange(bd, b, e);
+        if (k == 0) {
+          int[] seq = {-1};
+          plainStatus.set(Zelvo.ZLVbranchcallbackbranchbds(env, cbdata, wherefrom, e - b, ki, kl, kb, est[k],
+              Integer.valueOf(41 + k), seq));
+        } else {
+          long[] seq = {-1};
+          wideStatus.set(Zelvo.ZLVSbranchcallbackbranchbds(env, cbdata, wherefrom, e - b, ki, kl, kb, est[k],
+              Integer.valueOf(41 + k), seq));
+          wideSeq.set(seq[0]);
+        }
+      }
+      action[0] = 2;
+      return 0;
+    }
+  }
+
+  /** Collects "seq:handle" of the open nodes numbered beyond the plain width. */
+  static final class WideSelector {
+    final Set<Object> seen = ConcurrentHashMap.newKeySet();
+    final AtomicInteger wideNodes = new AtomicInteger();
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle, long[] index, int[] action) {
+      for (long k = 0; k < 64; k++) {
+        long[] seq = {-1};
+        int s = Zelvo.ZLVSgetcallbacknodeinfo(env, cbdata, wherefrom, k, 220, seq);
+        if (s == 1200 || s == 3504) break;
+        if (s != 0 || seq[0] <= Integer.MAX_VALUE) continue;
+        wideNodes.incrementAndGet();
+        Object[] user = {"none"};
+        int u = Zelvo.ZLVSgetcallbacknodeinfo(env, cbdata, wherefrom, k, 210, user);
+        if (u == 0 && user[0] != null) seen.add(seq[0] + ":" + user[0]);
+      }
+      return 0;
+    }
+  }
+
+  // A child made through the plain native whose number passes 2^31 - 1
+  // keeps its user handle (the export answers 1810 but the node exists);
+  // the delete-node callback releases it with the node.
+  static void wideSequenceHandles() {
+    long env = treeAt4(true);
+    Check.eq("one thread", 0, Zelvo.ZLVsetintparam(env, THREADS, 1));
+    Check.eq("no presolve", 0, Zelvo.ZLVsetintparam(env, PREIND, 0));
+    long lp = MipGroup.buildKnapsack(env);
+    long handlesBefore = ZelvoTest.testHandleCount();
+    WideBrancher br = new WideBrancher();
+    WideSelector sel = new WideSelector();
+    Check.eq("setbranchcallbackfunc", 0, Zelvo.ZLVsetbranchcallbackfunc(env, br, null));
+    Check.eq("setnodecallbackfunc", 0, Zelvo.ZLVsetnodecallbackfunc(env, sel, null));
+    Check.eq("setdeletenodecallbackfunc", 0, Zelvo.ZLVsetdeletenodecallbackfunc(env, new Deleter(), null));
+    Check.eq("mipopt, wide numbers", 0, Zelvo.ZLVmipopt(env, lp));
+    Check.near("optimum, wide numbers", MipGroup.optimum(), objval(env, lp), 1e-9);
+    Check.eq("plain branch past 2^31 - 1", 1810, br.plainStatus.get());
+    Check.eq("ZLVS branch", 0, br.wideStatus.get());
+    Check.yes("64-bit sequence number " + br.wideSeq.get(), br.wideSeq.get() > Integer.MAX_VALUE);
+    Check.yes("wide nodes listed: " + sel.wideNodes.get(), sel.wideNodes.get() > 0);
+    // The plain child is numbered just before the ZLVS one.
+    long s42 = br.wideSeq.get(), s41 = s42 - 1;
+    Check.yes("the 1810 child keeps its handle: " + sel.seen, sel.seen.contains(s41 + ":41"));
+    Check.yes("the ZLVS child keeps its handle: " + sel.seen, sel.seen.contains(s42 + ":42"));
+    Check.eq("no other handle on the wide nodes: " + sel.seen, 2, sel.seen.size());
+    Check.eq("wide nodes' handles released", handlesBefore, ZelvoTest.testHandleCount());
+    Check.free(env, lp);
+    Check.close(env);
   }
 
   /** A MIP callback that gives the node in hand a user handle. */

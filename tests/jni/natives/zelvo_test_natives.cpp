@@ -12,6 +12,9 @@
 #include "zelvo/jni/qelt_zelvo_Zelvo.h"
 #include "zelvo/jni/qelt_zelvo_Zelvo_callback.h"
 #include "zelvo/jni/qelt_zelvo_ZlvThread.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipworker.h"
 
 namespace {
 
@@ -159,6 +162,21 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_ZelvoTest_testDeleteNodeSlot(JNIEnv *je, 
     je->SetLongArrayRegion(out, 0, 2, v);
   }
   return s;
+}
+
+// Inside a legacy MIP callback: the next node sequence number of the
+// calling thread's search worker becomes next, for the branchings after
+// this one (old value returned; -1 when
+// the callback data holds no worker), so that tests reach numbers beyond
+// the plain width without a search of billions of nodes.
+JNIEXPORT jlong JNICALL Java_qelt_zelvo_ZelvoTest_testSetNextNode(JNIEnv *, jclass, jlong cbdata, jlong next) {
+  auto *run = reinterpret_cast<MipRunContext *>(static_cast<intptr_t>(cbdata));
+  if (run == nullptr || run->problem_data == nullptr) return -1;
+  MipWorkerContext *w = static_cast<MipData *>(run->problem_data)->worker;
+  if (w == nullptr) return -1;
+  const jlong old = w->next_node;
+  w->next_node = next;
+  return old;
 }
 
 }  // extern "C"

@@ -21,5 +21,6 @@ public final class ZelvoTest {
   public static native long testForeignCalls();
   public static native int testMipCallbackOnNewThread(long env);
   public static native int testDeleteNodeSlot(long env, long[] out);
+  public static native long testSetNextNode(long cbdata, long next);
   public static native long benchCallbackLoop(long env, long lp, int which, int n);
 }
