@@ -511,6 +511,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       break;
     }
     socpopt_rebuild_point(model, clk);
+    // The residuals of the new point, for the measures and tests of the
+    // next iteration: without them the tests, the best-iterate record and
+    // the final feasibility flags would judge each point by the residuals
+    // of the point before it.
     st = socpopt_residuals(env, model);
     if (st != 0) return st;
   }
