@@ -486,6 +486,13 @@ public class CallbackGroup {
           || Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 140, wide) != 0 || wide[0] != nodes[0]
           || Zelvo.ZLVgetcallbackinfo(env, cbdata, wherefrom, 103, none) != 1003)
         bad.incrementAndGet();
+      // The callback's problem into element 0; an empty long[] takes the
+      // handle into the bridge's room for one, and nothing comes back.
+      long[] cblp = {0};
+      if (Zelvo.ZLVgetcallbacklp(env, cbdata, wherefrom, cblp) != 0 || cblp[0] == 0
+          || Zelvo.ZLVgetcallbacklp(env, cbdata, wherefrom, new long[0]) != 0
+          || Zelvo.ZLVSgetcallbacklp(env, cbdata, wherefrom, new long[0]) != 0)
+        bad.incrementAndGet();
       double v = 0;
       for (int j = 0; j < x.length; j++) v += MipGroup.VALUE[j] * x[j];
       if (x.length != MipGroup.WEIGHT.length || Math.abs(v - objval) > 1e-6) bad.incrementAndGet();
