@@ -443,6 +443,39 @@ TEST_F(ParallelInt, RunsOfMultiplesFormOneGroup) {
   }
 }
 
+// A chain holding a copy of one of its multiples (same coefficients, a
+// slightly lower cost, finite bounds: the pair test leaves both) goes on
+// with one group: the copy is passed over, and the columns after it join
+// the group of the columns before it with the same multipliers.
+TEST_F(ParallelInt, IdenticalCopyInAChainKeepsOneGroup) {
+  Model m;
+  const int n = 7;  // columns j < n have coefficients (j + 1, 2 (j + 1))
+  m.rows.assign(2, std::vector<double>(size_t(n) + 1));
+  for (int j = 0; j <= n; ++j) {
+    const int a = j < n ? j + 1 : 2;  // the last column copies column 1
+    m.lb.push_back(0);
+    m.ub.push_back(2);
+    m.obj.push_back(j < n ? -1.0 - 0.1 * j : -1.12);
+    m.ctype.push_back('I');
+    m.rows[0][size_t(j)] = a;
+    m.rows[1][size_t(j)] = 2.0 * a;
+  }
+  m.sense = "LG";
+  m.rhs = {double(n) + 3.5, 1.0};
+  const double want = optimum(m);
+  ASSERT_FALSE(std::isnan(want));
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(scan_columns(ps), 0);
+  ASSERT_EQ(ps->ncols, n + 2);  // one aggregate column
+  const auto link = row_of(ps, ps->nrows - 1);
+  ASSERT_EQ(link.size(), size_t(6));
+  const double sign = coef(link, 0) > 0 ? 1.0 : -1.0;
+  for (int j = 0; j < 5; ++j) EXPECT_EQ(coef(link, j), sign * (j + 1)) << j;
+  EXPECT_EQ(coef(link, n), 0.0);
+  EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+}
+
 // An incremental column scan with no changed column still looks at the
 // integer columns of the changed rows.
 TEST_F(ParallelInt, ChangedRowsWidenAnIncrementalScan) {

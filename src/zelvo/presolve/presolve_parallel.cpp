@@ -1082,24 +1082,20 @@ struct Walk {
         const int s = test(R, m, &mu, &cmp);
         if (s != 0) return s;
       }
-      if (groups) {
-        const bool in_group = n_members > open_at && gmem[n_members - 1] == R && live(R);
-        if (mu != 0.0 && in_group && live(m)) {
-          prod /= mu;
-          join(m, prod);
-          R = m;
-          continue;
-        }
-        if (live(m)) R = m;
-        // The chain breaks: a new group opens at the current line.
-        if (cmp == 0 || !in_group || gmem[n_members - 1] != R) {
-          close();
-          prod = 1.0;
-          if (live(R)) join(R, 1.0);
-        }
-        continue;
-      }
       if (live(m)) R = m;
+      if (!groups) continue;
+      // Only a pair not compared breaks the chain. A pair compared without
+      // a multiplier (identical integer columns left as they are) keeps the
+      // group open: the next multiple of the new representative is the
+      // same multiple of the group's last member.
+      if (mu != 0.0) {
+        prod /= mu;
+        join(m, prod);
+      } else if (cmp == 0) {
+        close();
+        prod = 1.0;
+        if (live(R)) join(R, 1.0);
+      }
     }
     if (groups) close();
     if (kind == 0) {
