@@ -13,6 +13,7 @@
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 using namespace presolve_test;
@@ -247,6 +248,40 @@ TEST_F(Aggregator, RowsMixingBlocksAreNotSolved) {
     aggcheck::expect_consistent(ps);
     preutil_free_presolve(inner(), lp);
   }
+}
+
+// One row's outward-rounded activity with its sign and free counts, and
+// the requeue of a column's rows: equality rows queued once, others
+// touched, removed rows and vacated slots passed over.
+TEST(AggregatorRows, ActivityCountsAndRequeue) {
+  const double lb[] = {1, -5, -1e20, 0}, ub[] = {3, 1e20, 1e20, 2};
+  const int32_t cols[] = {0, 1, 2, 3};
+  const double vals[] = {2, -1, 4, 0};
+  int32_t p = -1, np = -1, fr = -1;
+  RowActivity act{};
+  aggregat_row_activity(cols, vals, 4, &p, &np, &act, &fr, lb, ub, detmt_dummy_clock());
+  EXPECT_EQ(p, 2);
+  EXPECT_EQ(np, 2);
+  EXPECT_EQ(fr, 1);
+  EXPECT_EQ(act.max, 2 * 3 * 1.0000000000000002 + -1 * (-5 * 1.0000000000000002));
+  EXPECT_EQ(act.min, 2 * 1 * 0.9999999999999997);
+  EXPECT_EQ(act.min_inf, 2);  // x1 has no upper bound, x2 none at all
+  EXPECT_EQ(act.max_inf, 1);
+
+  int8_t marks[] = {0, 3, 2, 0, 1};
+  const int32_t rows[] = {0, 1, 2, 3, -1, 4};
+  const int32_t counts[] = {2, 2, 3, 0, 1};
+  const char senses[] = "EEELG";
+  int32_t list[8] = {}, len = 0;
+  aggregat_requeue_rows(marks, list, &len, rows, 6, counts, senses, detmt_dummy_clock());
+  ASSERT_EQ(len, 2);  // row 1 is in the running list already
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(list[1], 2);
+  const int8_t want[] = {5, 5, 5, 0, 2};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(marks[i], want[i]) << i;
+  marks[0] = 0;
+  aggregat_requeue_rows(marks, nullptr, nullptr, rows, 1, counts, senses, detmt_dummy_clock());
+  EXPECT_EQ(marks[0], 5);
 }
 
 TEST_F(Aggregator, EmptyStateChangesNothing) {

@@ -7,6 +7,8 @@
 
 struct PresolveState;
 struct TimerRecord;
+struct RowActivity;
+struct DetClock;
 
 // Writes the record of substituting column j through row r (before the
 // matrix changes) and sets the row and column codes; 0 or 1001. row_filter,
@@ -46,6 +48,23 @@ void aggregat_free_indicator_index(ZLVENV *env, AggIndicatorIndex **index);
 // lines the second-mode flags mark and leave the lines they touch marked.
 // 0, 1001, 1012 or the progress check's status.
 int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
+// The aggregator's passes on a prepared work record: equality rows whose
+// pivot column is free, implied free or one of two columns, then columns
+// with one to three entries. 0, 1001, 1012 or the progress check's status.
+int aggregat_run(ZLVENV *env, ZLVLP *lp, AggWork *work, TimerRecord *timer, int ineq_ok);
+// Outward-rounded activity of one row over the bounds (every entry counts)
+// with its counts of coefficients above 0, of 0 or below, and of entries
+// in free columns.
+void aggregat_row_activity(const int32_t *cols, const double *values, int32_t count,
+                           int32_t *positive, int32_t *non_positive, RowActivity *activity,
+                           int32_t *free_count, const double *lb, const double *ub,
+                           DetClock *clock);
+// For each of the count rows of a column (index at least 0, row count
+// above 0): an equality row gets mark 5 and is appended to list (when not
+// null) if its mark had bit 0 clear; any other row gets mark 2.
+void aggregat_requeue_rows(int8_t *marks, int32_t *list, int32_t *list_len, const int32_t *rows,
+                           int32_t count, const int32_t *row_counts, const char *senses,
+                           DetClock *clock);
 // Line moves of the calling thread's last call (rows and columns moved to
 // the end of their storage), for the benchmark.
 int64_t aggregat_last_moves();

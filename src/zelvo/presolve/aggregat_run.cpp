@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
@@ -69,6 +70,39 @@ struct AggWork {
 
 int64_t aggregat_last_moves() { return g_last_moves; }
 
+void aggregat_row_activity(const int32_t *cols, const double *values, int32_t count,
+                           int32_t *positive, int32_t *non_positive, RowActivity *activity,
+                           int32_t *free_count, const double *lb, const double *ub,
+                           DetClock *clock) {
+  rowactivity_compute(lb, ub, nullptr, cols, values, count, activity, clock);
+  int32_t p = 0, f = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = cols[k];
+    if (values[k] > 0) ++p;
+    if (lb[j] <= -1e20 && ub[j] >= 1e20) ++f;
+  }
+  *positive = p;
+  *non_positive = (count > 0 ? count : 0) - p;
+  *free_count = f;
+}
+
+void aggregat_requeue_rows(int8_t *marks, int32_t *list, int32_t *list_len, const int32_t *rows,
+                           int32_t count, const int32_t *row_counts, const char *senses,
+                           DetClock *clock) {
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t i = rows[t];
+    if (i < 0 || row_counts[i] <= 0) continue;
+    if (senses[i] == 'E') {
+      const int8_t old = marks[i];
+      marks[i] = 5;
+      if ((old & 1) == 0 && list != nullptr) list[(*list_len)++] = i;
+    } else {
+      marks[i] = 2;
+    }
+  }
+  detclock_charge(clock, uint64_t(count > 0 ? count : 0));
+}
+
 namespace {
 
 bool is_free(const PresolveState *ps, int32_t j) { return ps->lb[j] <= -kInf && ps->ub[j] >= kInf; }
@@ -79,30 +113,11 @@ bool cont(const PresolveState *ps, int32_t j) {
 // Activity (outward rounded) and sign and free counts of row i.
 void row_refresh(AggWork &w, int32_t i) {
   PresolveState *ps = w.ps;
-  RowActivity act = {0, 0, 0, 0};
-  int32_t p = 0, n = 0, f = 0;
-  for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
-    const int32_t j = ps->row_colidx[k];
-    const double a = ps->row_value[k];
-    const double l = ps->lb[j], u = ps->ub[j];
-    const double lo = l > 0 ? l * kDown : l * kUp, up = u > 0 ? u * kUp : u * kDown;
-    if (a > 0) {
-      ++p;
-      if (u < kInf) act.max += a * up; else ++act.max_inf;
-      if (l > -kInf) act.min += a * lo; else ++act.min_inf;
-    } else {
-      ++n;
-      if (l > -kInf) act.max += a * lo; else ++act.max_inf;
-      if (u < kInf) act.min += a * up; else ++act.min_inf;
-    }
-    if (l <= -kInf && u >= kInf) ++f;
-  }
-  ps->activity[i] = act;
-  w.pos[i] = p;
-  w.neg[i] = n;
-  w.fre[i] = f;
+  const int64_t b = ps->row_start[i];
+  aggregat_row_activity(ps->row_colidx + b, ps->row_value + b, int32_t(ps->row_end[i] - b),
+                        &w.pos[i], &w.neg[i], &ps->activity[i], &w.fre[i], ps->lb, ps->ub,
+                        w.clock);
   w.dirty[i] = 0;
-  w.work += 4 * uint64_t(ps->row_end[i] - ps->row_start[i]);
 }
 
 template <class T>
@@ -600,18 +615,20 @@ void transfer_bound(AggWork &w, int32_t k, bool upper, double x) {
 // pass (appended to the running list unless already in it), others touched.
 void requeue_rows(AggWork &w, int32_t k) {
   PresolveState *ps = w.ps;
-  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
-    const int32_t i = ps->col_rowidx[t];
-    if (i < 0 || ps->row_count[i] <= 0) continue;
-    if (ps->sense[i] == 'E') {
-      const int8_t old = w.rmark[i];
-      w.rmark[i] = 5;
-      if ((old & 1) == 0 && w.rlist != nullptr) w.rlist->push_back(i);
-    } else {
-      w.rmark[i] = 2;
-    }
+  const int64_t b = ps->col_start[k];
+  const int32_t n = int32_t(ps->col_end[k] - b);
+  if (w.rlist == nullptr) {
+    aggregat_requeue_rows(w.rmark, nullptr, nullptr, ps->col_rowidx + b, n, ps->row_count,
+                          ps->sense, w.clock);
+    return;
   }
-  w.work += uint64_t(ps->col_end[k] - ps->col_start[k]);
+  // Room for every row of the column; the list keeps what was appended.
+  std::vector<int32_t> &list = *w.rlist;
+  int32_t len = int32_t(list.size());
+  list.resize(list.size() + size_t(n > 0 ? n : 0));
+  aggregat_requeue_rows(w.rmark, list.data(), &len, ps->col_rowidx + b, n, ps->row_count,
+                        ps->sense, w.clock);
+  list.resize(size_t(len));
 }
 
 // Queues the live columns of row i for the next column pass.
@@ -1097,9 +1114,21 @@ int run_phases(AggWork &w, int ineq_ok) {
 
 }  // namespace
 
+// The row phase, then the column phase; the indicator item index built
+// on the way is freed (the dirty rows' activities are recomputed by the
+// compaction that ends the call).
+int aggregat_run(ZLVENV *env, ZLVLP *lp, AggWork *work, TimerRecord *timer, int ineq_ok) {
+  work->env = env;
+  work->lp = lp;
+  work->timer = timer;
+  const int s = run_phases(*work, ineq_ok);
+  aggregat_free_indicator_index(env, &work->ind_index);
+  return s;
+}
+
 namespace {
 
-int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
+int aggregate_call(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   if (lp == nullptr || lp->presolve == nullptr) return 1009;
   PresolveState *ps = lp->presolve;
   const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_AGGREGATOR);
@@ -1177,8 +1206,7 @@ int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   }
   for (int32_t i = 0; i < m; ++i)
     if (ps->row_count[i] >= 0) row_refresh(w, i);
-  int s = run_phases(w, ineq_ok);
-  aggregat_free_indicator_index(env, &w.ind_index);
+  int s = aggregat_run(env, lp, &w, timer, ineq_ok);
   g_last_moves = w.moves;
   detclock_charge(w.clock, w.work);
   if (s != 0) return s;
@@ -1216,7 +1244,7 @@ int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
 int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   g_last_moves = 0;
   try {
-    return aggregate_run(env, lp, timer, ineq_ok);
+    return aggregate_call(env, lp, timer, ineq_ok);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
