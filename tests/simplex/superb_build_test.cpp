@@ -284,6 +284,25 @@ TEST(SuperbClassify, NonbasicStatusesAndListedValues) {
   EXPECT_EQ(stat_of(p.lp)[n], 1);  // the row's slack stays basic
 }
 
+// Without dual values the threshold search tries 1e-4 and 1e-5 only.
+// x0 + 10000 x1 = 10.01 at x = (9.99, 2e-6): x0 is basic, and x1 stays
+// superbasic only under a threshold below its distance 2e-6; at 1e-4 and
+// 1e-5 it rests at its lower bound and x0 takes 10.01, and no threshold
+// near 1e-6 is tried.
+TEST(SuperbClassify, PrimalSearchStopsAboveOneMillionth) {
+  sxtest::Lp p(1, 2, {1.0, 10000.0}, "E", {10.01}, {}, {0.0, 0.0}, {10.0, 1.0});
+  const double x[] = {9.99, 2e-6}, slack[] = {0.0};
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, nullptr, nullptr), 0);
+  p.lp->simplex->valid = 0;
+  prepare(p.env, p.lp, 1);
+  ASSERT_EQ(build_primal_superbasis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  expect_basis(p.lp, "search");
+  EXPECT_EQ(head_of(p.lp)[0], 0);
+  EXPECT_EQ(stat_of(p.lp)[1], 0);
+  EXPECT_EQ(p.lp->solution->plist.count, 0);
+  EXPECT_NEAR(solution_basicval(p.lp->solution)[0], 10.01, 1e-9);
+}
+
 // The dual classification over a slack basis: the slack's reduced cost
 // -y joins the dual superbasic list only above 1e-8, and the duals then
 // reproduce y; boxed columns take their bound by the sign of the stored

@@ -360,7 +360,10 @@ int primal_search(ZLVENV *env, ZLVLP *lp, const double *V, double T0, double R, 
       *remembered = T;
     }
     T /= 10.0;
-    if (!(F == 1 && (K > R || K > Vs) && K > 0.001 && T > 1e-6)) break;
+    // T steps down through powers of ten, and the repeated division lands
+    // a rounding error above 1e-6 (1e-4 / 10 / 10 is 1.0000000000000002e-6):
+    // the margin keeps 1e-6 itself out of the search.
+    if (!(F == 1 && (K > R || K > Vs) && K > 0.001 && T > 1.5e-6)) break;
   }
   return 0;
 }
