@@ -552,6 +552,8 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     o.cmax_start = 0.0;
     buildcore_order(env, lp, sc->cand, nc, sc->work, sc->keys, o, clock);
     const int fs = buildcore_factorize_columns(env, lp, k, head, sc->accepted, sc->covered, t, q);
+    // Out of memory stays 1001: the dispatcher ends the run with it rather
+    // than replace the caller's stored basis by another start.
     if (fs == 1001) return fs;
     if (fs != 0 && fs != 9002) return kBuildNoBasis;
     if (keep_accepted(lp, stat, head, &k, sc, 1e75, 1.0)) changed = true;
@@ -562,6 +564,8 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
   // Factorisation.
   double t1 = t;
   int fs = buildcore_factorize(env, lp, &t1, nullptr, q);
+  // Out of memory leaves no factor: going on to the nonbasic statuses
+  // could answer 0 for a basis that was never factorised.
   if (fs == 1001) return fs;
   const bool keep_t = !mismatch && !repaired;
   if (keep_t && lp->simplex != nullptr) lp->simplex->markowitz = t1;
