@@ -11,6 +11,8 @@
 
 #include "bruteforce.h"
 #include "structenv.h"
+#include "support/failalloc.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipdbagg.h"
@@ -613,6 +615,48 @@ TEST_F(SymmetryStore, OrbitsFollowAgreeingBlocks) {
   EXPECT_EQ(size, 1);
 }
 
+TEST_F(SymmetryStore, OrbitMarksComeBackZeroedAndTheOrbitPollsTermination) {
+  lp = problem("BBBBBBBB");
+  std::vector<int32_t> a{0, 1, 2, 3, 4, 5};  // blocks {0,1} {2,3} {4,5}
+  SymmChainItem ia{0, 3, 2, a.data(), nullptr};
+  ASSERT_EQ(mipsymm_build_record(env, lp, &ia, 1, 6), 0);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_EQ(r->overlap, 0);
+  std::vector<double> ub{1, 1, 1, 1, 1, 0, 1, 1};
+  const std::vector<int32_t> in{0, 2, 0};
+  // Repeated calls take the marks from the recycler: no allocation after
+  // the first, and the marks are clean each time.
+  std::vector<int32_t> first(8), ends(3);
+  ASSERT_EQ(mipsymm_orbit_bounds(env, r, ub.data(), nullptr, nullptr, 3, in.data(), first.data(), ends.data(),
+                                 nullptr),
+            0);
+  zelvo_test::FailAllocator fa(1, true);
+  Allocator *own = env->allocator;
+  env->allocator = fa.get();
+  for (int rep = 0; rep < 2; ++rep) {
+    std::vector<int32_t> members(8), again(3);
+    EXPECT_EQ(mipsymm_orbit_bounds(env, r, ub.data(), nullptr, nullptr, 3, in.data(), members.data(), again.data(),
+                                   nullptr),
+              0);
+    EXPECT_EQ(again, ends);
+    EXPECT_EQ(members[0], first[0]);
+  }
+  env->allocator = own;
+  EXPECT_EQ(fa.requests(), 0);
+  // A raised terminate flag ends the orbit of one column also without
+  // overlap: the status, and the column alone.
+  volatile int flag = 1;
+  ASSERT_EQ(callback_setterminate(env, &flag), 0);
+  int32_t size = 0;
+  std::vector<int32_t> list(8);
+  EXPECT_EQ(mipsymm_column_orbit(env, r, ub.data(), 0, &size, list.data()), 114);
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(list[0], 0);
+  ASSERT_EQ(callback_setterminate(env, nullptr), 0);
+  EXPECT_EQ(mipsymm_column_orbit(env, r, ub.data(), 0, &size, list.data()), 0);
+  EXPECT_EQ(size, 2);
+}
+
 TEST_F(SymmetryStore, DownBranchBoundsTheOrbitOfAgreeingBlocks) {
   lp = problem("BBBBBBBB");
   std::vector<int32_t> a{0, 1, 2, 3, 4, 5};  // blocks {0,1} {2,3} {4,5}
@@ -711,6 +755,35 @@ TEST_F(SymmetricFixing, BinPackingPutsTheItemIntoTheBinOfLargestValue) {
   ub2[0] = 0;
   ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), nullptr, nullptr, nullptr, &fixed), 0);
   EXPECT_EQ(fixed, 0);
+}
+
+TEST_F(SymmetricFixing, AllocationFailuresLeaveTheBoundsAndNoBlocks) {
+  Model m = binpacking(3, 3);
+  detect(m);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  int failed = 0;
+  for (int64_t fail_at = 1; fail_at < 100; ++fail_at) {
+    std::vector<double> lb(m.lb), ub(m.ub);
+    int64_t fixed = -1;
+    zelvo_test::FailAllocator fa(fail_at);
+    Allocator *own = env->allocator;
+    env->allocator = fa.get();
+    const int st = mipautom_apply_bounds(env, lp, r, lb.data(), ub.data(), nullptr, nullptr, nullptr, &fixed);
+    env->allocator = own;
+    EXPECT_EQ(fa.live(), 0) << "failure " << fail_at;
+    if (fa.failures() == 0) {
+      EXPECT_EQ(st, 0);
+      EXPECT_GT(fixed, 0);
+      break;
+    }
+    ++failed;
+    EXPECT_EQ(st, 1001) << "failure " << fail_at;
+    EXPECT_EQ(fixed, 0);
+    EXPECT_EQ(lb, m.lb);
+    EXPECT_EQ(ub, m.ub);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(SymmetricFixing, EveryFixingKeepsAnOptimalPoint) {

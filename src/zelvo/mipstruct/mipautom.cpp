@@ -219,11 +219,27 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
   DetClock *clock = detmt_env_clock(env);
   const char *ctype = d->ctype;
   auto noncont = [&](int32_t j) { return ctype != nullptr && ctype[j] != 'C'; };
-  std::vector<int32_t> mark(static_cast<size_t>(m), -1), ninf_lo(size_t(m), 0), ninf_hi(size_t(m), 0), relevant(size_t(m), 0);
-  std::vector<double> actlo(static_cast<size_t>(m), 0), acthi(size_t(m), 0), coef(size_t(m), 0);
-  std::vector<int64_t> state(static_cast<size_t>(m), 0);
-  std::vector<char> hascoef(static_cast<size_t>(m), 0);
-  uint64_t work = 0;
+  // All working data is taken before the first bound changes, so that a
+  // failed allocation leaves the bounds as they were.
+  Allocator *al = env->allocator;
+  const size_t rows = size_t(m > 0 ? m : 1);
+  auto *iw = static_cast<int32_t *>(zlvsys_calloc(al, 5 * rows + size_t(rec->maxblocks > 0 ? rec->maxblocks : 1),
+                                                  sizeof(int32_t)));
+  auto *dw = static_cast<double *>(zlvsys_calloc(al, 3 * rows, sizeof(double)));
+  auto *state = static_cast<int64_t *>(zlvsys_calloc(al, rows, sizeof(int64_t)));
+  auto *hascoef = static_cast<char *>(zlvsys_calloc(al, rows, 1));
+  AtScopeEnd free_work{[&] {
+    zlvsys_free(al, &iw);
+    zlvsys_free(al, &dw);
+    zlvsys_free(al, &state);
+    zlvsys_free(al, &hascoef);
+  }};
+  if (iw == nullptr || dw == nullptr || state == nullptr || hascoef == nullptr) return 1001;
+  int32_t *mark = iw, *ninf_lo = iw + rows, *ninf_hi = iw + 2 * rows, *relevant = iw + 3 * rows;
+  int32_t *rowcount = iw + 4 * rows, *order = iw + 5 * rows;
+  double *actlo = dw, *acthi = dw + rows, *coef = dw + 2 * rows;
+  for (int32_t i = 0; i < m; ++i) mark[i] = -1;
+  uint64_t work = uint64_t(m);
   // Linking rows: non-continuous columns of blocks 0 and 1 of some
   // structure (each block its own identifier) meet in the row.
   int32_t ident = 0;
@@ -235,8 +251,8 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
         if (!noncont(j)) continue;
         for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
           const int32_t i = d->matind[e];
-          if (mark[size_t(i)] == -1) mark[size_t(i)] = ident;
-          else if (mark[size_t(i)] != ident) mark[size_t(i)] = -2;
+          if (mark[i] == -1) mark[i] = ident;
+          else if (mark[i] != ident) mark[i] = -2;
         }
         work += uint64_t(d->matcnt[j]);
       }
@@ -245,34 +261,39 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
   for (int32_t j = 0; j < n; ++j) {
     for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
       const int32_t i = d->matind[e];
-      if (mark[size_t(i)] != -2) continue;
+      if (mark[i] != -2) continue;
       const double a = d->matval[e];
       const double lo = a > 0 ? lb[j] : ub[j], hi = a > 0 ? ub[j] : lb[j];
-      if (lo <= -1e20 || lo >= 1e20) ++ninf_lo[size_t(i)];
+      if (lo <= -1e20 || lo >= 1e20) ++ninf_lo[i];
       else {
         const double t = a * lo;
-        actlo[size_t(i)] += t < 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
+        actlo[i] += t < 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
       }
-      if (hi <= -1e20 || hi >= 1e20) ++ninf_hi[size_t(i)];
+      if (hi <= -1e20 || hi >= 1e20) ++ninf_hi[i];
       else {
         const double t = a * hi;
-        acthi[size_t(i)] += t > 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
+        acthi[i] += t > 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
       }
     }
     work += uint64_t(d->matcnt[j]);
   }
   for (int32_t i = 0; i < m; ++i) {
-    if (mark[size_t(i)] != -2) continue;
+    if (mark[i] != -2) continue;
     const char sn = d->sense[i];
     int64_t v = 0;
-    if ((sn == 'L' || sn == 'E') && ninf_lo[size_t(i)] == 0) v |= 1;
-    if ((sn == 'G' || sn == 'E') && ninf_hi[size_t(i)] == 0) v |= 2;
-    state[size_t(i)] = v;
+    if ((sn == 'L' || sn == 'E') && ninf_lo[i] == 0) v |= 1;
+    if ((sn == 'G' || sn == 'E') && ninf_hi[i] == 0) v |= 2;
+    state[i] = v;
+    // The row states stay as they are: the relevant rows are the same for
+    // every structure.
+    relevant[i] = v != 0;
   }
   int64_t fixed = 0;
   bool stop = false;
   for (int32_t s = 0; s < rec->nstructs && !stop; ++s) {
     const int32_t L = rec->struct_nblocks[s], bm = rec->struct_blocksize[s];
+    // Only a run of two or more blocks can be exchanged.
+    if (L < 2) continue;
     auto col = [&](int32_t k, int32_t p) { return rec->cols[rec->struct_start[s] + int64_t(k) * bm + p]; };
     bool equal = true;
     for (int32_t p = 0; p < bm && equal; ++p)
@@ -282,32 +303,30 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
     if (!equal) continue;
     // Block counts of the rows: rows where all blocks carry the same
     // coefficient at a position end with count L.
-    std::vector<int32_t> rowcount(static_cast<size_t>(m), 0);
     for (int32_t p = 0; p < bm; ++p) {
       const int32_t j0 = col(0, p);
       for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) {
         const int32_t i = d->matind[e];
-        if (state[size_t(i)] == 0) continue;
-        rowcount[size_t(i)] = 1;
-        coef[size_t(i)] = d->matval[e];
-        hascoef[size_t(i)] = 1;
+        if (state[i] == 0) continue;
+        rowcount[i] = 1;
+        coef[i] = d->matval[e];
+        hascoef[i] = 1;
       }
       for (int32_t k = 1; k < L; ++k) {
         const int32_t j = col(k, p);
         for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
           const int32_t i = d->matind[e];
-          if (state[size_t(i)] == 0) continue;
-          if (hascoef[size_t(i)] && std::fabs(coef[size_t(i)] - d->matval[e]) < 1e-10) ++rowcount[size_t(i)];
-          else if (!hascoef[size_t(i)]) rowcount[size_t(i)] = 0;
+          if (state[i] == 0) continue;
+          if (hascoef[i] && std::fabs(coef[i] - d->matval[e]) < 1e-10) ++rowcount[i];
+          else if (!hascoef[i]) rowcount[i] = 0;
         }
         work += uint64_t(d->matcnt[j]);
       }
-      for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) hascoef[size_t(d->matind[e])] = 0;
+      for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) hascoef[d->matind[e]] = 0;
+      work += 2 * uint64_t(d->matcnt[j0]);
     }
-    for (int32_t i = 0; i < m; ++i) relevant[size_t(i)] = state[size_t(i)] != 0;
     // One run of all L blocks.
-    std::vector<int32_t> order(static_cast<size_t>(L));
-    for (int32_t k = 0; k < L; ++k) order[size_t(k)] = k;
+    for (int32_t k = 0; k < L; ++k) order[k] = k;
     const int32_t c = L;
     int32_t best_p = -1, best_n = 0, best_k = 0;
     double best_score = 0;
@@ -333,17 +352,19 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
       }
       for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) {
         const int32_t i = d->matind[e];
-        if (state[size_t(i)] == 0 || rowcount[size_t(i)] < L) continue;
+        if (state[i] == 0 || rowcount[i] < L) continue;
         const double a = d->matval[e], rhs = d->rhs[i];
-        const int64_t bits = state[size_t(i)];
+        const int64_t bits = state[i];
         int32_t nn = 0, ku = 0;
+        // Counts past 2c + 1 only ever mean a contradiction; the cap keeps
+        // them within int32.
         if (((bits & 1) && a > 0) || ((bits & 2) && a < 0)) {
-          const double act = a > 0 ? actlo[size_t(i)] : acthi[size_t(i)];
+          const double act = a > 0 ? actlo[i] : acthi[i];
           const double w = std::floor((rhs - act) / a + 1e-6);
           if (double(c) > w) nn = int32_t(std::min<double>(2.0 * c + 1, c - w));
         }
         if (((bits & 2) && a > 0) || ((bits & 1) && a < 0)) {
-          const double act = a > 0 ? acthi[size_t(i)] : actlo[size_t(i)];
+          const double act = a > 0 ? acthi[i] : actlo[i];
           const double w = std::floor(-(rhs - act) / a + 1e-6);
           if (double(c) > w) ku = int32_t(std::min<double>(2.0 * c + 1, c - w));
         }
@@ -368,22 +389,27 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
     }
     if (!stop && best_p >= 0 && best_total > 0) {
       if (x != nullptr)
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int32_t a, int32_t b) { return x[col(a, best_p)] > x[col(b, best_p)]; });
+        std::stable_sort(order, order + L, [&](int32_t a, int32_t b) { return x[col(a, best_p)] > x[col(b, best_p)]; });
       const double l0 = lb[col(0, best_p)], u0 = ub[col(0, best_p)];
       for (int32_t t = 0; t < best_k; ++t) {
-        const int32_t j = col(order[size_t(t)], best_p);
-        mipautom_fix_up_activity(j, d->matbeg, d->matcnt, d->matind, d->matval, relevant.data(), u0 - l0,
-                                 actlo.data(), acthi.data(), clock);
+        const int32_t j = col(order[t], best_p);
+        mipautom_fix_up_activity(j, d->matbeg, d->matcnt, d->matind, d->matval, relevant, u0 - l0, actlo, acthi,
+                                 clock);
         lb[j] = u0;
       }
       for (int32_t t = 0; t < best_n; ++t) {
-        const int32_t j = col(order[size_t(L - 1 - t)], best_p);
-        mipautom_fix_down_activity(j, d->matbeg, d->matcnt, d->matind, d->matval, relevant.data(), l0 - u0,
-                                   actlo.data(), acthi.data(), clock);
+        const int32_t j = col(order[L - 1 - t], best_p);
+        mipautom_fix_down_activity(j, d->matbeg, d->matcnt, d->matind, d->matval, relevant, l0 - u0, actlo, acthi,
+                                   clock);
         ub[j] = l0;
       }
       fixed += best_n + best_k;
+    }
+    // Clear the counts where they were set: the rows of the block-0 columns.
+    for (int32_t p = 0; p < bm; ++p) {
+      const int32_t j0 = col(0, p);
+      for (int64_t e = d->matbeg[j0]; e < d->matbeg[j0] + d->matcnt[j0]; ++e) rowcount[d->matind[e]] = 0;
+      work += uint64_t(d->matcnt[j0]);
     }
   }
   detclock_charge(clock, work);
@@ -396,26 +422,25 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
   if (state == nullptr || state->glb == nullptr || state->gub == nullptr || lp == nullptr) return 0;
   // The blocks' moves are weighed by the pseudo-cost estimates per unit of
   // distance (the table's default for a direction without observations).
-  std::vector<double> pcdown, pcup;
+  double *pcdown = nullptr, *pcup = nullptr;
+  AtScopeEnd free_pc{[&] { zlvsys_free(env->allocator, &pcdown); }};
   auto *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);
   if (x != nullptr && pc != nullptr && lp->lpdata != nullptr && mipbbvar_pcost_count(pc) >= lp->lpdata->cols) {
     const int32_t n = lp->lpdata->cols;
-    pcdown.resize(size_t(n));
-    pcup.resize(size_t(n));
+    pcdown = static_cast<double *>(zlvsys_malloc(env->allocator, 2 * size_t(n > 0 ? n : 1) * sizeof(double)));
+    if (pcdown == nullptr) return 1001;
+    pcup = pcdown + n;
     for (int32_t j = 0; j < n; ++j) {
-      pcdown[size_t(j)] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
-      pcup[size_t(j)] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
+      pcdown[j] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
+      pcup[j] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
     }
     detmt_charge(env, 2 * uint64_t(n));
   }
   int64_t fixed = 0;
-  int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown.empty() ? nullptr : pcdown.data(),
-                                 pcup.empty() ? nullptr : pcup.data(), &fixed);
+  const int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown, pcup, &fixed);
   if (st != 0 || fixed == 0 || x == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return st;
-  const int32_t n = node_lp->lpdata->cols, m = node_lp->lpdata->rows;
-  std::vector<double> lo(state->glb, state->glb + n), hi(size_t(n + m), 1.0);
-  for (int32_t j = 0; j < n; ++j) hi[size_t(j)] = state->gub[j];
-  return mipbb_installbounds(env, node_lp, m, lo.data(), hi.data(), nullptr);
+  // Only column bounds moved: the columns are installed, the rows left.
+  return mipbb_installbounds(env, node_lp, 0, state->glb, state->gub, nullptr);
 }
 
 int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy) {

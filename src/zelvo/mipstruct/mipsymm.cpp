@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -68,6 +69,30 @@ bool blocks_agree(const SymmetryRecord *rec, int32_t s, int32_t g, int32_t k, co
     if (R2 != nullptr && !(std::fabs(R2[u] - R2[v]) <= kAgree)) return false;
   }
   return true;
+}
+
+// Zero-filled byte marks over n columns from the environment's block
+// recycler (plain allocation when it has none); they must go back zeroed.
+int marks_get(ZLVENV *env, int32_t n, char **marks) {
+  const uint64_t bytes = uint64_t(n > 0 ? n : 1);
+  if (env->recycler == nullptr) {
+    *marks = static_cast<char *>(zlvsys_calloc(env->allocator, size_t(bytes), 1));
+    return *marks != nullptr ? 0 : 1001;
+  }
+  void *p = nullptr;
+  const int st = mempool_recycler_get(env, env->recycler, &p, bytes, 1);
+  *marks = static_cast<char *>(p);
+  return st;
+}
+
+void marks_put(ZLVENV *env, char **marks) {
+  if (env->recycler == nullptr) {
+    zlvsys_free(env->allocator, marks);
+    return;
+  }
+  void *p = *marks;
+  mempool_recycler_put(env->recycler, &p);
+  *marks = nullptr;
 }
 
 }  // namespace
@@ -358,11 +383,11 @@ int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R
     if (minimum != nullptr && low < minimum[0]) minimum[0] = low;
     return 0;
   }
-  Allocator *a = env->allocator;
-  auto *marks = static_cast<char *>(zlvsys_calloc(a, size_t(rec->ncols > 0 ? rec->ncols : 1), 1));
-  if (marks == nullptr) return 1001;
-  int st = 0;
-  std::vector<int32_t> inputs;
+  // The marks come zero-filled from the environment's recycler and go back
+  // zeroed: they are cleared entry by entry, never by a sweep.
+  char *marks = nullptr;
+  int st = marks_get(env, rec->ncols, &marks);
+  if (st != 0) return st;
   for (int32_t i = 0; i < n && st == 0; ++i) {
     const int32_t x = cols[i];
     if (x < 0 || x >= rec->ncols || marks[x] != 0) {
@@ -370,7 +395,6 @@ int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R
       continue;
     }
     marks[x] = 1;
-    inputs.push_back(x);
     double low = 1e75;
     int32_t scan = cnt;
     mipsymm_column_images(rec, R, V, S, marks, x, members, &cnt, &low, clock, R2);
@@ -388,9 +412,10 @@ int mipsymm_orbit_bounds(ZLVENV *env, const SymmetryRecord *rec, const double *R
     }
     ends[i] = cnt;
   }
-  for (int32_t x : inputs) marks[x] = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (cols[i] >= 0 && cols[i] < rec->ncols) marks[cols[i]] = 0;
   for (int32_t k = 0; k < cnt; ++k) marks[members[k]] = 0;
-  zlvsys_free(a, &marks);
+  marks_put(env, &marks);
   return st;
 }
 
@@ -400,7 +425,13 @@ int mipsymm_column_orbit(ZLVENV *env, const SymmetryRecord *rec, const double *R
   *size = 1;
   if (rec == nullptr || x < 0 || x >= rec->ncols) return 0;
   int32_t ends = 0;
-  const int st = mipsymm_orbit_bounds(env, rec, R, nullptr, nullptr, 1, &x, list + 1, &ends, nullptr, R2);
+  int st = mipsymm_orbit_bounds(env, rec, R, nullptr, nullptr, 1, &x, list + 1, &ends, nullptr, R2);
+  // The single images call without overlap has no poll of its own; the
+  // poll follows the closure either way.
+  if (st == 0 && rec->overlap == 0) {
+    st = callback_check_termination(env);
+    if (st != 0) st = callback_map_lp_status_to_mip(st);
+  }
   if (st != 0) return st;
   *size = 1 + ends;
   return 0;
