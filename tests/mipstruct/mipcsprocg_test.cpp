@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -119,6 +120,58 @@ TEST_F(Procg, RowTriedFiveTimesIsNoLongerScored) {
   r->ages[3] = 5;
   EXPECT_EQ(separate({0.375, 0.375, 0.375, 0.5, 1.5, 1.5, 1.5}, 1), 0);
   EXPECT_EQ(r->work_spent, 0u);
+}
+
+TEST_F(Procg, RowsAreChosenByTheirDualsWhenThePointHasThem) {
+  // y0 (column 0) in the rows x1 <= 4 y0 and x2 <= 4 y0, and x1 + x2 >= 3:
+  // at y0 = 0.5 the second row is tight, the first has slack 1.
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb.assign(3, 0);
+  m.ub = {1, 4, 4};
+  m.ctype = "BII";
+  m.rows.push_back({'L', 0, 0, {1, 0}, {1, -4}});
+  m.rows.push_back({'L', 0, 0, {2, 0}, {1, -4}});
+  m.rows.push_back({'G', 3, 0, {1, 2}, {1, 1}});
+  make(m);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  const std::vector<double> x = {0.5, 1, 2};
+  for (size_t j = 0; j < x.size(); ++j) w->x[j] = x[j];
+  ASSERT_EQ(mipcck_context_new(env, &ctx, lp, lp, s, 1, 1, 1), 0);
+  ASSERT_EQ(mipcck_load_context(env, ctx, lp, lp, s, w, 0), 0);
+  ASSERT_GE(ctx->nrows, 3);
+  ASSERT_NE(ctx->x, nullptr);
+  ctx->x[ctx->ncols + 0] = 1;
+  ctx->x[ctx->ncols + 1] = 0;
+  ctx->x[ctx->ncols + 2] = 0;
+  const std::vector<int32_t> ages(3, 0), keep(3, 1);
+  struct Case {
+    std::vector<double> duals;  // none: the slacks decide
+    int32_t marked;             // the model row marked
+  };
+  const std::vector<Case> cases = {{{}, 1}, {{-3, 0, 1}, 0}, {{0, 2, 1}, 1}, {{1e-6, 0, 0}, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.marked);
+    if (c.duals.empty()) {
+      zlvsys_free(env->allocator, &ctx->redcost);
+    } else {
+      if (ctx->redcost == nullptr) {
+        ctx->redcost = static_cast<double *>(
+            zlvsys_calloc(env->allocator, size_t(ctx->ncols) + size_t(ctx->row_capacity), sizeof(double)));
+      }
+      ASSERT_NE(ctx->redcost, nullptr);
+      for (int32_t r = 0; r < 3; ++r) ctx->redcost[ctx->ncols + r] = c.duals[size_t(r)];
+    }
+    ProcgRoundAux *ra = nullptr;
+    ASSERT_EQ(mipcsprocg_prepare_round(env, lp, ctx, ages.data(), keep.data(), &ra), 0);
+    ASSERT_NE(ra, nullptr);
+    ASSERT_EQ(ra->marked_count, 1);
+    for (int32_t j = 0; j < ra->k; ++j) {
+      EXPECT_EQ(ra->marks[j] != 0, ra->row_list[j] == c.marked) << "column " << j;
+    }
+    mipcsprocg_free_round(env, &ra);
+  }
 }
 
 TEST_F(Procg, SettingBelowTwoStoresNothing) {

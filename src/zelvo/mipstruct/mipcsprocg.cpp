@@ -449,9 +449,12 @@ int mipcsprocg_prepare_round(ZLVENV *env, ZLVLP *lp, SeparationContext *ctx, con
     if (ages[r] > 4 || d->sense[r] == 'E' || nf[size_t(r)] < 1) {
       sc = -1e75;
     } else {
-      // Tight rows first: minus the slack at the point, 0 below 1e-5.
+      // The row's dual value where the point has one (the slack entries of
+      // the reduced costs hold it, up to sign); else tight rows first: minus
+      // the slack at the point, 0 below 1e-5.
+      const double dual = ctx->redcost != nullptr ? std::fabs(ctx->redcost[ctx->ncols + r]) : 0.0;
       const double slack = ctx->x[ctx->ncols + r];
-      sc = slack > 1e-5 ? -slack : 0.0;
+      sc = dual > 1e-5 ? dual : slack > 1e-5 ? -slack : 0.0;
       finite = true;
     }
     score.push_back(sc);
