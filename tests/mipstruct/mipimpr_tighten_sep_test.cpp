@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sepfamily_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipworker.h"
 
@@ -86,6 +87,67 @@ TEST_F(TightenSeparator, CutsOfRelaxedRows) {
     for (int j = 0; j < 5; ++j) EXPECT_NEAR(dense[size_t(j)], c.cut[size_t(j)], 1e-9) << "column " << j;
     EXPECT_LE(worst(cuts, points()), 1e-9);
   }
+}
+
+
+// 4 (x1 + x2 + x3) - 4 (x4 + x5 + x6) + 2y = -2 over binaries x1..x6 and
+// y in [0, 1], at x = (1, 1, 0.5, 1, 1, 1), y = 0: each side of the
+// equality, relaxed, gives a cut of its own.
+bruteforce::Mip equality_row() {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1, 1, 1, 1, 0};
+  m.lb.assign(7, 0.0);
+  m.ub.assign(7, 1.0);
+  m.ctype = "BBBBBBC";
+  m.rows.push_back({'E', -2, 0, {0, 1, 2, 3, 4, 5, 6}, {4, 4, 4, -4, -4, -4, 2}});
+  return m;
+}
+
+TEST_F(TightenSeparator, TheLimitsAreTestedBeforeEachRow) {
+  make(equality_row());
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  const std::vector<double> x = {1, 1, 0.5, 1, 1, 1, 0};
+  for (size_t j = 0; j < x.size(); ++j) w->x[j] = x[j];
+  int32_t cuts = -1;
+  int64_t nz = -1;
+  // The first side reaches the cut limit; the second side of the row is
+  // taken all the same.
+  ASSERT_EQ(mipimpr_separate_tighten(env, lp, w, s, 1, 100000, s->cutpool1, 0, &cuts, &nz), 0);
+  EXPECT_EQ(cuts, 2);
+  const auto got = slot_cuts();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_GT(nz, 0);
+  EXPECT_LE(worst(got, points()), 1e-9);
+}
+
+TEST_F(TightenSeparator, MissingScratchArraysReportOutOfMemory) {
+  // 4x1 + 4x2 + 4x3 + 4x4 + y <= 10 at a point no relaxed side cuts.
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1, 1, 0};
+  m.lb.assign(5, 0.0);
+  m.ub.assign(5, 1.0);
+  m.ctype = "BBBBC";
+  m.rows.push_back({'L', 10, 0, {0, 1, 2, 3, 4}, {4, 4, 4, 4, 1}});
+  make(m);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  const std::vector<double> x = {1, 0.5, 0, 0, 0};
+  for (size_t j = 0; j < x.size(); ++j) w->x[j] = x[j];
+  // No block to be had: nothing borrowed, nothing separated, 1001.
+  zelvo_test::FailAllocator fa(1, true);
+  Allocator *own = env->allocator;
+  env->allocator = fa.get();
+  int32_t cuts = -1;
+  int64_t nz = -1;
+  const int st = mipimpr_separate_tighten(env, lp, w, s, 10, 100000, s->cutpool1, 0, &cuts, &nz);
+  env->allocator = own;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(cuts, 0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_TRUE(slot_cuts().empty());
+  EXPECT_EQ(fa.live(), 0);
+  EXPECT_GT(fa.failures(), 0);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 // cuts are globally valid.
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcpool.h"
@@ -43,32 +41,34 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
       rval == nullptr || types == nullptr || state->glb == nullptr || state->gub == nullptr || pool == nullptr)
     return finish(1004);
   const double *x = worker->x, *lb = state->glb, *ub = state->gub;
-  // The worker's scratch arrays, or arrays of our own when its cache has
-  // none of the column count.
-  int32_t *ind = miptmp_borrow_int(env, worker, ncols);
-  int32_t *sind = miptmp_borrow_int(env, worker, ncols);
-  double *val = miptmp_borrow_dbl(env, worker, ncols);
-  double *sval = miptmp_borrow_dbl(env, worker, ncols);
-  std::vector<int32_t> own_int;
-  std::vector<double> own_dbl;
-  int st = 0;
-  if (ind == nullptr || sind == nullptr || val == nullptr || sval == nullptr) {
-    try {
-      own_int.resize(2 * size_t(ncols));
-      own_dbl.resize(2 * size_t(ncols));
-    } catch (const std::bad_alloc &) {
-      st = 1001;
-    }
+  // The worker's scratch arrays; without all four there is nothing to
+  // work in.
+  int32_t *ri = miptmp_borrow_int(env, worker, ncols);
+  int32_t *si = miptmp_borrow_int(env, worker, ncols);
+  double *rv = miptmp_borrow_dbl(env, worker, ncols);
+  double *sv = miptmp_borrow_dbl(env, worker, ncols);
+  auto give_back = [&]() {
+    if (ri != nullptr) miptmp_return_int(worker, &ri, ncols);
+    if (si != nullptr) miptmp_return_int(worker, &si, ncols);
+    if (rv != nullptr) miptmp_return_dbl(worker, &rv, ncols);
+    if (sv != nullptr) miptmp_return_dbl(worker, &sv, ncols);
+  };
+  if (ri == nullptr || si == nullptr || rv == nullptr || sv == nullptr) {
+    give_back();
+    return finish(1001);
   }
-  int32_t *ri = ind != nullptr ? ind : own_int.data(), *si = sind != nullptr ? sind : own_int.data() + ncols;
-  double *rv = val != nullptr ? val : own_dbl.data(), *sv = sval != nullptr ? sval : own_dbl.data() + ncols;
+  int st = 0;
   uint64_t work = 0;
   auto is_int = [&](int32_t j) { return types[j] != 'C'; };
   for (int32_t i = 0; st == 0 && i < m; ++i) {
+    // The limits are tested before each row: both sides of an equality
+    // row are taken once the row is.
+    if (cuts >= cut_limit || nz >= nz_limit) break;
     const char sense = ld->sense[i];
     // A ranged row is not a pair of sides at its right-hand side: left out.
     if (sense == 'R') continue;
     const int64_t rb = beg[i], re = end[i];
+    // The scratch arrays hold one entry per column.
     if (re - rb > int64_t(ncols)) continue;
     // The strengthening counts every type but 'C' as integer: rows with a
     // semi-continuous column are left out.
@@ -76,7 +76,6 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
     for (int64_t k = rb; k < re && !semi; ++k) semi = types[rind[k]] == 'S';
     if (semi) continue;
     for (int side = 0; side < 2 && st == 0; ++side) {
-      if (cuts >= cut_limit || nz >= nz_limit) break;
       if (side == 0 && sense == 'G') continue;
       if (side == 1 && sense == 'L') break;
       const double F = (sense == 'G' || side == 1) ? -1.0 : 1.0;
@@ -129,7 +128,8 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
       const int32_t sn = gather(false, beta, si, sv);
       int32_t changes = 0;
       st = mipivar_link->mipivar_strengthen_by_submip(env, types, lb, ub, &n, &b, beta, ri, rv, sn, si, sv, &changes);
-      if (st != 0 || n < 1) break;
+      if (st != 0) break;
+      if (n < 1) continue;
       int dup = 0, rejected = 0;
       int32_t pos = -1;
       st = mipcpool_addpoolcut(env, pool, slot, 12, 0, n, 'L', b, 1e75, ri, rv, &dup, &pos, &rejected);
@@ -140,9 +140,6 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
     }
   }
   detmt_charge(env, work);
-  if (ind != nullptr) miptmp_return_int(worker, &ind, ncols);
-  if (sind != nullptr) miptmp_return_int(worker, &sind, ncols);
-  if (val != nullptr) miptmp_return_dbl(worker, &val, ncols);
-  if (sval != nullptr) miptmp_return_dbl(worker, &sval, ncols);
+  give_back();
   return finish(st);
 }
