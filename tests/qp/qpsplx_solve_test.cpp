@@ -5,6 +5,7 @@
 // QPs and of the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -989,3 +991,81 @@ TEST(QpSimplexModels, CarriedMarkowitzThresholdStartsTheRun) {
   }
   ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
 }
+
+namespace {
+
+// The codes of the informational hook, with parameter 1043 as the hook
+// sees it at each.
+struct HookSeen {
+  std::vector<int> codes;
+  std::vector<int> p1043;
+};
+int hook(ZLVCENVptr env, int code, void *handle) {
+  auto *seen = static_cast<HookSeen *>(handle);
+  seen->codes.push_back(code);
+  seen->p1043.push_back(zlvparams_int_or(const_cast<ZLVENV *>(env), 1043, -1));
+  return 0;
+}
+
+// The hook of the first parameter block hears the run's entry (2) and
+// exit (3) with nothing else registered, and at the exit the parameters
+// the run changed are back (SIMDISPLAY 0 sets 1043 to 0 for the run).
+TEST(QpSimplexDriver, InformationalHookHearsEntryAndExitWithParametersBack) {
+  Env e;
+  const double inf = ZLV_INFBOUND;
+  for (int preind : {0, 1}) {
+    SCOPED_TRACE(preind);
+    ZLVLP *lp = build(e.env, 2, 1, 1, {-2, -2}, {{1, 1}}, {1}, "L", {0, 0}, {inf, inf}, {{1, 0}, {0, 1}});
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+    HookSeen seen;
+    ASSERT_EQ(ZLVsetprofcallbackfunc(e.env, hook, &seen), 0);
+    EXPECT_EQ(qpsplx_opt(e.env, lp, nullptr, 2, 0), 0);
+    ZLVsetprofcallbackfunc(e.env, nullptr, nullptr);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+    ASSERT_GE(seen.codes.size(), 2u);
+    EXPECT_EQ(seen.codes.front(), 2);
+    EXPECT_EQ(seen.codes.back(), 3);
+    EXPECT_EQ(seen.p1043.back(), 1);
+    ZLVfreeprob(e.env, &lp);
+  }
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+}
+
+// A presolved form made for the primal method serves a dual run when its
+// presolved problem carries a basis; without one it is made again for the
+// dual method (presolve announces itself to the hook with code 4).
+TEST(QpSimplexDriver, PresolvedFormWithABasisServesEitherMethod) {
+  Env e;
+  for (bool with_basis : {true, false}) {
+    SCOPED_TRACE(with_basis);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "qafiro");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qafiro.qps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(cache_sync_lp(e.env, lp), 0);
+    ASSERT_EQ(presolve_lp(e.env, lp, 1), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    ZLVLP *red = lp->presolve->presolved;
+    ASSERT_NE(red, nullptr);
+    if (with_basis) {
+      // The slack basis of the presolved problem.
+      const LpData *d = red->lpdata;
+      std::vector<int32_t> cstat(size_t(d->cols) + 1), rstat(size_t(d->rows) + 1, 1);
+      for (int32_t j = 0; j < d->cols; ++j) cstat[size_t(j)] = d->lb[j] > -1e20 ? 0 : d->ub[j] < 1e20 ? 2 : 3;
+      ASSERT_EQ(oddutil_copybase(e.env, red, cstat.data(), rstat.data()), 0);
+      ASSERT_TRUE(ouris_has_basis(red));
+    }
+    HookSeen seen;
+    ASSERT_EQ(ZLVsetprofcallbackfunc(e.env, hook, &seen), 0);
+    EXPECT_EQ(qpsplx_opt(e.env, lp, nullptr, 2, 0), 0);
+    ZLVsetprofcallbackfunc(e.env, nullptr, nullptr);
+    const bool presolved_again = std::find(seen.codes.begin(), seen.codes.end(), 4) != seen.codes.end();
+    EXPECT_EQ(presolved_again, !with_basis);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+    double obj = 0;
+    ZLVgetobjval(e.env, lp, &obj);
+    EXPECT_TRUE(near_optimum(obj, zelvo_test::known_optimum("qp", "qafiro"))) << obj;
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
+}  // namespace

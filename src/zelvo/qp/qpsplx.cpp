@@ -32,7 +32,7 @@
 
 namespace {
 
-// Parameters the call changes, put back on every exit.
+// Parameters the call changes, put back before it returns.
 struct SavedParams {
   ZLVENV *env;
   int32_t advind, p1043, p1137, preind;
@@ -42,7 +42,7 @@ struct SavedParams {
         p1043(zlvparams_int_or(e, 1043, 1)),
         p1137(zlvparams_int_or(e, 1137, 0)),
         preind(zlvparams_int_or(e, ZLV_PARAM_PREIND, 1)) {}
-  ~SavedParams() {
+  void restore() const {
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
     zlvparams_set_int(env, 1043, p1043);
     zlvparams_set_int(env, 1137, p1137);
@@ -127,7 +127,7 @@ int solve_presolved(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, double *markowit
   if (red->factor != nullptr) *extended = red->factor->extended;
   if (st != 0 && st != 1001) return st;
   *aborted = red->solstat == 13 ? 1 : 0;
-  *basic = ouris_has_basis(red) != 0;
+  *basic = ouris_has_qp_basis(red) != 0 || ouris_has_simplex_basis(red) != 0;
   if (red->solution != nullptr) {
     if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
     for (int k = 0; k < 3; ++k) counters[k] = red->solution->lscalar[k];
@@ -158,8 +158,12 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
   if (advind == 0) {
     preutil_free_presolve(env, qp);
     load_free_basis(env, qp);
-  } else if (qp->presolve != nullptr && (!preind || !ouris_presolve_matches_params(env, qp, method))) {
-    preutil_free_presolve(env, qp);
+  } else if (qp->presolve != nullptr) {
+    // A basis on the problem or on its presolved problem serves any method;
+    // without one the presolved form must have been made for this method.
+    const bool based = ouris_has_basis(qp) || ouris_has_basis(qp->presolve->presolved);
+    if (!preind || !ouris_presolve_matches_params(env, qp, based ? 2100000000 : method))
+      preutil_free_presolve(env, qp);
   }
   bool presolve_path, advanced_start = false;
   if (qp->presolve != nullptr) {
@@ -228,8 +232,11 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
       }
       if (basic && qp->presolve != nullptr) {
         if (unpreslv_postsolve(env, qp, UNPRESLV_BASIC) == 0) {
-          if (qp->qpdata != nullptr && qp->qpdata->kkt != nullptr)
+          if (qp->qpdata != nullptr && qp->qpdata->kkt != nullptr) {
             freezer_invalidate(env, qp->qpdata->kkt, 44);
+            load_invalidate_simplex_work(qp->qpdata->kkt);
+            load_invalidate_simplex_work_aux(qp->qpdata->kkt);
+          }
           zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
         } else {
           preutil_free_presolve(env, qp);
@@ -267,15 +274,16 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 
 int qpsplx_opt_carry(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start,
                      double *markowitz) {
-  SavedParams saved(env);
-  if (callback_info_callback_set(env)) callback_call_info_hook(env, 2);
+  const SavedParams saved(env);
   TimerRecord run;
   zeit_timer_start(env, &run);
   if (timer != nullptr && zeit_timer_is_valid(timer)) zeit_timer_copy(&run, timer);
+  callback_call_info_hook(env, 2);
   int st = opt_body(env, qp, &run, method, network_start, markowitz);
   if (ouris_is_problem(qp) && qp->presolve != nullptr && !ouris_keep_presolve(qp))
     preutil_free_presolve(env, qp);
+  saved.restore();
   if (st != 0) st = preutil_presolve_outcome(env, qp, st);
-  if (callback_info_callback_set(env)) callback_call_info_hook(env, 3);
+  callback_call_info_hook(env, 3);
   return st;
 }
