@@ -44,7 +44,7 @@ int32_t run(const std::vector<double> &a, int32_t n, int32_t nc, int32_t mode, d
   o.markowitz = u;
   o.sing_tol = 1e-11;
   o.refine = refine;
-  int32_t rank = densefac_factor<Real>(f.data(), n, nc, n, pr.data(), pc.data(), &o, nullptr);
+  int32_t rank = densefac_factorize<Real>(f.data(), n, nc, n, pr.data(), pc.data(), &o, nullptr);
   *err = lu_error(a, n, f, pr, pc, rank);
   if (pr_out != nullptr) *pr_out = pr;
   return rank;

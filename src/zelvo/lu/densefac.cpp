@@ -70,7 +70,7 @@ struct Block {
 // L11^-1 x[0..t), then x[t..n) -= L21 x[0..t). The product is skipped when
 // the solved part is zero.
 template <class Real>
-void update_column(Block<Real> &B, int32_t t, Real *x) {
+void updcolmkl(Block<Real> &B, int32_t t, Real *x) {
   if (t == 0) return;
   const int32_t n = B.n;
   if constexpr (std::is_same_v<Real, double>) {
@@ -94,7 +94,7 @@ void update_column(Block<Real> &B, int32_t t, Real *x) {
 // columns, v = L11^-T l and r_j = a_tj - v . a[0..t)[j] (the unpivoted
 // columns still hold their loaded values).
 template <class Real>
-void update_row(Block<Real> &B, int32_t t, int32_t end, Real *v, Real *r) {
+void updrowmkl(Block<Real> &B, int32_t t, int32_t end, Real *v, Real *r) {
   for (int32_t j = t; j < end; ++j) r[j - t] = B.at(t, j);
   if (t == 0 || end <= t) return;
   for (int32_t s = 0; s < t; ++s) v[s] = B.at(t, s);
@@ -148,7 +148,7 @@ struct PivotHistory {
 // Stores the pivot at (t, t): multipliers below it become entry / pivot
 // (entries of at most 1e-13 are zero).
 template <class Real>
-void scale_column(Block<Real> &B, int32_t t) {
+void densefac_scale_l(Block<Real> &B, int32_t t) {
   Real *c = B.col(t);
   Real inv = Real(1) / c[t];
   for (int32_t i = t + 1; i < B.n; ++i) c[i] = rabs(c[i]) <= Real(kDenseZero) ? Real(0) : c[i] * inv;
@@ -159,7 +159,7 @@ void scale_column(Block<Real> &B, int32_t t) {
 // when the largest exceeds 10, else max(u, 0.95)) the one of largest
 // column weight x magnitude; -1 when none.
 template <class Real>
-int32_t pick_in_row(const Block<Real> &B, const Real *r, int32_t t, int32_t end, double u,
+int32_t densefac_pick_in_row(const Block<Real> &B, const Real *r, int32_t t, int32_t end, double u,
                     Real tol) {
   Real big = 0;
   for (int32_t j = t; j < end; ++j) big = std::max(big, rabs(r[j - t]));
@@ -180,7 +180,7 @@ int32_t pick_in_row(const Block<Real> &B, const Real *r, int32_t t, int32_t end,
 }
 
 template <class Real>
-int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
+int32_t densefac_lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
                       int32_t *exchanges) {
   const double fbig = std::max(o.markowitz, 0.8), fsmall = std::max(o.markowitz, 0.95);
   const Real tol = Real(std::max(kDenseZero, o.sing_tol));
@@ -194,7 +194,7 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
     // A deferred column is in its second round, whatever exchanges moved it.
     const bool first_round = B.deferred[B.perm_col[t]] == 0;
     std::copy(B.col(t), B.col(t) + n, x);
-    update_column(B, t, x);
+    updcolmkl(B, t, x);
     *work += uint64_t(t + 1) * uint64_t(n);
     Real big = 0;
     for (int32_t i = t; i < n; ++i) {
@@ -231,9 +231,9 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
     if (o.refine && p < 10.0 && (t < 50 || hist.mean() > 1e3 * p)) {
       // Row refinement: a clearly larger entry of the pivot row takes the
       // pivot's column instead.
-      update_row(B, t, end, B.v, B.r);
+      updrowmkl(B, t, end, B.v, B.r);
       *work += uint64_t(t + 1) * uint64_t(end - t);
-      int32_t c = pick_in_row(B, B.r, t, end, 0.95, tol);
+      int32_t c = densefac_pick_in_row(B, B.r, t, end, 0.95, tol);
       if (c < 0) {
         B.rotate_col_back(t, end);
         --end;
@@ -242,7 +242,7 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
       if (double(rabs(B.r[c - t])) >= 5.0 * p) {
         B.swap_cols(t, c);
         std::copy(B.col(t), B.col(t) + n, x);
-        update_column(B, t, x);
+        updcolmkl(B, t, x);
         *work += uint64_t(t + 1) * uint64_t(n);
         if (t > 50) ++*exchanges;
         pv = double(rabs(x[t]));
@@ -254,7 +254,7 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
       }
     }
     std::copy(x, x + n, B.col(t));
-    scale_column(B, t);
+    densefac_scale_l(B, t);
     hist.add(pv);
     ++t;
   }
@@ -262,7 +262,7 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
 }
 
 template <class Real>
-int32_t lu_by_rows(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
+int32_t densefac_lu_by_rows(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
   const double fbig = std::max(o.markowitz, 0.8), fsmall = std::max(o.markowitz, 0.95);
   const Real tol = Real(std::max(kDenseZero, o.sing_tol));
   const int32_t n = B.n, ncols = B.ncols;
@@ -273,7 +273,7 @@ int32_t lu_by_rows(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
     if (polled(o)) return -1;
     const bool first_round = fresh > 0;
     if (first_round) --fresh;
-    update_row(B, t, ncols, v, r);
+    updrowmkl(B, t, ncols, v, r);
     *work += uint64_t(t + 1) * uint64_t(ncols - t);
     Real big = 0;
     for (int32_t j = t; j < ncols; ++j) big = std::max(big, rabs(r[j - t]));
@@ -302,57 +302,66 @@ int32_t lu_by_rows(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
     }
     B.swap_cols(t, best);
     std::copy(B.col(t), B.col(t) + n, x);
-    update_column(B, t, x);
+    updcolmkl(B, t, x);
     *work += uint64_t(t + 1) * uint64_t(n);
     if (rabs(x[t]) < tol) x[t] = rv;
     std::copy(x, x + n, B.col(t));
-    scale_column(B, t);
+    densefac_scale_l(B, t);
     hist.add(double(rabs(B.at(t, t))));
     ++t;
   }
   return t;
 }
 
+// Pivot search of step t of the right-looking mode: the remaining rows in
+// order, the entry of largest magnitude; once a candidate exists the scan
+// stops after a row at least as wide as the scan limit (5% of the rows
+// left, 10 to 100). A row whose largest entry is at most tol ends the
+// search without a pivot (false).
 template <class Real>
-int32_t lu_by_search(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
+bool densefac_search_pivot(Block<Real> &B, int32_t t, Real tol, uint64_t *work, int32_t *br_out,
+                           int32_t *bc_out) {
+  const int32_t n = B.n, ncols = B.ncols;
+  const int32_t limit = std::clamp((n - t) / 20, 10, 100);
+  int32_t br = -1, bc = -1;
+  Real bv = 0;
+  for (int32_t i = t; i < n; ++i) {
+    Real rmax = 0;
+    int32_t rc = -1, width = 0;
+    for (int32_t j = t; j < ncols; ++j) {
+      Real a = rabs(B.at(i, j));
+      if (a > Real(kDenseZero)) ++width;
+      if (a > rmax) {
+        rmax = a;
+        rc = j;
+      }
+    }
+    *work += uint64_t(ncols - t);
+    if (rmax <= tol) return false;
+    if (rmax > bv) {
+      bv = rmax;
+      br = i;
+      bc = rc;
+    }
+    if (width >= limit) break;
+  }
+  if (br < 0) return false;
+  *br_out = br;
+  *bc_out = bc;
+  return true;
+}
+
+template <class Real>
+int32_t densefac_lu_by_search(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
   const Real tol = Real(std::max(kDenseZero, o.sing_tol));
   const int32_t n = B.n, ncols = B.ncols;
   int32_t t = 0;
   while (t < n && t < ncols) {
-    const int32_t rows_left = n - t;
-    const int32_t limit = std::clamp(rows_left / 20, 10, 100);
     int32_t br = -1, bc = -1;
-    Real bv = 0;
-    bool stop = false;
-    for (int32_t i = t; i < n && !stop; ++i) {
-      Real rmax = 0;
-      int32_t rc = -1, width = 0;
-      for (int32_t j = t; j < ncols; ++j) {
-        Real a = rabs(B.at(i, j));
-        if (a > Real(kDenseZero)) ++width;
-        if (a > rmax) {
-          rmax = a;
-          rc = j;
-        }
-      }
-      *work += uint64_t(ncols - t);
-      if (rmax <= tol) {
-        // A row without a usable entry ends the search without a pivot.
-        br = -1;
-        stop = true;
-        break;
-      }
-      if (rmax > bv) {
-        bv = rmax;
-        br = i;
-        bc = rc;
-      }
-      if (br >= 0 && width >= limit) stop = true;
-    }
-    if (br < 0) break;
+    if (!densefac_search_pivot(B, t, tol, work, &br, &bc)) break;
     B.swap_rows(t, br);
     B.swap_cols(t, bc);
-    scale_column(B, t);
+    densefac_scale_l(B, t);
     Real *pc = B.col(t);
     for (int32_t j = t + 1; j < ncols; ++j) {
       Real u = B.at(t, j);
@@ -379,7 +388,7 @@ int32_t densefac_choose_mode(const DenseFacOptions &o) {
 }
 
 template <class Real>
-int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t *perm_row,
+int32_t densefac_factorize(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t *perm_row,
                         int32_t *perm_col, const DenseFacOptions *opt, DetClock *clock) {
   DenseFacOptions o = opt != nullptr ? *opt : DenseFacOptions{};
   Allocator *al = o.alloc != nullptr ? o.alloc : zlvallocator_default;
@@ -412,11 +421,11 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
   int32_t rank = 0;
   if (o.poll_status != nullptr) *o.poll_status = 0;
   switch (densefac_choose_mode(o)) {
-    case 1: rank = lu_by_search(B, o, &work); break;
-    case 2: rank = lu_by_rows(B, o, &work); break;
+    case 1: rank = densefac_lu_by_search(B, o, &work); break;
+    case 2: rank = densefac_lu_by_rows(B, o, &work); break;
     default: {
       int32_t exchanges = 0;
-      rank = lu_by_columns(B, o, &work, &exchanges);
+      rank = densefac_lu_by_columns(B, o, &work, &exchanges);
       // Many exchanges: the row-wise mode suits these blocks better.
       if (rank >= 0 && rank > 70 && rank - 50 < 5 * exchanges && opt != nullptr && opt->default_mode_out != nullptr)
         *opt->default_mode_out = 2;
@@ -428,7 +437,7 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
   return rank;
 }
 
-template int32_t densefac_factor<double>(double *, int32_t, int32_t, int32_t, int32_t *, int32_t *,
+template int32_t densefac_factorize<double>(double *, int32_t, int32_t, int32_t, int32_t *, int32_t *,
                                          const DenseFacOptions *, DetClock *);
-template int32_t densefac_factor<long double>(long double *, int32_t, int32_t, int32_t, int32_t *,
+template int32_t densefac_factorize<long double>(long double *, int32_t, int32_t, int32_t, int32_t *,
                                               int32_t *, const DenseFacOptions *, DetClock *);

@@ -176,7 +176,7 @@ struct DenseFacOptions {
 // above 0.1, else the default mode.
 int32_t densefac_choose_mode(const DenseFacOptions &o);
 template <class Real>
-int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t *perm_row,
+int32_t densefac_factorize(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t *perm_row,
                         int32_t *perm_col, const DenseFacOptions *opt, DetClock *clock);
 
 // ============================================================================

@@ -1343,7 +1343,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       }
     }
     if (st == 0) {
-      int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, perm, perm + nr, &o, detmt_dummy_clock());
+      int32_t rank = densefac_factorize<Real>(dense, nr, nc, nr, perm, perm + nr, &o, detmt_dummy_clock());
       if (rank < 0) {
         st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
         rank = 0;

@@ -993,7 +993,7 @@ struct Elim {
       o.poll_status = &poll_status;
       if (poll) o.poll_env = env;
       int32_t *prow = perm, *pcol = perm + nr;
-      int32_t r = densefac_factor<Real>(blk, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
+      int32_t r = densefac_factorize<Real>(blk, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
       if (r < 0) {
         st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
         r = 0;
