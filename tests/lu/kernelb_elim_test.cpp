@@ -15,6 +15,7 @@
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 using namespace zelvo_test;
 
@@ -408,6 +409,106 @@ TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
     ASSERT_EQ(r.rank, m) << light;
     EXPECT_EQ(r.steps_row[0], light);
     EXPECT_EQ(r.steps_col[0], 0);
+  }
+}
+
+// The dense hand-off runs the dense mode the factor record gives: its set
+// mode, else (threshold 0.01) its default mode. The light row's largest
+// entry (3.0, column 7) is not in column 0, whose largest (2.0) is in a
+// heavy row: by columns (mode 3) row 3 pivots on column 0 first; by rows
+// (mode 2) and by search (mode 1) the light row, first in the dense order,
+// pivots on column 7.
+TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
+  const int32_t m = 120, light = 50;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = 0; i < m; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
+    }
+  a.at(3, 0) = 2.0;
+  a.at(light, 7) = 3.0;
+  struct Case {
+    int32_t mode, default_mode, row, col;
+  } cases[] = {{-1, 3, 3, 0}, {3, 2, 3, 0}, {-1, 2, light, 7}, {2, 3, light, 7}, {1, 3, light, 7}};
+  for (const Case &c : cases) {
+    Model M(a, std::string(size_t(m), 'E'));
+    if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+    ASSERT_EQ((lu_create<double, int32_t>(M.env, M.lp)), 0);
+    auto *f = lu_as<double, int32_t>(M.lp->factor);
+    f->factor_ints[0] = c.mode;
+    f->factor_ints[1] = c.default_mode;
+    std::vector<int32_t> map(static_cast<size_t>(m));
+    for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+    std::vector<double> w_row(size_t(m), 1e3), w_var(size_t(3 * m), 1.0);
+    w_row[size_t(light)] = 0.0;
+    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
+    int32_t ncols = m, rank = 0;
+    const int st = factor_b_eliminate_files<double, int32_t>(
+        M.env, f, M.lp->lpdata, m, &ncols, map.data(), nullptr, nullptr, 0.01, 1e-13,
+        w_row.data(), w_var.data(), rd.data(), cd.data(), &rank, nullptr, 0.0, nullptr, nullptr,
+        nullptr, ~uint64_t{0}, 0, nullptr);
+    ASSERT_EQ(st, 0) << c.mode << " " << c.default_mode;
+    EXPECT_EQ(rank, m) << c.mode << " " << c.default_mode;
+    EXPECT_EQ(f->row_of_slot[0], c.row) << c.mode << " " << c.default_mode;
+    EXPECT_EQ(f->position_of_step[0], c.col) << c.mode << " " << c.default_mode;
+  }
+}
+
+// The dense block goes into the record's dense buffer when that is large
+// enough: a buffer of NaNs is cleared and written (the factor is the same
+// as in a block of the hand-off's own), and the record keeps it.
+TEST(KernelBElim, DenseHandOffUsesTheRecordsDenseBuffer) {
+  const int32_t m = 120, light = 50;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = 0; i < m; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
+    }
+  std::vector<int32_t> first_rows;
+  for (bool given : {false, true}) {
+    Model M(a, std::string(size_t(m), 'E'));
+    if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+    ASSERT_EQ((lu_create<double, int32_t>(M.env, M.lp)), 0);
+    auto *f = lu_as<double, int32_t>(M.lp->factor);
+    const uint64_t bytes = sizeof(double) * uint64_t(m) * uint64_t(m);
+    double *buf = nullptr;
+    if (given) {
+      Allocator *al = M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default;
+      buf = static_cast<double *>(zlvsys_malloc(al, bytes));
+      ASSERT_NE(buf, nullptr);
+      for (uint64_t e = 0; e < uint64_t(m) * uint64_t(m); ++e) buf[e] = std::nan("");
+      f->dense_buffer = buf;
+      f->dense_capacity = bytes;
+    }
+    std::vector<int32_t> map(static_cast<size_t>(m));
+    for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+    std::vector<double> w_row(size_t(m), 1e3), w_var(size_t(3 * m), 1.0);
+    w_row[size_t(light)] = 0.0;
+    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
+    int32_t ncols = m, rank = 0;
+    const int st = factor_b_eliminate_files<double, int32_t>(
+        M.env, f, M.lp->lpdata, m, &ncols, map.data(), nullptr, nullptr, 0.01, 1e-13,
+        w_row.data(), w_var.data(), rd.data(), cd.data(), &rank, nullptr, 0.0, nullptr, nullptr,
+        nullptr, ~uint64_t{0}, 0, nullptr);
+    ASSERT_EQ(st, 0) << given;
+    ASSERT_EQ(rank, m) << given;
+    if (!given) {
+      first_rows.assign(f->row_of_slot, f->row_of_slot + m);
+    } else {
+      EXPECT_EQ(std::vector<int32_t>(f->row_of_slot, f->row_of_slot + m), first_rows);
+      EXPECT_EQ(f->dense_buffer, buf);
+      int64_t nans = 0;
+      for (uint64_t e = 0; e < uint64_t(m) * uint64_t(m); ++e) nans += std::isnan(buf[e]) ? 1 : 0;
+      EXPECT_EQ(nans, 0);
+    }
   }
 }
 

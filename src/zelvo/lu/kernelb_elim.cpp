@@ -966,8 +966,20 @@ struct Elim {
     }
     Real *blk = nullptr;
     int32_t *perm = nullptr;
+    // The record's dense buffer serves, zeroed, when it is large enough;
+    // else a block of this hand-off's own.
+    bool own_block = false;
     if (st == 0 && nr > 0 && nc > 0) {
-      blk = static_cast<Real *>(zlvsys_calloc(a, uint64_t(nr) * uint64_t(nc), sizeof(Real)));
+      uint64_t bytes = 0;
+      if (!zlvsys_size_sum(&bytes, 1, sizeof(Real), int64_t(nr) * nc)) {
+        st = ZLV_FACTOR_DENSE_NOMEM;
+      } else if (f != nullptr && f->dense_buffer != nullptr && f->dense_capacity >= bytes) {
+        blk = static_cast<Real *>(f->dense_buffer);
+        std::fill(blk, blk + int64_t(nr) * nc, Real(0));
+      } else {
+        blk = static_cast<Real *>(zlvsys_calloc(a, uint64_t(nr) * uint64_t(nc), sizeof(Real)));
+        own_block = true;
+      }
       perm = ke_new<int32_t>(a, int64_t(nr) + nc);
       if (blk == nullptr || perm == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
     }
@@ -992,6 +1004,14 @@ struct Elim {
       int poll_status = 0;
       o.poll_status = &poll_status;
       if (poll) o.poll_env = env;
+      // The record's dense modes and refinement flag hold here as in kernel
+      // A, and the switch of the default mode stays with the record.
+      if (f != nullptr) {
+        o.mode = f->factor_ints[0];
+        o.default_mode = f->factor_ints[1];
+        o.refine = f->factor_ints[2];
+        o.default_mode_out = &f->factor_ints[1];
+      }
       int32_t *prow = perm, *pcol = perm + nr;
       int32_t r = densefac_factorize<Real>(blk, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
       if (r < 0) {
@@ -1052,7 +1072,7 @@ struct Elim {
       free_col(cl[b]);
     }
     active = 0;
-    zlvsys_free(a, &blk);
+    if (own_block) zlvsys_free(a, &blk);
     zlvsys_free(a, &perm);
     zlvsys_free(a, &rl);
     zlvsys_free(a, &cl);
