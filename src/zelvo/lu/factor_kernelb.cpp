@@ -1344,7 +1344,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
 // basis (m entries; the pivoted columns, rank of them, with a row mask);
 // with *run.stop set it holds the grown work-column list instead.
 template <class Real, class Index>
-int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
+int factor_b_factor(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
                      int32_t *cand_count, int32_t *cand, const int32_t *in_list2, int32_t *out,
                      int32_t *out_count) {
   LpData *d = run.lp->lpdata;
@@ -1664,7 +1664,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       if (factor_b_kernel_hook != nullptr) {
         st = factor_b_kernel_hook(lp, run.stop);
       } else {
-        st = factor_b_run_own(run, ncur, cur, &nc, cand, in_list2, out, &nout);
+        st = factor_b_factor(run, ncur, cur, &nc, cand, in_list2, out, &nout);
         if (st == 0 && stop != 0) {
           std::swap(cur, out);
           ncur = nout;
