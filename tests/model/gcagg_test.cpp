@@ -86,6 +86,25 @@ TEST_F(GcAgg, ProductDefinesTheFreeColumn) {
   }
 }
 
+// Bounds of magnitude 1e20 are infinite whatever their sign: a column at
+// [-1e20, -1e20] or [1e20, 1e20] is free, not a slack of the equality, so
+// the product defines it and the quadratic constraint leaves.
+TEST_F(GcAgg, BoundsOfMagnitudeInfinityLeaveTheColumnFree) {
+  for (double bound : {-kInf, kInf}) {
+    SCOPED_TRACE(bound);
+    ZLVfreeprob(env, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "agg");
+    columns(1, {0, 1, 0}, bound, bound);
+    product(1, 0);
+    std::vector<GcAggDefinition> defs;
+    ASSERT_EQ(gcagg_aggregate(env, lp, 0, 0, nullptr, &defs), 0);
+    EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].column, 0);
+  }
+}
+
 TEST_F(GcAgg, MovedConstantGoesToAColumnFixedAtOne) {
   // min 4 y with 2 y - x1 x2 = 6: y = 3 + x1 x2 / 2, objective 12 + 2 x1 x2.
   columns(1, {4, 0, 0});

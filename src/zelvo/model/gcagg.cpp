@@ -218,7 +218,8 @@ int gcagg_build(GcAggModel &m) {
   for (int32_t j = 0; j < n; ++j) {
     GcAggColumn &c = m.cols[size_t(j)];
     if (c.state == kExcluded) continue;
-    const bool lo = d->lb[j] > -kInf, up = d->ub[j] < kInf;
+    // A bound of magnitude 1e20 or more is infinite, whichever its sign.
+    const bool lo = std::fabs(d->lb[j]) < kInf, up = std::fabs(d->ub[j]) < kInf;
     if (lo && up) c.state = kExcluded;
     else if (lo || up) c.state = c.lin.size() == 1 && c.nquad == 0 ? kSlack : kExcluded;
   }
