@@ -240,6 +240,38 @@ TEST_F(SocpInput, ForcedDualsKeepFixedColumns) {
   }
 }
 
+// Terms dropped as too small neither protect columns from substitution nor
+// turn the duals off when they lie on fixed columns.
+TEST_F(SocpInput, DroppedTermsTakeNoPart) {
+  cols({2, -kInf, -kInf}, {2, kInf, kInf});
+  // y^2 + 2 x y + 1e-14 y z <= 10 with x = 2: one product is left, so no
+  // column is protected and x y becomes the linear term 4 y.
+  add({{}, {}, {1, 0, 1}, {1, 1, 2}, {1, 2, 1e-14}, 'L', 10});
+  PresolveState ps{};
+  ps.qcp_duals = 1;
+  load_prepare_for_change(env, lp);
+  ASSERT_EQ(socppre_copyqconstrs(env, lp, 0, 1, 3, &ci, 1, nullptr, nullptr, &ps), 0);
+  const QConstr *e = ci->entries[0];
+  EXPECT_EQ(e->quadcnt, 1);
+  ASSERT_EQ(e->lincnt, 1);
+  EXPECT_EQ(e->linind[0], 1);
+  EXPECT_DOUBLE_EQ(e->linval[0], 4.0);
+  EXPECT_EQ(ps.no_qcp_duals, 1);
+  socppre_freeinput(env, &ci);
+  // The objective's 1e-13 x^2 is no term at all: no constant, duals kept.
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, nullptr, "tiny");
+  cols({3, -kInf}, {3, kInf});
+  copy_dense_q({{1e-13, 0}, {0, 2}});
+  ps.qcp_duals = 1;
+  ps.no_qcp_duals = 0;
+  load_prepare_for_change(env, lp);
+  ASSERT_EQ(socppre_copyqconstrs(env, lp, 1, 0, 2, &ci, 1, nullptr, nullptr, &ps), 0);
+  EXPECT_EQ(ci->objentry, 0);
+  EXPECT_EQ(ci->objconst, 0.0);
+  EXPECT_EQ(ps.no_qcp_duals, 0);
+}
+
 TEST_F(SocpInput, ObjectiveEntry) {
   cols({-kInf, -kInf}, {kInf, kInf});
   // max -x^2 - 2 y^2: the entry x^2 + 2 y^2 of the minimisation form.

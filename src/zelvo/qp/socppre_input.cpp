@@ -109,13 +109,16 @@ void normalise(const QConstr *src, QConstr *e, int primal, const double *L, cons
   if (keep != 2 && e->lincnt == 0) {
     int64_t prods = 0;
     bool negsq = false;
+    // Terms too small to be kept take no part in the test or the set.
     for (int64_t t = 0; t < src->quadcnt; ++t) {
       const double v = sg * src->quadval[t];
+      if (std::fabs(v) <= kDrop) continue;
       if (src->quadrow[t] != src->quadcol[t]) ++prods;
       else if (v < -kDrop) negsq = true;
     }
     if (prods >= 2 || negsq)
       for (int64_t t = 0; t < src->quadcnt; ++t) {
+        if (std::fabs(src->quadval[t]) <= kDrop) continue;
         const int32_t r = src->quadrow[t], c = src->quadcol[t];
         if (U[c] - L[c] > kDrop && w.mark[r] == 0) {
           w.mark[r] = 1;
@@ -269,6 +272,8 @@ int socppre_copyqconstrs(ZLVENV *env, ZLVLP *lp, int objhasq, int32_t nqc, int32
       ci->entries[nent - 1] = e;
       auto term = [&](int32_t r, int32_t c, double v) {
         if (r < 0 || r >= ncols) return;
+        const double s = 0.5 * sg * v;
+        if (std::fabs(s) <= kDrop) return;
         // A fixed column's terms leave the objective: its reduced cost then
         // lacks its share of Qx, which no record carries back, so the
         // duals go off as for the constraints' terms; duals forced (2)
@@ -286,8 +291,6 @@ int socppre_copyqconstrs(ZLVENV *env, ZLVLP *lp, int objhasq, int32_t nqc, int32
             return;
           }
         }
-        const double s = 0.5 * sg * v;
-        if (std::fabs(s) <= kDrop) return;
         e->quadrow[e->quadcnt] = r;
         e->quadcol[e->quadcnt] = c;
         e->quadval[e->quadcnt++] = s;

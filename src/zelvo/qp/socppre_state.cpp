@@ -149,6 +149,8 @@ int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const double 
   // primal reductions are on) on a problem with column types.
   const int binconv = primal != 0 && ps->qp_make_psd != 0 && d->ctype != nullptr ? 1 : 0;
   if (st == 0) st = socppre_classify(env, lp, lb, ub, binconv, ci, ps, &objcone);
+  // The state's columns hold a range column per ranged row besides the
+  // problem's; their count with the cone columns must stay a 32-bit count.
   int32_t ranged = 0;
   for (int32_t i = 0; i < d->rows; ++i) ranged += d->sense[i] == 'R';
   if (st == 0 && (int64_t(d->rows) + ci->newrows > 2147483647 ||
