@@ -221,6 +221,32 @@ TEST(IndefThreads, WithoutTeamThreadsTheFactorIsBuiltSerially) {
   EXPECT_TRUE(snapshot(sp) == one.snap);
 }
 
+// The threaded record's wait lists are copies of the update lists, and the
+// copy is charged to the caller's ticks.
+TEST(IndefThreads, WaitListsCopyTheUpdateListsAndChargeTicks) {
+  const LowerMatrix m = kkt(300, 150, 1.5, 4, 33);
+  Handle h(m, 4);
+  ASSERT_EQ(h.status, 0);
+  IndefSpMat *sp = h.h->solver;
+  DetClock *clk = detmt_env_clock(h.h->env);
+  const uint64_t t0 = clk->count;
+  ASSERT_EQ(indefspmat_copy_update_lists(h.h->env, sp), 0);
+  EXPECT_GT(clk->count, t0);
+  int64_t listed = 0;
+  for (int32_t s = 0; s < sp->nsuper; ++s) {
+    const IndefSupernode *t = sp->sn[s];
+    ASSERT_NE(t->waits, nullptr);
+    const int32_t *u = nullptr, *w = nullptr;
+    int32_t nu = 0, nw = 0;
+    indefdependset_list_view(t->updaters, &u, &nu);
+    indefdependset_list_view(t->waits, &w, &nw);
+    ASSERT_EQ(nw, nu);
+    EXPECT_TRUE(nu == 0 || std::memcmp(u, w, size_t(nu) * sizeof(int32_t)) == 0);
+    listed += nu;
+  }
+  EXPECT_GT(listed, 0);
+}
+
 TEST(IndefThreads, RefactorisationKeepsPoolsFlat) {
   const LowerMatrix m = kkt(600, 300, 1.0, 3, 41);
   Handle h(m, 1);

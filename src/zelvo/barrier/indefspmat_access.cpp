@@ -139,13 +139,16 @@ int indefspmat_build_tree_rec(ZLVENV *env, IndefSpMat *sp, int32_t mode) {
 
 int indefspmat_copy_update_lists(ZLVENV *env, IndefSpMat *sp) {
   if (sp->nthreads == 1) return 0;
-  for (int32_t s = 0; s < sp->nsuper; ++s) {
+  uint64_t work = uint64_t(sp->nsuper);
+  int st = 0;
+  for (int32_t s = 0; s < sp->nsuper && st == 0; ++s) {
     IndefSupernode *t = sp->sn[s];
     if (t->waits == nullptr) continue;
-    const int st = indefdependset_list_copy(env, t->waits, t->updaters);
-    if (st != 0) return st;
+    st = indefdependset_list_copy(env, t->waits, t->updaters);
+    work += uint64_t(t->waits->count);
   }
-  return 0;
+  detclock_charge(detmt_env_clock(env), work);
+  return st;
 }
 
 // ---- columns and entries -----------------------------------------------------------
