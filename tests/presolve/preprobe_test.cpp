@@ -224,6 +224,17 @@ TEST_F(Preprobe, CliqueRowsOnlyAreNotProbed) {
   EXPECT_EQ(ps->cols_removed, 0);
 }
 
+TEST_F(Preprobe, ProbesThatStopAtTheQuickTestSpendNoBudget) {
+  // Neither row can tighten anything under either probe of any column.
+  const Mip m = binaries(3, {{'L', 5, {0, 1, 2}, {1, 1, 1}}, {'G', -2, {0, 1, 2}, {1, 1, 1}}});
+  PresolveState *ps = fresh(m);
+  ASSERT_NE(ps, nullptr);
+  double effort = 0.25;
+  ASSERT_EQ(preprobe_probe_binaries(env, lp, 0, &effort), 0);
+  EXPECT_EQ(effort, 0.25);
+  EXPECT_EQ(ps->bounds_tightened + ps->cols_removed, 0);
+}
+
 TEST_F(Preprobe, RandomProblemsKeepEveryIntegerPoint) {
   std::mt19937 rng(11);
   int reduced = 0;
@@ -347,18 +358,22 @@ TEST_F(Preprobe, ProbeOfOneColumn) {
     int v;
     Bounds lower, upper;  // recorded by the probe (column 0 included)
     bool fixes;           // the probe is infeasible: column 0 fixed at 1 - v
+    double work;          // row entries the probe visited
   };
   const std::vector<Case> cases = {
-      {"forcing row at 1", {{'L', 1, {0, 1}, {1, 1}}}, 1, {{0, 1}}, {{1, 0}}, false},
-      {"quick test stops the probe at 0", {{'L', 1, {0, 1}, {1, 1}}}, 0, {}, {}, false},
-      {"slack 2 implies nothing", {{'L', 5, {0, 1, 2}, {3, 2, 2}}}, 1, {{0, 1}}, {}, false},
-      {"slack 1 rounds y and z to 0", {{'L', 4, {0, 1, 2}, {3, 2, 2}}}, 1, {{0, 1}}, {{1, 0}, {2, 0}}, false},
+      {"forcing row at 1", {{'L', 1, {0, 1}, {1, 1}}}, 1, {{0, 1}}, {{1, 0}}, false, 2},
+      // The quick test alone visits nothing the budget counts.
+      {"quick test stops the probe at 0", {{'L', 1, {0, 1}, {1, 1}}}, 0, {}, {}, false, 0},
+      // The walk stops at y after x; the row verdict reads all three.
+      {"slack 2 implies nothing", {{'L', 5, {0, 1, 2}, {3, 2, 2}}}, 1, {{0, 1}}, {}, false, 4},
+      {"slack 1 rounds y and z to 0", {{'L', 4, {0, 1, 2}, {3, 2, 2}}}, 1, {{0, 1}}, {{1, 0}, {2, 0}}, false, 12},
       {"crossing bounds fix x at 0",
        {{'L', 2.5, {0, 1}, {1, 2}}, {'L', -1.5, {0, 1}, {1, -3}}},
        1,
        {{0, 1}, {1, 1}},
        {{1, 0}},
-       true},
+       true,
+       12},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,6 +393,7 @@ TEST_F(Preprobe, ProbeOfOneColumn) {
     EXPECT_EQ(recorded(lo), c.lower);
     EXPECT_EQ(recorded(up), c.upper);
     EXPECT_EQ(ps->col_count0[0] < 0, c.fixes);
+    EXPECT_EQ(work, c.work);
     if (c.fixes) {
       EXPECT_EQ(fixed_value(ps, 0), double(1 - c.v));
     }
@@ -423,9 +439,10 @@ TEST(PreprobeCompact, MagnitudeOrderIsStableAndDropsDeadEntries) {
 namespace {
 
 TEST_F(Preprobe, IndicatorItemActsInItsProbeOnly) {
-  // x + y <= 1 lets both probes past the quick test; the item "x = 1 gives
-  // t <= 5" bounds the integer t in [0, 10] under x = 1 only.
-  Mip m = binaries(3, {{'L', 1, {0, 1}, {1, 1}}, {'L', 20, {1, 2}, {1, 1}}});
+  // x + y <= 1 lets the probe at 1 past the quick test; the item "x = 1
+  // gives t <= 5" bounds the integer t in [0, 10] under x = 1 only, and its
+  // look at y - t <= 20 adds nothing to the probe's visited entries.
+  Mip m = binaries(3, {{'L', 1, {0, 1}, {1, 1}}, {'L', 20, {1, 2}, {1, -1}}});
   m.ctype[2] = 'I';
   m.ub[2] = 10;
   PresolveState *ps = fresh(m);
@@ -449,6 +466,7 @@ TEST_F(Preprobe, IndicatorItemActsInItsProbeOnly) {
     ASSERT_EQ(preprobe_probe_column(env, ps, 0, v, &lo, &up, flags.data(), 500, &work, &index), 0);
     const auto ups = recorded(up);
     EXPECT_EQ(ups.count(2) != 0, v == 1);
+    EXPECT_EQ(work, v == 1 ? 2.0 : 0.0);  // the forcing row x + y <= 1 only
     if (v == 1) {
       EXPECT_EQ(ups.at(2), 5.0);
     }

@@ -287,6 +287,9 @@ int preprobe_probe_binaries(ZLVENV *env, ZLVLP *lp, int incremental, double *eff
 
   // The probe loop.
   double work = 0, multiplier = 1.0;
+  // Candidate screening is charged to the clock but not to the budget,
+  // which counts the entries the probes visit.
+  uint64_t scan_ticks = 0;
   int64_t probes = 0;
   const double tol = ps->int_tol;
   for (int32_t i = 0; i < L; ++i) {
@@ -300,7 +303,7 @@ int preprobe_probe_binaries(ZLVENV *env, ZLVLP *lp, int incremental, double *eff
       const int32_t r = ps->col_rowidx[k];
       pair = ps->sense[r] == 'E' && ps->row_count[r] == 2;
     }
-    work += double(ps->col_end[x] - ps->col_start[x]);
+    scan_ticks += uint64_t(ps->col_end[x] - ps->col_start[x]);
     if (pair) continue;
     ++probes;
     for (int t = 0; t < 2; ++t) {
@@ -321,7 +324,7 @@ int preprobe_probe_binaries(ZLVENV *env, ZLVLP *lp, int incremental, double *eff
     const double dK = double(ps->coefs_modified - coefs0), dB = double(ps->bounds_tightened - bounds0);
     multiplier = std::fmin(10.0, (20.0 * (dL + dR) + dK + 40.0 * dC + 10.0 * dB) / double(probes) + 0.1);
   }
-  detclock_charge(clock, uint64_t(work));
+  detclock_charge(clock, uint64_t(work) + scan_ticks);
 
   if (effort != nullptr) *effort += std::fabs(budget) > 1e-10 ? std::fmin(1.0, work / budget) : 1.0;
 

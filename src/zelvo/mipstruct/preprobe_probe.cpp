@@ -102,7 +102,7 @@ void indicator_side(Probe &p, int32_t r, int32_t t, double a, double sigma) {
     if (g < 1e-10) g = 0.0;
   }
   const int64_t b = ps->row_start[r], e = ps->row_end[r];
-  *p.work += double(e - b);
+  detclock_charge(clock_of(p.env), uint64_t(e - b));
   for (int64_t q = b; q < e; ++q) {
     const int32_t w = ps->row_colidx[q];
     if (w == t || ps->col_count0[w] <= 0) continue;
@@ -371,7 +371,9 @@ int preprobe_probe_column(ZLVENV *env, PresolveState *ps, int32_t x, int v, Prob
     if (((s == 'L' || s == 'E') && e1 > b + eps - mn) || ((s == 'G' || s == 'E') && e1 > mx - b + eps))
       any = true;
   }
-  *work += double(ce - cb);
+  // The quick test is charged to the clock only: the work counter holds the
+  // entries the probe itself visits.
+  detclock_charge(clock, uint64_t(ce - cb));
   if (!any) return 0;
 
   if (v == 0)
