@@ -333,6 +333,51 @@ TEST_F(Ordering, ComponentsInBreadthFirstOrder) {
   EXPECT_EQ((std::vector<int32_t>{sizes[0], sizes[1], sizes[2]}), (std::vector<int32_t>{3, 1, 2}));
 }
 
+TEST(OrderGraphTest, DenseColumnsAsExtraVertices) {
+  // Columns 2 and 4 are dense and carried as extra vertices 5 and 6; each
+  // is adjacent to exactly its rows, and the sparse part of A*A' ignores
+  // them (row 4 has no other row besides them).
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(5,
+                           {{{0, 1.0}, {1, 1.0}},
+                            {{1, 1.0}, {2, 1.0}},
+                            {{0, 1.0}, {2, 2.0}, {3, 3.0}, {4, 4.0}},
+                            {{4, 1.0}},
+                            {{2, 5.0}, {4, 6.0}}},
+                           false),
+            0);
+  BarrierProblem *bp = s.bp();
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 2, 2, 0, 6), 0);
+  DenseColumns *dc = s.model->dense;
+  dc->extracols[0] = 2;
+  dc->extracols[1] = 4;
+  dc->colmark[2] = dc->colmark[4] = 1;
+  const std::vector<int32_t> ident = {0, 1, 2, 3, 4, 5, 6};
+  barsymbo_dense_pattern(s.env, bp, dc, ident.data());
+  OrderArgs args;
+  args.problem = bp;
+  args.dense = dc;
+  OrderGraph g;
+  ASSERT_EQ(barorder_build_graph(s.env, &args, 'b', &g), 0);
+  ASSERT_EQ(g.n, 7);
+  EXPECT_EQ(g.denseextra, 1);
+  const std::vector<std::set<int32_t>> want = {{1, 5}, {0, 2}, {1, 5, 6}, {5}, {5, 6}, {0, 2, 3, 4}, {2, 4}};
+  for (int32_t v = 0; v < g.n; ++v) {
+    SCOPED_TRACE(v);
+    ASSERT_EQ(g.lengths[v], int32_t(want[size_t(v)].size()));
+    EXPECT_EQ(std::set<int32_t>(g.lists[v], g.lists[v] + g.lengths[v]), want[size_t(v)]);
+  }
+  EXPECT_EQ(g.total, 16.0);
+  barorder_free_graph(s.env, &g);
+  // Rows reversed, extra vertices last: each position lists the dense
+  // columns with an entry in its row, in column order, with the values.
+  const std::vector<int32_t> iperm = {4, 3, 2, 1, 0, 5, 6};
+  barsymbo_dense_pattern(s.env, bp, dc, iperm.data());
+  EXPECT_EQ(std::vector<int64_t>(dc->drowbeg, dc->drowbeg + 8), (std::vector<int64_t>{0, 2, 3, 5, 5, 6, 6, 6}));
+  EXPECT_EQ(std::vector<int32_t>(dc->drowcol, dc->drowcol + 6), (std::vector<int32_t>{0, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(std::vector<double>(dc->drowval, dc->drowval + 6), (std::vector<double>{4, 6, 3, 2, 5, 1}));
+}
+
 TEST(OrderGraphTest, NormalEquationsGraphAndPermutation) {
   // Rows 0..3; column 0 spans all rows, column 1 rows {1,2}, row 3 alone
   // in column 2 besides column 0; row 4 has no other row.
