@@ -813,6 +813,38 @@ TEST_F(LpWriteTest, IndicatorSetBesideABlockWithoutIndicators) {
       << warnings;
 }
 
+// The objective, row and quadratic-constraint writers print their failure;
+// the indicator and cut-list writers leave it to the file writer. The
+// indicator writer's index only has to lie within the list: all of it is
+// written.
+TEST_F(LpWriteTest, SectionWriterFailuresAndWhoPrintsThem) {
+  add_cols({"x", "y", "z"}, {0, 0, 0}, {10, 1e20, 1}, "CCB");
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ZLVCHNL *ch = env_results_channel(env);
+  const char *kRange = "Index is outside range of valid values";
+  for (int32_t last : {-1, 0}) {
+    errors.clear();
+    EXPECT_EQ(lpwrite_qconstrs(env, lp, ch, 0, last), 1200) << last;
+    EXPECT_NE(errors.find(kRange), std::string::npos) << last << errors;
+  }
+  errors.clear();
+  EXPECT_EQ(lpwrite_indicators(env, lp, ch, 0), 1200);
+  EXPECT_EQ(lpwrite_indicators(env, nullptr, ch, 0), 1009);
+  EXPECT_EQ(lpwrite_cut_rows(env, nullptr, ch, nullptr, 'u'), 1009);
+  EXPECT_EQ(errors, "");
+
+  ASSERT_EQ(mipivar_create(env, 4, &lp->lpdata->indset), 0);
+  ASSERT_EQ(mipivar_add(env, lp->lpdata->indset, 2, 0, 0, 'L', 5, -1, nullptr), 0);
+  ASSERT_EQ(mipivar_add(env, lp->lpdata->indset, -1, 1, 1, 'G', 1, -1, nullptr), 0);
+  std::string out;
+  message_addfuncdest(env, ch, &out, capture);
+  EXPECT_EQ(lpwrite_indicators(env, lp, ch, 2), 1200);
+  EXPECT_EQ(lpwrite_indicators(env, lp, ch, 0), 0);
+  message_delfuncdest(env, ch, &out, capture);
+  EXPECT_EQ(out, " i1: z = 1 -> x <= 5\n i2:  = 0 -> y >= 1\n");
+  EXPECT_EQ(errors, "");
+}
+
 TEST_F(LpWriteTest, CompressionFollowsTheNameAlsoOnADevice) {
   ASSERT_EQ(read_mps(kSmall), 0) << errors;
   const std::string gz = write("LP", "out.lp.gz");

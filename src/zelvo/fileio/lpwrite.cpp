@@ -341,21 +341,22 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   }
   if (s == 0 && nqc > 0) {
     s = lpwrite_qconstrs(env, lp, c, 0, nqc - 1);
-    if (s != 0) error_report(env, &s);
   }
   if (s == 0 && nind > 0) {
     s = block_indicators(d)
             ? mipbblin_display_indicators(env, lp, c, 0, nind - 1, nullptr)
-            : lpwrite_indicators(env, lp, c, 0, nind - 1);
+            : lpwrite_indicators(env, lp, c, nind - 1);
     if (s != 0) error_report(env, &s);
   }
   if (s == 0 && d->usercuts != nullptr && d->usercuts->count > 0) {
     message_printf(env, c, "User Cuts\n");
     s = lpwrite_cut_rows(env, lp, c, d->usercuts, 'u');
+    if (s != 0) error_report(env, &s);
   }
   if (s == 0 && d->lazycons != nullptr && d->lazycons->count > 0) {
     message_printf(env, c, "Lazy Constraints\n");
     s = lpwrite_cut_rows(env, lp, c, d->lazycons, 'l');
+    if (s != 0) error_report(env, &s);
   }
   if (s == 0 && d->wcols > 0 && needs_bounds(lp)) {
     message_printf(env, c, "Bounds\n");

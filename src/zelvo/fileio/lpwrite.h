@@ -44,18 +44,19 @@ int lpwrite_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_
                  int comment);
 // Bound lines of columns first..last (range columns included).
 // The rows of a user-cut or lazy-constraint table (default names letter
-// and the row number).
+// and the row number). Returns the code without printing it.
 int lpwrite_cut_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const struct RowTable *t, char letter);
 int lpwrite_bounds(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
 // The list of columns first..last whose type letter is one of `letters`,
 // under `heading`; nothing at all when there is none.
 int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
                          const char *letters, const char *heading);
-// Constraints first..last of the problem's indicator set, one line each
-// (returns the code without printing it).
-int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
+// Every constraint of the problem's indicator set, one line each; `last`
+// must lie within the set (1200 otherwise). Returns the code without
+// printing it.
+int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t last);
 // The quadratic constraints first..last; 1009 or 1200 for a bad problem or
-// range.
+// an empty or outside range. Prints its failure.
 int lpwrite_qconstrs(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
 // The condition, arrow and linear part of one indicator constraint
 // appended to the line buffer's current line (the label is the caller's).

@@ -10,6 +10,7 @@
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -45,11 +46,16 @@ int lpwrite_indicator_view(ZLVENV *env, ZLVLP *lp, const IndConstrView &v, LpLin
   return s;
 }
 
-int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
+int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t last) {
   if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
   const IndicatorSet *set = lp->lpdata->indset;
   const int32_t count = set != nullptr ? set->count : 0;
-  if (first < 0 || last >= count) return first > last ? 0 : 1200;
+  // `last` only has to lie within the list; the whole list is written.
+  if (last < 0 || last >= count) return 1200;
+  const int32_t first = 0;
+  last = count - 1;
   const LpData *d = lp->lpdata;
   auto name_of = [&](int32_t i, char *buffer) -> const char * {
     if (set->names != nullptr && i < nameset_count(set->names)) {
@@ -66,7 +72,6 @@ int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     if (k > longest) longest = k;
   }
   const int64_t width = longest + 2 < kMaxLabelWidth ? longest + 2 : kMaxLabelWidth;
-  int s = 0;
   const char **names = nullptr;
   if (lpwrite_column_names(env, d, &names) != 0) return 1001;
   static const double kOne = 1.0;

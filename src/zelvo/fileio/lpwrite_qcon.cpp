@@ -8,9 +8,11 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qcon.h"
+#include "zelvo/runtime/error.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -18,6 +20,12 @@
 namespace {
 
 constexpr int64_t kMaxLabelWidth = 32;
+
+// Reports a failure once on the error channel and returns its code.
+int fail(ZLVENV *env, int status) {
+  error_report(env, &status);
+  return status;
+}
 
 // The bracket: each term one piece, " + [" before the first when linear
 // terms were written, " ]" after the last.
@@ -53,10 +61,11 @@ int bracket(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const QConstr *q, bool afte
 }  // namespace
 
 int lpwrite_qconstrs(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
-  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_problem(lp)) return fail(env, 1009);
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return fail(env, s);
   const int32_t count = socpqry_numqconstrs(env, lp);
-  if (first > last) return 0;
-  if (first < 0 || last >= count) return 1200;
+  if (last < first || first < 0 || last >= count) return fail(env, 1200);
   const LpData *d = lp->lpdata;
   char buffer[16];
   int64_t longest = 0;
@@ -66,9 +75,8 @@ int lpwrite_qconstrs(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, in
     if (k > longest) longest = k;
   }
   const int64_t width = longest + 2 < kMaxLabelWidth ? longest + 2 : kMaxLabelWidth;
-  int s = 0;
   const char **names = nullptr;
-  if (lpwrite_column_names(env, d, &names) != 0) return 1001;
+  if (lpwrite_column_names(env, d, &names) != 0) return fail(env, 1001);
   LpLineBuffer *b = lpwrite_linebuf_new(env, channel, width, &s);
   for (int32_t i = first; s == 0 && i <= last; ++i) {
     const QConstr *q = lp->qcdata->records[i];
@@ -83,5 +91,5 @@ int lpwrite_qconstrs(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, in
   }
   lpwrite_linebuf_free(env, &b);
   zlvsys_free(env->allocator, &names);
-  return s;
+  return s != 0 ? fail(env, s) : 0;
 }

@@ -500,7 +500,9 @@ int lpwrite_sos(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t
 }
 
 int lpwrite_cut_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const RowTable *t, char letter) {
-  if (!ouris_is_problem(lp)) return fail(env, 1009);
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
   if (t == nullptr || t->count <= 0) return 0;
   const LpData *d = lp->lpdata;
   char buffer[24];
@@ -518,7 +520,7 @@ int lpwrite_cut_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const RowTable *t
   const int64_t width = label_width(longest);
   ColumnNames names;
   LpLineBuffer *b = nullptr;
-  int s = column_names(env, d, &names);
+  s = column_names(env, d, &names);
   if (s == 0) b = lpwrite_linebuf_new(env, channel, width, &s);
   for (int32_t i = 0; s == 0 && i < t->count; ++i) {
     const char *name = name_of(i);
@@ -531,5 +533,5 @@ int lpwrite_cut_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const RowTable *t
   }
   lpwrite_linebuf_free(env, &b);
   zlvsys_free(env->allocator, &names.names);
-  return s != 0 ? fail(env, s) : 0;
+  return s;
 }
