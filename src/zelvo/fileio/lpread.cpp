@@ -393,14 +393,16 @@ int lpread_parse_number(ZLVENV *env, const char *text, int64_t line, const uint3
 namespace {
 
 // Bound statements and type entries in file order.
-struct BoundList {
+// The bound entries of the file in three parallel arrays.
+struct LpBoundEntry {
   int32_t *cols;
   char *kinds;  // 'L', 'U', 'B'
   double *values;
-  int32_t count;
-  int32_t capacity;
+  int64_t count;
+  int64_t capacity;
 };
-struct TypeList {
+// The type entries in two parallel arrays.
+struct LpTypeEntry {
   int32_t *cols;
   char *letters;  // 'I', 'B', 'G', 'S'
   int32_t count;
@@ -446,8 +448,8 @@ struct Reader {
   LpQuadInfo *qobj = nullptr, *qrow = nullptr;
   QConstrBlock *qcons = nullptr;  // rows completed with bracket terms
   LpPwlMat *pwl = nullptr;
-  BoundList bounds{};
-  TypeList types{};
+  LpBoundEntry bounds{};
+  LpTypeEntry types{};
   int32_t name_warnings = 0;
   int32_t obj_sense = 1;
   bool multi = false;
@@ -1353,10 +1355,21 @@ int32_t lookup_span(Reader &r, char *text, int64_t n, bool number_rule) {
   return j;
 }
 
+// Grows the bound list (1012 once it holds the most entries it may).
+int lpread_grow_bounds(Reader &r) {
+  constexpr int64_t kBoundLimit = 1152921504599999999;
+  LpBoundEntry &b = r.bounds;
+  int64_t next = 0;
+  int s = zlvlpmem_next_capacity(b.capacity, kBoundLimit, &next);
+  if (s == 0) s = zlvlpmem_resize_all(r.env, b.capacity, next, 0, &b.cols, &b.kinds, &b.values);
+  if (s == 0) b.capacity = next;
+  return s;
+}
+
 int add_bound(Reader &r, int32_t col, char kind, double value) {
-  BoundList &b = r.bounds;
+  LpBoundEntry &b = r.bounds;
   if (b.count >= b.capacity) {
-    const int s = zlvlpmem_grow_all(r.env, &b.capacity, 0, &b.cols, &b.kinds, &b.values);
+    const int s = lpread_grow_bounds(r);
     if (s != 0) return s;
   }
   b.cols[b.count] = col;
@@ -1454,7 +1467,7 @@ int lpread_bounds_section(Reader &r, int *status) {
 }
 
 int add_type(Reader &r, int32_t col, char letter) {
-  TypeList &t = r.types;
+  LpTypeEntry &t = r.types;
   if (t.count >= t.capacity) {
     const int s = zlvlpmem_grow_all(r.env, &t.capacity, 0, &t.cols, &t.letters);
     if (s != 0) return s;
@@ -1879,7 +1892,7 @@ int apply_types(Reader &r, ReaderOutput *out, int32_t ncols) {
   Allocator *a = r.a;
   char *has_bounds = new_array<char>(a, ncols);
   if (has_bounds == nullptr) return 1001;
-  for (int32_t k = 0; k < r.bounds.count; ++k) has_bounds[r.bounds.cols[k]] = 1;
+  for (int64_t k = 0; k < r.bounds.count; ++k) has_bounds[r.bounds.cols[k]] = 1;
   bool odd_binary = false;
   char *t = out->col_types;
   double *lb = out->lower_bounds, *ub = out->upper_bounds;
@@ -2085,7 +2098,7 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
     out->upper_bounds[j] = 1e20;
     out->col_types[j] = 'C';
   }
-  for (int32_t k = 0; k < r.bounds.count; ++k) {
+  for (int64_t k = 0; k < r.bounds.count; ++k) {
     const int32_t j = r.bounds.cols[k];
     const char kind = r.bounds.kinds[k];
     if (kind != 'U') out->lower_bounds[j] = r.bounds.values[k];
@@ -2204,8 +2217,7 @@ int create_objects(Reader &r) {
   if (s == 0) r.qrow = lpread_create_termlist(r.env, &s);
   if (s != 0) return s;
   r.bounds.capacity = r.types.capacity = 0;
-  s = zlvlpmem_grow_all(r.env, &r.bounds.capacity, 0, &r.bounds.cols, &r.bounds.kinds,
-                        &r.bounds.values);
+  s = lpread_grow_bounds(r);
   if (s == 0) s = zlvlpmem_grow_all(r.env, &r.types.capacity, 0, &r.types.cols, &r.types.letters);
   return s;
 }
