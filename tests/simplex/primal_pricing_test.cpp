@@ -296,6 +296,34 @@ TEST(PrimalPricing, PartialScansSectionsAndPrefersFreeColumns) {
   EXPECT_EQ(marks[3], 0);
 }
 
+// The limit drops whenever a call scans every section, also when the last
+// section is the one that fills the list; a scan stopped earlier keeps it.
+TEST(PrimalPricing, PartialLimitDropsWhenEverySectionWasScanned) {
+  const struct {
+    double cost[8];  // even columns form section 0, odd ones section 1
+    int32_t limit, section;
+  } cases[] = {
+      {{-1, -1, -1, -1, -1, -1, -1, -1}, 3, 1},  // section 0 fills the list
+      {{-1, -1, -1, -1, 1, -1, 1, -1}, 2, 0},    // only the last section does
+      {{1, 1, 1, 1, 1, 1, 1, 1}, 2, 0},          // nothing attractive
+  };
+  for (const auto &c : cases) {
+    PLp t(1, 8, std::vector<double>(8, 1.0), "L", {4});
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, -1), 0);
+    PrimalPartialPricing *rec = t.lp->primal->partial_pricing;
+    ASSERT_GE(rec->slots, 8);
+    rec->sections = 2;
+    rec->section = 0;
+    rec->limit = 3;
+    rec->count = 0;
+    for (int32_t j = 0; j < 8; ++j) rec->cost[j] = c.cost[j];
+    int32_t col = -2;
+    ppprice_select_col(rec, t.lp, t.lp->simplex->icol, &col, detmt_dummy_clock(), 1e-6);
+    EXPECT_EQ(rec->limit, c.limit) << c.cost[4];
+    EXPECT_EQ(rec->section, c.section) << c.cost[4];
+  }
+}
+
 TEST(PrimalPricing, DispatcherRejectsAColumnThatFailsVerification) {
   PLp t = small();
   ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 4), 0);

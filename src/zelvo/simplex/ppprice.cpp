@@ -239,7 +239,8 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
   // Section scan.
   const int32_t S = rec->sections > 0 ? rec->sections : 1;
   bool stopped = false;
-  for (int32_t step = 0; step < S && !stopped; ++step) {
+  int32_t scanned = 0;
+  for (int32_t step = 0; step < S && !stopped; ++step, ++scanned) {
     const int32_t sec = (rec->section + step) % S;
     for (int32_t j = sec; j < N; j += S) {
       if (stat[j] == 1 || marks[j] != 0) continue;
@@ -256,7 +257,9 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
       stopped = true;
     }
   }
-  if (!stopped && rec->limit > 2) rec->limit -= 1;
+  // A call that had to scan every section, also when the last one filled
+  // the list, lowers the limit.
+  if (scanned == S && rec->limit > 2) rec->limit -= 1;
   // Choice.
   while (rec->count > 0) {
     sort_slots(rec, clock);
