@@ -2456,6 +2456,37 @@ TEST_F(BendersTest, BlocksCarryTheNames) {
   zlvbenders_free_subproblems(env, &list);
 }
 
+// A stop request found while building ends the build with the MIP form of
+// the abort (114), before any subproblem exists.
+TEST_F(BendersTest, BuildStopsWithTheMipStatus) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "stop");
+  ASSERT_EQ(status, 0);
+  probs.push_back(lp);
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 10};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "BC", nullptr), 0);
+  const double rhs = 1, val[2] = {1, 1};
+  const int ind[2] = {0, 1};
+  const ZLVNNZ beg = 0;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ZLVLP *p = lp;
+  ASSERT_EQ(cache_sync_lp(env, p), 0);
+  ASSERT_EQ(zlvbenders_partition(env, p, 0, 0), 0);
+  BendersPartition *part = p->benders;
+  BendersSubproblemList *list = nullptr;
+  BendersMaster *m = nullptr;
+  volatile int stop = 1;
+  ASSERT_EQ(ZLVsetterminate(handle, &stop), 0);
+  const int s = zlvbenders_build_decomposition(env, p, &part->num_subproblems, part->assignment, &list, 1e75, &m);
+  ASSERT_EQ(ZLVsetterminate(handle, nullptr), 0);
+  EXPECT_EQ(s, 114);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(m, nullptr);
+  zlvbenders_free_master(env, &m);
+  zlvbenders_free_subproblems(env, &list);
+}
+
 TEST_F(BendersTest, HeuristicSubmissionsAreAccepted) {
   const Facility m = make_facility(10, 20, 11, true, true);
   const double expected = plain_optimum(m, true);
