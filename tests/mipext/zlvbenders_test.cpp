@@ -1030,6 +1030,22 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
         EXPECT_NEAR(coef[0], t.cut_coef, 1e-12);
       }
       EXPECT_NEAR(rhs, t.cut_rhs, 1e-12);
+      if (!integer) {
+        // The separation at y = 1 takes that cut without a solve, and
+        // without counting it as derived from an LP.
+        std::vector<double> point(size_t(list->num_master_columns), 0.0);
+        point[0] = y;
+        const WorkerStats before = sp->stats;
+        BendersRound round{};
+        ASSERT_EQ(zlvbenders_separate_round(env, searched_partition(lp)->subproblems, point.data(), nullptr,
+                                            &round, 0),
+                  0)
+            << errors;
+        EXPECT_EQ(round.violated, 1);
+        EXPECT_EQ(sp->stats.solves, before.solves);
+        EXPECT_EQ(sp->stats.cut_derivations, before.cut_derivations);
+        zlvbenders_round_free(env, &round);
+      }
       if (t.status != 1) continue;
       double v = 0, x[2] = {0, 0};
       ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
@@ -1326,6 +1342,44 @@ TEST_F(BendersTest, InfeasiblePointsGetTheirFeasibilityCutFromEachForm) {
   ASSERT_EQ(ZLVsetintparam(handle, 1514, 0), 0);
   ASSERT_EQ(ZLVsetintparam(handle, 1515, 2), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// The optimality cut of a solved subproblem reads its right-hand side from
+// the duals and the subproblem's own data: min y + c w with y >= x and
+// w in [5, 100] at x = 3 gives x - K eta <= 0 whatever c, as w's reduced
+// cost c within the tolerance adds no bound term; above the tolerance it
+// adds c * 5 to the eta side.
+TEST_F(BendersTest, OptimalityCutsTakeTheOwnBoundTermsBeyondTheTolerance) {
+  struct Case {
+    double cost, rhs;
+  } cases[] = {{1e-7, 0}, {0.25, -1.25}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cost);
+    const SmallLp model{{0, 1, c.cost}, {0, 0, 5}, {10, 10, 100}, {{'G', 0, {{1, 1}, {0, -1}}}}};
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ZLVLPptr lp = make_small(handle, probs, model);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+    BendersSubproblemList *list = searched_partition(lp)->subproblems;
+    BendersSubproblem *sp = list->items[0];
+    ASSERT_GE(sp->eta_column, 0);
+    std::vector<double> point(size_t(list->num_master_columns), 0.0);
+    point[0] = 3;
+    BendersRound round{};
+    ASSERT_EQ(zlvbenders_separate_round(env, list, point.data(), nullptr, &round, 0), 0) << errors;
+    EXPECT_EQ(round.status, 0);
+    ASSERT_EQ(round.rows, 1);
+    EXPECT_EQ(round.opt_cuts, 1);
+    ASSERT_EQ(round.beg[1], 2);
+    EXPECT_EQ(round.ind[0], 0);
+    EXPECT_EQ(round.ind[1], sp->eta_column);
+    // The pooled row is divided by K.
+    EXPECT_NEAR(round.val[0] * sp->obj_scale, 1, 1e-9);
+    EXPECT_NEAR(round.val[1], -1, 1e-9);
+    EXPECT_NEAR(round.rhs[0] * sp->obj_scale, c.rhs, 1e-12);
+    zlvbenders_round_free(env, &round);
+  }
 }
 
 // ---- Cut cleaning before pooling ------------------------------------------------------------

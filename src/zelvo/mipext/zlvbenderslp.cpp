@@ -949,7 +949,7 @@ bool solved_status(int32_t st) { return st == 1 || st == 5 || st == 6; }
 // simplex method. The Farkas copy (farkas set) also settles an infeasible
 // verdict by the dual simplex, whose certificate the cut of an infeasible
 // subproblem is read from. Warm starts follow the caller's ZLV_PARAM_ADVIND.
-int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas, bool single) {
+int zlvbenders_solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas, bool single) {
   ParamGuard g(env);
   g.set_int(ZLV_PARAM_PREIND, zlvparams_int_or(env, ZLV_PARAM_PREIND, 1));
   if (zlvparams_int_or(env, 1502, 1) < 3) g.quiet_displays();
@@ -1241,22 +1241,19 @@ int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray) 
   return s;
 }
 
-// The cut of the solved LP at x: sum d_j x_j (- K eta) <= sum d_j x^_j - z.
-// With a Farkas ray y of an infeasible LP (farkas_y) the reduced costs are
-// those of the ray, d_j = -sum_i a_ij y_i over the subproblem's rows in
-// unscaled terms, and the cut sum d_j x_j <= -y b - (own bound terms) is
-// built from the subproblem's own data, as in ray mode.
-int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality,
-              const double *farkas_y = nullptr) {
+// The cut of a solved LP from its duals pi and reduced costs d: over the
+// master copies, sum d_j x_j (- K eta) <= -pi b - (own bound terms), with b
+// the subproblem's own right-hand sides and each own column at the bound
+// its reduced cost selects (none within the tolerance). With a Farkas ray y
+// of an infeasible LP (farkas_y), pi = y and d_j = -sum_i a_ij y_i over the
+// subproblem's rows in unscaled terms. The cut reads only the subproblem's
+// data besides pi and d, so it holds in ray mode (zero right-hand sides and
+// bounds on the LP) as at a point.
+int build_cut(ZLVENV *env, BendersSubproblem *sp, bool optimality, const double *farkas_y = nullptr) {
   const int32_t n = sp->num_master_copies;
   const BendersBoundRows *br = sp->bound_rows;
-  const bool ray = sp->ray_mode != 0;
-  const bool own_data = ray || farkas_y != nullptr;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  // With bound rows or in ray mode the own columns' reduced costs are read
-  // too: a column held at a bound from a bound row moves with the master
-  // values, and a ray's cut takes the own columns' bounds.
-  const int32_t read = br != nullptr || own_data ? sp->num_sub_columns : n;
+  const int32_t read = sp->num_sub_columns;
   int s = 0;
   if (farkas_y != nullptr) {
     const LpData *d = sp->lp->lpdata;
@@ -1278,13 +1275,9 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     s = solution_getdj(env, sp->lp, sp->reduced_costs, 0, read - 1);
   }
   if (s != 0) return s;
-  double rhs = -z;
-  if (own_data) {
-    // In ray mode the LP holds zero right-hand sides, ranges and bounds: the
-    // cut takes the subproblem's own data with the LP's duals (or the
-    // Farkas ray), which stay feasible for the subproblem's dual, so the
-    // cut is valid at every master point. A ranged row contributes the end
-    // its dual's sign selects.
+  double rhs = 0;
+  {
+    // A ranged row contributes the end its dual's sign selects.
     const int32_t m = sp->num_sub_rows, nc = sp->num_sub_columns;
     std::vector<char> listed;
     try {
@@ -1299,7 +1292,6 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     } else if (m > 0 && (s = solution_getpi(env, sp->lp, pi, 0, m - 1)) != 0) {
       return s;
     }
-    rhs = 0;
     for (int32_t i = sp->added_rows; i < m; ++i) {
       double b = sp->saved_rhs[i];
       if (sp->saved_range != nullptr && sp->saved_range[i] != 0) {
@@ -1310,12 +1302,11 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     }
     if (br != nullptr)
       for (int32_t q = 0; q < br->bounded_count; ++q) listed[size_t(n + br->bounded_cols[q])] = 1;
-    const double djtol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
     for (int32_t j = n; j < nc; ++j) {
       if (listed[size_t(j)]) continue;
       const double dj = sp->reduced_costs[j];
-      if (dj > djtol) rhs -= dj * sp->sub_lb[j];
-      else if (dj < -djtol) rhs -= dj * sp->sub_ub[j];
+      if (dj > tol) rhs -= dj * sp->sub_lb[j];
+      else if (dj < -tol) rhs -= dj * sp->sub_ub[j];
     }
     // The bound-row columns: the bound each one sits at comes from a row
     // (its constant here, its master terms in the coefficients) or is the
@@ -1324,14 +1315,10 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
       zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->sub_lb, sp->sub_ub, sp->reduced_costs,
                                   &rhs, tol);
     charge(env, uint64_t(m) + 2 * uint64_t(nc));
-  } else if (br != nullptr) {
-    zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->sub_lb, sp->sub_ub, sp->reduced_costs,
-                                nullptr, tol);
   }
   int32_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
     const double dj = sp->reduced_costs[j];
-    if (!own_data) rhs += dj * x[j];
     if (std::fabs(dj) > 1e-13) sp->cut_ind[nnz] = j, sp->cut_val[nnz] = dj, ++nnz;
   }
   if (optimality) sp->cut_ind[nnz] = sp->eta_column, sp->cut_val[nnz] = -sp->obj_scale, ++nnz;
@@ -1358,7 +1345,7 @@ struct SubOutcome {
 
 // The feasibility cut of an infeasible LP solved by the dual simplex, from
 // its Farkas ray.
-int farkas_cut(ZLVENV *env, BendersSubproblem *sp, const double *x) {
+int farkas_cut(ZLVENV *env, BendersSubproblem *sp) {
   std::vector<double> y;
   try {
     y.assign(size_t(std::max(nrows(sp->lp), 1)), 0.0);
@@ -1367,7 +1354,7 @@ int farkas_cut(ZLVENV *env, BendersSubproblem *sp, const double *x) {
   }
   int s = advance_dualfarkas(env, sp->lp, y.data(), nullptr);
   if (s != 0) return s;
-  return build_cut(env, sp, x, 0.0, false, y.data());
+  return build_cut(env, sp, false, y.data());
 }
 
 // The optimality test of a solved plain LP at x: its value z against what
@@ -1384,19 +1371,19 @@ int price_plain(ZLVENV *env, BendersSubproblem *sp, const double *x, SubOutcome 
   const double promised = sp->obj_scale * x[sp->eta_column];
   if (z - promised > opttol && z - promised > std::fabs(z) * 1e-13) {
     out->violated = true;
-    s = build_cut(env, sp, x, z, true);
+    s = build_cut(env, sp, true);
   }
   return s;
 }
 
 // A feasibility cut is needed: from the LP's duals (solved) or its Farkas
 // ray (infeasible); another status is reported.
-int feasibility_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, SubOutcome *out) {
+int feasibility_cut(ZLVENV *env, BendersSubproblem *sp, SubOutcome *out) {
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
   const int32_t st = sp->status;
   int s = 0;
-  if (solved_status(st)) s = build_cut(env, sp, x, z, false);
-  else if (st == 3) s = farkas_cut(env, sp, x);
+  if (solved_status(st)) s = build_cut(env, sp, false);
+  else if (st == 3) s = farkas_cut(env, sp);
   else {
     out->status = st != 0 ? st : 6;
     return 0;
@@ -1414,8 +1401,8 @@ bool unsettled(const BendersSubproblem *sp, SubOutcome *out) {
   return true;
 }
 
-int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubproblem *sp, const double *x,
-                   int ray, bool single, SubOutcome *out) {
+int zlvbenders_subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubproblem *sp,
+                              const double *x, int ray, bool single, SubOutcome *out) {
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
   sp->cut_nnz = 0;
   int s = install_point(env, sp, x, ray);
@@ -1430,7 +1417,6 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
       sp->cut_nnz = cnt;
       sp->cut_rhs = rhs;
       sp->stats.state = 3;
-      ++sp->stats.cut_derivations;
       out->violated = true;
       out->feasibility = true;
       if (cnt == 0 && rhs < -feastol) out->infeasible_problem = true;
@@ -1445,7 +1431,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
     // the cut of an infeasible point comes from the smallest step toward
     // that point at which the subproblem becomes feasible.
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, false, single)) != 0) return s;
+    if ((s = zlvbenders_solve_subproblem(env, sp, false, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     if (solved_status(sp->status)) return price_plain(env, sp, x, out);
     if (sp->status != 3) {
@@ -1453,17 +1439,17 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
       return 0;
     }
     if ((s = zlvbenders_add_lambda_column(env, sp, x, list->best_point, 0)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
+    if ((s = zlvbenders_solve_subproblem(env, sp, true, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     if (solved_status(sp->status)) {
       double w = 0;
       if ((s = solution_getobjval(env, sp->lp, &w)) != 0) return s;
-      if (w > feastol) return feasibility_cut(env, sp, x, w, out);
+      if (w > feastol) return feasibility_cut(env, sp, out);
     }
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
+    if ((s = zlvbenders_solve_subproblem(env, sp, true, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
-    if (sp->status == 3) return feasibility_cut(env, sp, x, 0.0, out);
+    if (sp->status == 3) return feasibility_cut(env, sp, out);
     // Neither infeasible nor violated along the segment: not settled.
     sp->stats.state = 2;
     ++sp->stats.failed_solves;
@@ -1472,7 +1458,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
   }
   if (sp->eta_column >= 0) {
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, false, single)) != 0) return s;
+    if ((s = zlvbenders_solve_subproblem(env, sp, false, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     const int32_t st = sp->status;
     if (solved_status(st)) return price_plain(env, sp, x, out);
@@ -1486,20 +1472,20 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
   // dual simplex, whose ray gives the cut.
   if (sp->form == 2 && (s = reset_form(env, sp)) != 0) return s;
   if (sp->form == 0 && (s = zlvbenders_add_feas_columns(env, sp)) != 0) return s;
-  if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
+  if ((s = zlvbenders_solve_subproblem(env, sp, true, single)) != 0) return s;
   if (unsettled(sp, out)) return 0;
-  if (!solved_status(sp->status)) return feasibility_cut(env, sp, x, 1e20, out);
+  if (!solved_status(sp->status)) return feasibility_cut(env, sp, out);
   double z = 0;
   if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
-  if (z > feastol) return feasibility_cut(env, sp, x, z, out);
+  if (z > feastol) return feasibility_cut(env, sp, out);
   // Feasible within the tolerance: the plain form decides. It also prices
   // the point, so that an eta promising less than the subproblem's value
   // still gets its cut.
   if ((s = reset_form(env, sp)) != 0) return s;
-  if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
+  if ((s = zlvbenders_solve_subproblem(env, sp, true, single)) != 0) return s;
   if (unsettled(sp, out)) return 0;
   if (solved_status(sp->status)) return price_plain(env, sp, x, out);
-  return feasibility_cut(env, sp, x, 1e20, out);
+  return feasibility_cut(env, sp, out);
 }
 
 // Grows an allocator block; a null block is allocated fresh.
@@ -1640,7 +1626,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     }
     const WorkerStats before = sp->stats;
     SubOutcome o;
-    int s = subproblem_cut(env, list, sp, x, r->ray_mode, single, &o);
+    int s = zlvbenders_subproblem_cut(env, list, sp, x, r->ray_mode, single, &o);
     if (release) freezer_invalidate(env, sp->lp, 36);
     list->stats.failed_solves += sp->stats.failed_solves - before.failed_solves;
     list->stats.solves += sp->stats.solves - before.solves;
@@ -1829,7 +1815,7 @@ int relaxed_lower_bound(ZLVENV *env, BendersSubproblem *sp, const double *mlb, c
   if (s == 0) {
     ParamGuard g(env);
     g.set_int(ZLV_PARAM_ADVIND, 1);
-    s = solve_subproblem(env, sp, false, false);
+    s = zlvbenders_solve_subproblem(env, sp, false, false);
   }
   if (s != 0) return s;
   if (solved_status(sp->status)) {
