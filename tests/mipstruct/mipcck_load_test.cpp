@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sepfamily_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mipstruct/mipcck.h"
@@ -215,6 +216,45 @@ TEST_F(CckLoad, GomoryRankLimitOnLoadedLevels) {
               0);
     EXPECT_EQ(cuts > 0, c.cuts);
   }
+}
+
+// A refused block while the rows are built leaves no row array behind, so
+// rows are attached whole or not at all: the context neither passes for
+// loaded on a later call nor keeps a block its release would miss, with own rows and with rows read into a
+// borrowing context when the search state holds no row copy of them.
+TEST_F(CckLoad, RowsBuiltWholeOrNotAtAll) {
+  build({}, {{{0, 1}, {1, 2}, 7.5}}, {1});
+  mipcck_context_free(env, &ctx);
+  const int32_t prop_rows = s->prop_rows;
+  for (int own : {1, 0}) {
+    SCOPED_TRACE(own);
+    if (!own) s->prop_rows = -1;  // no usable row copy in the search state
+    int failing = 0;
+    for (int64_t fail_at = 1; fail_at < 1000; ++fail_at) {
+      zelvo_test::FailAllocator fa(fail_at);
+      Allocator *saved = env->allocator;
+      env->allocator = fa.get();
+      SeparationContext *c = nullptr;
+      int st = mipcck_context_new(env, &c, lp, node, s, own, own, 1);
+      if (st == 0) {
+        st = mipcck_load_rows_bounds(env, c, lp, node, s, worker);
+        if (c->row_begin != nullptr) {
+          const bool whole = c->row_end != nullptr && c->row_col != nullptr && c->row_val != nullptr &&
+                             c->row_rhs != nullptr && c->row_sense != nullptr && c->ctype != nullptr &&
+                             c->row_level != nullptr;
+          EXPECT_TRUE(whole) << fail_at;
+        }
+      }
+      mipcck_context_free(env, &c);
+      env->allocator = saved;
+      EXPECT_TRUE(st == 0 || st == 1001) << fail_at << " status " << st;
+      EXPECT_EQ(fa.live(), 0) << fail_at;
+      if (fa.failures() == 0) break;
+      ++failing;
+    }
+    EXPECT_GT(failing, 2);
+  }
+  s->prop_rows = prop_rows;
 }
 
 }  // namespace

@@ -412,6 +412,12 @@ TEST_F(CutRows, NodeBoundsOfColumnsAndSlacks) {
   // The global bounds stay.
   EXPECT_EQ(ctx->ub[3], 5.0);
   EXPECT_EQ(ctx->ub[1], 4.0);
+  // A slack bound kept tighter globally (as the search state may hold it)
+  // does not enter the node's, which comes from the row over the node's
+  // column bounds alone.
+  ctx->ub[3] = 2.0;
+  ASSERT_EQ(mipcck_load_node_bounds(in(), ctx, nullptr, lp, nullptr), 0);
+  EXPECT_EQ(ctx->local_ub[3], 3.0);
 }
 
 }  // namespace

@@ -74,11 +74,25 @@ int build_from(ZLVENV *env, SeparationContext *c, ZLVLP *lp, const char *coltype
   }
   const int64_t total = nz + m;
   const int64_t cap = c->row_capacity;
+  // Nothing is attached on a failure: a half-built set of row arrays would
+  // pass for loaded rows on the next call, and a borrowing context would
+  // not free them.
+  void *before[8] = {c->row_begin, c->row_end, c->row_col, c->row_val,
+                     c->row_rhs,   c->row_sense, c->ctype, c->row_level};
   if (!alloc_array(env, &c->row_begin, cap) || !alloc_array(env, &c->row_end, cap) ||
       !alloc_array(env, &c->row_col, total) || !alloc_array(env, &c->row_val, total) ||
       !alloc_array(env, &c->row_rhs, cap) || !alloc_array(env, &c->row_sense, cap) ||
-      !alloc_array(env, &c->ctype, int64_t(nc) + cap) || !alloc_array(env, &c->row_level, cap))
+      !alloc_array(env, &c->ctype, int64_t(nc) + cap) || !alloc_array(env, &c->row_level, cap)) {
+    if (before[0] == nullptr) free_array(env, &c->row_begin);
+    if (before[1] == nullptr) free_array(env, &c->row_end);
+    if (before[2] == nullptr) free_array(env, &c->row_col);
+    if (before[3] == nullptr) free_array(env, &c->row_val);
+    if (before[4] == nullptr) free_array(env, &c->row_rhs);
+    if (before[5] == nullptr) free_array(env, &c->row_sense);
+    if (before[6] == nullptr) free_array(env, &c->ctype);
+    if (before[7] == nullptr) free_array(env, &c->row_level);
     return 1001;
+  }
   if (coltypes != nullptr)
     std::memcpy(c->ctype, coltypes, size_t(nc));
   else
@@ -393,15 +407,8 @@ int mipcck_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState 
     ctx->local_lb[j] = std::max(ctx->local_lb[j], ctx->lb[j]);
     ctx->local_ub[j] = std::min(ctx->local_ub[j], ctx->ub[j]);
   }
-  // Slack bounds by the rows over the node bounds, within the global ones.
-  if (ctx->row_begin != nullptr) {
-    mipcck_slack_bounds(ctx, ctx->local_lb, ctx->local_ub);
-    for (int32_t r = 0; r < ctx->nrows; ++r) {
-      const int32_t p = ctx->ncols + r;
-      ctx->local_lb[p] = std::max(ctx->local_lb[p], ctx->lb[p]);
-      ctx->local_ub[p] = std::min(ctx->local_ub[p], ctx->ub[p]);
-    }
-  }
+  // Slack bounds by the rows over the node bounds alone.
+  if (ctx->row_begin != nullptr) mipcck_slack_bounds(ctx, ctx->local_lb, ctx->local_ub);
   detmt_charge(env, ticks + uint64_t(ctx->entries) + 2 * uint64_t(ctx->ncols + ctx->nrows));
   return 0;
 }
