@@ -501,7 +501,7 @@ bool capacity_rows(McfDetectWork &w) {
 
 // ---- Assembly: node identification -------------------------------------------------
 
-void match_nodes(McfDetectWork &w) {
+void mipcsmcf_match_nodes(McfDetectWork &w) {
   const int32_t live = w.ncomm - w.ndropped;
   std::vector<double> sig(size_t(w.nedges), 0.0), cnt(size_t(w.nedges), 0.0);
   std::vector<uint8_t> cntmark(size_t(w.nedges), 0);  // edge touched by the scored row
@@ -614,7 +614,7 @@ void match_nodes(McfDetectWork &w) {
 
 // ---- Commodity filter ---------------------------------------------------------------
 
-bool filter_commodities(McfDetectWork &w) {
+bool mipcsmcf_filter_commodities(McfDetectWork &w) {
   const int32_t K = w.ncomm;
   std::vector<int32_t> nrows(size_t(K), 0), nedges(size_t(K), 0);
   for (int32_t r : w.ncand)
@@ -711,7 +711,7 @@ bool filter_commodities(McfDetectWork &w) {
 
 }  // namespace
 
-static void arc_ends(McfDetectWork &w, int32_t c, int32_t *t, int32_t *h) {
+static void mipcsmcf_arc_ends(McfDetectWork &w, int32_t c, int32_t *t, int32_t *h) {
   if (w.tailcache[size_t(c)] >= -1) {
     *t = w.tailcache[size_t(c)];
     *h = w.headcache[size_t(c)];
@@ -792,7 +792,7 @@ bool edge_ends(McfDetectWork &w) {
       if (k < 0 || w.coledge[size_t(c)] < 0) continue;
       const double wt = 1.0 / cnt[size_t(k)];
       int32_t t, h;
-      arc_ends(w, c, &t, &h);
+      mipcsmcf_arc_ends(w, c, &t, &h);
       if (t >= 0) {
         if (!ntouch[size_t(t)]) ntouch[size_t(t)] = 1, nodes.push_back(t);
         out[size_t(t)] += wt;
@@ -878,7 +878,7 @@ void add_plain_edges(McfDetectWork &w) {
         }
         if (w.coledge[size_t(c)] != -1) continue;
         int32_t t, h;
-        arc_ends(w, c, &t, &h);
+        mipcsmcf_arc_ends(w, c, &t, &h);
         if (t < 0 || h < 0) continue;
         if (w.mode == 2)
           rec.push_back({c, t == u ? h : t, 1});
@@ -931,7 +931,7 @@ T *carve(char *&p, int64_t count) {
 }
 int64_t bytes_of(int64_t count, int64_t size) { return ((count * size + 15) / 16) * 16; }
 
-int build_network(ZLVENV *env, McfNetwork **out, McfDetectWork &w, std::vector<int32_t> &nodemap,
+int mipcsmcf_build_network(ZLVENV *env, McfNetwork **out, McfDetectWork &w, std::vector<int32_t> &nodemap,
                   const std::vector<int32_t> &nodes, const std::vector<int32_t> &edges) {
   *out = nullptr;
   const int32_t V = int32_t(nodes.size()), E = int32_t(edges.size());
@@ -1093,7 +1093,7 @@ int components(ZLVENV *env, MipSearchState *state, McfDetectWork &w, std::vector
     w.work += uint64_t(2 * (nodes.size() + edges.size()));
     if (int32_t(nodes.size()) < M || edges.size() < 3) continue;
     McfNetwork *net = nullptr;
-    st = build_network(env, &net, w, nodemap, nodes, edges);
+    st = mipcsmcf_build_network(env, &net, w, nodemap, nodes, edges);
     if (st != 0) return st;
     const double caps = net->ncaprows;
     const bool ok = double(net->narcs) + caps >= 0 && double(net->narcs) + caps <= 10.0 * w.n &&
@@ -1231,10 +1231,10 @@ int detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, std::vect
   if (!capacity_rows(w)) return charge(w), 0;
   charge(w);
   if ((st = stop_status(env, state)) != 0) return st;
-  match_nodes(w);
+  mipcsmcf_match_nodes(w);
   charge(w);
   if ((st = stop_status(env, state)) != 0) return st;
-  if (!filter_commodities(w)) return charge(w), 0;
+  if (!mipcsmcf_filter_commodities(w)) return charge(w), 0;
   if ((st = stop_status(env, state)) != 0) return st;
   if (!edge_ends(w)) return charge(w), 0;
   charge(w);
