@@ -467,6 +467,11 @@ TEST(IndefContainers, SearchListsAndSets) {
   ASSERT_EQ(indefdependset_set_to_list(env, l, s, 31), 0);
   ASSERT_EQ(l->count, 3);
   EXPECT_EQ((std::vector<int32_t>(l->data, l->data + 3)), (std::vector<int32_t>{2, 9, 30}));
+  // Equal counts: the list is taken as current and left alone.
+  const int32_t *before = l->data;
+  ASSERT_EQ(indefdependset_set_to_list(env, l, s, 31), 0);
+  EXPECT_EQ(l->data, before);
+  EXPECT_EQ(l->count, 3);
   indefdependset_set_clear(s, 800, l->data, l->count, detmt_dummy_clock());
   EXPECT_EQ(s->count, 0);
   for (int64_t b = 0; b < s->nbytes; ++b) EXPECT_EQ(s->data[b], 0);
@@ -474,6 +479,50 @@ TEST(IndefContainers, SearchListsAndSets) {
   indefdependset_list_free(env, &l);
   indefdependset_list_free(env, &c);
   EXPECT_EQ(l, nullptr);
+  env_close(&env);
+}
+
+// Emptying a set clears only the listed bits while 8 x members is below the
+// array length, and the whole array from there on: a bit set outside the
+// member list shows which way was taken.
+TEST(IndefContainers, ClearTakesListedBitsOrTheWholeArray) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  struct {
+    int32_t members;
+    bool whole;
+  } const cases[] = {{12, false}, {13, true}};  // 96 < 101, 104 >= 101 bytes
+  for (const auto &c : cases) {
+    IndexSet *s = nullptr;
+    ASSERT_EQ(indefdependset_set_new(env, &s, 800), 0);
+    std::vector<int32_t> mem;
+    for (int32_t k = 0; k < c.members; ++k) mem.push_back(7 + 61 * k);
+    for (int32_t v : mem) indefdependset_set_add(s, v);
+    indefdependset_set_add(s, 799);  // not in the list handed to clear
+    indefdependset_set_clear(s, 800, mem.data(), c.members, detmt_dummy_clock());
+    EXPECT_EQ(s->count, 0);
+    int64_t left = 0;
+    for (int64_t b = 0; b < s->nbytes; ++b) left += s->data[b] != 0 ? 1 : 0;
+    EXPECT_EQ(left, c.whole ? 0 : 1) << c.members << " members";
+    indefdependset_set_free(env, &s);
+  }
+  env_close(&env);
+}
+
+// A list whose doubled capacity would pass the int32 range of its count
+// refuses the push and stays as it was.
+TEST(IndefContainers, PushBeyondTheCountRangeIsRefused) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  int32_t slot = 5;
+  IntList l{int32_t(1) << 30, &slot, int64_t(1) << 30};
+  EXPECT_EQ(indefdependset_list_push(env, &l, 1), 1001);
+  EXPECT_EQ(l.count, int32_t(1) << 30);
+  EXPECT_EQ(l.capacity, int64_t(1) << 30);
+  EXPECT_EQ(l.data, &slot);
+  EXPECT_EQ(slot, 5);
   env_close(&env);
 }
 

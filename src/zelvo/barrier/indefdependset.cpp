@@ -69,6 +69,7 @@ int indefdependset_list_copy(ZLVENV *env, IntList *dst, const IntList *src) {
 int indefdependset_list_push(ZLVENV *env, IntList *list, int32_t value) {
   if (list->count >= list->capacity) {
     const int64_t slots = list->capacity == 0 ? kMinSlots : 2 * list->capacity;
+    // count is int32: a capacity past INT32_MAX would let it overflow.
     if (slots > INT32_MAX || uint64_t(slots) > SIZE_MAX / sizeof(int32_t)) return 1001;
     void *p = list->data == nullptr
                   ? zlvsys_malloc(alloc_of(env), size_t(slots) * sizeof(int32_t))
