@@ -23,6 +23,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -243,6 +244,105 @@ TEST(NbdFactorRecord, EmptyAndNegativeOrders) {
   nb_qdata_reset(run.env, f);
   nbd_free_augdata(run.env, &f);
   EXPECT_EQ(f, nullptr);
+  nbd_free_augdata(run.env, &f);
+}
+
+// A record of order 3 built by hand: supernode 0 holds pivot column 0 with
+// row 1 below it, supernode 1 (its parent, a root) holds 1 and 2. Each
+// block is filled as the case asks and one pivot is chosen.
+struct PivotFixture {
+  NbdRun run;
+  QLdlFactor *f = nullptr;
+  PivotFixture() {
+    EXPECT_EQ(nbd_factor_new(run.env, &f, 3), 0);
+    Allocator *a = run.env->allocator;
+    auto ints = [&](std::initializer_list<int32_t> v) {
+      auto *p = static_cast<int32_t *>(zlvsys_malloc(a, v.size() * sizeof(int32_t)));
+      std::copy(v.begin(), v.end(), p);
+      return p;
+    };
+    f->nsuper = 2;
+    f->sn_rows = ints({2, 2});
+    f->sn_cols = ints({1, 2});
+    f->super_of = ints({0, 1, 1});
+    f->parent = ints({1, 2});
+    f->first_child = ints({-1, 0});
+    f->next_sibling = ints({-1, -1});
+    f->sn_index = static_cast<int32_t **>(zlvsys_calloc(a, 2, sizeof(int32_t *)));
+    f->sn_index[0] = ints({0, 1});
+    f->sn_index[1] = ints({1, 2});
+    f->pivtype = static_cast<int32_t **>(zlvsys_calloc(a, 2, sizeof(int32_t *)));
+    f->sn_block = static_cast<double **>(zlvsys_calloc(a, 2, sizeof(double *)));
+    for (int s = 0; s < 2; ++s) {
+      f->pivtype[s] = ints({-2, -2});
+      f->sn_block[s] = static_cast<double *>(zlvsys_calloc(a, 4, sizeof(double)));
+    }
+    for (int g = 0; g < 3; ++g) f->where[g] = -2;
+  }
+  ~PivotFixture() { nbd_free_augdata(run.env, &f); }
+};
+
+// The pivot rules of one position: in a supernode below the root a column
+// of the problem takes a 1x1 pivot at |d| > x^2 M, a row needs |d| > x M
+// and is otherwise handed to the parent, leaving no pivots behind; a column
+// below 1e-14 of its accumulated terms is dropped. In the root the
+// best-ratio candidate is taken when none passes, and a position with no
+// candidate of nonzero ratio is dropped where it stands.
+TEST(NbdPivot, ChoiceByTheRulesOfEachSupernode) {
+  struct Case {
+    const char *name;
+    int32_t s, ncolvars;
+    double x;     // pivot tolerance
+    double b[4];  // the block of s, column-major
+    double acc;   // posacc of every index
+    int32_t kind;
+    std::vector<int32_t> idx;  // sn_index[s] afterwards
+  };
+  // The root case: ratios 0.3 and 0.6 for the 1x1 pivots, 0.82 / 1.6 for
+  // the pair, none above 0.9; the 1x1 at position 1 is the best.
+  const Case cases[] = {
+      {"column passes x^2", 0, 1, 0.1, {0.05, 1.0}, 0.0, 1, {0, 1}},
+      {"row delayed", 0, 0, 0.1, {0.05, 1.0}, 0.0, -2, {0, 1}},
+      {"negligible column dropped", 0, 1, 0.1, {0.0, 1e-20}, 1.0, 3, {0, 1}},
+      {"root takes the best ratio", 1, 2, 0.9, {0.3, 1.0, 1.0, 0.6}, 0.0, 1, {2, 1}},
+      {"root with zero ratios drops", 1, 2, 0.1, {0.0, 0.0, 0.0, 0.0}, 0.0, 3, {1, 2}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PivotFixture fx;
+    QLdlFactor *f = fx.f;
+    std::copy(c.b, c.b + 4, f->sn_block[c.s]);
+    for (int g = 0; g < 3; ++g) {
+      f->posacc[g] = c.acc;
+      f->negacc[g] = 0.0;
+    }
+    ASSERT_EQ(nbd_choose_pivot(c.x, fx.run.env, f, c.ncolvars, c.s, 0), 0);
+    EXPECT_EQ(f->pivtype[c.s][0], c.kind);
+    EXPECT_EQ(std::vector<int32_t>(f->sn_index[c.s], f->sn_index[c.s] + f->sn_rows[c.s]), c.idx);
+    if (std::string(c.name) == "row delayed") {
+      EXPECT_EQ(f->sn_cols[0], 0);
+      EXPECT_EQ(f->sn_cols[1], 3);
+      EXPECT_EQ(f->sn_rows[1], 3);
+      EXPECT_EQ(std::vector<int32_t>(f->sn_index[1], f->sn_index[1] + 3), (std::vector<int32_t>{1, 2, 0}));
+      EXPECT_EQ(f->super_of[0], 1);
+      EXPECT_EQ(f->where[0], -1);
+    }
+  }
+}
+
+// A record of order 0 factors and solves without work.
+TEST(NbdFactorRecord, OrderZeroFactorsAndSolves) {
+  NbdRun run;
+  QLdlFactor *f = nullptr;
+  ASSERT_EQ(nbd_factor_new(run.env, &f, 0), 0);
+  ASSERT_EQ(nbd_factor(run.env, run.lp, nullptr, f, 0, 'q'), 0);
+  double v = 0.0;
+  nbd_solve_forward(f, &v, nullptr, detmt_env_clock(run.env));
+  nbd_solve_diag_dispatch(f, &v, detmt_env_clock(run.env));
+  nbd_solve_back(f, &v, nullptr, detmt_env_clock(run.env));
+  int32_t pos = -1, neg = -1, zero = -1;
+  ASSERT_EQ(nbd_inertia(run.env, f, &pos, &neg, &zero), 0);
+  EXPECT_EQ(pos + neg + zero, 0);
   nbd_free_augdata(run.env, &f);
 }
 
