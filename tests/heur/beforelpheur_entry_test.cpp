@@ -512,7 +512,7 @@ TEST_F(BeforeLp, LevelsAndHook) {
     load(m);
     HookCount h;
     h.status = c.hook_status;
-    RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h};
+    RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h, 0};
     int ended = 7;
     EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, &ended), c.hook_status) << c.level;
     EXPECT_EQ(h.calls, 1) << c.level;
@@ -536,7 +536,7 @@ TEST_F(BeforeLp, LevelsAndHook) {
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0), 0);
   load(m);
   HookCount h;
-  RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h};
+  RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h, 0};
   EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, nullptr), 0);
   EXPECT_EQ(h.calls, 1);
   EXPECT_TRUE(seen.sources.empty());

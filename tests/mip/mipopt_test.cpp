@@ -241,6 +241,132 @@ TEST_F(MipOptTest, CutSummaryReadsTheEntryLevel) {
   EXPECT_EQ(results.find("Flow cuts applied:"), std::string::npos) << results;
 }
 
+// The worker recounts integer infeasibilities when the feasibility
+// tolerance is looser than the integrality tolerance, except under lazy
+// constraints, where the first pass warns instead; barrier starts without
+// crossover recount too.
+TEST_F(MipOptTest, RootRecountFollowsTolerancesAndLazyRows) {
+  struct Case {
+    double eprhs, epint;
+    bool lazy;
+    int startalg, soltype;
+    int recount;
+    bool warned;
+  };
+  const Case cases[] = {
+      {1e-6, 1e-5, false, 0, 0, 0, false}, {1e-5, 1e-7, false, 0, 0, 1, false},
+      {1e-5, 1e-7, true, 0, 0, 0, true},   {1e-6, 1e-5, false, 4, 2, 1, false},
+      {1e-6, 1e-5, false, 4, 0, 0, false},
+  };
+  struct Seen {
+    ZLVLP *lp;
+    int recount;
+  };
+  const auto cb = [](ZLVCENVptr, void *, int, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    const ZLVLP *w = searched_problem(s->lp);
+    if (w->mipdata != nullptr && w->mipdata->worker != nullptr) s->recount = w->mipdata->worker->recount_infeas;
+    return 0;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.eprhs << " " << c.epint << " " << c.lazy << " " << c.startalg << " "
+                                    << c.soltype);
+    TearDown();
+    SetUp();
+    warnings.clear();
+    four_binary_knapsack(handle, lp);
+    if (c.lazy) {
+      const int ind[2] = {0, 1};
+      const double val[2] = {1, 1}, rhs = 1;
+      const char sense = 'L';
+      const ZLVNNZ beg = 0;
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+    }
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPRHS, c.eprhs), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPINT, c.epint), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_STARTALG, c.startalg), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLUTIONTYPE, c.soltype), 0);
+    // A root LP point without a basis is searched on.
+    if (c.startalg == 4) {
+      ASSERT_EQ(ZLVsetintparam(handle, 2123, 1), 0);
+    }
+    Seen seen{lp, -1};
+    ASSERT_EQ(ZLVsetinfocallbackfunc(handle, cb, &seen), 0);
+    ASSERT_EQ(mipopt(), 0) << errors;
+    ASSERT_EQ(ZLVsetinfocallbackfunc(handle, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    EXPECT_EQ(seen.recount, c.recount);
+    EXPECT_EQ(warnings.find("Warning: Lazy constraints are present for the setting with smaller integrality\n"
+                            "    tolerance than feasibility tolerance.\n") != std::string::npos,
+              c.warned)
+        << warnings;
+  }
+}
+
+// At display level 4 the banner names the threads the root set-up's own
+// task team holds for the root LP's parallel tasks, by the parallel mode.
+TEST_F(MipOptTest, BannerNamesTheRootLpThreads) {
+  for (int display : {3, 4}) {
+    SCOPED_TRACE(display);
+    TearDown();
+    SetUp();
+    read("p0033");
+    // Four workers beside the set-up leave it three threads of its own.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 8), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, display), 0);
+    results.clear();
+    ASSERT_EQ(mipopt(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    const bool shown = results.find("Parallel mode: deterministic, using up to 8 threads.\n"
+                                    "Parallel mode: deterministic, using up to 4 threads for parallel tasks at root "
+                                    "LP.\n") != std::string::npos;
+    EXPECT_EQ(shown, display == 4) << results.substr(0, 1200);
+  }
+}
+
+// Bit 61 of hidden 2189 keeps the clique table without the cliques of the
+// rows: p0033 then keeps only the few cliques of its later steps.
+TEST_F(MipOptTest, KeptCliqueTableTakesNoRowCliques) {
+  long long members[2] = {-1, -1};
+  for (int k = 0; k < 2; ++k) {
+    const long long mask = k == 0 ? 0LL : 1LL << 61;
+    SCOPED_TRACE(mask);
+    TearDown();
+    SetUp();
+    read("p0033");
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, 2189, 562949953421312LL | mask), 0);
+    results.clear();
+    ASSERT_EQ(mipopt(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    const size_t at = results.find("Clique table members: ");
+    if (at != std::string::npos) {
+      members[k] = std::atoll(results.c_str() + at + 22);
+    } else {
+      members[k] = 0;
+    }
+  }
+  EXPECT_GT(members[0], 10);
+  EXPECT_LT(members[1], members[0] / 2);
+}
+
+// Bits 0 and 1 of hidden 2200 skip the root's probing and cover probing.
+TEST_F(MipOptTest, RootProbingSkipBits) {
+  for (long long mask : {0LL, 1LL, 2LL}) {
+    SCOPED_TRACE(mask);
+    TearDown();
+    SetUp();
+    read("p0033");
+    ASSERT_EQ(ZLVsetlongparam(handle, 2200, mask), 0);
+    results.clear();
+    ASSERT_EQ(mipopt(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    EXPECT_EQ(results.find("Probing time = ") != std::string::npos, mask != 1) << results.substr(0, 600);
+    // Cover probing reports only what it changed, here after probing.
+    EXPECT_EQ(results.find("Cover probing fixed ") != std::string::npos, mask == 0) << results.substr(0, 600);
+  }
+}
+
 TEST_F(MipOptTest, BannerRootLineAndTimes) {
   read("p0033");
   // The root LP as the root installs it: the relaxation with the integer

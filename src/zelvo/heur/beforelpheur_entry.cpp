@@ -76,7 +76,10 @@ int beforelpheur_run(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *tim
   int changed = 0;
   zlvparams_set_int_if_default(env, 2149, nullptr, 1, &changed);
   auto *rec = static_cast<RootSetupArgs *>(record);
-  if (rec != nullptr) rec->workers = 0;
+  if (rec != nullptr) {
+    rec->workers = 0;
+    rec->lp_threads = 0;
+  }
   // Worker threads beside the root set-up, when threads are free.
   const int32_t t2138 = zlvparams_int_or(env, 2138, 0);
   if (hook == nullptr || !allow_workers || zlvparams_int_or(env, 2190, 0) == 3 || !(t2138 == 0 || (t2138 & 1) != 0))

@@ -669,6 +669,8 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
     const int64_t idle = par_team_idle_count(env);
     const uint32_t grant = uint32_t(std::clamp<int64_t>(idle, 0, 2099999999) + 1);
     MtTeam *none = nullptr;  // a waiting start leaves no handle
+    // The banner of the set-up reports the threads beyond its own.
+    if (rec != nullptr) rec->lp_threads = grant > 1 ? int32_t(std::min<uint32_t>(grant, 2099999999u)) : 0;
     started = par_start_async(env, root_task, env, &task, grant, 0, 1, &none);
   }
   if (locked == 0) par_team_unlock(env);
@@ -677,6 +679,7 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
     // a failed start): the launch is abandoned, the workers leave without
     // a stage, and the entry runs the set-up on the calling thread.
     beforelpheur_set_go(W, -1);
+    if (rec != nullptr) rec->lp_threads = 0;
     if (wants(g, ZLVCB_CTX_THREAD_UP)) (void)callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
     for (int32_t k = 0; k < n; ++k)
       if (joins[k] != nullptr) par_join(env, joins[k]);

@@ -81,6 +81,7 @@ struct RootSetupArgs {
   int status;                // the hook's status
   BeforeLpWorkers *heur;     // the workers while the hook runs, else null
   void *setup;               // the root phase's own data
+  int32_t lp_threads;        // threads of the set-up's own task team, for the root LP's parallel tasks; 0 none
 };
 
 // Column and row limits of the problems the small-problem heuristic takes.

@@ -330,7 +330,7 @@ int screen_sos(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return 0;
 }
 
-void print_banner(ZLVENV *env, int32_t threads, int32_t mode) {
+void print_banner(ZLVENV *env, int32_t threads, int32_t mode, int32_t lp_threads) {
   ZLVCHNL *ch = env_results_channel(env);
   static const char *const emphasis[] = {
       "MIP emphasis: balance optimality and feasibility.\n", "MIP emphasis: integer feasibility.\n",
@@ -347,6 +347,14 @@ void print_banner(ZLVENV *env, int32_t threads, int32_t mode) {
     message_printf(env, ch, "Parallel mode: opportunistic, using up to %d threads.\n", threads);
   else
     message_printf(env, ch, "Parallel mode: deterministic, using up to %d threads.\n", threads);
+  if (lp_threads > 0 && ip(env, ZLV_PARAM_MIPDISPLAY) >= 4) {
+    if (mode == -1)
+      message_printf(env, ch, "Parallel mode: opportunistic, using up to %d threads for parallel tasks at root LP.\n",
+                     lp_threads);
+    else
+      message_printf(env, ch, "Parallel mode: deterministic, using up to %d threads for parallel tasks at root LP.\n",
+                     lp_threads);
+  }
 }
 
 // Cut pools and cut lists of the search state, made once per search.
@@ -1075,7 +1083,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   zeit_timer_zero(&root_timer);
   // Root set-up: the completion hook of the heuristics before the root
   // LP, which run first. Its body keeps the phase's indentation.
-  RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr};
+  RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr, 0};
   // Kept: an empty partition record (one the driver attached, for the root
   // work to complete automatically) on a working problem whose presolve or
   // implied-integer detection left the split of the user problem's columns
@@ -1130,7 +1138,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       zlvparams_set_int(env, ZLV_PARAM_DPRIIND, wide || w->node_alg == 0 || w->node_alg == 2 ? 2 : 4);
     // The node LP keeps the bounds of the node the tree left in it: the
     // worker takes the held node up from there, as one run would.
-    if (display > 0 && state->info.pass_index == 0) print_banner(env, threads, mode);
+    if (display > 0 && state->info.pass_index == 0) print_banner(env, threads, mode, rec.lp_threads);
     const int pending = mipheur_link->beforelpheur_take_status(rec.heur);
     return pending != 0 ? pending : st;
   }
@@ -1138,7 +1146,23 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     w = lp->mipdata->worker;
     w->timer = *solve_timer;
     w->int_tol = epint;
-    if (dp(env, ZLV_PARAM_EPRHS) > epint) w->recount_infeas = 1;
+    // A looser feasibility than integrality tolerance recounts the LP
+    // points' integer infeasibilities; under lazy constraints the first
+    // pass warns instead.
+    if (dp(env, ZLV_PARAM_EPRHS) > epint) {
+      if (miplazy_count(user) == 0) {
+        w->recount_infeas = 1;
+      } else if (state->info.pass_index == 0) {
+        message_printf(env, env_warning_channel(env),
+                       "Warning: Lazy constraints are present for the setting with smaller integrality\n"
+                       "    tolerance than feasibility tolerance.\n");
+      }
+    }
+    // Points that need not be vertices: a QCP relaxed as it is, the
+    // barrier node kind, or barrier starts without crossover.
+    if ((ouris_is_qcp(lp) && state->miqcpstrat == 1) || w->node_alg == 4 ||
+        (ip(env, ZLV_PARAM_STARTALG) == 4 && ip(env, ZLV_PARAM_SOLUTIONTYPE) == 2))
+      w->recount_infeas = 1;
     const LpData *d = lp->lpdata;
     const bool wide = int64_t(d->cols) > 10 * int64_t(d->rows);
     if (w->auto_pgradient) {
@@ -1288,7 +1312,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // The banner and the root LP's timing line belong to the first pass; the
   // passes after a restart go straight on with their node log.
   const bool first_pass = state->info.pass_index == 0;
-  if (st == 0 && display > 0 && first_pass) print_banner(env, threads, mode);
+  if (st == 0 && display > 0 && first_pass) print_banner(env, threads, mode, rec.lp_threads);
   if (st == 0) {
     // The root node itself belongs to the node store, which keeps the
     // records of open nodes; the root is tracked by its bound here.

@@ -126,8 +126,11 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   s = mipcliq_table_create(env, &table, n, 0, nullptr);
   st->cliques = table;
   if (s != 0) return s;
+  // Bit 61 of hidden 2189 keeps the table as it is, less the fixed
+  // columns: no cliques from rows.
+  const bool keep_table = ((uint64_t(zlvparams_long_or(env, 2189, 0)) >> 61) & 1) != 0;
   s = mipcliq_remove_fixed(env, table, st->glb, st->gub);
-  if (s == 0) s = mipcliq_from_rows(env, lp, st);
+  if (s == 0 && !keep_table) s = mipcliq_from_rows(env, lp, st);
   if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
@@ -168,8 +171,11 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   s = mipprobe_root_steps(env, lp, st);
   if (s != 0) return s;
   // Merging for L >= 3, and for L >= 0 on problems of fewer than 100
-  // columns and 100 cliques; then equivalent literals and contradictions.
-  if (table->count > 0 && (level >= 3 || (level >= 0 && n < 100 && table->count < 100))) {
+  // columns and 100 cliques, with L as probing left it (a level probing
+  // dropped below 0 merges nothing); then equivalent literals and
+  // contradictions.
+  const int32_t merge_level = level >= 0 ? st->probe_level : level;
+  if (table->count > 0 && (merge_level >= 3 || (merge_level >= 0 && n < 100 && table->count < 100))) {
     MergeProgress mp{{env, lp, st, {}, 0, zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2)}, 0};
     zeit_timer_zero(&mp.base.timer);
     if (mp.base.display >= 2) zeit_timer_start(env, &mp.base.timer);

@@ -950,7 +950,12 @@ int mipprobe_root_steps(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   TimerRecord watch;
   zeit_timer_zero(&watch);
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-  int s = mipprobe_run(env, lp, st, w, nullptr, st->probe_level, 0, 1, &watch, nullptr);
-  if (s == 0) s = mipcoverprobe_run(env, lp, st, lp->mipdata, w, st->probe_level, &watch);
+  // Bits 0 and 1 of hidden 2200 skip probing and cover probing; probing
+  // may drop the level below 0, which skips cover probing too.
+  const uint64_t skip = uint64_t(zlvparams_long_or(env, 2200, 0));
+  int s = 0;
+  if ((skip & 1) == 0) s = mipprobe_run(env, lp, st, w, nullptr, st->probe_level, 0, 1, &watch, nullptr);
+  if (s == 0 && st->probe_level >= 0 && (skip & 2) == 0)
+    s = mipcoverprobe_run(env, lp, st, lp->mipdata, w, st->probe_level, &watch);
   return s;
 }
