@@ -491,7 +491,7 @@ struct HookCount {
 };
 
 int count_hook(ZLVENV *, void *r) {
-  auto *args = static_cast<RootSetupArgs *>(r);
+  auto *args = static_cast<RootSetupRecord *>(r);
   auto *h = static_cast<HookCount *>(args->setup);
   ++h->calls;
   return h->status;
@@ -512,7 +512,7 @@ TEST_F(BeforeLp, LevelsAndHook) {
     load(m);
     HookCount h;
     h.status = c.hook_status;
-    RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h, 0};
+    RootSetupRecord rec{1e75, 1e75, 0, 0, 0, nullptr, &h, 0};
     int ended = 7;
     EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, &ended), c.hook_status) << c.level;
     EXPECT_EQ(h.calls, 1) << c.level;
@@ -536,7 +536,7 @@ TEST_F(BeforeLp, LevelsAndHook) {
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 0), 0);
   load(m);
   HookCount h;
-  RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, &h, 0};
+  RootSetupRecord rec{1e75, 1e75, 0, 0, 0, nullptr, &h, 0};
   EXPECT_EQ(beforelpheur_entry(env, lp, lp, nullptr, 1, count_hook, &rec, nullptr), 0);
   EXPECT_EQ(h.calls, 1);
   EXPECT_TRUE(seen.sources.empty());

@@ -67,7 +67,7 @@ struct Hook {
 };
 
 int setup_hook(ZLVENV *env, void *r) {
-  auto *args = static_cast<RootSetupArgs *>(r);
+  auto *args = static_cast<RootSetupRecord *>(r);
   auto *h = static_cast<Hook *>(args->setup);
   ++h->calls;
   h->workers = args->workers;
@@ -92,7 +92,7 @@ struct Call {
 int run_entry(ZLVENV *env, ParallelCall *run) {
   auto *c = static_cast<Call *>(run->args);
   c->team = mt_thread_team(env->team_context);
-  RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, c->hook, 0};
+  RootSetupRecord rec{1e75, 1e75, 0, 0, 0, nullptr, c->hook, 0};
   c->status = beforelpheur_entry(env, c->lp, c->lp, nullptr, 1, setup_hook, &rec, &c->ended);
   return 0;
 }

@@ -221,7 +221,7 @@ int beforelpheur_locksub_solve(ZLVENV *child, ZLVLP *sub, int64_t problem_nz, do
 
 // ---- Before-LP entry --------------------------------------------------------------------
 // The root phase's completion hook (BeforeLpHook) and the fields of its
-// record the entry reads and writes (RootSetupArgs) are the search's, in
+// record the entry reads and writes (RootSetupRecord) are the search's, in
 // mip/mipbb_heur_link.h.
 struct BeforeLpWorkers;
 

@@ -75,7 +75,7 @@ int beforelpheur_run(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *tim
   // sequential stage; the solve's parameter snapshot restores the value.
   int changed = 0;
   zlvparams_set_int_if_default(env, 2149, nullptr, 1, &changed);
-  auto *rec = static_cast<RootSetupArgs *>(record);
+  auto *rec = static_cast<RootSetupRecord *>(record);
   if (rec != nullptr) {
     rec->workers = 0;
     rec->lp_threads = 0;
@@ -95,7 +95,7 @@ int beforelpheur_entry(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *t
   if (root_ended != nullptr) *root_ended = 0;
   int called = 0;
   int st = beforelpheur_run(env, orig, lp, timer, allow_workers, hook, record, root_ended, &called);
-  auto *rec = static_cast<RootSetupArgs *>(record);
+  auto *rec = static_cast<RootSetupRecord *>(record);
   if (rec != nullptr) st = mipopt_stop_or_polish(env, lp, st, rec->polish_time, rec->polish_dettime);
   if (st == 0 && hook != nullptr) {
     if (!called) {

@@ -567,7 +567,7 @@ int root_task(ZLVENV *env, void *data) {
 
 int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int f1,
                                     BeforeLpHook hook, void *record, int *root_ended, int *hook_called) {
-  auto *rec = static_cast<RootSetupArgs *>(record);
+  auto *rec = static_cast<RootSetupRecord *>(record);
   if (env->team_context == nullptr) return 0;
   // Kept (lost rows): the rows of a candidate callback's rejection on a
   // worker's copy reach at most the worker's private state, which dies

@@ -73,7 +73,7 @@ using BeforeLpHook = int (*)(ZLVENV *env, void *record);
 
 // The fields of the root set-up's record the before-LP entry reads and
 // writes; the root phase keeps its own data behind setup.
-struct RootSetupArgs {
+struct RootSetupRecord {
   double polish_time;        // polishing limits handed to mipopt_stop_or_polish
   double polish_dettime;
   int32_t workers;           // before-LP workers started beside the hook

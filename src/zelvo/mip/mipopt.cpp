@@ -296,6 +296,21 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
   return mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
 }
 
+// The search's global bounds propagated through the problem's rows; a box
+// left without a point ends the search (101 with an incumbent, else 103).
+int propagate_global_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  if (state->glb == nullptr || state->gub == nullptr) return 0;
+  void *holder = nullptr;
+  int infeasible = 0;
+  int64_t changes = 0;
+  int st = mipopt_link->mipminip_propagate_bounds(env, lp, state->glb, state->gub, &holder, &infeasible, &changes);
+  mipbb_link->mipminip_free_node_data(env, &holder);
+  for (int32_t j = 0; st == 0 && infeasible == 0 && j < lp->lpdata->cols; ++j)
+    if (state->glb[j] > state->gub[j] + 1e-9) infeasible = 1;
+  if (st == 0 && infeasible != 0) st = store_has_solution(state) ? 101 : 103;
+  return st;
+}
+
 // Type-1 and type-2 sets screened against the global bounds: too many
 // forced members make the problem infeasible; members outside the forced
 // window are fixed to 0.
@@ -1083,7 +1098,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   zeit_timer_zero(&root_timer);
   // Root set-up: the completion hook of the heuristics before the root
   // LP, which run first. Its body keeps the phase's indentation.
-  RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr, 0};
+  RootSetupRecord rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr, 0};
   // Kept: an empty partition record (one the driver attached, for the root
   // work to complete automatically) on a working problem whose presolve or
   // implied-integer detection left the split of the user problem's columns
@@ -1179,7 +1194,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         zlvparams_set_int(env, ZLV_PARAM_DPRIIND, w->node_alg == 0 || w->node_alg == 2 ? 2 : 4);
       }
     }
-    st = screen_sos(env, lp, state);
+    // The global bounds through the rows before any structure is read.
+    st = propagate_global_bounds(env, lp, state);
+    if (st == 0) st = screen_sos(env, lp, state);
     // Indicator conditions on integer columns rounded, their global bounds.
     if (st == 0) st = mipivar_link->mipivar_search_setup(env, lp, state);
     // The slack of every inequality row gets its type and upper bound
@@ -1224,16 +1241,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0 && lp != user) {
       st = mipsoln_reportsense(env, lp, state);
       // The global bounds are propagated again over the rewritten rows.
-      if (st == 0) {
-        void *holder = nullptr;
-        int infeasible = 0;
-        int64_t changes = 0;
-        st = mipopt_link->mipminip_propagate_bounds(env, lp, state->glb, state->gub, &holder, &infeasible, &changes);
-        mipbb_link->mipminip_free_node_data(env, &holder);
-        for (int32_t j = 0; st == 0 && infeasible == 0 && j < lp->lpdata->cols; ++j)
-          if (state->glb[j] > state->gub[j] + 1e-9) infeasible = 1;
-        if (st == 0 && infeasible != 0) st = store_has_solution(state) ? 101 : 103;
-      }
+      if (st == 0) st = propagate_global_bounds(env, lp, state);
       if (st == 0 && lp->presolved != node) {
         st = mipload_probtypeswitch(env, lp);
         node = st == 0 ? lp->presolved : nullptr;
@@ -1422,7 +1430,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (lp->mipdata != nullptr) mip_freerowstore(env, &lp->mipdata->rowstore);
     st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, first_pass,
                                           [](ZLVENV *, void *r) {
-                                            auto *args = static_cast<RootSetupArgs *>(r);
+                                            auto *args = static_cast<RootSetupRecord *>(r);
                                             mipheur_link->beforelpheur_set_go(args->heur, 1);
                                             return (*static_cast<decltype(setup) *>(args->setup))();
                                           },
