@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -225,6 +226,39 @@ TEST(Sort, GenericSortsWordAndOddRecordSizes) {
   }
 }
 
+// A comparison may answer "not after" with a negative value for equal
+// records, and NaN keys make "not before" false even for an element against
+// itself. Heap sort must still end when position 0 is its own only candidate.
+int cmp_never_equal(const void *a, const void *b) {
+  return *static_cast<const int32_t *>(a) > *static_cast<const int32_t *>(b) ? 1 : -1;
+}
+
+TEST(Sort, HeapSortEndsWhenAnElementIsNotNotBeforeItself) {
+  for (int n : {500, 501, 1000}) {
+    std::vector<int32_t> r(n);
+    for (int i = 0; i < n; ++i) r[i] = (i * 37) % 11;
+    DetClock clk{};
+    sort_generic(r.data(), n, sizeof(int32_t), cmp_never_equal, &clk);
+    EXPECT_TRUE(std::is_sorted(r.begin(), r.end())) << n;
+    EXPECT_EQ(clk.count, 2u * n);
+
+    std::vector<double> k1(n), k2(n);
+    std::vector<int32_t> p(n);
+    for (int i = 0; i < n; ++i) {
+      k1[i] = double(i % 5);
+      k2[i] = i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : double(i);
+      p[i] = i;
+    }
+    sort_dblpair_int_asc(n, k1.data(), k2.data(), p.data(), &clk);
+    EXPECT_TRUE(std::is_sorted(k1.begin(), k1.end())) << n;
+    std::vector<int32_t> sp = p;
+    std::sort(sp.begin(), sp.end());
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(sp[i], i);
+    }
+  }
+}
+
 int calls = 0;
 int key_cmp(const void *key, const void *rec) {
   ++calls;
@@ -257,6 +291,17 @@ TEST(Sort, BinarySearches) {
   int32_t key = 4;
   EXPECT_EQ(sort_bsearch(&key, table, 3, 2, sizeof(int32_t), key_cmp), nullptr);
   EXPECT_EQ(calls, 0);  // empty range: no comparison
+
+  // A range ending at the largest position: a key after every record ends
+  // the search instead of wrapping lo back to 0.
+  const int32_t one = 5;
+  key = 9;
+  calls = 0;
+  int32_t st = -7;
+  EXPECT_EQ(sort_bsearch(&key, &one, UINT32_MAX - 1, UINT32_MAX, 0, key_cmp), nullptr);
+  EXPECT_EQ(sort_bsearch_index(&key, &one, UINT32_MAX, UINT32_MAX, 0, key_cmp, &st), 0u);
+  EXPECT_EQ(st, 1200);
+  EXPECT_EQ(calls, 3);
 }
 
 }  // namespace

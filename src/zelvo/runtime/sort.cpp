@@ -22,6 +22,11 @@ inline void sift_down(int64_t k, int64_t last, After &after, NotBefore &notbefor
   int64_t c = 2 * k;
   while (c <= last) {
     if (c != last && !after(c, c + 1)) c = c + 1;
+    // Position 0 is its own first candidate; when it stays the candidate,
+    // stop. A consistent order stops there anyway (x is not before x), but
+    // NaN keys or a comparison that is negative for equal records would
+    // swap position 0 with itself forever.
+    if (c == k) return;
     if (notbefore(k, c)) return;
     swap(k, c);
     k = c;
@@ -427,6 +432,7 @@ int64_t bsearch_pos(const void *key, const void *base, uint32_t lo, uint32_t hi,
       if (mid == 0) return -1;
       hi = mid - 1;
     } else {
+      // lo = mid + 1 would wrap to 0 and restart the search over the range.
       if (mid == UINT32_MAX) return -1;
       lo = mid + 1;
     }
