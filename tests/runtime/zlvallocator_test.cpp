@@ -35,6 +35,14 @@ TEST(Allocator, ForwardingAllocatorCountsAndUsesParentMalloc) {
   pa->calloc = nullptr;  // a caller's allocator may lack calloc
   Allocator a;
   zlvallocator_init_forwarding(&a, pa);
+  void *aligned = a.memalign(&a, 64, 128);
+  ASSERT_NE(aligned, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+  a.free(&a, aligned);
+  EXPECT_EQ(zlvallocator_take_failures(&a), 0);
+  pa->memalign = nullptr;  // ... or memalign: the request fails and is counted
+  EXPECT_EQ(a.memalign(&a, 64, 128), nullptr);
+  EXPECT_EQ(zlvallocator_take_failures(&a), 1);
   unsigned char *z = static_cast<unsigned char *>(a.calloc(&a, 10, 10));
   ASSERT_NE(z, nullptr);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(z[i], 0);

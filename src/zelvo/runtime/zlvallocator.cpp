@@ -70,6 +70,8 @@ void *forwarding_calloc(Allocator *a, size_t count, size_t size) {
   return p;
 }
 
+// A caller's allocator may leave memalign unset: the request then fails
+// and is counted instead of calling through a null operation.
 void *forwarding_memalign(Allocator *a, size_t alignment, size_t size) {
   Allocator *parent = a->parent;
   void *p = parent->memalign != nullptr ? parent->memalign(parent, alignment, size) : nullptr;
