@@ -115,6 +115,12 @@ void line_attr(XmlSolutionWriter *w) {
   for (int k = 0; k <= w->depth; ++k) put(w, " ");
 }
 
+// One real attribute of the quality element, on a line of its own.
+void xmlwrite_quality_attr(XmlSolutionWriter *w, const char *name, double value) {
+  line_attr(w);
+  attr_real(w, name, value);
+}
+
 const char *status_code(int32_t s) {
   switch (s) {
     case 0: return "LL";
@@ -327,8 +333,7 @@ int xmlwrite_write_quality(ZLVENV *env, ZLVLP *lp, const Facts &f, const double 
       }
       if (s != 0) break;
     }
-    line_attr(w);
-    attr_real(w, it.name, v);
+    xmlwrite_quality_attr(w, it.name, v);
   }
   put(w, "/>\n");
   return s != 0 ? s : w->status;
@@ -497,9 +502,6 @@ int xmlwrite_close(ZLVENV *, XmlSolutionWriter **writer, int status) {
 
 int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index,
                             XmlSolutionWriter *w) {
-  Facts f;
-  int s = read_facts(env, lp, x, index, &f);
-  if (s != 0) return s;
   int32_t level = 0;
   zlvparams_get_int(env, ZLV_PARAM_WRITELEVEL, &level);
   if (level <= 0 || level > 4) level = 1;
@@ -508,6 +510,10 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   indent(w);
   put(w, "<ZELVOSolution version=\"1.2\">\n");
   ++w->depth;
+  // The header's queries fail before anything of the header is written.
+  Facts f;
+  int s = read_facts(env, lp, x, index, &f);
+  if (s != 0) return s;
   if ((s = xmlwrite_write_header(env, lp, level, f, w)) != 0) return s;
   Arrays arr(w->a);
   // A pool solution's values stand for x from here on.
