@@ -138,4 +138,75 @@ TEST_F(PerturbWriteTest, DualDrawsCoverRangeColumns) {
   ZLVfreeprob(handle, &p);
 }
 
+// The primal perturbation, column by column: a column with a finite lower
+// bound draws the shift d and moves its rows' right-hand sides by a_ij * d;
+// a finite upper bound moves up by d and a second draw; fixed and free
+// columns draw nothing. Lower bounds stay.
+TEST_F(PerturbWriteTest, PrimalDrawsShiftRowsAndWidenBounds) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCAIND, -1), 0);
+  const std::string f = file(4);
+  const double eps = 0.25;
+  ASSERT_EQ(ZLVpperwrite(handle, lp, f.c_str(), eps), 0) << errors;
+  util_rand_reset(env);
+  // x1 in [0, inf): one draw; x2 fixed, x3 free: none; x4 in [1, 3]: two.
+  const double d1 = util_rand_uniform(env) * eps;
+  const double d4 = util_rand_uniform(env) * eps;
+  const double u4 = 3 + d4 + util_rand_uniform(env) * eps;
+  const double rhs[] = {10 + 1 * d1 + 4 * d4, 2 + 1 * d1 - 1 * d4};
+  int st = 0;
+  ZLVLPptr q = ZLVcreateprob(handle, &st, "back");
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, q, f.c_str(), nullptr), 0) << errors;
+  double got_rhs[2] = {}, got_lb[4] = {}, got_ub[4] = {};
+  ASSERT_EQ(ZLVgetrhs(handle, q, got_rhs, 0, 1), 0);
+  ASSERT_EQ(ZLVgetlb(handle, q, got_lb, 0, 3), 0);
+  ASSERT_EQ(ZLVgetub(handle, q, got_ub, 0, 3), 0);
+  EXPECT_NEAR(got_rhs[0], rhs[0], 1e-12);
+  EXPECT_NEAR(got_rhs[1], rhs[1], 1e-12);
+  const double lb[] = {0, 5, -ZLV_INFBOUND, 1}, ub[] = {ZLV_INFBOUND, 5, ZLV_INFBOUND, u4};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(got_lb[j], lb[j]) << j;
+    EXPECT_NEAR(got_ub[j], ub[j], 1e-12) << j;
+  }
+  ZLVfreeprob(handle, &q);
+}
+
+// The dual perturbation moves the costs by s * (r1 - r2): a maximisation
+// problem moves them the other way from the same draws; epsilon 0 moves
+// nothing.
+TEST_F(PerturbWriteTest, DualCostsFollowTheSense) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCAIND, -1), 0);
+  const double eps = 0.5;
+  double moved[2][4] = {};
+  const int senses[] = {ZLV_OBJSEN_MIN, ZLV_OBJSEN_MAX};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, senses[k]), 0);
+    const std::string f = file(5 + k);
+    ASSERT_EQ(ZLVdperwrite(handle, lp, f.c_str(), eps), 0) << errors;
+    int st = 0;
+    ZLVLPptr q = ZLVcreateprob(handle, &st, "back");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, q, f.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVgetobj(handle, q, moved[k], 0, 3), 0);
+    ZLVfreeprob(handle, &q);
+  }
+  const double obj[] = {1, -2, 3, 4};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(moved[0][j] - obj[j], -(moved[1][j] - obj[j]), 1e-12) << j;
+  }
+  // The fixed column x2 draws two numbers: its cost moves.
+  EXPECT_NE(moved[0][1], obj[1]);
+  const std::string f = file(7);
+  ASSERT_EQ(ZLVdperwrite(handle, lp, f.c_str(), 0.0), 0) << errors;
+  int st = 0;
+  ZLVLPptr q = ZLVcreateprob(handle, &st, "back");
+  ASSERT_EQ(ZLVreadcopyprob(handle, q, f.c_str(), nullptr), 0) << errors;
+  double got[4] = {};
+  ASSERT_EQ(ZLVgetobj(handle, q, got, 0, 3), 0);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(got[j], obj[j]) << j;
+  }
+  ZLVfreeprob(handle, &q);
+}
+
 }  // namespace
