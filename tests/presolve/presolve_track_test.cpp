@@ -200,23 +200,27 @@ Model chain(size_t n) {
 
 }  // namespace
 
-// Rows a reduction revisits: the changed rows, then the rows sharing a
-// column with them, each once; nothing when a tenth of the rows changed or
-// the changed rows touch more than a fifth of the columns. The counts are
-// the same afterwards.
-TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
+// Lines a reduction revisits: the changed rows (or columns), then the rows
+// sharing a column with them (or the columns sharing a row), each once;
+// nothing when a tenth of the lines changed or they touch more than a fifth
+// of the crossing lines. The counts are the same afterwards.
+TEST_F(Rolls, ChangedLinesWithTheirNeighbours) {
   // 12 x 12: row i holds x_i and x_{i+1} (i < 11); row 11 holds x_11, x_0
   // and x_5.
   const Model m = chain(12);
   struct Case {
     const char *what;
+    bool columns;
     std::vector<int32_t> changed;
     bool listed;
-    std::vector<int32_t> rows;
+    std::vector<int32_t> lines;
   } cases[] = {
-      {"row 0", {0}, true, {0, 11, 1}},
-      {"row 11 touches 3 of 12 columns", {11}, false, {}},
-      {"two of 12 rows", {0, 6}, false, {}},
+      {"row 0", false, {0}, true, {0, 11, 1}},
+      {"row 11 touches 3 of 12 columns", false, {11}, false, {}},
+      {"two of 12 rows", false, {0, 6}, false, {}},
+      {"column 3", true, {3}, true, {3, 2, 4}},
+      {"column 5 touches 3 of 12 rows", true, {5}, false, {}},
+      {"two of 12 columns", true, {1, 8}, false, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,55 +231,19 @@ TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
     ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
     ASSERT_EQ(ps->nrows, 12);
     PresolveChangeLists &L = ps->changes;
-    int32_t *list = L.track_mode == 1 ? L.rows1_list : L.rows2_list;
-    int32_t &len = L.track_mode == 1 ? L.rows1_pass_len : L.rows2_pass_len;
+    const bool one = L.track_mode == 1;
+    int32_t *list = c.columns ? (one ? L.cols1_list : L.cols2_list) : (one ? L.rows1_list : L.rows2_list);
+    int32_t &len = c.columns ? (one ? L.cols1_pass_len : L.cols2_pass_len) : (one ? L.rows1_pass_len : L.rows2_pass_len);
     for (size_t q = 0; q < c.changed.size(); ++q) list[q] = c.changed[q];
     len = int32_t(c.changed.size());
     const std::vector<int32_t> rc(ps->row_count, ps->row_count + 12), cc(ps->col_count0, ps->col_count0 + 12);
     std::vector<int32_t> out(12, -1);
     int32_t n = -1;
-    EXPECT_EQ(presolve_collect_changed_rows(ps, out.data(), &n, detmt_dummy_clock()), c.listed);
+    const bool got = c.columns ? presolve_collect_changed_rows(ps, true, out.data(), &n, detmt_dummy_clock())
+                               : presolve_collect_changed_rows(ps, out.data(), &n, detmt_dummy_clock());
+    EXPECT_EQ(got, c.listed);
     if (c.listed) {
-      EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.rows);
-    }
-    EXPECT_EQ(std::vector<int32_t>(ps->row_count, ps->row_count + 12), rc);
-    EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
-  }
-}
-
-// The same collection in the column orientation: the changed columns, then
-// the columns sharing a row with them, each once; nothing when they touch
-// more than a fifth of the rows.
-TEST_F(Rolls, ChangedColumnsWithTheirNeighbours) {
-  const Model m = chain(12);
-  struct Case {
-    const char *what;
-    std::vector<int32_t> changed;
-    bool listed;
-    std::vector<int32_t> cols;
-  } cases[] = {
-      {"column 3", {3}, true, {3, 2, 4}},
-      {"column 5 touches 3 of 12 rows", {5}, false, {}},
-      {"two of 12 columns", {1, 8}, false, {}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    preutil_free_presolve(inner(), lp);
-    ASSERT_EQ(load(env, lp, m), 0);
-    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
-    ps = lp->presolve;
-    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
-    PresolveChangeLists &L = ps->changes;
-    int32_t *list = L.track_mode == 1 ? L.cols1_list : L.cols2_list;
-    int32_t &len = L.track_mode == 1 ? L.cols1_pass_len : L.cols2_pass_len;
-    for (size_t q = 0; q < c.changed.size(); ++q) list[q] = c.changed[q];
-    len = int32_t(c.changed.size());
-    const std::vector<int32_t> rc(ps->row_count, ps->row_count + 12), cc(ps->col_count0, ps->col_count0 + 12);
-    std::vector<int32_t> out(12, -1);
-    int32_t n = -1;
-    EXPECT_EQ(presolve_collect_changed_rows(ps, true, out.data(), &n, detmt_dummy_clock()), c.listed);
-    if (c.listed) {
-      EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.cols);
+      EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.lines);
     }
     EXPECT_EQ(std::vector<int32_t>(ps->row_count, ps->row_count + 12), rc);
     EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
