@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,10 +95,8 @@ TEST_F(MipStartTest, EntriesMergeSortedAndKeepOldColumns) {
   EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
 }
 
-TEST_F(MipStartTest, ErrorsLeaveTheStartsAsTheyWere) {
+TEST_F(MipStartTest, FailedAddOrChangeDropsEveryStart) {
   load(10, "IIIIIIIIII");
-  ASSERT_EQ(add({1}, {1}), 0);
-  ASSERT_EQ(add({2}, {2}), 0);
   const int past[1] = {2}, zero = 0;
   int beg = 0;
   const int ci[1] = {10};
@@ -106,24 +105,47 @@ TEST_F(MipStartTest, ErrorsLeaveTheStartsAsTheyWere) {
   struct Case {
     const char *what;
     int status;
-    int got;
+    std::function<int()> call;
   } cases[] = {
-      {"column past the end", 1200, add({10}, {1})},
-      {"negative column", 1200, add({-1}, {1})},
-      {"negative count", 1003, ZLVaddmipstarts(handle, lp, -1, 0, &beg, ok, cv, nullptr, nullptr)},
-      {"change of a start past the end", 1200, ZLVchgmipstarts(handle, lp, 1, past, 1, &beg, ok, cv, nullptr)},
-      {"change with a bad column", 1200, ZLVchgmipstarts(handle, lp, 1, &zero, 1, &beg, ci, cv, nullptr)},
-      {"change without entries or effort", 1003, ZLVchgmipstarts(handle, lp, 1, &zero, 0, nullptr, nullptr, nullptr, nullptr)},
-      {"change with a null index list", 1003, ZLVchgmipstarts(handle, lp, 1, nullptr, 1, &beg, ok, cv, nullptr)},
-      {"range delete past the end", 1200, ZLVdelmipstarts(handle, lp, 1, 2)},
-      {"range delete reversed", 1200, ZLVdelmipstarts(handle, lp, 1, 0)},
+      {"column past the end", 1200, [&] { return add({10}, {1}); }},
+      {"negative column", 1200, [&] { return add({-1}, {1}); }},
+      {"add with entries but no begins", 1003,
+       [&] { return ZLVaddmipstarts(handle, lp, 1, 1, nullptr, ok, cv, nullptr, nullptr); }},
+      {"change of a start past the end", 1200,
+       [&] { return ZLVchgmipstarts(handle, lp, 1, past, 1, &beg, ok, cv, nullptr); }},
+      {"change with a bad column", 1200,
+       [&] { return ZLVchgmipstarts(handle, lp, 1, &zero, 1, &beg, ci, cv, nullptr); }},
+      {"change without entries or effort", 1003,
+       [&] { return ZLVchgmipstarts(handle, lp, 1, &zero, 0, nullptr, nullptr, nullptr, nullptr); }},
+      {"change with a null index list", 1003,
+       [&] { return ZLVchgmipstarts(handle, lp, 1, nullptr, 1, &beg, ok, cv, nullptr); }},
   };
-  for (const Case &c : cases) EXPECT_EQ(c.got, c.status) << c.what;
+  for (const Case &c : cases) {
+    ASSERT_EQ(add({1}, {1}, nullptr, "first"), 0) << c.what;
+    ASSERT_EQ(add({2}, {2}), 0) << c.what;
+    EXPECT_EQ(c.call(), c.status) << c.what;
+    // The failed call leaves no start and no name behind.
+    EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 0) << c.what;
+    int nz = 0, surplus = 0;
+    EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, -1), 3020)
+        << c.what;
+  }
+  // A negative count is refused before the starts are touched.
+  ASSERT_EQ(add({1}, {1}), 0);
+  EXPECT_EQ(ZLVaddmipstarts(handle, lp, -1, 0, &beg, ok, cv, nullptr, nullptr), 1003);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
+}
+
+TEST_F(MipStartTest, FailedReadsAndDeletesLeaveTheStarts) {
+  load(10, "IIIIIIIIII");
+  ASSERT_EQ(add({1}, {1}), 0);
+  ASSERT_EQ(add({2}, {2}), 0);
+  EXPECT_EQ(ZLVdelmipstarts(handle, lp, 1, 2), 1200);  // past the end
+  EXPECT_EQ(ZLVdelmipstarts(handle, lp, 1, 0), 1200);  // reversed
   // Reading outside the range is an index error.
   int nz = 0, surplus = 0;
   EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, 2), 1200);
   EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, -1, 0), 1200);
-  // Nothing was lost or half-applied.
   ASSERT_EQ(ZLVgetnummipstarts(handle, lp), 2);
   EXPECT_EQ(get(0).ind, std::vector<int>{1});
   EXPECT_EQ(get(1).ind, std::vector<int>{2});

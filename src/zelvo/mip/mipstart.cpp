@@ -100,8 +100,9 @@ void item_range(int32_t k, int32_t mcnt, int64_t nzcnt, const int64_t *beg, int6
   *e = k + 1 < mcnt ? beg[k + 1] : nzcnt;
 }
 
-// Argument rule of add and change, then the index checks that run whatever
-// the data-check setting says (printed with it on). Nothing has changed yet.
+// Argument rule of add and change, the data check of the entries when it
+// is on, then the index checks that run whatever that setting says.
+// Nothing has changed yet.
 int check_items(ZLVENV *env, const ZLVLP *lp, int32_t mcnt, int64_t nzcnt, const int64_t *beg,
                 const int32_t *varindices, const double *values, const int32_t *effortlevel) {
   if (nzcnt < 0) return 1003;
@@ -327,9 +328,6 @@ int mipstart_addmipstarts(ZLVENV *env, ZLVLP *lp, int32_t mcnt, int64_t nzcnt,
                           const int32_t *effortlevel, const char *const *names) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  if (mcnt < 0) return 1003;
-  if (mcnt > 0 && (s = check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel)) != 0)
-    return s;
   if (lp->mipdata == nullptr && (s = mip_resetmipdata(env, lp)) != 0) return s;
   if (lp->mipdata->starts == nullptr) {
     MipStartSet *set = nullptr;
@@ -338,6 +336,12 @@ int mipstart_addmipstarts(ZLVENV *env, ZLVLP *lp, int32_t mcnt, int64_t nzcnt,
   }
   MipStartSet *set = lp->mipdata->starts;
   if (mcnt == 0) return 0;
+  // A failed add leaves the problem without starts, never half-changed.
+  s = mcnt < 0 ? 1001 : check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel);
+  if (s != 0) {
+    discard(env, lp);
+    return s;
+  }
   const int32_t first = set->count;
   const int64_t total = int64_t(first) + mcnt;
   const int64_t cap = set->capacity == 0 ? 2 * int64_t(mcnt) + 1 : 2 * total;
@@ -375,13 +379,15 @@ int mipstart_chgmipstarts(ZLVENV *env, ZLVLP *lp, int32_t mcnt, const int32_t *m
   MipStartSet *set = mipstart_of(lp);
   if (set == nullptr) return 3020;
   if (mcnt == 0) return 0;
-  if (mcnt < 0 || mipstartindices == nullptr) return 1003;
-  if ((s = check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel)) != 0) return s;
-  if (datacheck(env) && (s = zlvcheck_index_list(env, 'm', set->count, mcnt, mipstartindices)) != 0)
-    return s;
-  for (int32_t k = 0; k < mcnt; ++k)
-    if (mipstartindices[k] < 0 || mipstartindices[k] >= set->count) return 1200;
-  s = merge(env, lp, set, mcnt, mipstartindices, 0, nzcnt, beg, varindices, values, effortlevel);
+  // Any failure from here on, argument errors included, leaves the problem
+  // without starts, never half-changed.
+  if (mcnt < 0 || nzcnt < 0 || mipstartindices == nullptr) s = 1003;
+  if (s == 0 && datacheck(env)) s = zlvcheck_index_list(env, 'm', set->count, mcnt, mipstartindices);
+  if (s == 0) s = check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel);
+  for (int32_t k = 0; s == 0 && k < mcnt; ++k)
+    if (mipstartindices[k] < 0 || mipstartindices[k] >= set->count) s = 1200;
+  if (s == 0)
+    s = merge(env, lp, set, mcnt, mipstartindices, 0, nzcnt, beg, varindices, values, effortlevel);
   if (s != 0) discard(env, lp);
   return s;
 }
