@@ -735,11 +735,6 @@ TEST_F(Groups, MipStartTypeAndOrderRows) {
      }},
     {"starts deleted by flags: the flags by the starts",
      [](Groups *t) {
-       // The failed add above dropped the starts: one start to delete.
-       const ZLVNNZ beg[1] = {0};
-       const int ind[1] = {0};
-       const double val[1] = {1};
-       ASSERT_EQ(ZLVaddmipstarts(t->env, t->lp, 1, 1, beg, ind, val, nullptr, nullptr), 0);
        int del[1] = {1};
        EXPECT_EQ(ZLVdelsetmipstarts(t->env, t->lp, del), 0);
      },
