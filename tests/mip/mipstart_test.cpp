@@ -95,7 +95,9 @@ TEST_F(MipStartTest, EntriesMergeSortedAndKeepOldColumns) {
   EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
 }
 
-TEST_F(MipStartTest, FailedAddOrChangeDropsEveryStart) {
+// Errors found before anything changes (arguments, indices, entries) leave
+// the starts and their names as they were.
+TEST_F(MipStartTest, ErrorsBeforeAnyChangeLeaveTheStarts) {
   load(10, "IIIIIIIIII");
   const int past[1] = {2}, zero = 0;
   int beg = 0;
@@ -120,20 +122,20 @@ TEST_F(MipStartTest, FailedAddOrChangeDropsEveryStart) {
       {"change with a null index list", 1003,
        [&] { return ZLVchgmipstarts(handle, lp, 1, nullptr, 1, &beg, ok, cv, nullptr); }},
   };
+  ASSERT_EQ(add({1}, {1}, nullptr, "first"), 0);
+  ASSERT_EQ(add({2}, {2}), 0);
   for (const Case &c : cases) {
-    ASSERT_EQ(add({1}, {1}, nullptr, "first"), 0) << c.what;
-    ASSERT_EQ(add({2}, {2}), 0) << c.what;
     EXPECT_EQ(c.call(), c.status) << c.what;
-    // The failed call leaves no start and no name behind.
-    EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 0) << c.what;
-    int nz = 0, surplus = 0;
-    EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, -1), 3020)
-        << c.what;
+    ASSERT_EQ(ZLVgetnummipstarts(handle, lp), 2) << c.what;
+    EXPECT_EQ(get(0).ind, std::vector<int>{1}) << c.what;
+    EXPECT_EQ(get(1).ind, std::vector<int>{2}) << c.what;
+    int index = -1;
+    EXPECT_EQ(ZLVgetmipstartindex(handle, lp, "first", &index), 0) << c.what;
+    EXPECT_EQ(index, 0) << c.what;
   }
   // A negative count is refused before the starts are touched.
-  ASSERT_EQ(add({1}, {1}), 0);
   EXPECT_EQ(ZLVaddmipstarts(handle, lp, -1, 0, &beg, ok, cv, nullptr, nullptr), 1003);
-  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 2);
 }
 
 TEST_F(MipStartTest, FailedReadsAndDeletesLeaveTheStarts) {

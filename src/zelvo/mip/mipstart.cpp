@@ -336,12 +336,12 @@ int mipstart_addmipstarts(ZLVENV *env, ZLVLP *lp, int32_t mcnt, int64_t nzcnt,
   }
   MipStartSet *set = lp->mipdata->starts;
   if (mcnt == 0) return 0;
-  // A failed add leaves the problem without starts, never half-changed.
+  // An error found before anything changes leaves the caller's starts as
+  // they were (dropping them all for a bad argument would lose data the
+  // caller gave earlier); a failure part-way through the change drops the
+  // set, so that it is never half-changed.
   s = mcnt < 0 ? 1001 : check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel);
-  if (s != 0) {
-    discard(env, lp);
-    return s;
-  }
+  if (s != 0) return s;
   const int32_t first = set->count;
   const int64_t total = int64_t(first) + mcnt;
   const int64_t cap = set->capacity == 0 ? 2 * int64_t(mcnt) + 1 : 2 * total;
@@ -379,15 +379,15 @@ int mipstart_chgmipstarts(ZLVENV *env, ZLVLP *lp, int32_t mcnt, const int32_t *m
   MipStartSet *set = mipstart_of(lp);
   if (set == nullptr) return 3020;
   if (mcnt == 0) return 0;
-  // Any failure from here on, argument errors included, leaves the problem
-  // without starts, never half-changed.
-  if (mcnt < 0 || nzcnt < 0 || mipstartindices == nullptr) s = 1003;
-  if (s == 0 && datacheck(env)) s = zlvcheck_index_list(env, 'm', set->count, mcnt, mipstartindices);
-  if (s == 0) s = check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel);
-  for (int32_t k = 0; s == 0 && k < mcnt; ++k)
-    if (mipstartindices[k] < 0 || mipstartindices[k] >= set->count) s = 1200;
-  if (s == 0)
-    s = merge(env, lp, set, mcnt, mipstartindices, 0, nzcnt, beg, varindices, values, effortlevel);
+  // Errors found before anything changes leave the starts as they were; a
+  // failure of the change itself drops the set (never half-changed).
+  if (mcnt < 0 || nzcnt < 0 || mipstartindices == nullptr) return 1003;
+  if (datacheck(env) && (s = zlvcheck_index_list(env, 'm', set->count, mcnt, mipstartindices)) != 0)
+    return s;
+  if ((s = check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel)) != 0) return s;
+  for (int32_t k = 0; k < mcnt; ++k)
+    if (mipstartindices[k] < 0 || mipstartindices[k] >= set->count) return 1200;
+  s = merge(env, lp, set, mcnt, mipstartindices, 0, nzcnt, beg, varindices, values, effortlevel);
   if (s != 0) discard(env, lp);
   return s;
 }
