@@ -1166,6 +1166,77 @@ TEST_F(Groups, ExtensionRows) {
   });
 }
 
+// The row-nonzero query sizes its flags by the rows the normal slot counts
+// for the handles it was given: 0 for a problem of another environment
+// (whose refusal is reported on the error channel), and the count is taken
+// on nested calls too, which are then only forwarded.
+int sized_rows = 0;
+int counting_rows(ZLVCENVptr, ZLVCLPptr) {
+  ++sized_rows;
+  return 2;
+}
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+TEST_F(Groups, RowNonzeroFlagsAreSizedByTheRowCountOfTheHandles) {
+  int st = -1;
+  ZLVENVptr other = ZLVopenZELVO(&st);
+  ASSERT_NE(other, nullptr);
+  ZLVLPptr foreign = ZLVcreateprob(other, &st, "foreign");
+  ASSERT_NE(foreign, nullptr);
+  double rhs[4] = {1, 2, 3, 4};
+  ASSERT_EQ(ZLVnewrows(other, foreign, 4, rhs, nullptr, nullptr, nullptr), 0);
+  ZLVCHANNELptr ch[4] = {};
+  ASSERT_EQ(ZLVgetchannels(env, &ch[0], &ch[1], &ch[2], &ch[3]), 0);
+  std::string errors;
+  ASSERT_EQ(ZLVaddfuncdest(env, ch[2], &errors, collect), 0);
+  const int flags[4] = {1, 1, 1, 1};
+  const ZLVNNZ r = ZLVEgetnumrownz(env, foreign, flags);
+  names[addr(foreign)] = "FOREIGN";
+  EXPECT_EQ(last(), "ZLVEgetnumrownz\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT FOREIGN\n"
+                    "p2 INT_CONST_PTR in INT [0]\nret INT " + std::to_string(r) + "\n");
+  EXPECT_NE(errors.find("1806"), std::string::npos) << errors;
+  ASSERT_EQ(ZLVdelfuncdest(env, ch[2], &errors, collect), 0);
+  EXPECT_EQ(ZLVfreeprob(other, &foreign), 0);
+  EXPECT_EQ(ZLVcloseZELVO(&other), 0);
+
+  ApiTableSet set = *zlvrecord_db.normal;
+  ApiTable_base_0 base = *set.base0;
+  base.getnumrows = counting_rows;
+  set.base0 = &base;
+  const ApiTableSet *const saved = zlvrecord_db.normal;
+  zlvrecord_db.normal = &set;
+  const int64_t before = calls();
+  sized_rows = 0;
+  ASSERT_TRUE(zlvrecord_enter());
+  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 4);
+  zlvrecord_leave();
+  zlvrecord_db.normal = saved;
+  EXPECT_EQ(sized_rows, 1);
+  EXPECT_EQ(calls(), before);
+}
+
+// A lazy constraint's name that fits: the text up to its NUL and the size
+// output; without a size output its row is a null one.
+TEST_F(Groups, LazyConstraintNameThatFits) {
+  double rhs = 1, val = 1;
+  ZLVNNZ beg = 0;
+  int ind = 0;
+  char nm[] = "cut1";
+  char *nms[1] = {nm};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, &rhs, "L", &beg, &ind, &val, nms), 0);
+  char buf[16];
+  std::memset(buf, 'x', sizeof buf);
+  ZLVSIZE surplus = 99;
+  ASSERT_EQ(ZLVEgetlazyconstraintname(env, lp, buf, 16, &surplus, 0), 0);
+  EXPECT_EQ(last(), "ZLVEgetlazyconstraintname\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p3 INT in INT 16\np5 INT in INT 0\nret INT 0\np2 CHR_PTR out TXT \"cut1\"\n"
+                    "p4 INT_PTR out INT " + std::to_string(surplus) + "\n");
+  ASSERT_EQ(ZLVEgetlazyconstraintname(env, lp, buf, 16, nullptr, 0), 0);
+  EXPECT_EQ(last(), "ZLVEgetlazyconstraintname\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p3 INT in INT 16\np5 INT in INT 0\nret INT 0\np2 CHR_PTR out TXT \"cut1\"\n"
+                    "p4 INT_PTR out NULL\n");
+}
+
 // The wrappers forward to whatever the normal slots hold: bodies put in a
 // copy of the normal set, one answering 1811 as a body whose engine is not
 // built does, one a node count beyond 32 bits.

@@ -102,6 +102,50 @@ TEST_F(Recorders, OneFunctionRowPerNameAndAscendingCalls) {
   EXPECT_EQ(r.count("SELECT COUNT(*) FROM calls"), 3);
 }
 
+// The query routines read column 0 of every row, the last one winning, and
+// leave 0 when there is none; the table test answers through its flag only
+// when the query ran.
+TEST_F(Recorders, QueriesTakeTheLastRowAndTheTableTestItsCount) {
+  ASSERT_EQ(zlvrecord_sql_exec(db, "CREATE TABLE ids (id INTEGER, tag TEXT);"), 0);
+  ASSERT_EQ(zlvrecord_sql_exec(db, "INSERT INTO ids VALUES (3, 'a'), (9, 'a'), (5, 'a'), (7, 'b');"), 0);
+  int64_t id = -1;
+  EXPECT_EQ(zlvrecord_sql_query_id_by_text(db, "SELECT id FROM ids WHERE tag = ? ORDER BY rowid;", "a", &id), 0);
+  EXPECT_EQ(id, 5);
+  EXPECT_EQ(zlvrecord_sql_query_id_by_text(db, "SELECT id FROM ids WHERE tag = ?;", "none", &id), 0);
+  EXPECT_EQ(id, 0);
+  id = -1;
+  EXPECT_EQ(zlvrecord_sql_query_id_by_text(db, "SELECT id FROM no_such_table WHERE tag = ?;", "a", &id), 1813);
+  EXPECT_EQ(id, 0);
+  int exists = -1;
+  EXPECT_EQ(zlvrecord_sql_table_exists(db, "ids", &exists), 0);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(zlvrecord_sql_table_exists(db, "nothing", &exists), 0);
+  EXPECT_EQ(exists, 0);
+  EXPECT_EQ(zlvrecord_sql_exec(db, "NOT SQL;"), 1813);
+}
+
+// A text of 2^31 bytes or more is refused before the statement is touched.
+TEST(RecordAccess, TextTooLongToBindIsRefused) {
+  EXPECT_EQ(zlvrecord_sql_bind_text(nullptr, nullptr, 1, "x", int64_t(1) << 31), 1810);
+  EXPECT_EQ(zlvrecord_sql_bind_text(nullptr, nullptr, 1, "x", int64_t(1) << 40), 1810);
+}
+
+// Push and pop around another allocator than the current one: the pop
+// brings the one before back, a second pop changes nothing.
+TEST(RecordAccess, PopRestoresTheAllocatorCurrentBeforeThePush) {
+  Allocator own = *zlvallocator_default;
+  Allocator *const before = zlvtlsallocator_swap(zlvallocator_default);
+  RecordAllocSlot slot = zlvrecord_nothing_saved();
+  zlvrecord_push_allocator(&slot, &own);
+  EXPECT_EQ(zlvtlsallocator_get(), &own);
+  zlvrecord_pop_allocator(&slot);
+  EXPECT_EQ(zlvtlsallocator_get(), zlvallocator_default);
+  zlvtlsallocator_swap(&own);
+  zlvrecord_pop_allocator(&slot);
+  EXPECT_EQ(zlvtlsallocator_get(), &own);
+  zlvtlsallocator_swap(before);
+}
+
 TEST(RecordAccess, AllocatorPushAndPopPairUpAndRepeatSafely) {
   Allocator *before = zlvtlsallocator_get();
   RecordAllocSlot slot = zlvrecord_nothing_saved();
