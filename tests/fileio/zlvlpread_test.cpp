@@ -193,6 +193,10 @@ TEST_F(GrammarLpTest, TokensAndTheirValues) {
       {"x \x0b y | z", "NAME(x) OTHER NAME(y) OTHER NAME(z)"},
       {"x\r\n=> =< < > >= =", "NAME(x) NL >= <= <= >= >= ="},
       {"1e999", "NUM(0) error 1427"},
+      {"1e-400", "NUM(0) error 1427"},  // underflow is a range error as well
+      {"1e999x", "TERM error 1427"},
+      {"sos x:-1e999", "SOS MEMBER error 1427"},
+      {"pwl (2,1e-400)", "PWL POINT(2,0) error 1427"},
       {"\xe9t\xe9",
        "OTHER OTHER NAME(t) OTHER OTHER"},  // bytes 128+ (as UTF-8) are no name characters
   };

@@ -18,7 +18,7 @@ constexpr int64_t kReadChunk = 8192;
 constexpr int64_t kMinRoom = 16;  // room kept free before a read
 constexpr int kSyntaxError = 1427;
 
-enum : int32_t { kInitial = 0, kSosPwl = 1 };
+enum : int32_t { kInitial = 0, SOSPWL = 1 };
 
 // Byte classes.
 enum : unsigned char { kNameStart = 1, kNameCont = 2, kDigit = 4, kBlank = 8 };
@@ -54,7 +54,7 @@ struct LpScanner {
   int64_t len;
   int64_t pos;
   int64_t line;
-  int32_t mode;  // kInitial or kSosPwl
+  int32_t mode;  // kInitial or SOSPWL
   int32_t eof;
   int32_t failed;  // a buffer could not grow
   const char *failure;
@@ -529,7 +529,7 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
   value->line = s->line;
   for (int64_t k = 0; k < best; ++k)
     if (s->buf[s->pos + k] == '\n') ++s->line;
-  if (token == LPGTOK_SOS || token == LPGTOK_PWL) s->mode = kSosPwl;
+  if (token == LPGTOK_SOS || token == LPGTOK_PWL) s->mode = SOSPWL;
   if (!make_value(s, token, best, kind, value)) {
     if (s->state->error == 0) s->state->error = 1001;
   }
