@@ -142,6 +142,21 @@ TEST_F(Face, FindsIntegralOptimum) {
   expect_params();
 }
 
+// The clone and root re-solves are simplex runs on the calling thread, not
+// the top-level optimise frame: a generic callback registered on the root
+// LP (which that frame refuses outside a worker) does not stop them.
+int no_callback(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+
+TEST_F(Face, SolvesRunOnTheCallingThread) {
+  ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1);
+  build(12);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLV_CALLBACK_CONTEXT_THREAD_UP, no_callback, nullptr), 0);
+  EXPECT_EQ(mipslack_face_search(env, nullptr, lp, ctype.c_str()), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+  EXPECT_EQ(fractional(), 0);
+  expect_data(12);
+}
+
 // Nine candidates are too few: the root LP keeps its solution.
 TEST_F(Face, TooFewCandidates) {
   build(9);

@@ -408,7 +408,7 @@ int mipslack_face_search(ZLVENV *env, MipSearchState *state, ZLVLP *root, const 
         if (infeasible) break;
       }
     }
-    const int ss = dual ? stubs_dualopt(env, clone, nullptr) : stubs_primopt(env, clone, nullptr);
+    const int ss = dual ? stubs_run_dual(env, clone, nullptr) : stubs_run_primal(env, clone, nullptr);
     solved_once = true;
     if (ss != 0 || !ouris_has_simplex_solution(clone) || !ouris_has_basis(clone) || clone->solstat != 1) break;
     if (solution_getx(env, clone, x, 0, n - 1) != 0) break;
@@ -432,12 +432,12 @@ int mipslack_face_search(ZLVENV *env, MipSearchState *state, ZLVLP *root, const 
   st = oddutil_copybase(env, root, best_c, best_r);
   if (st != 0) return finish(st);
   zlvparams_set_long(env, ZLV_PARAM_ITLIM, 2000);
-  st = stubs_primopt(env, root, nullptr);
+  st = stubs_run_primal(env, root, nullptr);
   if (st != 0) return finish(st);
   if (ouris_has_simplex_solution(root) && ouris_has_basis(root) && root->solstat == 1) return finish(0);
   zlvparams_set_long(env, ZLV_PARAM_ITLIM, saved.itlim);
   zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, saved.dettilim);
   st = oddutil_copybase(env, root, cstat0, rstat0);
-  if (st == 0) st = stubs_dualopt(env, root, nullptr);
+  if (st == 0) st = stubs_run_dual(env, root, nullptr);
   return finish(st);
 }
