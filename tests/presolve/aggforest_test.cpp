@@ -68,6 +68,37 @@ TEST(IndexQueue, RebindToLargerStorage) {
   }
 }
 
+TEST(IndexQueue, CompactMovesAFewEntriesToTheFront) {
+  // size 9: a third is 3. Entries at the ring's end, wrapped or not; a
+  // queue holding a third or more stays where it is.
+  struct Case {
+    int32_t skipped, queued, head_after;
+  };
+  for (const Case &c : {Case{5, 2, 0}, Case{8, 2, 0}, Case{7, 3, 7}, Case{0, 2, 0}}) {
+    std::vector<int32_t> ring(9, -1), marks(20, 0);
+    IndexQueue q;
+    mipqueue_init(&q, 9, ring.data(), marks.data(), detmt_dummy_clock());
+    for (int k = 0; k < c.skipped; ++k) {
+      mipqueue_push(&q, 19);
+      mipqueue_pop(&q);
+    }
+    std::vector<int32_t> in;
+    for (int k = 0; k < c.queued; ++k) {
+      in.push_back(10 + k);
+      mipqueue_push(&q, 10 + k);
+    }
+    mipqueue_compact(&q, detmt_dummy_clock());
+    EXPECT_EQ(q.head, c.head_after) << c.skipped;
+    EXPECT_EQ(q.count, c.queued);
+    if (c.head_after == 0) {
+      for (int k = 0; k < c.queued; ++k) EXPECT_EQ(ring[size_t(k)], in[size_t(k)]) << c.skipped;
+    }
+    std::vector<int32_t> out;
+    while (q.count > 0) out.push_back(mipqueue_pop(&q));
+    EXPECT_EQ(out, in) << c.skipped;
+  }
+}
+
 TEST(IndexQueue, ClearTouchesOnlyQueuedMarksWhenFewAreQueued) {
   for (int used : {2, 3}) {
     std::vector<int32_t> ring(9), marks(9);

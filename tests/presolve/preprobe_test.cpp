@@ -131,7 +131,8 @@ TEST_F(Preprobe, StrengtheningUnderAProbe) {
 
 TEST_F(Preprobe, CommonBoundsOfBothProbes) {
   // Column 1 as both probes of column 0 left it; NAN: that probe did not
-  // move it. Only rounded moves of an integer column count.
+  // move it. A binary moved by both probes is fixed whatever the values; an
+  // integer column's bounds are rounded inward by the bound change.
   struct Case {
     const char *name;
     char type;
@@ -144,8 +145,11 @@ TEST_F(Preprobe, CommonBoundsOfBothProbes) {
   const std::vector<Case> cases = {
       {"binary raised by both is fixed at 1", 'B', 1, true, 1, 1, true, 1, 1},
       {"binary lowered by both is fixed at 0", 'B', 1, false, 0, 0, true, 0, 0},
-      {"binary moved by noise stays", 'B', 1, true, 5e-6, 5e-6, false, 0, 1},
+      {"binary raised a little by both is fixed at 1", 'B', 1, true, 5e-6, 5e-6, true, 1, 1},
       {"integer moved by noise stays", 'I', 5, false, 4.999995, 4.999995, false, 0, 5},
+      {"integer raised to a fraction is rounded up", 'I', 5, true, 2.5, 3.5, false, 3, 5},
+      {"integer raised to within 1 of its upper bound keeps its column", 'I', 5, true, 4.5, 4.5,
+       false, 5, 5},
       {"continuous takes the weaker bound", 'C', 10, true, 3, 5, false, 3, 10},
       {"continuous driven to its upper bound", 'C', 10, true, 10, 10, true, 10, 10},
       {"one probe only", 'B', 1, true, 1, NAN, false, 0, 1},
@@ -181,6 +185,9 @@ TEST_F(Preprobe, CommonBoundsOfBothProbes) {
     ASSERT_EQ(predbagg_init_forest(env, ps, nullptr), 0);
     EXPECT_EQ(preprobe_combine_probes(env, ps, 0, lo, up, flags.data(), pos.data(), &work, &queue), 0);
     EXPECT_EQ(ps->col_count0[1] < 0, c.fixed);
+    if (std::isnan(c.v1)) {
+      EXPECT_EQ(work, 0.0);  // matching is charged to the clock, not the budget
+    }
     if (c.fixed) {
       EXPECT_EQ(fixed_value(ps, 1), c.lb_after);
     } else {

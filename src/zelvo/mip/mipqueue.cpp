@@ -84,3 +84,21 @@ void mipqueue_clear(IndexQueue *q, DetClock *clock) {
   q->head = 0;
   q->count = 0;
 }
+
+void mipqueue_compact(IndexQueue *q, DetClock *clock) {
+  if (q->head == 0 || q->count >= q->size / 3) return;
+  const int64_t end = int64_t(q->head) + q->count;
+  if (end <= q->size) {
+    std::memmove(q->ring, q->ring + q->head, size_t(q->count) * sizeof(int32_t));
+  } else {
+    // Wrapped: the part at the front moves behind the first part's new
+    // place before that part is copied down (with fewer than a third of the
+    // slots in use the two copies cannot overlap).
+    const int32_t first = q->size - q->head;
+    const int32_t wrapped = int32_t(end - q->size);
+    std::memmove(q->ring + first, q->ring, size_t(wrapped) * sizeof(int32_t));
+    std::memcpy(q->ring, q->ring + q->head, size_t(first) * sizeof(int32_t));
+  }
+  q->head = 0;
+  detclock_charge_costed(clock, uint64_t(q->count));
+}

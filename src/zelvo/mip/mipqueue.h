@@ -26,3 +26,6 @@ int32_t mipqueue_pop(IndexQueue *q);
 // As mipqueue_pop; *flag is 1 when the index's mark was above 1.
 int32_t mipqueue_pop_flagged(IndexQueue *q, int32_t *flag);
 void mipqueue_clear(IndexQueue *q, DetClock *clock);
+// Moves the entries to the front of the ring, in order, when the queue
+// holds less than a third of its size.
+void mipqueue_compact(IndexQueue *q, DetClock *clock);

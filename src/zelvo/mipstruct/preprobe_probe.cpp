@@ -458,31 +458,20 @@ int preprobe_combine_probes(ZLVENV *env, PresolveState *ps, int32_t x, ProbeChan
                             ProbeChangeList *up, const int32_t *row_flags, int32_t *pos,
                             double *work, IndexQueue *queue) {
   DetClock *clock = clock_of(env);
-  const double shift = std::fmax(1e-5, ps->int_tol);
   for (int side = 0; side < 2; ++side) {
     const bool lower = side == 0;
     const ProbeChangeList *A = lower ? &lo[0] : &up[0];
     const ProbeChangeList *B = lower ? &lo[1] : &up[1];
     for (int32_t q = 0; q < B->saved_count; ++q) pos[B->indices[q]] = -1;
     for (int32_t q = 0; q < A->saved_count; ++q) pos[A->indices[q]] = q;
-    *work += double(A->saved_count + B->saved_count);
+    detclock_charge(clock, uint64_t(A->saved_count) + uint64_t(B->saved_count));
     for (int32_t q = 0; q < B->saved_count; ++q) {
       const int32_t c = B->indices[q];
+      // A column fixed on the lower-bound side may meet the upper-bound
+      // side again; fixing it twice would charge its rows and the
+      // objective offset twice.
       if (c == x || pos[c] == -1 || ps->col_count0[c] <= 0) continue;
-      double va = A->old_values[pos[c]], vb = B->old_values[q];
-      if (!continuous(ps, c)) {
-        // Only rounded moves count: a move of an integer bound by less than
-        // the rounding shift is noise.
-        if (lower) {
-          va = std::ceil(va - shift);
-          vb = std::ceil(vb - shift);
-          if (!(va > ps->lb[c]) || !(vb > ps->lb[c])) continue;
-        } else {
-          va = std::floor(va + shift);
-          vb = std::floor(vb + shift);
-          if (!(va < ps->ub[c]) || !(vb < ps->ub[c])) continue;
-        }
-      }
+      const double va = A->old_values[pos[c]], vb = B->old_values[q];
       int s = 0;
       const bool binary = ps->ctype != nullptr && ps->ctype[c] == 'B';
       if (lower) {
@@ -512,7 +501,8 @@ int preprobe_combine_probes(ZLVENV *env, PresolveState *ps, int32_t x, ProbeChan
     const ProbeChangeList *O = lower ? &lo[0] : &lo[1];
     for (int32_t k = 0; k < H->saved_count; ++k) pos[H->indices[k]] = -1;
     for (int32_t k = 0; k < O->saved_count; ++k) pos[O->indices[k]] = k;
-    *work += double(H->saved_count + O->saved_count);
+    mipqueue_compact(queue, clock);
+    detclock_charge(clock, uint64_t(H->saved_count) + uint64_t(O->saved_count));
     for (int32_t k = 0; k < H->saved_count; ++k) {
       const int32_t t = H->indices[k];
       if (t == x || pos[t] == -1 || ps->col_count0[t] <= 0) continue;
@@ -531,7 +521,9 @@ int preprobe_combine_probes(ZLVENV *env, PresolveState *ps, int32_t x, ProbeChan
         mipdbagg_add_relation(env, forest, ps->ctype, t, x, ps->lb, u - l, l, ps->ub, nullptr, nullptr,
                               queue);
     }
-    // Bounds the forest moved: the rows of those columns follow.
+    // Bounds the forest moved: it writes the bound arrays only, so the
+    // activities of those columns' rows are refreshed (stale activities
+    // would mislead the later probes) and flagged rows compacted.
     while (queue->count > 0) {
       const int32_t j = mipqueue_pop(queue);
       tidy_rows_of(ps, j, row_flags, work, 1.0, true, clock);
