@@ -162,6 +162,32 @@ TEST_F(MipPoolRunTest, ModelChangeBetweenSolvesRefreshesThePool) {
   expect_pool_holds_incumbent();
 }
 
+TEST_F(MipPoolRunTest, ExistingMainPoolTakesTheNextRunsParameters) {
+  knapsack();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  SolutionPool *M = solpool_get_main_pool(lp, nullptr);
+  ASSERT_NE(M, nullptr);
+  ASSERT_EQ(M->replace, 0);
+  ASSERT_EQ(M->slots, 1000);
+  // A run on a changed objective with other pool settings: the kept main
+  // pool follows them, its slots cut to the new capacity.
+  const int col = 0;
+  const double c = 40;
+  ASSERT_EQ(ZLVchgobj(handle, lp, 1, &col, &c), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLREPLACE, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLCAPACITY, 2), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.05), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const int stat = ZLVgetstat(handle, lp);
+  ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+  ASSERT_EQ(solpool_get_main_pool(lp, nullptr), M);
+  EXPECT_EQ(M->replace, 1);
+  EXPECT_EQ(M->epgap, 0.05);
+  EXPECT_EQ(M->slots, 2);
+  EXPECT_LE(ZLVgetsolnpoolnumsolns(handle, lp), 2);
+  expect_pool_holds_incumbent();
+}
+
 TEST_F(MipPoolRunTest, RowDeletionKeepsTheStoredColumnValues) {
   knapsack();
   // A second, redundant row: deleting it leaves the columns as they are.

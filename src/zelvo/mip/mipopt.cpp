@@ -2444,6 +2444,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   SolutionPool *main_pool = nullptr;
   int32_t pool_change_level = 0;
   int pool_refreshed = 0;
+  // The main pool and filter set were there before this run: the pool takes
+  // this run's pool parameters in the set-up.
+  bool pool_existed = false;
   MipPresoLazySave lazy{0, 0, 0};
   ZLVLP *wcopy = nullptr;  // linearised working copy the search ran on
   // The generic callback's user problem while the search runs on the copy.
@@ -2529,6 +2532,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (st != 0) goto done;
       if (pool_refreshed != 0) solpool_note_problem_change(env, lp, 0);
     }
+    pool_existed = solpool_get_main_pool(lp, nullptr) != nullptr && filters != nullptr;
     st = solpool_ensure(&main_pool, env, lp, 1);
     if (st != 0) goto done;
     filters = solpool_get_filters(lp, nullptr);
@@ -2648,6 +2652,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // A search without a processed root starts a fresh run list.
     mipruns_free(env, lp);
     st = mipruns_new(env, &lp->mipdata->runs, 8);
+    if (st != 0) goto done;
+  }
+  if (main_pool != nullptr && pool_existed) {
+    st = solpool_apply_params(main_pool, solpool_get_filters(lp, nullptr), env);
     if (st != 0) goto done;
   }
   if (main_pool != nullptr) {
