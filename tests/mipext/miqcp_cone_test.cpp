@@ -161,9 +161,9 @@ TEST_F(MiqcpCone, CheckPointAndInitialCuts) {
   cone({0, 1, 2}, 2);
   const double tol = 1e-8;  // a hundredth of the default feasibility tolerance
   const double on[3] = {3, 4, 5}, near[3] = {3, 4, 5 - 0.5 * tol}, off[3] = {3, 4, 5 - 2 * tol};
-  EXPECT_TRUE(mipsocpoa_rows_hold(env, lp, on));
-  EXPECT_TRUE(mipsocpoa_rows_hold(env, lp, near));
-  EXPECT_FALSE(mipsocpoa_rows_hold(env, lp, off));
+  EXPECT_TRUE(mipsocp_check_point(env, lp, on));
+  EXPECT_TRUE(mipsocp_check_point(env, lp, near));
+  EXPECT_FALSE(mipsocp_check_point(env, lp, off));
   ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
   newlist();
   int32_t count = -1;

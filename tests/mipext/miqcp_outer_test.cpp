@@ -975,7 +975,7 @@ TEST_F(MiqcpOuter, RowsHoldAtAPoint) {
       {{2 + 0.2 * t / 100, 0, 1}, true},        // ball over by 0.4t/100
       {{2 + t / 100, 0, 1}, false},             // ball over by 2t/100
   };
-  for (const Case &c : cases) EXPECT_EQ(mipsocpoa_rows_hold(env, lp, c.x), c.hold) << c.x[0] << " " << c.x[2];
+  for (const Case &c : cases) EXPECT_EQ(mipsocp_check_point(env, lp, c.x), c.hold) << c.x[0] << " " << c.x[2];
   ZLVfreeprob(env, &lp);
 }
 

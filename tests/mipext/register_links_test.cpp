@@ -20,7 +20,7 @@ TEST(RegisterLinks, EntriesOfOneSignatureHoldTheirOwnFunction) {
   EXPECT_EQ(mipbblin_link->mipbblin_gc_clone, &mipbblin_gc_clone);
   EXPECT_EQ(mipivar_link->mipivar_propagate_bounds, &mipivar_propagate_bounds);
   EXPECT_EQ(mipivar_link->mipivar_count_violated, &mipivar_count_violated);
-  EXPECT_EQ(mipsocp_link->mipsocpoa_rows_hold, &mipsocpoa_rows_hold);
+  EXPECT_EQ(mipsocp_link->mipsocp_check_point, &mipsocp_check_point);
   EXPECT_EQ(mipsocp_link->mipsocpoa_ray_on_rows, &mipsocpoa_ray_on_rows);
 }
 

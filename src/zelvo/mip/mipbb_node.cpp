@@ -1095,7 +1095,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (eval != kEvalIntegral) break;
       // The loop's solves may leave an integral point off the quadratic
       // rows: it goes through their handler again before any acceptance.
-      if (outer_approx && oa_solved == 0 && lazy.solves > 0 && !mipsocp_link->mipsocpoa_rows_hold(env, lp, w->x)) continue;
+      if (outer_approx && oa_solved == 0 && lazy.solves > 0 && !mipsocp_link->mipsocp_check_point(env, lp, w->x)) continue;
       if (!lazy.satisfied) {
         eval = 5;
         break;

@@ -29,7 +29,7 @@ struct MipsocpLink {
   bool (*mipsocpoa_active)(const ZLVLP *lp, const ZLVLP *node);
   double (*mipsocpoa_max_violation)(const ZLVLP *lp, const double *x);
   bool (*mipsocpoa_ray_on_rows)(ZLVENV *env, const ZLVLP *lp, const double *d);
-  bool (*mipsocpoa_rows_hold)(ZLVENV *env, const ZLVLP *lp, const double *x);
+  bool (*mipsocp_check_point)(ZLVENV *env, const ZLVLP *lp, const double *x);
   const MipConeRecord *(*mipsocpoa_record)(const MipSearchState *state, const ZLVLP *lp);
   // Separators.
   int (*mipsocpoa_separate)(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list,

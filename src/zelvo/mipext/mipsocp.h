@@ -29,10 +29,8 @@ int mipsocp_copy(ZLVENV *env, const MipConeRecord *src, MipConeRecord **out);
 int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out);
 
 // Builds the record of lp's quadratic rows and installs it in state (the
-// state's earlier record released first). A problem with a quadratic row
-// that is no such cone gets a record without cones, which holds only the
-// root loop's flags (the cone code then reads the quadratic rows or the
-// cone-data record themselves). 1001 out of memory, nothing installed.
+// state's earlier record released first). 1001 out of memory, 1031 when a
+// quadratic row is no such cone; the state holds no record then.
 struct MipSearchState;
 int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 

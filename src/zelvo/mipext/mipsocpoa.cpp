@@ -1197,7 +1197,7 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorker
   return solve_copy_at(env, state, w, lp, node, 0, lb, ub, limit, x, objective, solstat, repeated);
 }
 
-bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x) {
+bool mipsocp_check_point(ZLVENV *env, const ZLVLP *lp, const double *x) {
   const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
   if (b == nullptr || x == nullptr) return true;
   const double t = 0.01 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
@@ -1235,7 +1235,7 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
   if (node->lpdata->cols != n) return 1004;
   // The rows of the node LP's continuous companion (lp's own without one).
   const ZLVLP *rows = companion_of(lp, node);
-  if (mipsocpoa_rows_hold(env, rows != nullptr ? rows : lp, x)) return 0;
+  if (mipsocp_check_point(env, rows != nullptr ? rows : lp, x)) return 0;
   *feasible = 0;
   *unchanged = 0;
   *objective = 1e75;
@@ -1526,7 +1526,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r == 0) r = evaluate(1);
       if (r != 0 || out != kEvalIntegral) return r;
     }
-    if (mipsocpoa_rows_hold(env, lp, w->x)) {
+    if (mipsocp_check_point(env, lp, w->x)) {
       // An accepted point whose objective exceeds the node's has the node
       // heuristics' try-solution step run with the node's objective raised
       // to it; a solution that step finds gets a node-log line of its own.
@@ -1563,7 +1563,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     if (no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral) return r;
-      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x))
+      if (w->node_obj < mipbb_cutoff_locked(env, state) && mipsocp_check_point(env, lp, w->x))
         return offer_lp_point();
     }
     // The basis the node comes back to when its rows leave again.
@@ -1594,7 +1594,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     if (!no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral || !(w->node_obj < mipbb_cutoff_locked(env, state))) return r;
-      if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
+      if (mipsocp_check_point(env, lp, w->x)) return offer_lp_point();
     }
     *through_rounds = true;
     // The continuous relaxation at the node decides when it is solved to
@@ -1684,7 +1684,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     r = solve_lp(false, nullptr);
     if (r == 0) r = evaluate(1);
     if (r != 0) return r;
-    if (out == kEvalIntegral && w->node_obj < mipbb_cutoff_locked(env, state) && mipsocpoa_rows_hold(env, lp, w->x))
+    if (out == kEvalIntegral && w->node_obj < mipbb_cutoff_locked(env, state) && mipsocp_check_point(env, lp, w->x))
       return offer_lp_point();
     if (out == kEvalIntegral) cone_infeasible = true;
     return 0;
@@ -1713,7 +1713,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       st = solve_lp(false, nullptr);
       if (st == 0) st = evaluate(1);
       // A point the re-solve moved off the rows is not offered.
-      if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
+      if (st == 0 && out == kEvalIntegral && !mipsocp_check_point(env, lp, w->x)) cone_infeasible = true;
     }
   }
   if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;

@@ -190,10 +190,10 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 // feasibility tolerance: a cone row sum c_m x_m^2 <= c_h x_h^2 measured as
 // sqrt(sum c_m x_m^2) - sqrt(c_h) x_h, any other row by its activity
 // beyond the right-hand side. True without quadratic rows.
-bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x);
+bool mipsocp_check_point(ZLVENV *env, const ZLVLP *lp, const double *x);
 
 // Completion of a candidate x (one value per column of lp) found at the
-// node LP node. A point on the rows (mipsocpoa_rows_hold) is kept:
+// node LP node. A point on the rows (mipsocp_check_point) is kept:
 // *feasible 1, *unchanged 1. Otherwise the continuous relaxation is solved
 // with the node's bounds and every binary and integer column within
 // ZLV_PARAM_EPINT of an integer fixed there, with the cuts of types 15 and
@@ -219,7 +219,7 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
 // stored objective is not below the node's or the relaxation's, and for
 // every accepted completion of the LP rounds). Hidden 1017 is 0 for the
 // call (with hidden 2136 not negative the LP is then solved and evaluated
-// again). A point on the rows (mipsocpoa_rows_hold) is offered: a
+// again). A point on the rows (mipsocp_check_point) is offered: a
 // rejection gives 5, otherwise the node is evaluated again. Otherwise lazy
 // constraints are separated at the point (before the node's basis is
 // saved when the pool has no cut lists, after it otherwise), and a point
