@@ -144,6 +144,27 @@ TEST_F(MiqcpCone, Paraboloid) {
   EXPECT_EQ(rec->pararhs, nullptr);
 }
 
+TEST_F(MiqcpCone, ParaboloidsSharingColumnsKeepTheirOwnTermKinds) {
+  // Two paraboloids whose second rows hold each other's member: x1 is shared
+  // in the first cone and linear only in the second, x3 the other way round.
+  columns(6, {{1, 0, -1, 0, 0, 0}, {1, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 1, -1}, {0, 1, 0, 1, 1, 0}}, "EEEE",
+          {1, 4, 1, 4});
+  cone({0, 1, 2}, 0);
+  cone({4, 3, 5}, 0);
+  ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  ASSERT_NE(rec->pararhs, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_DOUBLE_EQ(rec->pararhs[k], 7.0);
+    ASSERT_EQ(rec->sharedbeg[k + 1] - rec->sharedbeg[k], 1);
+    ASSERT_EQ(rec->linbeg[k + 1] - rec->linbeg[k], 1);
+    EXPECT_EQ(rec->sharedcols[rec->sharedbeg[k]], k == 0 ? 1 : 3);
+    EXPECT_EQ(rec->lincols[rec->linbeg[k]], k == 0 ? 3 : 1);
+    ASSERT_EQ(rec->quadbeg[k + 1] - rec->quadbeg[k], 1);
+    EXPECT_EQ(rec->quadcols[rec->quadbeg[k]], k == 0 ? 1 : 3);
+  }
+}
+
 TEST_F(MiqcpCone, NotAConeIsRefusedAndNoRowsGiveNoCones) {
   columns(2);
   ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);

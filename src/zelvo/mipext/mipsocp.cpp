@@ -274,12 +274,14 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
   };
   std::vector<Para> para(static_cast<size_t>(ncones));
   bool any = false;
-  std::vector<char> in(size_t(n), 0);
+  // Position of each column among the current cone's quadratic terms (the
+  // last one when a restored cone repeats a column), -1 outside the cone.
+  std::vector<int64_t> where(size_t(n), -1);
   for (int32_t k = 0; k < ncones; ++k) {
     const int64_t b0 = r->conebeg[k], e0 = r->conebeg[k + 1];
     const int32_t h = r->quadcols[b0];
     if (d->matcnt[h] <= 1) continue;
-    for (int64_t t = b0; t < e0; ++t) in[size_t(r->quadcols[t])] = 1;
+    for (int64_t t = b0; t < e0; ++t) where[size_t(r->quadcols[t])] = t;
     Para p;
     double ah1 = 0;
     int32_t row1 = -1;
@@ -289,11 +291,9 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
       const int64_t rb = rows.beg[size_t(i)];
       const int64_t oi = rows.ind[size_t(rb)] == h ? rb + 1 : rb;
       const int32_t o = rows.ind[size_t(oi)];
-      if (o == h || !in[size_t(o)]) continue;
+      if (o == h || where[size_t(o)] < 0) continue;
       if (std::fabs(rows.val[size_t(oi)] + d->matval[q]) >= 1e-10) continue;
-      double qo = 0;
-      for (int64_t t = b0; t < e0; ++t)
-        if (r->quadcols[t] == o) qo = r->quadvals[t];
+      const double qo = r->quadvals[where[size_t(o)]];
       if (std::fabs(qo + r->quadvals[b0]) >= 1e-10) continue;
       row1 = i;
       ah1 = d->matval[q];
@@ -307,7 +307,7 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
         int32_t cnt = 0;
         for (int64_t s = rows.beg[size_t(i)]; s < rows.beg[size_t(i) + 1]; ++s) {
           const int32_t j = rows.ind[size_t(s)];
-          cnt += j != h && j != p.o && in[size_t(j)];
+          cnt += j != h && j != p.o && where[size_t(j)] >= 0;
         }
         if (cnt > best_count) {
           best = i;
@@ -325,7 +325,7 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
         }
       }
     }
-    for (int64_t t = b0; t < e0; ++t) in[size_t(r->quadcols[t])] = 0;
+    for (int64_t t = b0; t < e0; ++t) where[size_t(r->quadcols[t])] = -1;
     work += uint64_t(d->matcnt[h]) * 4 + uint64_t(e0 - b0) * 2;
   }
   Allocator *a = env->allocator;
@@ -339,6 +339,9 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
     r->pararhs = take<double>(a, ncones, &ok);
     std::vector<int32_t> qc, sc, lc;
     std::vector<double> qv, sq, sl, lv;
+    // Marks of the second row's columns; where[] (all -1 here) gives a
+    // column's position in quad.
+    std::vector<char> inlin(size_t(n), 0);
     for (int32_t k = 0; ok && k < ncones; ++k) {
       const int64_t b0 = r->conebeg[k], e0 = r->conebeg[k + 1];
       r->quadbeg[k] = int64_t(qc.size());
@@ -362,25 +365,23 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
       std::vector<std::pair<int32_t, double>> quad;
       for (int64_t t = b0; t < e0; ++t)
         if (r->quadcols[t] != h && r->quadcols[t] != p.o) quad.emplace_back(r->quadcols[t], r->quadvals[t]);
-      for (const auto &qt : quad) {
-        bool shared = false;
-        for (const auto &l : lin) shared = shared || l.first == qt.first;
-        if (!shared) qc.push_back(qt.first), qv.push_back(qt.second);
-      }
+      for (size_t u = 0; u < quad.size(); ++u) where[size_t(quad[u].first)] = int64_t(u);
+      for (const auto &l : lin) inlin[size_t(l.first)] = 1;
+      for (const auto &qt : quad)
+        if (!inlin[size_t(qt.first)]) qc.push_back(qt.first), qv.push_back(qt.second);
       for (const auto &l : lin) {
-        bool member = false;
-        double qco = 0;
-        for (const auto &qt : quad)
-          if (qt.first == l.first) member = true, qco = qt.second;
-        if (member) {
+        const int64_t u = where[size_t(l.first)];
+        if (u >= 0) {
           sc.push_back(l.first);
-          sq.push_back(qco);
+          sq.push_back(quad[size_t(u)].second);
           sl.push_back(l.second);
         } else {
           lc.push_back(l.first);
           lv.push_back(l.second);
         }
       }
+      for (const auto &qt : quad) where[size_t(qt.first)] = -1;
+      for (const auto &l : lin) inlin[size_t(l.first)] = 0;
     }
     if (ok) {
       r->quadbeg[ncones] = int64_t(qc.size());
