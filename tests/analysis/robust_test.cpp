@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "zelvo.h"
+#include "zelvo/analysis/robust.h"
+#include "zelvo/env/env.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -176,6 +180,22 @@ TEST(Robust, MixedSignsAndClashes) {
     deviation(e.env, e.up, 0, 0, -1.0);
     const double budgets[2] = {1, 0};
     EXPECT_EQ(ZLVrobustopt(e.env, e.lp, e.lo, e.up, 0, budgets), 9017);
+  }
+  {
+    // A clash in a later column: the entry already moved out of the upper
+    // problem is in the lower one, not lost.
+    Env e;
+    nominal(e.env, e.lp);
+    deviation(e.env, e.lo, 0, 1, -1.0);
+    deviation(e.env, e.up, 0, 0, -1.0);
+    ASSERT_EQ(ZLVchgcoef(e.env, e.up, 0, 1, -2.0), 0);
+    const double budgets[2] = {1, 0};
+    EXPECT_EQ(ZLVrobustopt(e.env, e.lp, e.lo, e.up, 0, budgets), 9017);
+    double l = 0, u = 1;
+    ZLVgetcoef(e.env, e.lo, 0, 0, &l);
+    ZLVgetcoef(e.env, e.up, 0, 0, &u);
+    EXPECT_EQ(l, -1.0);
+    EXPECT_EQ(u, 0.0);
   }
 }
 
@@ -422,6 +442,90 @@ TEST(Robust, DeviationProblemsSmallerThanTheProblem) {
   ASSERT_EQ(ZLVchgcoef(e.env, e.up, 0, 0, 1.0), 0);
   const double budgets[2] = {1, 1};
   EXPECT_NEAR(solve(e, 0, budgets), 10.0, 1e-6);
+}
+
+// The triplet list grows from the environment's allocator to 128, 384, ...
+// entries; a failed growth is 1001 and leaves the list as it was.
+TEST(Robust, TripletListGrowsFromTheEnvironmentAllocator) {
+  Env e;
+  ZLVENV *env = e.env;
+  Allocator *own = env->allocator;
+  zelvo_test::FailAllocator fa;
+  env->allocator = fa.get();
+  {
+    TripletList list;
+    for (int32_t k = 0; k < 129; ++k) {
+      ASSERT_EQ(robust_tripletlist_append(env, list, k, k + 1, 0.5 * k), 0) << k;
+    }
+    EXPECT_EQ(list.count, 129);
+    EXPECT_EQ(list.capacity, 384);
+    EXPECT_EQ(fa.requests(), 6);  // three arrays, grown twice
+    EXPECT_EQ(list.col[128], 128);
+    EXPECT_EQ(list.row[128], 129);
+    EXPECT_EQ(list.val[128], 64.0);
+  }
+  EXPECT_EQ(fa.live(), 0);
+  {
+    fa.set_fail_at(fa.requests() + 1, true);
+    TripletList list;
+    EXPECT_EQ(robust_tripletlist_append(env, list, 0, 0, 1.0), 1001);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.capacity, 0);
+  }
+  env->allocator = own;
+  EXPECT_EQ(fa.live(), 0);
+}
+
+// The slack of a '>=' row is stored negated, as the solution record holds
+// it: for y >= 1 at the optimum x = 8, y = 2 the record holds 1 and the
+// query gives rhs - Ax = -1, as after a plain solve.
+TEST(Robust, GreaterRowSlackIsNegated) {
+  Env e;
+  nominal(e.env, e.lp);
+  const double one = 1;
+  const int beg = 0, ind = 1;
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 1, &one, "G", &beg, &ind, &one, nullptr, nullptr), 0);
+  for (ZLVLPptr d : {e.lo, e.up}) {
+    devcols(e.env, d, 2);
+    const double rhs[3] = {0, 0, 0};
+    ASSERT_EQ(ZLVnewrows(e.env, d, 3, rhs, "LLG", nullptr, nullptr), 0);
+  }
+  const double budgets[3] = {0, 0, 0};
+  int status = 0;
+  EXPECT_NEAR(solve(e, 0, budgets, &status), 18.0, 1e-6);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(ZLVgetnumrows(e.env, e.lp), 3);
+  double slack[3] = {-1, -1, -1}, x[2] = {0, 0};
+  ASSERT_EQ(ZLVgetslack(e.env, e.lp, slack, 0, 2), 0);
+  ASSERT_EQ(ZLVgetx(e.env, e.lp, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 8.0, 1e-9);
+  EXPECT_NEAR(x[1], 2.0, 1e-9);
+  EXPECT_NEAR(slack[0], 0.0, 1e-9);
+  EXPECT_NEAR(slack[1], 0.0, 1e-9);
+  EXPECT_NEAR(slack[2], -1.0, 1e-9);
+  ASSERT_NE(e.lp->solution, nullptr);
+  EXPECT_NEAR(e.lp->solution->rowarr[2], 1.0, 1e-9);
+}
+
+// An integer-infeasible counterpart has no values to install: the call
+// ends with the error of reading them, the problem restored and its
+// status 103.
+TEST(Robust, IntegerInfeasibleEndsWithTheReadError) {
+  Env e;
+  const double obj = 1, lb = 0, ub = 1, rhs = 1, two = 2;
+  const int beg = 0, ind = 0;
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, "I", nullptr), 0);
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 1, &rhs, "E", &beg, &ind, &two, nullptr, nullptr), 0);
+  for (ZLVLPptr d : {e.lo, e.up}) {
+    devcols(e.env, d, 1);
+    const double zero = 0;
+    ASSERT_EQ(ZLVnewrows(e.env, d, 1, &zero, "E", nullptr, nullptr), 0);
+  }
+  const double budgets[1] = {0};
+  EXPECT_EQ(ZLVrobustopt(e.env, e.lp, e.lo, e.up, 0, budgets), 1217);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 103);
+  EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 1);
+  EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 1);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -90,27 +90,29 @@ int normalize_vector(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, int32_t count, Get 
   return st != 0 ? st : clash;
 }
 
-// Entries to be set in the other deviation problem, collected during the
-// matrix walk; grows to 2 * capacity + 128 entries when full.
-struct TripletList {
-  int64_t capacity = 0;
-  int64_t count = 0;
-  int32_t *col = nullptr;
-  int32_t *row = nullptr;
-  double *val = nullptr;
-  ~TripletList() {
-    std::free(col);
-    std::free(row);
-    std::free(val);
-  }
-};
+}  // namespace
 
-// Appends one triple; 1001 when the list cannot grow.
-int robust_tripletlist_append(ZLVENV *, TripletList &list, int32_t col, int32_t row, double val) {
+TripletList::~TripletList() {
+  if (alloc == nullptr) return;
+  zlvsys_free(alloc, &col);
+  zlvsys_free(alloc, &row);
+  zlvsys_free(alloc, &val);
+}
+
+namespace {
+
+void *grow_block(Allocator *a, void *p, size_t len) {
+  return p != nullptr ? zlvsys_realloc(a, p, len) : zlvsys_malloc(a, len);
+}
+
+}  // namespace
+
+int robust_tripletlist_append(ZLVENV *env, TripletList &list, int32_t col, int32_t row, double val) {
   if (list.count == list.capacity) {
+    if (list.alloc == nullptr) list.alloc = env->allocator;
     const int64_t cap = 2 * list.capacity + 128;
-    auto grow = [cap](auto *&p) {
-      void *q = std::realloc(p, size_t(cap) * sizeof(*p));
+    auto grow = [&list, cap](auto *&p) {
+      void *q = grow_block(list.alloc, p, size_t(cap) * sizeof(*p));
       if (q == nullptr) return false;
       p = static_cast<std::remove_reference_t<decltype(p)>>(q);
       return true;
@@ -123,6 +125,8 @@ int robust_tripletlist_append(ZLVENV *, TripletList &list, int32_t col, int32_t 
   list.val[list.count++] = val;
   return 0;
 }
+
+namespace {
 
 // Sorts the stored entries of column j by row index, values carried along.
 void sort_column(LpData *d, int32_t j, std::vector<std::pair<int32_t, double>> &work) {
@@ -267,17 +271,51 @@ int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j, ColumnBounds &bounds) {
   return s;
 }
 
-struct Saved {
-  int32_t n = 0, m = 0;
-  std::vector<double> lb, ub;
+// The problem's shape and column bounds at entry, with the work arrays of
+// the bound restore: one block from the environment's allocator.
+struct RobustSavedState {
+  int32_t ncols = 0, nrows = 0;
+  double *lb = nullptr, *ub = nullptr;
+  char *letters = nullptr;  // bound letters, one per column
+  int32_t *index = nullptr;  // 0, 1, 2, ...
 };
 
-int restore_problem(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
+// 1001 when the block cannot be had.
+int saved_state_new(ZLVENV *env, int32_t n, int32_t m, RobustSavedState **out) {
+  *out = nullptr;
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 5, sizeof(RobustSavedState), 1, sizeof(double), n, sizeof(double), n,
+                       sizeof(int32_t), n, sizeof(char), n))
+    return 1001;
+  auto *base = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(total)));
+  if (base == nullptr) return 1001;
+  auto *sv = new (base) RobustSavedState;
+  // The arrays follow the record, each on a 16-byte boundary as summed.
+  auto round16 = [](size_t bytes) { return (bytes + 15) / 16 * 16; };
+  char *next = base + round16(sizeof(RobustSavedState));
+  auto carve = [&](size_t bytes) {
+    char *p = next;
+    next += round16(bytes);
+    return p;
+  };
+  sv->ncols = n;
+  sv->nrows = m;
+  sv->lb = reinterpret_cast<double *>(carve(sizeof(double) * size_t(n)));
+  sv->ub = reinterpret_cast<double *>(carve(sizeof(double) * size_t(n)));
+  sv->index = reinterpret_cast<int32_t *>(carve(sizeof(int32_t) * size_t(n)));
+  sv->letters = carve(size_t(n));
+  for (int32_t j = 0; j < n; ++j) sv->index[j] = j;
+  *out = sv;
+  return 0;
+}
+
+int robust_restore_problem(ZLVENV *env, ZLVLP *lp, RobustSavedState **svp) {
+  RobustSavedState *sv = *svp;
   if (sv == nullptr) return 0;
   int s = 0, t = 0;
   const int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
-  if (m > sv->m) s = uchange_delrows(env, lp, sv->m, m - 1);
-  if (n > sv->n) {
+  if (m > sv->nrows) s = uchange_delrows(env, lp, sv->nrows, m - 1);
+  if (n > sv->ncols) {
     // Deleting columns frees the problem's user cuts and lazy constraints;
     // the columns removed here are only the ones the analysis added, so the
     // caller's tables are set aside around the deletion and kept.
@@ -285,22 +323,20 @@ int restore_problem(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
     RowTable *lazy = d->lazycons, *cuts = d->usercuts;
     d->lazycons = nullptr;
     d->usercuts = nullptr;
-    t = uchange_delcols(env, lp, sv->n, n - 1);
+    t = uchange_delcols(env, lp, sv->ncols, n - 1);
     d->lazycons = lazy;
     d->usercuts = cuts;
     if (s == 0) s = t;
   }
-  if (sv->n > 0) {
-    std::vector<int32_t> ind(static_cast<size_t>(sv->n));
-    for (int32_t j = 0; j < sv->n; ++j) ind[size_t(j)] = j;
-    std::vector<char> l(static_cast<size_t>(sv->n), 'L'), u(static_cast<size_t>(sv->n), 'U');
-    t = uchange_chgbds(env, lp, sv->n, ind.data(), l.data(), sv->lb.data());
+  if (sv->ncols > 0) {
+    std::fill(sv->letters, sv->letters + sv->ncols, 'L');
+    t = uchange_chgbds(env, lp, sv->ncols, sv->index, sv->letters, sv->lb);
     if (s == 0) s = t;
-    t = uchange_chgbds(env, lp, sv->n, ind.data(), u.data(), sv->ub.data());
+    std::fill(sv->letters, sv->letters + sv->ncols, 'U');
+    t = uchange_chgbds(env, lp, sv->ncols, sv->index, sv->letters, sv->ub);
     if (s == 0) s = t;
   }
-  delete sv;
-  sv = nullptr;
+  zlvsys_free(env->allocator, svp);
   return s;
 }
 
@@ -313,8 +349,8 @@ bool installs(int32_t s) {
   }
 }
 
-int install(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
-  const int32_t n = sv->n;
+int install(ZLVENV *env, ZLVLP *lp, RobustSavedState *&sv) {
+  const int32_t n = sv->ncols;
   std::vector<double> x(static_cast<size_t>(n > 0 ? n : 1));
   double obj = 0;
   const bool mip = ouris_is_mip(lp) != 0;
@@ -325,7 +361,7 @@ int install(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
   }
   int s = n > 0 ? solution_getx(env, lp, x.data(), 0, n - 1) : 0;
   if (s == 0) s = solution_getobjval(env, lp, &obj);
-  const int r = restore_problem(env, lp, sv);
+  const int r = robust_restore_problem(env, lp, &sv);
   if (s != 0) return s;
   if (r != 0) return r;
   load_prepare_for_change(env, lp);
@@ -356,57 +392,56 @@ int robust_solve(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbud
   load_prepare_for_change(env, ublp);
   int s = cache_sync_lp(env, lp);
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
-  Saved *sv = nullptr;
+  RobustSavedState *sv = nullptr;
   std::vector<double> defbudget;
   const double f = zlvparams_dbl_or(env, 1101, 0.5);
-  if (s == 0) {
-    sv = new (std::nothrow) Saved;
-    if (sv == nullptr) s = 1001;
+  if (s == 0) s = saved_state_new(env, n, m, &sv);
+  if (s == 0 && n > 0) s = query_getlb(env, lp, sv->lb, 0, n - 1);
+  if (s == 0 && n > 0) s = query_getub(env, lp, sv->ub, 0, n - 1);
+  // A container that cannot grow ends the call as 1001 here, so that the
+  // problem is still restored and the prefix put back.
+  int32_t status = -1;
+  try {
+    if (s == 0 && objbudget < 0) {
+      s = cache_sync_lp(env, lblp);
+      if (s == 0) s = cache_sync_lp(env, ublp);
+      const int32_t nl = query_numcols(env, lblp);
+      std::vector<double> cl(static_cast<size_t>(nl > 0 ? nl : 1)), cu(static_cast<size_t>(nl > 0 ? nl : 1));
+      if (s == 0 && nl > 0) s = query_getobj(env, lblp, cl.data(), 0, nl - 1);
+      if (s == 0 && nl > 0) s = query_getobj(env, ublp, cu.data(), 0, nl - 1);
+      double count = 0;
+      for (int32_t j = 0; j < nl; ++j)
+        if (cl[size_t(j)] != 0 || cu[size_t(j)] != 0 || std::isnan(cl[size_t(j)]) || std::isnan(cu[size_t(j)])) ++count;
+      objbudget = std::min(f * count, count);
+    }
+    if (s == 0 && rowbudgets == nullptr) {
+      Columns cols;
+      s = read_columns(env, lp, cols);
+      std::vector<double> cnt(static_cast<size_t>(m), 0.0);
+      for (const auto &c : cols.col)
+        for (const auto &e : c) cnt[size_t(e.first)] += 1;
+      defbudget.assign(static_cast<size_t>(m), 0.0);
+      for (int32_t i = 0; i < m; ++i)
+        if (lp->lpdata->sense[i] != 'E') defbudget[size_t(i)] = std::min(std::max(f * cnt[size_t(i)], 0.0), cnt[size_t(i)]);
+      rowbudgets = defbudget.data();
+    }
+    if (s == 0) {
+      lp->solstat = 0;
+      s = robust_build_counterpart(env, lp, lblp, ublp, objbudget, rowbudgets);
+    }
+    if (s == 0 && lp->solstat == 0) {
+      if (ouris_is_mip(lp)) s = stubs_run_mipopt(env, lp, nullptr);
+      else if (ouris_is_qcp(lp)) s = stubs_run_baropt(env, lp, nullptr);
+      else if (ouris_is_qp(lp)) s = stubs_solve_qp(env, lp, nullptr);
+      else s = stubs_solve_lp(env, lp, nullptr);
+    }
+    status = lp->solstat;
+    if (s == 0 && installs(status)) s = install(env, lp, sv);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
+    if (status < 0) status = lp->solstat;
   }
-  if (s == 0) {
-    sv->n = n;
-    sv->m = m;
-    sv->lb.resize(static_cast<size_t>(n));
-    sv->ub.resize(static_cast<size_t>(n));
-    if (n > 0) s = query_getlb(env, lp, sv->lb.data(), 0, n - 1);
-    if (s == 0 && n > 0) s = query_getub(env, lp, sv->ub.data(), 0, n - 1);
-  }
-  if (s == 0 && objbudget < 0) {
-    s = cache_sync_lp(env, lblp);
-    if (s == 0) s = cache_sync_lp(env, ublp);
-    const int32_t nl = query_numcols(env, lblp);
-    std::vector<double> cl(static_cast<size_t>(nl > 0 ? nl : 1)), cu(static_cast<size_t>(nl > 0 ? nl : 1));
-    if (s == 0 && nl > 0) s = query_getobj(env, lblp, cl.data(), 0, nl - 1);
-    if (s == 0 && nl > 0) s = query_getobj(env, ublp, cu.data(), 0, nl - 1);
-    double count = 0;
-    for (int32_t j = 0; j < nl; ++j)
-      if (cl[size_t(j)] != 0 || cu[size_t(j)] != 0 || std::isnan(cl[size_t(j)]) || std::isnan(cu[size_t(j)])) ++count;
-    objbudget = std::min(f * count, count);
-  }
-  if (s == 0 && rowbudgets == nullptr) {
-    Columns cols;
-    s = read_columns(env, lp, cols);
-    std::vector<double> cnt(static_cast<size_t>(m), 0.0);
-    for (const auto &c : cols.col)
-      for (const auto &e : c) cnt[size_t(e.first)] += 1;
-    defbudget.assign(static_cast<size_t>(m), 0.0);
-    for (int32_t i = 0; i < m; ++i)
-      if (lp->lpdata->sense[i] != 'E') defbudget[size_t(i)] = std::min(std::max(f * cnt[size_t(i)], 0.0), cnt[size_t(i)]);
-    rowbudgets = defbudget.data();
-  }
-  if (s == 0) {
-    lp->solstat = 0;
-    s = robust_build_counterpart(env, lp, lblp, ublp, objbudget, rowbudgets);
-  }
-  if (s == 0 && lp->solstat == 0) {
-    if (ouris_is_mip(lp)) s = stubs_run_mipopt(env, lp, nullptr);
-    else if (ouris_is_qcp(lp)) s = stubs_run_baropt(env, lp, nullptr);
-    else if (ouris_is_qp(lp)) s = stubs_solve_qp(env, lp, nullptr);
-    else s = stubs_solve_lp(env, lp, nullptr);
-  }
-  const int32_t status = lp->solstat;
-  if (s == 0 && installs(status)) s = install(env, lp, sv);
-  const int r = restore_problem(env, lp, sv);
+  const int r = robust_restore_problem(env, lp, &sv);
   if (s == 0) s = r;
   lp->solstat = status;
   if (prefix != nullptr) prefix[0] = prefix0;
