@@ -218,7 +218,7 @@ TEST_F(CallbackChain, RowsAndBranchesReachTheSearchSpace) {
   // and x3 move 2 + 8 to the right-hand side.
   const int ind[4] = {0, 1, 3, 5};
   const double val[4] = {2, 1, 4, 3};
-  PostedUserCut *row = nullptr;
+  CallbackRow *row = nullptr;
   ASSERT_EQ(callback_crush_row_chain(env, &q, 4, ind, val, 20, 'L', &row), 0);
   ASSERT_NE(row, nullptr);
   std::vector<double> dense(size_t(search->lpdata->cols), 0.0);

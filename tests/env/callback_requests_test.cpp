@@ -111,8 +111,8 @@ TEST_F(CallbackRequests, RejectionMarksTheCandidateAndQueuesItsRows) {
   EXPECT_EQ(rec.rejections.count, 0);
   ASSERT_EQ(callback_rejectcandidate(env, &q, 2, 3, rhs, sense, beg, ind, val, 0), 0);
   ASSERT_EQ(rec.rejections.count, 2);
-  auto *r0 = reinterpret_cast<PostedUserCut *>(rec.rejections.first);
-  auto *r1 = reinterpret_cast<PostedUserCut *>(rec.rejections.last);
+  auto *r0 = reinterpret_cast<CallbackRow *>(rec.rejections.first);
+  auto *r1 = reinterpret_cast<CallbackRow *>(rec.rejections.last);
   EXPECT_EQ(r0->nnz, 2);
   EXPECT_EQ(r0->ind[1], 3);
   EXPECT_EQ(r0->sense, 'L');
@@ -128,8 +128,62 @@ TEST_F(CallbackRequests, RejectionMarksTheCandidateAndQueuesItsRows) {
   EXPECT_EQ(rec.rejections.count, 3);
   rec.kind = 111;
   ASSERT_EQ(callback_rejectcandidate(env, &q, 1, 1, rhs, sense, beg, ind, val, 1), 0);
-  EXPECT_EQ(reinterpret_cast<PostedUserCut *>(rec.rejections.last)->local, 1);
+  EXPECT_EQ(reinterpret_cast<CallbackRow *>(rec.rejections.last)->local, 1);
   callback_free_context_lists_untimed(env, &rec);
+}
+
+// User cuts on a hand-filled relaxation context: checks in order, the
+// user's marks kept, values of each queued row on a 16-byte boundary.
+TEST_F(CallbackRequests, UserCutsAreQueuedWithTheUsersMarks) {
+  knapsack(handle, lp, 4);
+  ASSERT_EQ(cache_flush(env, lp, 0), 0);
+  RelaxationRecord rec{};
+  CallbackContext q{};
+  q.env = env;
+  q.problem = q.search_problem = lp;
+  q.context_id = ZLVCB_CTX_CANDIDATE;
+  q.record = &rec;
+  const double rhs[2] = {1, 2};
+  const char sense[2] = {'L', 'E'};
+  const int64_t beg[2] = {0, 2};
+  const int32_t ind[3] = {0, 3, 1};
+  const double val[3] = {1, 1, -1};
+  const int32_t purge[2] = {1, 0}, local[2] = {0, 1};
+  EXPECT_EQ(callback_addusercuts(env, &q, 2, 3, rhs, sense, beg, ind, val, purge, local), 1811);
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  struct Case {
+    int rcnt;
+    int64_t nz;
+    const int32_t *purge;
+    const int32_t *ind;
+    int status;
+  } cases[] = {{-1, 3, purge, ind, 1003}, {0, -1, nullptr, nullptr, 0},   {2, 3, nullptr, ind, 1004},
+               {2, -1, purge, ind, 1003}, {2, 3, purge, nullptr, 1004}};
+  for (const Case &c : cases)
+    EXPECT_EQ(callback_addusercuts(env, &q, c.rcnt, c.nz, rhs, sense, beg, c.ind, val, c.purge, local), c.status)
+        << c.rcnt << " " << c.nz;
+  EXPECT_EQ(rec.user_cuts.count, 0);
+  ASSERT_EQ(callback_addusercuts(env, &q, 2, 3, rhs, sense, beg, ind, val, purge, local), 0);
+  ASSERT_EQ(rec.user_cuts.count, 2);
+  auto *r0 = reinterpret_cast<CallbackRow *>(rec.user_cuts.first);
+  auto *r1 = reinterpret_cast<CallbackRow *>(rec.user_cuts.last);
+  EXPECT_EQ(r0->nnz, 2);
+  EXPECT_EQ(r0->ind[1], 3);
+  EXPECT_EQ(r0->purge, 1);
+  EXPECT_EQ(r0->local, 0);
+  EXPECT_EQ(r1->sense, 'E');
+  EXPECT_EQ(r1->val[0], -1);
+  EXPECT_EQ(r1->purge, 0);
+  EXPECT_EQ(r1->local, 1);
+  for (const CallbackRow *r : {r0, r1}) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r->val) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(r->ind), reinterpret_cast<const uint8_t *>(r) + sizeof(CallbackRow));
+  }
+  // A failing second row keeps the first queued.
+  const int32_t bad[3] = {0, 1, 9};
+  EXPECT_EQ(callback_addusercuts(env, &q, 2, 3, rhs, sense, beg, bad, val, purge, local), 1200);
+  EXPECT_EQ(rec.user_cuts.count, 3);
+  callback_free_relaxation_lists_untimed(env, &rec);
 }
 
 TEST_F(CallbackRequests, PostedSolutionsAreQueuedWholeOrNotAtAll) {

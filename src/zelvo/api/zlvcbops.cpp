@@ -161,47 +161,6 @@ int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs
   return f.finish(s);
 }
 
-// Posts user cuts to the relaxation record of the running callback; the
-// cut loop takes them when the callback returns. Each row is checked as it
-// is posted: a failing row ends the call and the rows before it stay
-// posted. Begins, senses and finite values are checked besides what the
-// crush checks (an entry outside its row's range would be read past the
-// arrays; a bad sense or a non-finite coefficient would corrupt the
-// relaxation), and values are required with the indices.
-template <class NNZ>
-int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
-                  const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
-  if (c->context_id != ZLVCB_CTX_RELAXATION || c->record == nullptr) return kUnsupported;
-  if (rcnt == 0) return 0;
-  if (rhs == nullptr || sense == nullptr || beg == nullptr || (nzcnt > 0 && (ind == nullptr || val == nullptr)) ||
-      purgeable == nullptr || local == nullptr)
-    return 1004;
-  ZLVENV *env = c->env;
-  auto *rec = static_cast<RelaxationRecord *>(c->record);
-  for (int i = 0; i < rcnt; ++i) {
-    const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
-    if (b < 0 || b > e || e > nzcnt || e - b > NNZ(INT32_MAX)) return 1003;
-    const char t = sense[i];
-    if (t != 'L' && t != 'G' && t != 'E' && t != 'g') return 1003;
-    if (!std::isfinite(rhs[i])) return 1003;
-    for (NNZ k = b; k < e; ++k)
-      if (!std::isfinite(val[k])) return 1003;
-    PostedUserCut *cut = nullptr;
-    const int st = callback_crush_row_chain(env, c, int32_t(e - b), ind + b, val + b, rhs[i], sense[i], &cut);
-    if (st != 0) return st;
-    cut->purge = purgeable[i];
-    cut->local = local[i];
-    auto *node = reinterpret_cast<PostedNode *>(cut);
-    node->prev = rec->user_cuts.last;
-    node->next = nullptr;
-    if (rec->user_cuts.last != nullptr) rec->user_cuts.last->next = node;
-    else rec->user_cuts.first = node;
-    rec->user_cuts.last = node;
-    ++rec->user_cuts.count;
-  }
-  return 0;
-}
-
 template <class NNZ>
 int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
                 const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
@@ -211,7 +170,10 @@ int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double
   int s = ctx_check(f);
   if (s == 0 && c == nullptr) s = 1004;
   if (s == 0 && (rcnt < 0 || nzcnt < 0)) s = 1003;
-  if (s == 0) s = post_usercuts<NNZ>(c, rcnt, nzcnt, rhs, sense, beg, ind, val, purgeable, local);
+  WideBegins<NNZ> wb;
+  if (s == 0) s = wb.make(c->env, rcnt, beg);
+  if (s == 0)
+    s = callback_addusercuts(c->env, c, rcnt, int64_t(nzcnt), rhs, sense, wb.begins, ind, val, purgeable, local);
   return f.finish(s);
 }
 

@@ -272,7 +272,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       PostedList local{nullptr, nullptr, 0};
       for (PostedNode *p = rows.first, *next = nullptr; p != nullptr; p = next) {
         next = p->next;
-        if (reinterpret_cast<const PostedUserCut *>(p)->local == 0) continue;
+        if (reinterpret_cast<const CallbackRow *>(p)->local == 0) continue;
         (p->prev != nullptr ? p->prev->next : rows.first) = p->next;
         (p->next != nullptr ? p->next->prev : rows.last) = p->prev;
         --rows.count;

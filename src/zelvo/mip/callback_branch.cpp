@@ -94,7 +94,7 @@ int callback_add_branch_constraint(ZLVENV *env, CallbackContext *q, int32_t coun
   }
   // The row crushed through every presolve level into the search space;
   // a 'G' row is then negated in place into an 'L' row.
-  PostedUserCut *crushed = nullptr;
+  CallbackRow *crushed = nullptr;
   int st = callback_crush_row_chain(env, q, count, ind, val, rhs, s, &crushed);
   if (st != 0) return st;
   int32_t n = crushed->nnz;

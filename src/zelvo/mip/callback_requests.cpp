@@ -1,5 +1,6 @@
 // Generic-callback requests that act on the search: rejecting a candidate
-// with rows that cut it off, and posting heuristic solutions. Rows come in
+// with rows that cut it off, adding user cuts to a node relaxation, and
+// posting heuristic solutions. Rows come in
 // the user's space and are queued in the space of the search problem; the
 // search code that invoked the context takes the queues after the call.
 #include "zelvo/mip/callback_requests.h"
@@ -44,17 +45,19 @@ void append(PostedList *list, PostedNode *node) {
   ++list->count;
 }
 
-// One allocation: the header, then the values, then the indices.
-PostedUserCut *new_row(ZLVENV *env, int32_t n) {
+// One allocation: the header, then the indices, then the values from the
+// next 16-byte boundary.
+CallbackRow *new_row(ZLVENV *env, int32_t n) {
+  constexpr size_t kHeader = sizeof(CallbackRow);
+  const size_t at_values = (kHeader + sizeof(int32_t) * size_t(n) + 15) & ~size_t(15);
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 3, sizeof(PostedUserCut), int64_t(1), sizeof(double), int64_t(n), sizeof(int32_t),
-                       int64_t(n)))
+  if (!zlvsys_size_sum(&bytes, 3, kHeader, int64_t(1), sizeof(int32_t), int64_t(n), sizeof(double), int64_t(n)))
     return nullptr;
   auto *block = static_cast<uint8_t *>(zlvsys_calloc(env->allocator, 1, size_t(bytes)));
   if (block == nullptr) return nullptr;
-  auto *row = reinterpret_cast<PostedUserCut *>(block);
-  row->val = reinterpret_cast<double *>(block + sizeof(PostedUserCut));
-  row->ind = reinterpret_cast<int32_t *>(block + sizeof(PostedUserCut) + sizeof(double) * size_t(n));
+  auto *row = reinterpret_cast<CallbackRow *>(block);
+  row->ind = reinterpret_cast<int32_t *>(block + kHeader);
+  row->val = reinterpret_cast<double *>(block + at_values);
   row->nnz = n;
   return row;
 }
@@ -94,7 +97,7 @@ int crush_into(ZLVENV *env, const CallbackContext *q, ZLVLP *t, int32_t **ind, d
 }  // namespace
 
 int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, const int32_t *ind,
-                             const double *val, double rhs, char sense, PostedUserCut **out) {
+                             const double *val, double rhs, char sense, CallbackRow **out) {
   *out = nullptr;
   ZLVLP *target = q->search_problem != nullptr ? q->search_problem : q->problem;
   ZLVLP *user = q->problem != nullptr ? q->problem : target;
@@ -124,7 +127,7 @@ int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, con
     }
     st = crush_into(env, q, target, &wi, &wv, &len, &offset);
   }
-  PostedUserCut *row = st == 0 ? new_row(env, len) : nullptr;
+  CallbackRow *row = st == 0 ? new_row(env, len) : nullptr;
   if (st == 0 && row == nullptr) st = 1001;
   if (st == 0) {
     for (int32_t k = 0; k < len; ++k) {
@@ -161,12 +164,46 @@ int callback_rejectcandidate(ZLVENV *env, CallbackContext *q, int32_t rcnt, int6
     if (b < 0 || b > e || e > nzcnt || e - b > INT32_MAX) return 1003;
     const char s = sense[i];
     if (s != 'L' && s != 'E' && s != 'G') return 1003;
-    PostedUserCut *row = nullptr;
+    CallbackRow *row = nullptr;
     const int st = callback_crush_row_chain(env, q, int32_t(e - b), rmatind + b, rmatval + b, rhs[i], s, &row);
     if (st != 0) return st;
     row->purge = 0;
     row->local = local ? 1 : 0;
     append(&c->rejections, reinterpret_cast<PostedNode *>(row));
+  }
+  return 0;
+}
+
+int callback_addusercuts(ZLVENV *env, CallbackContext *q, int32_t rcnt, int64_t nzcnt, const double *rhs,
+                         const char *sense, const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
+                         const int32_t *purgeable, const int32_t *local) {
+  if (q == nullptr || q->context_id != ZLVCB_CTX_RELAXATION || q->record == nullptr) return 1811;
+  if (rcnt < 0) return 1003;
+  if (rcnt == 0) return 0;
+  if (rhs == nullptr || sense == nullptr || rmatbeg == nullptr || purgeable == nullptr || local == nullptr)
+    return 1004;
+  if (nzcnt < 0) return 1003;
+  if (nzcnt > 0 && (rmatind == nullptr || rmatval == nullptr)) return 1004;
+  auto *rec = static_cast<RelaxationRecord *>(q->record);
+  DetUncostedScope u(env);
+  for (int32_t i = 0; i < rcnt; ++i) {
+    // Begins, senses and finite values are checked besides what the crush
+    // checks: an entry outside its row's range would be read past the
+    // arrays, a bad sense or a non-finite coefficient would corrupt the
+    // relaxation.
+    const int64_t b = rmatbeg[i], e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
+    if (b < 0 || b > e || e > nzcnt || e - b > INT32_MAX) return 1003;
+    const char s = sense[i];
+    if (s != 'L' && s != 'G' && s != 'E' && s != 'g') return 1003;
+    if (!std::isfinite(rhs[i])) return 1003;
+    for (int64_t k = b; k < e; ++k)
+      if (!std::isfinite(rmatval[k])) return 1003;
+    CallbackRow *row = nullptr;
+    const int st = callback_crush_row_chain(env, q, int32_t(e - b), rmatind + b, rmatval + b, rhs[i], s, &row);
+    if (st != 0) return st;
+    row->purge = purgeable[i];
+    row->local = local[i];
+    append(&rec->user_cuts, reinterpret_cast<PostedNode *>(row));
   }
   return 0;
 }

@@ -51,7 +51,7 @@
 namespace {
 
 // One queued row as a cut of the list: 'G' rows are stored as 'L' rows.
-int add_row(ZLVENV *env, CutList *list, int type, const PostedUserCut *c) {
+int add_row(ZLVENV *env, CutList *list, int type, const CallbackRow *c) {
   Allocator *a = env->allocator;
   const int32_t nnz = c->nnz > 0 ? c->nnz : 0;
   int32_t *ind = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(nnz + 1)));
@@ -103,7 +103,7 @@ int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w
   // candidate meets first, at every worker.
   CutList *kept = miplazy_rejection_list(env, state, &st);
   for (const PostedNode *p = rows->first; p != nullptr && st == 0; p = p->next) {
-    const auto *c = reinterpret_cast<const PostedUserCut *>(p);
+    const auto *c = reinterpret_cast<const CallbackRow *>(p);
     // A local rejection holds in the node's subtree: at the root that is
     // the whole tree.
     if (c->local != 0 && !at_root && depth != 0) {

@@ -238,7 +238,7 @@ int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *
     const int64_t depth = noderec != nullptr ? noderec->depth : 0;
     auto *pending = static_cast<CutList *>(w->cutlist);
     for (PostedNode *p = rec.user_cuts.first; p != nullptr && st == 0; p = p->next) {
-      auto *c = reinterpret_cast<PostedUserCut *>(p);
+      auto *c = reinterpret_cast<CallbackRow *>(p);
       int type = 0;
       switch (c->purge) {
         case 0: type = 15; break;

@@ -126,7 +126,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
 struct PostedNode;
 // A user cut posted by a generic callback in the relaxation context: one
 // block holding the record and its index and value arrays.
-struct PostedUserCut {
+struct CallbackRow {
   PostedNode *prev;
   PostedNode *next;
   int32_t nnz;
