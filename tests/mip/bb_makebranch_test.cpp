@@ -364,6 +364,67 @@ TEST(MakeBranchReduced, ChangesOnRemovedColumnsBecomeRows) {
   ZLVcloseZELVO(&e);
 }
 
+// A change found infeasible by its column's type ends the changes before
+// any of them is mapped: an earlier change on a removed column leaves no
+// row in the branch.
+TEST(MakeBranchReduced, InfeasibleChangeStopsBeforeRowsOfRemovedColumns) {
+  int st = 0;
+  ZLVENVptr e = ZLVopenZELVO(&st);
+  ZLVLPptr user = ZLVcreateprob(e, &st, "fixed");
+  // Column 0 fixed at 1; two knapsack rows over six binaries.
+  const int n = 6;
+  const double obj[n] = {5, 11, 9, 8, 10, 6}, lb[n] = {1, 0, 0, 0, 0, 0}, ub[n] = {1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(e, user, n, obj, lb, ub, "BBBBBB", nullptr), 0);
+  const int beg[2] = {0, n}, ind[2 * n] = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5};
+  const double val[2 * n] = {3, 7, 5, 4, 6, 3, 2, 3, 6, 5, 4, 7}, rhs[2] = {14.5, 15.5};
+  ASSERT_EQ(ZLVaddrows(e, user, 0, 2, 2 * n, rhs, "LL", beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(e, user, -1), 0);
+  ASSERT_EQ(ZLVpresolve(e, user, 0), 0);
+  ZLVLP *search = user->presolve != nullptr ? user->presolve->presolved : nullptr;
+  ASSERT_NE(search, nullptr);
+  ZLVENV *env = api_inner_env(e);
+  const int32_t *map = nullptr;
+  ASSERT_EQ(preadv_presolve_maps(env, user, &map, nullptr), 0);
+  ASSERT_NE(map, nullptr);
+  ASSERT_LT(map[0], 0);  // the fixed column is gone
+  ASSERT_GE(map[1], 0);
+
+  MipWorkerContext worker{};
+  worker.node_stride = 1;
+  void *array = nullptr;
+  int32_t capacity = 0, count = 0;
+  BranchingRecord record{};
+  record.worker = &worker;
+  record.branches = &array;
+  record.capacity = &capacity;
+  record.count = &count;
+  CallbackContext ctx{};
+  ctx.env = env;
+  ctx.context_id = ZLVCB_CTX_BRANCHING;
+  ctx.record = &record;
+  ctx.problem = user;
+  ctx.search_problem = search;
+  ctx.node_lp = search;
+  const CallbackCallScope in_call(&ctx);
+  const int vind[2] = {0, 1};
+  const char lu[2] = {'U', 'U'};
+  // Column 0 'U' 0.5 is the row x0 <= 0 (empty once crushed, and violated,
+  // so a cut list keeps it); column 1 'U' -0.5 has no value in [0, 1].
+  const double bd[2] = {0.5, -0.5};
+  ZLVLCNT id = -1;
+  EXPECT_EQ(ZLVLcallbackmakebranch(reinterpret_cast<ZLVCALLBACKCONTEXTptr>(&ctx), 2, vind, lu, bd, 0, 0, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, 0.0, &id),
+            0);
+  auto *r = static_cast<BranchRecord *>(array);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(r->bounds->count, 0);
+  EXPECT_GT(r->child_bound, 1e37);
+  EXPECT_EQ(mipcpool_liverows(r->cuts), 0);
+  mipbrnch_freebranches(env, &r, capacity);
+  ZLVfreeprob(e, &user);
+  ZLVcloseZELVO(&e);
+}
+
 // ---- Searches branched by the callback -------------------------------------
 
 // How the callback makes its two children.

@@ -173,8 +173,9 @@ int callback_makebranch(ZLVENV *env, CallbackContext *q, int32_t varcnt, const i
       if (st != 0) return st;
     }
     const char *ctype = ud->ctype;
+    // The changes as the column types and the user's bounds make them;
+    // the first infeasible one marks the branch and ends the changes.
     bool infeasible = false;
-    int32_t m = 0;  // changes kept
     for (int32_t k = 0; k < varcnt && !infeasible; ++k) {
       const int32_t j = varind[k];
       char d = varlu[k];
@@ -206,13 +207,24 @@ int callback_makebranch(ZLVENV *env, CallbackContext *q, int32_t varcnt, const i
           infeasible = v < lb || v > ub;
         }
       }
-      if (infeasible) break;
+      L->indices[k] = j;
+      L->kinds[k] = d;
+      L->values[k] = v;
+    }
+    // Then each change on its search column: one presolve removed becomes
+    // a one-column row, a binary fixed in the node drops it (or makes the
+    // branch infeasible when it contradicts the fixing).
+    int32_t m = 0;  // changes kept
+    for (int32_t k = 0; k < varcnt && !infeasible; ++k) {
+      const int32_t j = L->indices[k];
+      const char d = L->kinds[k];
+      const double v = L->values[k];
+      const char type = ctype != nullptr ? ctype[j] : 'C';
       int32_t col = j;
       if (mapped) {
         st = search_column(env, q, q->search_problem, j, &col);
         if (st != 0) break;
         if (col < 0) {
-          // A column presolve removed: the change becomes a one-column row.
           const double coef = d == 'L' ? -1.0 : 1.0;
           st = callback_add_branch_constraint(env, q, 1, d == 'B' ? 'E' : 'L', &j, &coef, d == 'L' ? -v : v, br);
           if (st != 0) break;
@@ -225,7 +237,6 @@ int callback_makebranch(ZLVENV *env, CallbackContext *q, int32_t varcnt, const i
         const bool at0 = nub < 1e-10, at1 = nlb > 1e-10;
         if (at0 || at1) {
           infeasible = (d == 'L' && v > 1e-10 && at0) || (d == 'U' && v < 0.9999999999 && at1);
-          if (infeasible) break;
           continue;  // already fixed in the node
         }
       }
