@@ -413,6 +413,19 @@ TEST_F(Partitions, RefinementSplitsUndoesAndLeavesSingletonsAlone) {
   EXPECT_EQ(mipautom_initial_partition(s, three.data(), 2, clock()), -1);
 }
 
+// The colour cells lie in increasing colour order but are queued from the
+// largest colour down; neither splits anything here.
+TEST_F(Partitions, ColourCellsAreQueuedFromTheLargestColourDown) {
+  const std::vector<int64_t> two = {0, 0, 0, 1, 1, 1, 1};
+  ASSERT_EQ(mipautom_initial_partition(s, two.data(), 100, clock()), 0);
+  EXPECT_EQ(s->ncells, 2);
+  EXPECT_EQ(s->cellof[0]->size, 3);
+  EXPECT_EQ(s->cellof[3]->size, 4);
+  ASSERT_EQ(s->qcount, 2);
+  EXPECT_EQ(s->qitems[0], ~int64_t(3));
+  EXPECT_EQ(s->qitems[1], ~int64_t(0));
+}
+
 TEST_F(Partitions, CheckModeRejectsABranchThatCannotMatchTheFirstLeaf) {
   ASSERT_EQ(mipautom_initial_partition(s, colour.data(), 100, clock()), 0);
   // Individualises v at level 0, then at each further level the smallest

@@ -172,6 +172,12 @@ int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_
 // With check set the splits are compared with the first leaf: 1 on a
 // conflict. 0 when the queue is exhausted, -1 past the cell limit.
 int mipautom_refine(SymmetrySearch *s, int check, int64_t limit, DetClock *clock);
+// One splitter of the refinement: every cell is split by the number of
+// neighbours its vertices have in the singleton at position p, or in the
+// block start .. start+size-1. A splitter that split nothing has its queue
+// entry complemented (normal mode). True on a conflict (check mode).
+bool mipautom_split_by_vertex(SymmetrySearch *s, int check, int64_t p, DetClock *clock);
+bool mipautom_split_by_cell(SymmetrySearch *s, int check, int64_t size, int64_t start, DetClock *clock);
 int mipautom_individualize(SymmetrySearch *s, int64_t v, int check, DetClock *clock);
 void mipautom_undo_level(SymmetrySearch *s, DetClock *clock);
 int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock);

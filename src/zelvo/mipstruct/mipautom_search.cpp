@@ -103,9 +103,19 @@ void move_into_fragment(SymmetrySearch *s, int64_t u, SymmCell *X, SymmCell *F) 
   s->cellof[q] = F;
 }
 
-// Splits every cell by adjacency to the singleton at position p. *pushed
-// tells whether a fragment was queued. True on a conflict (check mode).
-bool split_by_vertex(SymmetrySearch *s, int check, int64_t p, bool *pushed, uint64_t *work) {
+// In normal mode the queue entry just taken, when it names this splitter
+// and the splitter pushed nothing, is complemented and counted.
+void mark_non_splitting(SymmetrySearch *s, int64_t start, bool pushed) {
+  if (s->qmode != 0 || pushed || s->qhead <= 0 || s->qitems[s->qhead - 1] != start) return;
+  s->qitems[s->qhead - 1] = ~start;
+  ++s->qnonsplit;
+}
+
+}  // namespace
+
+bool mipautom_split_by_vertex(SymmetrySearch *s, int check, int64_t p, DetClock *clock) {
+  uint64_t work = 0;
+  bool pushed = false;
   const int64_t v = s->order[p];
   const SymmetryGraph *g = s->graph;
   std::vector<SymmCell *> &touched = s->tlist;
@@ -113,7 +123,7 @@ bool split_by_vertex(SymmetrySearch *s, int check, int64_t p, bool *pushed, uint
   for (int64_t e = g->adjstart[v]; e < g->adjstart[v + 1]; ++e) {
     const int64_t u = g->adj[e];
     SymmCell *K = s->cellof[s->pos[u]];
-    ++*work;
+    ++work;
     if (K->next == nullptr && K->size <= 1) {
       // A singleton is only marked, and only in check mode.
       if (check && K->count == 0 && K->size == 1) {
@@ -140,14 +150,13 @@ bool split_by_vertex(SymmetrySearch *s, int check, int64_t p, bool *pushed, uint
     // position the splitter reached.
     const int64_t x = s->leaf_order[p];
     for (int64_t e = g->adjstart[x]; e < g->adjstart[x + 1]; ++e) {
-      ++*work;
+      ++work;
       if (s->cellof[s->leaf_pos[g->adj[e]]]->count == 0) {
         conflict = true;
         break;
       }
     }
   }
-  *pushed = false;
   for (SymmCell *K : touched) {
     SymmCell *N = K->next;
     K->next = nullptr;
@@ -164,14 +173,16 @@ bool split_by_vertex(SymmetrySearch *s, int check, int64_t p, bool *pushed, uint
     log_split(s, K->start, K->size + N->size);
     if (s->qmode == 1 || K->size >= N->size || s->inqueue[K->start]) push(s, N->start);
     else push(s, K->start);
-    *pushed = true;
+    pushed = true;
   }
+  mark_non_splitting(s, p, pushed);
+  detclock_charge(clock, work);
   return conflict;
 }
 
-// Splits every cell by the number of neighbours in the splitter block
-// start .. start+size-1. True on a conflict (check mode).
-bool split_by_cell(SymmetrySearch *s, int check, int64_t start, int64_t size, bool *pushed, uint64_t *work) {
+bool mipautom_split_by_cell(SymmetrySearch *s, int check, int64_t size, int64_t start, DetClock *clock) {
+  uint64_t work = 0;
+  bool pushed = false;
   const SymmetryGraph *g = s->graph;
   int64_t *copy = s->splitter_copy;
   for (int64_t k = 0; k < size; ++k) copy[k] = s->order[start + k];
@@ -182,7 +193,7 @@ bool split_by_cell(SymmetrySearch *s, int check, int64_t start, int64_t size, bo
     for (int64_t e = g->adjstart[w]; e < g->adjstart[w + 1]; ++e) {
       const int64_t u = g->adj[e];
       SymmCell *X = s->cellof[s->pos[u]];
-      ++*work;
+      ++work;
       if (X->next == nullptr && X->size == 1 && X->count <= 0) {
         // A singleton cell (not a fragment) counts its neighbours in the
         // splitter as a negative count, in check mode only.
@@ -215,7 +226,7 @@ bool split_by_cell(SymmetrySearch *s, int check, int64_t start, int64_t size, bo
       const int64_t x = s->leaf_order[start + k];
       for (int64_t e = g->adjstart[x]; e < g->adjstart[x + 1]; ++e) {
         const int64_t q = s->leaf_pos[g->adj[e]];
-        ++*work;
+        ++work;
         const int32_t c = s->cellof[q]->count;
         if (++s->counter[q] > (c < 0 ? -c : c)) {
           s->counter[q] = 0;
@@ -225,7 +236,6 @@ bool split_by_cell(SymmetrySearch *s, int check, int64_t start, int64_t size, bo
       }
     }
   }
-  *pushed = false;
   std::vector<SymmCell *> &chain = s->chain;
   for (SymmCell *K : touched) {
     chain.clear();
@@ -261,12 +271,12 @@ bool split_by_cell(SymmetrySearch *s, int check, int64_t start, int64_t size, bo
       for (size_t t = 0; t < live.size(); ++t)
         if (t != big) push(s, live[t]->start);
     }
-    *pushed = true;
+    pushed = true;
   }
+  mark_non_splitting(s, start, pushed);
+  detclock_charge(clock, work);
   return conflict;
 }
-
-}  // namespace
 
 int mipautom_refine(SymmetrySearch *s, int check, int64_t limit, DetClock *clock) {
   uint64_t work = 0;
@@ -283,13 +293,8 @@ int mipautom_refine(SymmetrySearch *s, int check, int64_t limit, DetClock *clock
       start = ~start;
     }
     SymmCell *c = s->cellof[start];
-    bool pushed = false;
-    const bool conflict = c->size == 1 ? split_by_vertex(s, check, start, &pushed, &work)
-                                       : split_by_cell(s, check, c->start, c->size, &pushed, &work);
-    if (s->qmode == 0 && !pushed) {
-      s->qitems[k] = ~s->qitems[k];
-      ++s->qnonsplit;
-    }
+    const bool conflict = c->size == 1 ? mipautom_split_by_vertex(s, check, start, clock)
+                                       : mipautom_split_by_cell(s, check, c->size, c->start, clock);
     if (conflict) {
       rc = 1;
       break;
@@ -505,7 +510,8 @@ int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_
     s->order[p] = v;
     s->pos[v] = p;
   }
-  for (int64_t c = 0; c <= cmax; ++c) {
+  // The cells are made and queued from the largest colour down.
+  for (int64_t c = cmax; c >= 0; --c) {
     const int64_t b = cnt[size_t(c)], e = cnt[size_t(c) + 1];
     if (e <= b) continue;
     SymmCell *cell = cell_new(s);
