@@ -412,14 +412,8 @@ TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
   }
 }
 
-// The dense hand-off runs the dense mode the factor record gives: its set
-// mode, else (threshold 0.01) its default mode. The light row's largest
-// entry (3.0, column 7) is not in column 0, whose largest (2.0) is in a
-// heavy row: by columns (mode 3) row 3 pivots on column 0 first; by rows
-// (mode 2) and by search (mode 1) the light row, first in the dense order,
-// pivots on column 7.
-TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
-  const int32_t m = 120, light = 50;
+// A dense matrix of entries in [0.5, 1.5) from a fixed xorshift sequence.
+DenseMatrix dense_block(int32_t m) {
   DenseMatrix a(m, m);
   uint64_t x = 0x9E3779B97F4A7C15ULL;
   for (int32_t j = 0; j < m; ++j)
@@ -429,6 +423,33 @@ TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
       x ^= x << 17;
       a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
     }
+  return a;
+}
+
+// Kernel B's elimination of the identity-mapped dense block with one light
+// row; the status, and the rank in *rank.
+int eliminate_dense(Model &M, LuFactorT<double, int32_t> *f, int32_t m, int32_t light, int32_t *rank) {
+  std::vector<int32_t> map(static_cast<size_t>(m));
+  for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+  std::vector<double> w_row(size_t(m), 1e3), w_var(size_t(3 * m), 1.0);
+  w_row[size_t(light)] = 0.0;
+  std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
+  int32_t ncols = m;
+  return factor_b_eliminate_files<double, int32_t>(
+      M.env, f, M.lp->lpdata, m, &ncols, map.data(), nullptr, nullptr, 0.01, 1e-13, w_row.data(),
+      w_var.data(), rd.data(), cd.data(), rank, nullptr, 0.0, nullptr, nullptr, nullptr, ~uint64_t{0}, 0,
+      nullptr);
+}
+
+// The dense hand-off runs the dense mode the factor record gives: its set
+// mode, else (threshold 0.01) its default mode. The light row's largest
+// entry (3.0, column 7) is not in column 0, whose largest (2.0) is in a
+// heavy row: by columns (mode 3) row 3 pivots on column 0 first; by rows
+// (mode 2) and by search (mode 1) the light row, first in the dense order,
+// pivots on column 7.
+TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
+  const int32_t m = 120, light = 50;
+  DenseMatrix a = dense_block(m);
   a.at(3, 0) = 2.0;
   a.at(light, 7) = 3.0;
   struct Case {
@@ -441,16 +462,8 @@ TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
     auto *f = lu_as<double, int32_t>(M.lp->factor);
     f->factor_ints[0] = c.mode;
     f->factor_ints[1] = c.default_mode;
-    std::vector<int32_t> map(static_cast<size_t>(m));
-    for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
-    std::vector<double> w_row(size_t(m), 1e3), w_var(size_t(3 * m), 1.0);
-    w_row[size_t(light)] = 0.0;
-    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
-    int32_t ncols = m, rank = 0;
-    const int st = factor_b_eliminate_files<double, int32_t>(
-        M.env, f, M.lp->lpdata, m, &ncols, map.data(), nullptr, nullptr, 0.01, 1e-13,
-        w_row.data(), w_var.data(), rd.data(), cd.data(), &rank, nullptr, 0.0, nullptr, nullptr,
-        nullptr, ~uint64_t{0}, 0, nullptr);
+    int32_t rank = 0;
+    const int st = eliminate_dense(M, f, m, light, &rank);
     ASSERT_EQ(st, 0) << c.mode << " " << c.default_mode;
     EXPECT_EQ(rank, m) << c.mode << " " << c.default_mode;
     EXPECT_EQ(f->row_of_slot[0], c.row) << c.mode << " " << c.default_mode;
@@ -463,15 +476,7 @@ TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
 // as in a block of the hand-off's own), and the record keeps it.
 TEST(KernelBElim, DenseHandOffUsesTheRecordsDenseBuffer) {
   const int32_t m = 120, light = 50;
-  DenseMatrix a(m, m);
-  uint64_t x = 0x9E3779B97F4A7C15ULL;
-  for (int32_t j = 0; j < m; ++j)
-    for (int32_t i = 0; i < m; ++i) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
-    }
+  DenseMatrix a = dense_block(m);
   std::vector<int32_t> first_rows;
   for (bool given : {false, true}) {
     Model M(a, std::string(size_t(m), 'E'));
@@ -488,16 +493,8 @@ TEST(KernelBElim, DenseHandOffUsesTheRecordsDenseBuffer) {
       f->dense_buffer = buf;
       f->dense_capacity = bytes;
     }
-    std::vector<int32_t> map(static_cast<size_t>(m));
-    for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
-    std::vector<double> w_row(size_t(m), 1e3), w_var(size_t(3 * m), 1.0);
-    w_row[size_t(light)] = 0.0;
-    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
-    int32_t ncols = m, rank = 0;
-    const int st = factor_b_eliminate_files<double, int32_t>(
-        M.env, f, M.lp->lpdata, m, &ncols, map.data(), nullptr, nullptr, 0.01, 1e-13,
-        w_row.data(), w_var.data(), rd.data(), cd.data(), &rank, nullptr, 0.0, nullptr, nullptr,
-        nullptr, ~uint64_t{0}, 0, nullptr);
+    int32_t rank = 0;
+    const int st = eliminate_dense(M, f, m, light, &rank);
     ASSERT_EQ(st, 0) << given;
     ASSERT_EQ(rank, m) << given;
     if (!given) {
