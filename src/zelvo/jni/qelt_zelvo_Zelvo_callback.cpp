@@ -351,7 +351,11 @@ CallbackData g_node_release = {nullptr, nullptr, 0, nullptr, 0};
 
 // Calls "callIt" of the record's object with the signature and arguments;
 // the int result, or 1006 when Java raised an exception (before or during
-// the call). Nothing is cached: the method is looked up at every call.
+// the call): the int CallIntMethod gives after an exception means nothing,
+// and handed on it would let the engine go on as if the callback had
+// succeeded. With an exception already pending Java is not called (no
+// JNI call is valid then) and the exception is left as it is. Nothing is
+// cached: the method is looked up at every call.
 template <class... Args>
 int call_it(CallbackThread &t, const CallbackData *d, const char *sig, Args... args) {
   JNIEnv *je = t.je;

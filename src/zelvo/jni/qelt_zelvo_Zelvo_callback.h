@@ -36,8 +36,10 @@ struct JavaCallbackRef {
 
 // The attach rule of every trampoline: GetEnv first, attach only a thread
 // that is not attached, and detach after the call only when this call
-// attached it. Between enter and leave the thread counts as inside a
-// callback of env (the environment of the registration).
+// attached it. An engine thread left attached would outlive its task as a
+// Java thread the VM waits for at shutdown, and its pending exceptions
+// would reach nobody. Between enter and leave the thread counts as inside
+// a callback of env (the environment of the registration).
 struct CallbackThread {
   JavaVM *vm = nullptr;
   JNIEnv *je = nullptr;
