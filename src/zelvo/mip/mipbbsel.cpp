@@ -1014,10 +1014,10 @@ struct Decision {
   double downdelta = 0, updelta = 0, value = 0, score = -kHuge;
 };
 
-int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
-                const SosRecord *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
-                std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided,
-                int32_t *priority, int32_t rootflag) {
+int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
+                         const SosRecord *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
+                         std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided,
+                         int32_t *priority, int32_t rootflag) {
   MipBranchCands *c = w->cands;
   *hasresults = 0;
   const LpData *d = lp->lpdata;
@@ -1030,15 +1030,22 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
   int32_t c0 = 0;
   if (itstamp != c->last_sb_stamp && pc != nullptr) {
     c->last_sb_stamp = itstamp;
-    for (int32_t k = 0; k < c->nint; ++k) {
-      if (c->down[k] < 0) continue;
-      const int32_t j = entry_column(lp, c, k);
-      if (j < 0 || j >= d->cols || mipbbvar_pcost_reliable(state, w, itstamp, thr, j)) continue;
-      lk.push_back(k);
-      lcols.push_back(j);
-      lvals.push_back(w->x[j]);
-      if (pc->work.down_count[j] == 0 || pc->work.up_count[j] == 0) ++c0;
+    mipbbvar_pcost_rdlock(env, pc);
+    try {
+      for (int32_t k = 0; k < c->nint; ++k) {
+        if (c->down[k] < 0) continue;
+        const int32_t j = entry_column(lp, c, k);
+        if (j < 0 || j >= d->cols || mipbbvar_pcost_reliable(state, w, itstamp, thr, j)) continue;
+        lk.push_back(k);
+        lcols.push_back(j);
+        lvals.push_back(w->x[j]);
+        if (pc->work.down_count[j] == 0 || pc->work.up_count[j] == 0) ++c0;
+      }
+    } catch (...) {
+      mipbbvar_pcost_unlock(pc);
+      throw;
     }
+    mipbbvar_pcost_unlock(pc);
   }
   const double z = w->node_obj;
   bool newcollect = false;
@@ -1141,18 +1148,23 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
         if (ouris_is_qp(lp)) lookahead = int32_t(std::min(2.0 * lookahead, 2147483647.0));
       }
       std::vector<char> pref(static_cast<size_t>(listed));
+      mipbbvar_pcost_rdlock(env, pc);
       for (int32_t i = 0; i < listed; ++i) {
         const int32_t j = lcols[size_t(i)];
         const bool dn = pc->work.down_count[j] != 0, upc = pc->work.up_count[j] != 0;
         pref[size_t(i)] = dn && !upc ? 'U' : upc && !dn ? 'D' : dn ? 'N' : 'B';
       }
+      mipbbvar_pcost_unlock(pc);
       const int st = run_strong(env, lp, w, state, sos, ctype, lcols.data(), listed, w->int_tol, dobj.data(),
                                 uobj.data(), dcnt.data(), ucnt.data(), pref.data(), lookahead, w->dgradient,
                                 /*free_limits=*/1);
       if (st != 0) {
         const int m = map_strong_status(st);
         if (m == 114 || m == 108 || m == 132) return m;
-        listed = 0;  // the fallback decision stands
+        // Any other failure: the candidate list is emptied so that the
+        // selection takes the most fractional candidate above.
+        c->nint = c->nind = 0;
+        return 0;
       } else {
         measured = true;
         newcollect = true;
@@ -1416,7 +1428,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
           flags.assign(size_t(d->cols), 0);
           dgain.assign(size_t(d->cols), 0);
           ugain.assign(size_t(d->cols), 0);
-          st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
+          st = mipbbvar_reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
                            priority, rootflag);
         } catch (const std::bad_alloc &) {
           st = 1001;
