@@ -303,6 +303,34 @@ TYPED_TEST(Solves, PairSolveDropsSmallSecondValuesAlone) {
   lu_record_free(nullptr, &f);
 }
 
+// alpha is read only below its dim, listed or not: a position past dim
+// (here with a value in the caller's larger buffer) is not taken.
+TYPED_TEST(Solves, PairSolveReadsAlphaOnlyBelowItsDim) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 5;
+  DenseMatrix d(m, m);
+  for (int32_t i = 0; i < m; ++i) d.at((i + 1) % m, i) = 2.0;
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, d)), 0);
+  std::vector<double> av(size_t(m), 0.0);
+  av[3] = 7.0;
+  std::vector<int32_t> ai = {3, 0, 0, 0, 0};
+  for (int32_t nnz : {1, -1}) {
+    SCOPED_TRACE(nnz);
+    DenseIndexedVec alpha{2, nnz, ai.data(), av.data()};
+    std::vector<int32_t> oi(static_cast<size_t>(m));
+    std::vector<double> ov(static_cast<size_t>(m)), w(static_cast<size_t>(m), 1.0);
+    SparseVec out{0, oi.data(), ov.data()};
+    solve_btran_pair(f, &out, 1, w.data(), &alpha, detmt_dummy_clock());
+    EXPECT_EQ(w, std::vector<double>(size_t(m), 0.0));
+    ASSERT_EQ(out.count, 1);
+    EXPECT_EQ(out.indices[0], 2);
+    EXPECT_DOUBLE_EQ(out.values[0], 0.5);
+  }
+  lu_record_free(nullptr, &f);
+}
+
 }  // namespace
 
 namespace {

@@ -1448,11 +1448,14 @@ void utpass_pair(LuFactorT<R, I> *f, int32_t r, const DenseIndexedVec *alpha, in
     note(r);
   }
   if (alpha != nullptr) {
+    // alpha holds dim values: positions at or past dim (or past m) are
+    // not read, whatever its list says.
+    const int32_t top = std::min(m, alpha->dim);
     const bool listed = alpha->nnz >= 0;
-    const int32_t cnt = listed ? alpha->nnz : m;
+    const int32_t cnt = listed ? alpha->nnz : top;
     for (int32_t q = 0; q < cnt; ++q) {
       int32_t j = listed ? alpha->indices[q] : q;
-      if (j < 0 || j >= m || alpha->values[j] == 0) continue;
+      if (j < 0 || j >= top || alpha->values[j] == 0) continue;
       wc[j] = R(alpha->values[j]);
       note(j);
     }
