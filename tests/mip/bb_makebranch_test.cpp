@@ -23,6 +23,32 @@
 
 namespace {
 
+// A branching context of one worker on the search problem, its branch
+// array and counts held in the scope.
+struct BranchingScope {
+  MipWorkerContext worker{};
+  void *array = nullptr;
+  int32_t capacity = 0, count = 0;
+  BranchingRecord record{};
+  CallbackContext ctx{};
+  BranchingScope(ZLVENV *env, ZLVLP *user, ZLVLP *search) {
+    worker.node_stride = 1;
+    record.worker = &worker;
+    record.branches = &array;
+    record.capacity = &capacity;
+    record.count = &count;
+    ctx.env = env;
+    ctx.context_id = ZLVCB_CTX_BRANCHING;
+    ctx.record = &record;
+    ctx.problem = user;
+    ctx.search_problem = search;
+    ctx.node_lp = search;
+  }
+  BranchingScope(const BranchingScope &) = delete;
+  BranchingScope &operator=(const BranchingScope &) = delete;
+};
+
+
 // A context of the branching kind around the fixture's problem (user,
 // search and node problem at once) and a worker at node objective 10.
 class MakeBranchTest : public MipTest {
@@ -320,22 +346,10 @@ TEST(MakeBranchReduced, ChangesOnRemovedColumnsBecomeRows) {
   double offset = 0, one = 1;
   ASSERT_EQ(ZLVcrushform(e, user, 1, &removed, &one, &plen, &offset, pind.data(), pval.data()), 0);
 
-  MipWorkerContext worker{};
-  worker.node_stride = 1;
-  void *array = nullptr;
-  int32_t capacity = 0, count = 0;
-  BranchingRecord record{};
-  record.worker = &worker;
-  record.branches = &array;
-  record.capacity = &capacity;
-  record.count = &count;
-  CallbackContext ctx{};
-  ctx.env = env;
-  ctx.context_id = ZLVCB_CTX_BRANCHING;
-  ctx.record = &record;
-  ctx.problem = user;
-  ctx.search_problem = search;
-  ctx.node_lp = search;
+  BranchingScope scope(env, user, search);
+  void *&array = scope.array;
+  int32_t &capacity = scope.capacity, &count = scope.count;
+  CallbackContext &ctx = scope.ctx;
   const CallbackCallScope in_call(&ctx);
   const int ind[2] = {kept, removed};
   const char lu[2] = {'U', 'U'};
@@ -389,22 +403,10 @@ TEST(MakeBranchReduced, InfeasibleChangeStopsBeforeRowsOfRemovedColumns) {
   ASSERT_LT(map[0], 0);  // the fixed column is gone
   ASSERT_GE(map[1], 0);
 
-  MipWorkerContext worker{};
-  worker.node_stride = 1;
-  void *array = nullptr;
-  int32_t capacity = 0, count = 0;
-  BranchingRecord record{};
-  record.worker = &worker;
-  record.branches = &array;
-  record.capacity = &capacity;
-  record.count = &count;
-  CallbackContext ctx{};
-  ctx.env = env;
-  ctx.context_id = ZLVCB_CTX_BRANCHING;
-  ctx.record = &record;
-  ctx.problem = user;
-  ctx.search_problem = search;
-  ctx.node_lp = search;
+  BranchingScope scope(env, user, search);
+  void *&array = scope.array;
+  int32_t &capacity = scope.capacity, &count = scope.count;
+  CallbackContext &ctx = scope.ctx;
   const CallbackCallScope in_call(&ctx);
   const int vind[2] = {0, 1};
   const char lu[2] = {'U', 'U'};
