@@ -24,6 +24,7 @@ struct Sink {
   int writes = 0, flushes = 0;
   int fail_at = -1;  // write call that fails
   int flush_status = 0;
+  std::vector<size_t> sizes;  // octets handed over per write call
 };
 
 void sink_write(const void *d, size_t, size_t n, void *arg, int *err) {
@@ -34,6 +35,7 @@ void sink_write(const void *d, size_t, size_t n, void *arg, int *err) {
   }
   const unsigned char *p = static_cast<const unsigned char *>(d);
   s->bytes.insert(s->bytes.end(), p, p + n);
+  s->sizes.push_back(n);
 }
 
 int sink_flush(void *arg) {
@@ -120,6 +122,9 @@ TEST(BerWrite, OctetsOfTheTypedFamilies) {
       {[&](BerWriter *w) { return ber_write_int_array_tagged(w, 3, 200, 1, i1); }, "FF 81 48 03 02 01 07"},
       {[&](BerWriter *w) { return ber_write_int_array_tagged(w, 0, 4294967295u, 1, i1); }, "3F 8F FF FF FF 7F 03 02 01 07"},
       {[&](BerWriter *w) { return ber_write_int_array(w, 0, nullptr); }, "30 00"},
+      {[&](BerWriter *w) { return ber_write_int_array_tagged(w, 2, 3, 0, nullptr); }, "A3 00"},
+      {[&](BerWriter *w) { return ber_write_int_array_tagged(w, 0, 16, 2, i2); }, "30 06 02 01 07 02 01 FE"},
+      {[&](BerWriter *w) { return ber_write_int_array_tagged(w, 0, 17, 2, i2); }, "31 06 02 01 07 02 01 FE"},
       {[&](BerWriter *w) { return ber_write_uint(w, 4294967295u); }, "02 05 00 FF FF FF FF"},
       {[&](BerWriter *w) { return ber_write_int(w, -129); }, "02 02 FF 7F"},
       {[&](BerWriter *w) { return ber_write_uchar_enum(w, 200); }, "0A 02 00 C8"},
@@ -235,6 +240,46 @@ TEST(BerWrite, LengthsBackPatchedOrClosedByEndOfContents) {
   EXPECT_EQ(Bytes(b.begin() + 4000, b.begin() + 4002), hex("30 80"));
 }
 
+// Where an integer array starts relative to the 4,096-octet blocks decides
+// whether its length octet is still buffered when it closes. Padding of
+// NULL elements (two octets each) places the array; the sink must see only
+// whole blocks while the array is written.
+TEST(BerWrite, IntegerArrayLengthFormByStartOffset) {
+  std::vector<int32_t> v(2048, 300);
+  const Bytes item = hex("02 02 01 2C");
+  const struct {
+    int pad_nulls, n;
+    Bytes head, tail;
+    size_t blocks_during_call;
+  } cases[] = {
+      {0, 1500, hex("30 82 17 70"), {}, 0},
+      {2000, 1500, hex("30 80"), hex("00 00"), 1},
+      {4000, 1023, hex("30 82 0F FC"), {}, 1},
+      {0, 2048, hex("30 80"), hex("00 00"), 1},
+      {50, 2048, hex("30 80"), hex("00 00"), 1},
+      {2000, 2048, hex("30 80"), hex("00 00"), 1},
+      {4000, 2048, hex("30 80"), hex("00 00"), 2},
+  };
+  for (const auto &c : cases) {
+    Sink s;
+    BerWriter *w = ber_writer_open(&s, sink_write, sink_flush);
+    for (int i = 0; i < c.pad_nulls; ++i) {
+      ASSERT_EQ(ber_write_null(w), BER_OK);
+    }
+    const size_t before = s.sizes.size();
+    EXPECT_EQ(ber_write_int_array(w, c.n, v.data()), BER_OK);
+    const std::vector<size_t> during(s.sizes.begin() + static_cast<std::ptrdiff_t>(before),
+                                     s.sizes.end());
+    EXPECT_EQ(during, std::vector<size_t>(c.blocks_during_call, 4096))
+        << c.pad_nulls << " " << c.n;
+    EXPECT_EQ(ber_writer_close(w), BER_OK);
+    Bytes expect = repeat({}, hex("05 00"), c.pad_nulls, {});
+    const Bytes array = repeat(c.head, item, c.n, c.tail);
+    expect.insert(expect.end(), array.begin(), array.end());
+    EXPECT_EQ(s.bytes, expect) << c.pad_nulls << " " << c.n;
+  }
+}
+
 TEST(BerWrite, CallbacksAndFailures) {
   Sink s;
   BerWriter *w = ber_writer_open(&s, sink_write, sink_flush);
@@ -247,6 +292,11 @@ TEST(BerWrite, CallbacksAndFailures) {
   w = ber_writer_open(&f, sink_write, sink_flush);
   std::vector<int32_t> v(5000, 300);
   EXPECT_EQ(ber_write_int_array(w, v.size(), v.data()), BER_IO);
+  // The loop stopped at the first failed spill: the opening and 2,048 items
+  // stay buffered, nothing counts as handed over, no length is patched.
+  EXPECT_EQ(w->flushed, 0);
+  EXPECT_EQ(w->buffered, 2 + 4 * 2048);
+  EXPECT_EQ(w->octets[1], 0x80);
   f.fail_at = 1;  // the close's write fails too: flush is not called
   EXPECT_EQ(ber_writer_close(w), BER_IO);
   EXPECT_EQ(f.flushes, 0);
@@ -299,6 +349,44 @@ TEST(BerRoundTrip, EveryIntegerKind) {
                     ber_write_##K, ber_read_##K);                                            \
   roundtrip_ints<T>(extremes_and_random<T>(rng), ber_write_##K##_enum_array,               \
                     ber_read_##K##_enum_array, ber_write_##K##_enum, ber_read_##K##_enum);
+  BER_INT_KINDS(KIND)
+#undef KIND
+}
+
+void expect_enum_twin(const Bytes &ints, const Bytes &enums, const char *kind) {
+  ASSERT_EQ(ints.size(), enums.size()) << kind;
+  size_t differ = 0;
+  for (size_t k = 0; k < ints.size(); ++k) {
+    if (ints[k] != enums[k]) {
+      ++differ;
+      EXPECT_EQ(ints[k], 0x02) << kind << " at " << k;
+      EXPECT_EQ(enums[k], 0x0A) << kind << " at " << k;
+    }
+  }
+  EXPECT_GT(differ, 0u) << kind;
+}
+
+// Every ENUMERATED array writes its INTEGER twin's octets with 0x0A for
+// each item identifier; the array element stays a universal SEQUENCE.
+TEST(BerWrite, EnumeratedArraysMatchTheirIntegerTwins) {
+  std::mt19937_64 rng(11);
+#define KIND(K, T)                                                                             \
+  {                                                                                            \
+    const std::vector<T> vals = extremes_and_random<T>(rng);                                   \
+    const Bytes a = write_with(                                                                \
+        [&](BerWriter *w) { return ber_write_##K##_array(w, vals.size(), vals.data()); });    \
+    const Bytes e = write_with(                                                                \
+        [&](BerWriter *w) { return ber_write_##K##_enum_array(w, vals.size(), vals.data()); }); \
+    const Bytes at = write_with([&](BerWriter *w) {                                            \
+      return ber_write_##K##_array_tagged(w, 2, 40, vals.size(), vals.data());                 \
+    });                                                                                        \
+    const Bytes et = write_with([&](BerWriter *w) {                                            \
+      return ber_write_##K##_enum_array_tagged(w, 2, 40, vals.size(), vals.data());            \
+    });                                                                                        \
+    expect_enum_twin(a, e, #K);                                                                \
+    expect_enum_twin(at, et, #K);                                                              \
+    EXPECT_EQ(at[0], 0xBF) << #K;                                                              \
+  }
   BER_INT_KINDS(KIND)
 #undef KIND
 }
