@@ -514,6 +514,29 @@ TEST_F(Query, FixedFormIsRefusedByTheEngines) {
   load_freeprob(env, &fixed);
 }
 
+// The certificate refuses quadratic problems, and judges the handle's own
+// type even when a fixed form stands behind it.
+TEST_F(Query, FarkasCertificateRefusesQuadraticProblems) {
+  double proof = 0.0;
+  const struct {
+    int32_t type;
+    int status;
+  } cases[] = {{ZLV_PROB_QP, 1018}, {7, 1018}, {10, 1031}, {11, 1031}};
+  for (const auto &c : cases) {
+    lp->probtype = c.type;
+    EXPECT_EQ(ZLVdualfarkas(env, lp, nullptr, &proof), c.status) << c.type;
+  }
+  ZLVLP *fixed = load_createprob(env, nullptr, "fixed");
+  ASSERT_NE(fixed, nullptr);
+  lp->fixed_form = fixed;
+  lp->probtype = 8;  // fixed MIQP: its fixed form is a plain problem
+  EXPECT_EQ(ZLVdualfarkas(env, lp, nullptr, &proof), 1018);
+  EXPECT_NE(printed().find("1018: Not available for quadratic programs"), std::string::npos);
+  lp->fixed_form = nullptr;
+  lp->probtype = ZLV_PROB_LP;
+  load_freeprob(env, &fixed);
+}
+
 TEST_F(Query, OffsetProtectedColumnsAndWeights) {
   lp->lpdata->objoffset = -2.5;
   double off = 0;
@@ -769,6 +792,10 @@ TEST_F(Query, SlackRangeIsCheckedInTheBody) {
                              ": 'end' value 3 is greater than 2.\n"
                              "ZELVO Error  1200: Index is outside range of valid values.\n");
   }
+  // An end below the begin is an empty range the body does not check: the
+  // engine answers that there is no solution.
+  EXPECT_EQ(ZLVgetslack(env, lp, v, -1, -2), 1217);
+  EXPECT_EQ(printed().find("1205"), std::string::npos);
   // The value queries leave the range to the solution engine, which names
   // the plain routine.
   EXPECT_EQ(ZLVSgetx(env, lp, v, 0, 9), 1200);

@@ -364,6 +364,8 @@ ZLVSCNT apiS_getsiftphase1cnt(ZLVCENVptr env, ZLVCLPptr lp) {
 
 char *api_getstatstring(ZLVCENVptr env, int status, char *buffer) {
   ZLVENV *inner = api_inner_env(env);
+  // A null buffer would be written through; it is refused like a bad
+  // environment, silently.
   if (api_check_env_lp(inner, nullptr) != 0 || buffer == nullptr) return nullptr;
   if (query_getstatstring(status, buffer) == nullptr) return nullptr;
   if (zlvicu_check_utf8(inner, buffer) != 0) return nullptr;
