@@ -281,6 +281,39 @@ public class LpGroup {
     Check.eq("ftran", 0, Zelvo.ZLVftran(env, lp, col));
     Check.near("ftran of a basic column", 1.0, Math.abs(col[0]) + Math.abs(col[1]), 1e-9);
     Check.yes("binvrow row", Math.abs(y[0]) + Math.abs(y[1]) > 0);
+    // btran of e_0 in place is row 0 of the inverse.
+    double[] e0 = {1, 0};
+    Check.eq("btran", 0, Zelvo.ZLVSbtran(env, lp, e0));
+    for (int i = 0; i < 2; i++) Check.near("btran = binvrow " + i, y[i], e0[i], 1e-12);
+
+    // Null arrays reach the export as null pointers; only the given one is written.
+    Check.eq("getbase, both null", 0, Zelvo.ZLVgetbase(env, lp, null, null));
+    int[] r3 = {-7, -7};
+    Check.eq("getbase, rows only", 0, Zelvo.ZLVSgetbase(env, lp, null, r3));
+    for (int i = 0; i < 2; i++) Check.eq("row status " + i, rstat[i], r3[i]);
+    long start = Zelvo.ZLVcloneprob(env, lp, st);
+    Check.yes("clone for copystart", start != 0 && st[0] == 0);
+    Check.eq("copystart, statuses only", 0,
+        Zelvo.ZLVcopystart(env, start, cstat, rstat, null, null, null, null));
+    Check.eq("solve from the start", 0, Zelvo.ZLVprimopt(env, start));
+    Check.eq("optimal start: no iteration", 0, Zelvo.ZLVgetitcnt(env, start));
+    Check.free(env, start);
+
+    // The norm killers take the problem alone; a null problem is the export's 1002.
+    Check.eq("killdnorms", 0, Zelvo.ZLVkilldnorms(lp));
+    Check.eq("killdnorms of 0", 1002, Zelvo.ZLVkilldnorms(0));
+    Check.eq("Skillpnorms of 0", 1002, Zelvo.ZLVSkillpnorms(0));
+
+    // Strong branching on x0 = 1.5: the wide limit passes above 2^31 unchanged.
+    int[] sbIdx = {0};
+    double[] down = new double[1], up = new double[1], down32 = new double[1], up32 = new double[1];
+    Check.eq("strongbranch", 0, Zelvo.ZLVstrongbranch(env, lp, sbIdx, 1, down32, up32, 1000));
+    Check.eq("Sstrongbranch, limit 3e9", 0,
+        Zelvo.ZLVSstrongbranch(env, lp, sbIdx, 1, down, up, 3_000_000_000L));
+    Check.near("down objective", down32[0], down[0], 1e-9);
+    Check.near("up objective", up32[0], up[0], 1e-9);
+    Check.yes("branching does not improve: " + down[0] + " " + up[0],
+        down[0] >= 2.5 - 1e-9 && up[0] >= 2.5 - 1e-9);
   }
 
   static void ranging(long env, long lp) {
