@@ -100,9 +100,10 @@ int getobj(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int objind, double
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
+  // The three widths share one body, whose range messages name the int-width routine.
   if (s == 0)
-    s = zlvmultiobj_getobj(f.env(), p, routine, objind, coef, begin, end, offset, weight,
-                           priority, abstol, reltol);
+    s = zlvmultiobj_getobj(f.env(), p, "ZLVmultiobjgetobj", objind, coef, begin, end, offset,
+                           weight, priority, abstol, reltol);
   return f.finish(s);
 }
 }  // namespace
