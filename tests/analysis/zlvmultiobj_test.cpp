@@ -12,6 +12,7 @@
 #include "../model/chgfixture.h"
 #include "support/failalloc.h"
 #include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -369,6 +370,21 @@ TEST_F(MultiObjTest, ValuesAtTheSolution) {
   EXPECT_DOUBLE_EQ(v, objval);
   EXPECT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 7, &v), 1003);
   EXPECT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 7, nullptr), 1004);
+
+  // The evaluation is charged per column for objective 0 and per stored
+  // entry for a secondary one; reading x and the objective costs the same
+  // in every call.
+  auto ticks = [&](auto call) {
+    const uint64_t t0 = detmt_env_clock(env)->count;
+    EXPECT_EQ(call(), 0);
+    return detmt_env_clock(env)->count - t0;
+  };
+  const uint64_t t_obj0 = ticks([&] { return ZLVmultiobjgetobjval(handle, lp, 0, &v); });
+  const uint64_t t_obj1 = ticks([&] { return ZLVmultiobjgetobjval(handle, lp, 1, &v); });
+  const uint64_t t_prio4 =
+      ticks([&] { return ZLVmultiobjgetobjvalbypriority(handle, lp, 4, &v); });
+  EXPECT_EQ(t_obj0 - t_obj1, 2u * 4 - 3u * 1);
+  EXPECT_EQ(t_prio4 - t_obj1, 3u * 1);
 
   // All values at once, with the blended value per priority in ascending order.
   double values[3], blended[2];

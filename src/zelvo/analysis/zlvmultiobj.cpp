@@ -202,8 +202,14 @@ int read_point(ZLVENV *env, ZLVLP *lp, double **x, double **obj) {
   // With no columns the solution still has to exist.
   s = solution_getx(env, lp, *x, 0, n - 1);
   if (s == 0 && n > 0) s = query_getobj(env, lp, *obj, 0, n - 1);
-  detmt_charge(env, uint64_t(n) * 2);
   return s;
+}
+
+// Work of evaluating objective i: two units per column for objective 0,
+// three per stored entry for a secondary objective.
+uint64_t value_work(const ZLVLP *lp, const ObjectiveSet *set, int32_t i) {
+  if (i == 0) return uint64_t(lp->lpdata->cols) * 2;
+  return uint64_t(set->records[i].nzcnt) * 3;
 }
 
 }  // namespace
@@ -858,7 +864,10 @@ int zlvmultiobj_getobjval(ZLVENV *env, ZLVLP *lp, int32_t objind, double *value)
   if (objind < 0 || objind >= zlvmultiobj_count(env, lp)) return 1200;
   double *x = nullptr, *obj = nullptr;
   int s = read_point(env, lp, &x, &obj);
-  if (s == 0) *value = value_at(lp, lp->lpdata->objset, objind, x, obj, lp->lpdata->cols);
+  if (s == 0) {
+    *value = value_at(lp, lp->lpdata->objset, objind, x, obj, lp->lpdata->cols);
+    detmt_charge(env, value_work(lp, lp->lpdata->objset, objind));
+  }
   zlvsys_free(alloc_of(env), &x);
   zlvsys_free(alloc_of(env), &obj);
   return s;
@@ -872,12 +881,15 @@ int zlvmultiobj_getobjvalbypriority(ZLVENV *env, ZLVLP *lp, int32_t priority, do
     const int32_t count = zlvmultiobj_count(env, lp);
     bool found = false;
     double sum = 0;
+    uint64_t work = 0;
     for (int32_t i = 0; i < count; ++i) {
       const ObjectiveRecord &r = set != nullptr ? set->records[i] : defobj;
       if (r.priority != priority) continue;
       found = true;
       sum += r.weight * value_at(lp, set, i, x, obj, lp->lpdata->cols);
+      work += value_work(lp, set, i);
     }
+    detmt_charge(env, work);
     if (found)
       *value = sum;
     else
