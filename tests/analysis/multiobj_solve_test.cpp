@@ -97,6 +97,24 @@ TEST(MultiObjSolve, LevelsAndTolerances) {
     EXPECT_EQ(ZLVmultiobjgetdblinfo(e.env, e.lp, 0, &bound, 17), 1217);  // a dimension
     EXPECT_EQ(ZLVmultiobjgetintinfo(e.env, e.lp, 2, &pri, 17), 1217);
     EXPECT_EQ(ZLVmultiobjgetintinfo(e.env, e.lp, 0, &pri, 23), 1200);
+    // Each getter serves its kinds only: the priority is a dimension, the
+    // iteration count (item 8) a count, the bound a double.
+    ZLVLONG wide = -1;
+    ZLVINT dim = -1;
+    ASSERT_EQ(ZLVmultiobjgetlonginfo(e.env, e.lp, 0, &wide, 17), 0);
+    EXPECT_EQ(wide, pri);
+    ASSERT_EQ(ZLVSmultiobjgetdiminfo(e.env, e.lp, 0, &dim, 17), 0);
+    EXPECT_EQ(dim, pri);
+    EXPECT_EQ(ZLVLmultiobjgetcntinfo(e.env, e.lp, 0, &wide, 17), 1217);
+    EXPECT_EQ(ZLVmultiobjgetlonginfo(e.env, e.lp, 0, &wide, 15), 1217);
+    int its = -1;
+    ZLVLONG cnt = -1;
+    ASSERT_EQ(ZLVmultiobjgetintinfo(e.env, e.lp, 0, &its, 8), 0);
+    ASSERT_EQ(ZLVSmultiobjgetcntinfo(e.env, e.lp, 0, &cnt, 8), 0);
+    EXPECT_EQ(cnt, its);
+    dim = -1;
+    EXPECT_EQ(ZLVLmultiobjgetdiminfo(e.env, e.lp, 0, &dim, 8), 1217);
+    EXPECT_EQ(dim, -1);
   }
 }
 
