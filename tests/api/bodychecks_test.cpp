@@ -365,7 +365,10 @@ TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
       {"chgqpcoef, row = column count", ZLVchgqpcoef(env, lp, 2, 0, 1.0), 1200, 1},
       {"copyqpsep, no array", ZLVcopyqpsep(env, lp, nullptr), 1004, 1},
       {"copyquad, no array", ZLVcopyquad(env, lp, nullptr, one, one, val), 1004, 1},
-      {"getqpcoef, column out of range", ZLVgetqpcoef(env, lp, 0, 2, &coef), 1200, 2},
+      // The engine checks the indices: 1200 alone, no range message.
+      {"getqpcoef, column out of range", ZLVgetqpcoef(env, lp, 0, 2, &coef), 1200, 1},
+      {"getqpcoef, row below 0", ZLVgetqpcoef(env, lp, -1, 0, &coef), 1200, 1},
+      {"getqpcoef, no value cell", ZLVgetqpcoef(env, lp, 1, 0, nullptr), 0, 0},
       {"getqpcoef", ZLVgetqpcoef(env, lp, 1, 0, &coef), 0, 0},
       {"getquad", ZLVgetquad(env, lp, &nz, beg, nullptr, nullptr, 0, &sur, 0, 1), 0, 0},
       {"qpindefcertificate", ZLVqpindefcertificate(env, lp, nullptr), 5004, 1},

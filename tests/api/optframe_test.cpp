@@ -234,6 +234,21 @@ TEST_F(OptFrame, NetworkFirstOnAQpRunsThePrimalQpSimplex) {
   EXPECT_EQ(ZLVgetstat(env, lp), 1);
 }
 
+// The indefiniteness certificate runs in the optimising frame: its
+// callback-configuration check refuses a generic with a legacy callback;
+// a problem without Q is refused first, before the frame.
+TEST_F(OptFrame, IndefinitenessCertificateRunsTheFrame) {
+  double x[2] = {0, 0};
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, lpcb, nullptr), 0);
+  EXPECT_EQ(ZLVqpindefcertificate(env, lp, x), 5004);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 1, 1, 2.0), 0);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVqpindefcertificate(env, lp, x), 1060);
+  EXPECT_EQ(error_count(1060), 1);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
 TEST_F(OptFrame, GenericWithLegacyCallbackIsRefusedBeforeAnyWork) {
   ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
   ASSERT_EQ(ZLVsetlpcallbackfunc(env, lpcb, nullptr), 0);

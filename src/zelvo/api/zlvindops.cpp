@@ -6,6 +6,7 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/api/zlvoptops.h"
 #include "zelvo/api/qcon_query.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
@@ -381,19 +382,12 @@ int apiL_copyquad(ZLVCENVptr env, ZLVLPptr lp, const ZLVLNNZ *beg, const int *cn
   return copyquad(env, lp, beg, cnt, ind, val);
 }
 
-// Reads the handle itself.
+// Reads the handle itself; the engine syncs the change cache and checks
+// both indices (1200).
 int api_getqpcoef(ZLVCENVptr env, ZLVCLPptr lp, int i, int j, double *coef) {
   ApiFrame f(env, "ZLVgetqpcoef");
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
-  if (s == 0 && coef == nullptr) s = 1004;
-  if (s == 0) s = cache_sync_lp(f.env(), as_lp(lp));
-  if (s == 0) {
-    const int32_t n = query_numcols(f.env(), as_lp(lp));
-    if (!api_check_range(f.env(), f.routine(), i, i, 0, n) ||
-        !api_check_range(f.env(), f.routine(), j, j, 0, n))
-      s = 1200;
-  }
   if (s == 0) s = qp_getqpcoef(f.env(), as_lp(lp), i, j, coef);
   return f.finish(s);
 }
@@ -433,10 +427,11 @@ int getquad(ZLVCENVptr env, ZLVCLPptr lp, Nnz *nzcnt, Nnz *qmatbeg, int *ind, do
   int64_t cnt = 0, sur = 0;
   s = qpqrychg_getquad(f.env(), p, &cnt, wide, ind, val, int64_t(space), &sur, begin, end);
   if (s == 0 || s == 1207) {
+    // Every requested value is stored, clamped when it does not fit.
     int n = 0;
-    if (nzcnt != nullptr) n = store(cnt, nzcnt);
-    if (surplus != nullptr && n == 0) n = store(sur, surplus);
-    for (int64_t k = 0; k < len && wide != nullptr && n == 0; ++k) n = store(wide[k], qmatbeg + k);
+    if (nzcnt != nullptr) n |= store(cnt, nzcnt);
+    if (surplus != nullptr) n |= store(sur, surplus);
+    for (int64_t k = 0; k < len && wide != nullptr; ++k) n |= store(wide[k], qmatbeg + k);
     if (n != 0) s = n;
   }
   zlvsys_free(a, &wide);
@@ -453,14 +448,24 @@ int apiL_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, ZLVLNNZ *qmatbeg,
   return getquad(env, lp, nzcnt, qmatbeg, qmatind, qmatval, space, surplus, begin, end);
 }
 
+namespace {
+int qpindefcertificate_engine(ZLVENV *env, ZLVLP *lp, void *x) {
+  return stubs_qpindefcertificate(env, lp, static_cast<double *>(x));
+}
+}  // namespace
+
+// The quadratic data and the vector are tested before the optimising frame
+// prints anything.
 int api_qpindefcertificate(ZLVCENVptr env, ZLVCLPptr lp, double *x) {
-  ApiFrame f(env, "ZLVqpindefcertificate", API_CHANGES);
-  ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
-  if (s == 0 && !ouris_has_qpdata(p)) s = 5004;
-  if (s == 0 && x == nullptr) s = 1003;
-  if (s == 0) s = stubs_qpindefcertificate(f.env(), p, x);
-  return f.finish(s);
+  {
+    ApiFrame f(env, "ZLVqpindefcertificate", API_CHANGES);
+    ZLVLP *p = nullptr;
+    int s = f.enter_data(lp, &p);
+    if (s == 0 && !ouris_has_qpdata(p)) s = 5004;
+    if (s == 0 && x == nullptr) s = 1003;
+    if (s != 0) return f.finish(s);
+  }
+  return api_optframe(env, as_lp(lp), "ZLVqpindefcertificate", qpindefcertificate_engine, x);
 }
 
 namespace {
@@ -536,8 +541,8 @@ int getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *lincnt, Nnz *quadcnt, double *
                          int64_t(quadspace), quadsurplus != nullptr ? &qs : nullptr, which);
   if (s == 0 || s == 1207) {
     int n = 0;
-    if (quadcnt != nullptr) n = store(qc, quadcnt);
-    if (quadsurplus != nullptr && n == 0) n = store(qs, quadsurplus);
+    if (quadcnt != nullptr) n |= store(qc, quadcnt);
+    if (quadsurplus != nullptr) n |= store(qs, quadsurplus);
     if (n != 0) s = n;
   }
   // Insufficient space is an answer here, never reported.
