@@ -219,7 +219,15 @@ TEST_F(QconStore, NamesDefaultAndChange) {
   EXPECT_EQ(name(3), "q4");
   EXPECT_EQ(ZLVgetqconstrindex(env, lp, "cone", &idx), 0);
   EXPECT_EQ(idx, 2);
+  // A name not found is reported like any other failure of the lookup.
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  std::string errors;
+  auto keep = [](void *h, const char *text) { *static_cast<std::string *>(h) += text; };
+  ASSERT_EQ(ZLVaddfuncdest(env, err, &errors, keep), 0);
   EXPECT_EQ(ZLVgetqconstrindex(env, lp, "none", &idx), 1210);
+  ASSERT_EQ(ZLVdelfuncdest(env, err, &errors, keep), 0);
+  EXPECT_NE(errors.find("1210"), std::string::npos) << errors;
 
   int which[1] = {1};
   char nm[] = "ball";

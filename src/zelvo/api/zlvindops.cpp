@@ -587,7 +587,7 @@ int api_getqconstrindex(ZLVCENVptr env, ZLVCLPptr lp, const char *lp_str, int *i
   int32_t i = -1;
   if (s == 0) s = qcon_index(f.env(), p, use, &i);
   if (s == 0) *index = i;
-  return f.finish_lookup(s);
+  return f.finish(s);
 }
 
 namespace {
