@@ -159,7 +159,11 @@ TEST(SuperbasicList, NumericHelpers) {
   EXPECT_DOUBLE_EQ(superbas_list_bound_dot(&l, map.data(), st.data(), 5, lo.data(), up.data(), clk),
                    2 * up[1] + (-1) * lo[2]);
   // Violation: k=1 status 2 value 2 > 0 -> 2; k=2 status 0 value -1 -> 1.
-  EXPECT_DOUBLE_EQ(superbas_list_dual_infeasibility(&l, map.data(), st.data(), 5, clk), 3.0);
+  EXPECT_DOUBLE_EQ(superbas_list_violation(&l, map.data(), st.data(), 5, clk), 3.0);
+  // A status-3 variable counts |v| whatever the sign; k = 5 stays beyond
+  // the limit.
+  const std::vector<int32_t> st3 = {0, 3, 3, 0, 0, 3};
+  EXPECT_DOUBLE_EQ(superbas_list_violation(&l, map.data(), st3.data(), 5, clk), 2.0 + 1.0);
   std::vector<double> dst(6, 0.0);
   superbas_list_scatter(&l, dst.data(), map.data(), clk);
   EXPECT_EQ(dst[1], 2.0);

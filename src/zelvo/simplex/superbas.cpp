@@ -271,8 +271,8 @@ double superbas_list_bound_dot(const IndexValueList *l, const int32_t *map, cons
   return s;
 }
 
-double superbas_list_dual_infeasibility(const IndexValueList *l, const int32_t *map, const int32_t *stat,
-                                        int32_t limit, DetClock *clock) {
+double superbas_list_violation(const IndexValueList *l, const int32_t *map, const int32_t *stat,
+                               int32_t limit, DetClock *clock) {
   double s = 0.0;
   for (int32_t p = 0; p < l->count; ++p) {
     const int32_t k = map[l->index[p]];

@@ -51,12 +51,17 @@ double superbas_list_signed_dot(const IndexValueList *l, const int32_t *map, int
 double superbas_list_bound_dot(const IndexValueList *l, const int32_t *map, const int32_t *stat,
                                int32_t limit, const double *lo, const double *up,
                                DetClock *clock);
-// Dual infeasibility of the dual list's entries under the statuses stat of
-// their basic variables (map: position -> variable; entries whose variable
-// is limit or more are passed over): |v| for status 3, -v for status 0
-// with v < 0, v for status 2 with v > 0.
-double superbas_list_dual_infeasibility(const IndexValueList *l, const int32_t *map, const int32_t *stat,
-                                        int32_t limit, DetClock *clock);
+// Violation of the entries under the statuses stat of their mapped
+// variables (map: index -> variable; entries whose variable is limit or
+// more are passed over): |v| for status 3, -v for status 0 with v < 0, v
+// for status 2 with v > 0. With the dual list and the head as map it is
+// the entries' dual infeasibility, the name the crossover uses.
+double superbas_list_violation(const IndexValueList *l, const int32_t *map, const int32_t *stat,
+                               int32_t limit, DetClock *clock);
+inline double superbas_list_dual_infeasibility(const IndexValueList *l, const int32_t *map,
+                                               const int32_t *stat, int32_t limit, DetClock *clock) {
+  return superbas_list_violation(l, map, stat, limit, clock);
+}
 void superbas_list_scatter(const IndexValueList *l, double *d, const int32_t *map,
                            DetClock *clock);
 // Structural columns write x[index]; range and unit columns write y at
