@@ -20,6 +20,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/dmegiddo.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -539,6 +540,54 @@ TEST(CrossoverUtil, RefreshedMarksMoveThePhaseOneRightHandSide) {
   // Refreshing again changes nothing more.
   megutil_refresh_dual_marks(t.lp, 0, -1, 3, cols, ratios, 0, nullptr, 0.0, 0.0, detmt_dummy_clock());
   EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
+}
+
+TEST(CrossoverUtil, SwitchOverShiftRemovesTheDualInfeasibilityOfAColumnMadeSuperbasic) {
+  // One row x0 + x1 <= 10, its slack basic. Column 0 sits at its upper
+  // bound 10 in the statuses but at 5 in the stored values, with true
+  // reduced cost +1 (dual infeasible at the upper bound; stored negated as
+  // -1). The threshold search makes it superbasic; its working cost must
+  // then move by -1 so that its reduced cost becomes 0, whatever status
+  // the search left it in.
+  sxtest::Lp t(1, 2, {1, 1}, "L", {10});
+  SolutionRecord *s = t.lp->solution;
+  solution_head(s)[0] = t.S();
+  t.stat()[0] = 2;
+  t.stat()[1] = 0;
+  ASSERT_EQ(load_alloc_basis(t.env, t.lp), 0);
+  BasisRecord *b = t.lp->basis;
+  Allocator *a = t.env->allocator;
+  b->x = static_cast<double *>(zlvsys_calloc(a, 2, sizeof(double)));
+  b->dj = static_cast<double *>(zlvsys_calloc(a, 2, sizeof(double)));
+  b->rowval = static_cast<double *>(zlvsys_calloc(a, 1, sizeof(double)));
+  b->pi = static_cast<double *>(zlvsys_calloc(a, 1, sizeof(double)));
+  ASSERT_TRUE(b->x != nullptr && b->dj != nullptr && b->rowval != nullptr && b->pi != nullptr);
+  b->x[0] = 5.0;
+  b->rowval[0] = 5.0;
+  double *dj = solution_redcost(s);
+  dj[0] = -1.0;
+  dj[1] = 0.5;
+  std::vector<double> red(size_t(t.N()), 0.0);
+  red[0] = 1.0;
+  red[1] = 0.5;
+  std::vector<int32_t> target(size_t(t.N()), -1);
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  double *cost = t.lp->dual->cost;
+  const double before = cost[0], other = cost[1];
+  const LpData *d = t.lp->lpdata;
+  ASSERT_EQ(dmegiddo_prepare_primal(t.env, t.lp, d->lb, d->ub, d->rhs, 0, red.data(), target.data()), 0);
+  EXPECT_EQ(t.stat()[0], 3);
+  EXPECT_EQ(target[0], 2);
+  ASSERT_EQ(s->plist.count, 1);
+  EXPECT_EQ(s->plist.value[0], 5.0);
+  EXPECT_DOUBLE_EQ(solution_basicval(s)[0], 5.0);
+  EXPECT_DOUBLE_EQ(cost[0] - before, -1.0);
+  EXPECT_EQ(red[0], 0.0);
+  // Column 1 is dual feasible at its lower bound: no shift, its rate kept.
+  EXPECT_EQ(cost[1], other);
+  EXPECT_EQ(red[1], 0.5);
 }
 
 TEST(CrossoverUtil, DualListSortPutsHeavyRowsFirstFromOneHundredRows) {

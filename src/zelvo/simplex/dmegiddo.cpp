@@ -334,18 +334,19 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
         red[j] = 0.0;
         continue;
       }
+      // The reduced cost in its own sign, as red still holds it from the
+      // stored dual solution: the solution record's copy is negated for the
+      // columns that were at the upper bound when it was computed, which the
+      // statuses no longer tell once the search has moved a column. A shift
+      // by the stored value would double such a column's dual infeasibility
+      // instead of removing it.
+      const double d_true = red[j];
       const double v = target[j] == 2 ? -dj[j] : dj[j];
       bool infeasible = false;
       if (target[j] == 0) infeasible = v < -1e-10;
       else if (target[j] == 2) infeasible = v > 1e-10;
       else infeasible = std::fabs(v) > 1e-10;
-      if (infeasible && w != nullptr && w->cost != nullptr) {
-        // The reduced cost in its own sign (stored negated at the upper
-        // bound): a shift by the stored value would double a column's dual
-        // infeasibility at its upper bound instead of removing it.
-        const double d_true = stat[j] == 2 ? -dj[j] : dj[j];
-        shift_cost_by(&w->perturb, lp, j, -sense * d_true);
-      }
+      if (infeasible && w != nullptr && w->cost != nullptr) shift_cost_by(&w->perturb, lp, j, -sense * d_true);
       red[j] = infeasible ? 0.0 : v;
     }
     const int32_t *head = solution_head(s);
