@@ -80,6 +80,7 @@ TEST_F(Params, FailuresAreReportedOnce) {
       {1236, [](ZLVENVptr e) { return ZLVsetstrparam(e, kWorkDir, "a\nb"); }},
       {1004, [](ZLVENVptr e) { return ZLVsetstrparam(e, kWorkDir, nullptr); }},
       {1004, [](ZLVENVptr e) { return ZLVgetintparam(e, kThreads, nullptr); }},
+      {1004, [](ZLVENVptr e) { return ZLVgetparamtype(e, kThreads, nullptr); }},
       {1013, [](ZLVENVptr e) {
          ZLVINT v;
          return ZLVgetintparam(e, kTimeLim, &v);

@@ -236,6 +236,8 @@ int api_getparamtype(ZLVCENVptr handle, int id, int *type) {
   ApiFrame f(handle, "ZLVgetparamtype");
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
+  // The engine skips a null result pointer; refuse it here rather than
+  // answer 0 with nothing delivered.
   if (s == 0 && type == nullptr) s = 1004;
   if (s == 0) s = uset_getparamtype(f.env(), id, type);
   return f.finish(s);
