@@ -1,6 +1,7 @@
 // Basis-selection factorisation: file growth and the row-wise L copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -206,8 +207,9 @@ TEST(SelectFiles, RowFileCompressionAndColumnPurge) {
   }
 }
 
+// queue_max: the largest count the row queue was made with.
 template <class R, class I>
-void drop_columns_cleans_changed_rows() {
+void drop_columns_cleans_changed_rows(int32_t queue_max) {
   Model M(rank_three(), "LLLLL");
   M.lp->lpdata->lb[2] = 0.0;
   M.lp->lpdata->ub[2] = 2.0;
@@ -224,7 +226,7 @@ void drop_columns_cleans_changed_rows() {
                        parked = {0, 0, 0, 0, 1};
   std::vector<R> range = {0, 0, 0, 0, 0.5};
   CountQueue *q = nullptr;
-  ASSERT_EQ(faclink_queue_create(M.env, 5, 10, 'r', &q), 0);
+  ASSERT_EQ(faclink_queue_create(M.env, 5, queue_max, 'r', &q), 0);
   factor_rowfile_drop_columns<R, I>(M.lp, range.data(), col_list.data(), 5, 1, start.data(),
                                     len.data(), idx.data(), val.data(), col_len.data(),
                                     row_piv.data(), col_piv.data(), parked.data(), q,
@@ -256,20 +258,25 @@ void drop_columns_cleans_changed_rows() {
   EXPECT_EQ(idx[13], -1);
   EXPECT_EQ(double(range[4]), 1.0);
   // The row queue: largest count 5 - 1, pivoted row 3 left out, row 4 parked.
-  EXPECT_EQ(q->maxcount, 4);
+  // A queue made narrower keeps its own largest count: its lists cannot
+  // take a count above it.
+  EXPECT_EQ(q->maxcount, std::min(queue_max, 4));
   std::vector<int32_t> count_of(5, -2);
   for (int32_t c = 0; c <= q->maxcount + 1; ++c)
     for (CountNode *n = q->heads[c]; n != nullptr; n = n->next)
       count_of[size_t(n->index < 0 ? ~n->index : n->index)] = c;
-  EXPECT_EQ(count_of, (std::vector<int32_t>{3, 0, 1, -2, 5}));
+  // The parked list sits one past the largest count.
+  EXPECT_EQ(count_of, (std::vector<int32_t>{3, 0, 1, -2, q->maxcount + 1}));
   faclink_queue_free(M.env, &q);
 }
 
 TEST(SelectFiles, DropColumnsCleansChangedRows) {
-  drop_columns_cleans_changed_rows<double, int64_t>();
-  drop_columns_cleans_changed_rows<double, int32_t>();
-  drop_columns_cleans_changed_rows<long double, int64_t>();
-  drop_columns_cleans_changed_rows<long double, int32_t>();
+  for (int32_t queue_max : {10, 3}) {
+    drop_columns_cleans_changed_rows<double, int64_t>(queue_max);
+    drop_columns_cleans_changed_rows<double, int32_t>(queue_max);
+    drop_columns_cleans_changed_rows<long double, int64_t>(queue_max);
+    drop_columns_cleans_changed_rows<long double, int32_t>(queue_max);
+  }
 }
 
 // Pivot (row 0, column 0) of

@@ -463,7 +463,10 @@ void factor_rowfile_drop_columns(ZLVLP *lp, Real *row_range_max, const int32_t *
     work += 3 * uint64_t(n);
   }
   if (any && row_queue != nullptr) {
-    // Rows hold at most one entry per unpivoted active column.
+    // Rows hold at most one entry per unpivoted active column. The queue's
+    // lists were sized when it was made and cannot be widened: the largest
+    // count only comes down to that bound, never below the longest row,
+    // so no row is filed past the end of the lists.
     int32_t top = col_capacity - pivot_count;
     if (top < 0) top = 0;
     if (top < row_queue->maxcount) {
