@@ -201,46 +201,50 @@ TEST(Symbolic, StatisticsAndHistogramTexts) {
 namespace {
 
 TEST(Symbolic, QuadraticObjectiveFactor) {
-  // Q with the pattern of a path 0-1-2-3-4 plus the corner (0, 4).
-  int st = 0;
-  ZLVENV *env = env_openzelvo(&st);
-  ASSERT_EQ(st, 0);
-  const int32_t n = 5;
-  std::vector<std::vector<int32_t>> cols = {{0, 1, 4}, {0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {0, 3, 4}};
-  std::vector<int64_t> beg;
-  std::vector<int32_t> cnt, ind, ident = {0, 1, 2, 3, 4};
-  for (auto &c : cols) {
-    beg.push_back(int64_t(ind.size()));
-    cnt.push_back(int32_t(c.size()));
-    ind.insert(ind.end(), c.begin(), c.end());
+  // Q with the pattern of a path 0-1-2-3-4 plus the corner (0, 4); the
+  // factor's worker count leaves the summary without a thread line.
+  for (int32_t workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ASSERT_EQ(st, 0);
+    const int32_t n = 5;
+    std::vector<std::vector<int32_t>> cols = {{0, 1, 4}, {0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {0, 3, 4}};
+    std::vector<int64_t> beg;
+    std::vector<int32_t> cnt, ind, ident = {0, 1, 2, 3, 4};
+    for (auto &c : cols) {
+      beg.push_back(int64_t(ind.size()));
+      cnt.push_back(int32_t(c.size()));
+      ind.insert(ind.end(), c.begin(), c.end());
+    }
+    SparseFactor *f = nullptr;
+    ASSERT_EQ(barinit_factor_new(env, &f, n, n, 0, workers), 0);
+    zlvparams_set_int(env, ZLV_PARAM_BARDISPLAY, 1);
+    Capture cap;
+    ASSERT_EQ(message_addfuncdest(env, env->chnl_results, &cap, Capture::fn), 0);
+    ASSERT_EQ(barorder_order_q(env, n, ident.data(), beg.data(), cnt.data(), ind.data(), ident.data(), f->perm), 0);
+    EXPECT_NE(cap.text.find("Number of nonzeros in lower triangle of Q = 5\n"), std::string::npos) << cap.text;
+    const QSymbolic q{ident.data(), beg.data(), cnt.data(), ind.data(), ident.data()};
+    ASSERT_EQ(barsymbo_report_q(env, f, n, &q, f->perm, f->iperm), 0);
+    EXPECT_NE(cap.text.find("Summary statistics for factor of Q:\n  Rows in Factor            = 5\n"), std::string::npos);
+    EXPECT_EQ(cap.text.find("Threads"), std::string::npos);
+    // The structure holds the fill of the order.
+    std::vector<std::set<int32_t>> fill(5);
+    for (int32_t c = 0; c < n; ++c)
+      for (int32_t r : cols[size_t(c)])
+        if (f->iperm[r] > f->iperm[c]) fill[size_t(f->iperm[c])].insert(f->iperm[r]);
+    for (int32_t k = 0; k < n; ++k)
+      for (int32_t a : fill[size_t(k)])
+        for (int32_t b : fill[size_t(k)])
+          if (b > a) fill[size_t(a)].insert(b);
+    for (int32_t k = 0; k < n; ++k) {
+      const std::set<int32_t> have(f->colrows[k] + 1, f->colrows[k] + f->colcount[k]);
+      for (int32_t r : fill[size_t(k)]) EXPECT_TRUE(have.count(r));
+    }
+    message_delfuncdest(env, env->chnl_results, &cap, Capture::fn);
+    barinit_factor_free(env, &f);
+    ZLVcloseZELVO(&env);
   }
-  SparseFactor *f = nullptr;
-  ASSERT_EQ(barinit_factor_new(env, &f, n, n, 0, 1), 0);
-  zlvparams_set_int(env, ZLV_PARAM_BARDISPLAY, 1);
-  Capture cap;
-  ASSERT_EQ(message_addfuncdest(env, env->chnl_results, &cap, Capture::fn), 0);
-  ASSERT_EQ(barorder_order_q(env, n, ident.data(), beg.data(), cnt.data(), ind.data(), ident.data(), f->perm), 0);
-  EXPECT_NE(cap.text.find("Number of nonzeros in lower triangle of Q = 5\n"), std::string::npos) << cap.text;
-  const QSymbolic q{ident.data(), beg.data(), cnt.data(), ind.data(), ident.data()};
-  ASSERT_EQ(barsymbo_report_q(env, f, n, &q, f->perm, f->iperm), 0);
-  EXPECT_NE(cap.text.find("Summary statistics for factor of Q:\n  Rows in Factor            = 5\n"), std::string::npos);
-  EXPECT_EQ(cap.text.find("Threads"), std::string::npos);
-  // The structure holds the fill of the order.
-  std::vector<std::set<int32_t>> fill(5);
-  for (int32_t c = 0; c < n; ++c)
-    for (int32_t r : cols[size_t(c)])
-      if (f->iperm[r] > f->iperm[c]) fill[size_t(f->iperm[c])].insert(f->iperm[r]);
-  for (int32_t k = 0; k < n; ++k)
-    for (int32_t a : fill[size_t(k)])
-      for (int32_t b : fill[size_t(k)])
-        if (b > a) fill[size_t(a)].insert(b);
-  for (int32_t k = 0; k < n; ++k) {
-    const std::set<int32_t> have(f->colrows[k] + 1, f->colrows[k] + f->colcount[k]);
-    for (int32_t r : fill[size_t(k)]) EXPECT_TRUE(have.count(r));
-  }
-  message_delfuncdest(env, env->chnl_results, &cap, Capture::fn);
-  barinit_factor_free(env, &f);
-  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

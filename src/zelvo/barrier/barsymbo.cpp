@@ -428,7 +428,9 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
     ZLVCHNL *ch = env_results_channel(env);
     message_printf(env, ch, "%s", kind == 'b' ? "Summary statistics for Cholesky factor:\n"
                                               : "Summary statistics for factor of Q:\n");
-    if (threads > 1) message_printf(env, ch, "  Threads                   = %d\n", threads);
+    // The Q and cone factors report a single thread whatever their workers.
+    if (kind == 'b' && threads > 1)
+      message_printf(env, ch, "  Threads                   = %d\n", threads);
     message_printf(env, ch, "  Rows in Factor            = %lld\n", static_cast<long long>(order));
     message_printf(env, ch, "  Integer space required    = %.0f\n", intspace);
     message_printf(env, ch, "  Total non-zeros in factor = %.0f\n", lnz);
