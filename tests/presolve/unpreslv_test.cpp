@@ -386,3 +386,46 @@ TEST(Postsolve, FailedBasisFetchPrints1115) {
 }
 
 }  // namespace
+namespace {
+
+// Bound strengthening on: when a column sits at a strengthened bound, a
+// ranged row said to be at one end of its range whose range column lies
+// away from that end goes out superbasic, like the columns and rows.
+TEST(Postsolve, StrengthenedBoundsFreeRangedRowsAwayFromTheirEnds) {
+  Session s;
+  // min -x0 - x1 - x2: x0 + x1 <= 10, x1 + x2 in [1, 21], x0 + x2 >= 2;
+  // x0 >= 0 (its upper bound 10 is implied), x1, x2 in [0, 5].
+  const double obj[3] = {-1, -1, -1}, rhs[3] = {10, 1, 2}, rng[3] = {0, 20, 0};
+  const char sense[3] = {'L', 'R', 'G'};
+  const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 2}, ind[6] = {0, 2, 0, 1, 1, 2};
+  const double val[6] = {1, 1, 1, 1, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {1e20, 5, 5};
+  ASSERT_EQ(ZLVcopylp(s.env, s.lp, 3, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_BNDSTRENIND, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_AGGIND, 0), 0);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  const PresolveState *ps = s.lp->presolve;
+  ASSERT_NE(ps->strengthened, nullptr);
+  ASSERT_EQ(ps->ncols, 4);
+  for (int j = 0; j < 4; ++j) {
+    ASSERT_EQ(ps->col_code[j], j);
+  }
+  ASSERT_EQ(ps->strengthened[0], 1);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(s.env, s.lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  // The reduced problem unsolved, with x0 and the range column at their
+  // (strengthened) upper bounds and the ranged row nonbasic: the values
+  // start from zero, far from both.
+  const int rc[4] = {2, 1, 0, 2}, rr[3] = {1, 0, 1};
+  ASSERT_EQ(ZLVcopybase(s.env, const_cast<ZLVLP *>(red), rc, rr), 0);
+  ASSERT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC), 0);
+  int cstat[3] = {-9, -9, -9}, rstat[3] = {-9, -9, -9};
+  ASSERT_EQ(ZLVgetbase(s.env, s.lp, cstat, rstat), 0);
+  EXPECT_EQ(cstat[0], 3);
+  EXPECT_EQ(rstat[1], 3);
+  EXPECT_EQ(rstat[0], 1);
+  EXPECT_EQ(rstat[2], 1);
+}
+
+}  // namespace

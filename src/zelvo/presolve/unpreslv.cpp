@@ -1016,6 +1016,26 @@ void unpreslv_group_duals(ZLVENV *env, ZLVLP *lp, ReductionRecord *const *group,
 
 namespace {
 
+// The dual's bound columns, after the last column a row names, come in the
+// order of their single entry's row (the presolved column they belong to),
+// at most two per row: the first one of row r, found by bisection.
+int32_t first_bound_column(const LpData *q, int32_t last, int32_t r) {
+  int32_t lo = last + 1, hi = q->cols;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t row = q->matcnt[mid] > 0 ? q->matind[q->matbeg[mid]] : -1;
+    if (row < r)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+bool bound_column_of(const LpData *q, int32_t k, int32_t r) {
+  return k < q->cols && q->matcnt[k] > 0 && q->matind[q->matbeg[k]] == r;
+}
+
 // Statuses of the original problem from the presolved basis (or from the
 // column codes alone when pc is null).
 void original_statuses(const PresolveState *ps, const LpData *q, const int32_t *pc,
@@ -1054,8 +1074,7 @@ void original_statuses(const PresolveState *ps, const LpData *q, const int32_t *
       continue;
     }
     int32_t nonneg_basic = 0, other_basic = 0;
-    for (int32_t k = last + 1; k < q->cols; ++k) {
-      if (q->matcnt[k] <= 0 || q->matind[q->matbeg[k]] != c) continue;
+    for (int32_t k = first_bound_column(q, last, c); bound_column_of(q, k, c); ++k) {
       const double a = q->matval[q->matbeg[k]];
       if (pc[k] != 1) continue;
       if (a * -qsense >= 0) nonneg_basic = 1; else other_basic = 1;
@@ -1322,10 +1341,8 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
         x[j] = ok && ppi != nullptr ? ppi[r] : 0.0;
         if (dj == nullptr) continue;
         double v = ok ? ps_[r] : 0.0;
-        for (int32_t k = last + 1; ok && k < qn; ++k) {
-          if (qd->matcnt[k] <= 0 || qd->matind[qd->matbeg[k]] != r) continue;
+        for (int32_t k = ok ? first_bound_column(qd, last, r) : qn; bound_column_of(qd, k, r); ++k)
           v += qd->matval[qd->matbeg[k]] < 0 ? -px[k] : px[k];
-        }
         dj[j] = v * sense;
       }
     }
@@ -1387,6 +1404,19 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
         cstat[j] = 3;
         ++count;
       }
+    }
+    // Range columns through their rows: a ranged row said to be at one end
+    // of its range whose range column lies away from that end.
+    const int32_t kend = ps->orig_ncols_full < n ? ps->orig_ncols_full : n;
+    for (int32_t i = 0, k = first_range_column(ps, d); i < dm && i < m && k < kend; ++i) {
+      if (d->sense[i] != 'R') continue;
+      const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+      const double lo = r < 0 ? r : 0.0, hi = r > 0 ? r : 0.0;
+      if ((rstat[i] == 0 && std::fabs(x[k] - lo) > tol) || (rstat[i] == 2 && std::fabs(x[k] - hi) > tol)) {
+        rstat[i] = 3;
+        ++count;
+      }
+      ++k;
     }
     for (int32_t i = 0; i < dm && i < m; ++i)
       if (rstat[i] == 0 && std::fabs(slack[i]) > tol) {
