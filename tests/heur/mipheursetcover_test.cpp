@@ -125,6 +125,56 @@ TEST_F(SetCover, RowsAndDemands) {
   EXPECT_EQ(obj, 1e75);
 }
 
+// Starting multipliers: u_i is the least c_j / d_j over the row's columns
+// with d_j the sum of 1 / b over a column's rows. A row of negative demand
+// counts with its sign: a column only there has a negative ratio, one
+// whose demands cancel to d_j = 0 has none.
+TEST_F(SetCover, StartingMultipliers) {
+  const struct {
+    const char *what;
+    std::vector<double> obj;
+    std::vector<bruteforce::Row> rows;
+    std::vector<double> u;
+  } table[] = {
+      {"cover and multi-cover rows",
+       {3, 6, 1, 4, 8},
+       {{'G', 1, 0, {0, 1}, {1, 1}}, {'G', 2, 0, {1, 2, 3, 4}, {1, 1, 1, 1}}},
+       {3, 2}},
+      {"a row of demand -1",
+       {1, 1, 1, 1},
+       {{'G', 1, 0, {3}, {1}}, {'G', -1, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}},
+       {0, -1}},
+  };
+  for (const auto &t : table) {
+    bruteforce::Mip mip = binaries(t.obj);
+    mip.rows = t.rows;
+    SetCoverData *d = extract(mip);
+    ASSERT_NE(d, nullptr) << t.what;
+    std::vector<double> u(t.u.size(), 99);
+    mipheursetcover_initial_multipliers(env, d, u.data());
+    EXPECT_EQ(u, t.u) << t.what;
+    mipheursetcover_free(env, &d);
+  }
+}
+
+// Outputs on a problem with no cover form: the first form resets found
+// and objective, the second leaves them as the caller had them.
+TEST_F(SetCover, OutputsWithoutCover) {
+  bruteforce::Mip mip = binaries({1, 1});
+  mip.rows.push_back({'E', 1, 0, {0, 1}, {1, 1}});
+  load(mip);
+  int found = 7;
+  double obj = 3;
+  EXPECT_EQ(mipheursetcover_run(env, state, lp, node, md, nullptr, record, 1, &found, &obj, 0), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  found = 7;
+  obj = 3;
+  EXPECT_EQ(mipheursetcover_run2(env, state, lp, node, md, nullptr, record, 1, &found, &obj, 0), 0);
+  EXPECT_EQ(found, 7);
+  EXPECT_EQ(obj, 3);
+}
+
 TEST(SetCoverScore, Table) {
   const struct {
     double rc;
@@ -281,10 +331,12 @@ TEST_F(SetCover, ProvenCoverIsSubmitted) {
   EXPECT_DOUBLE_EQ(obj, 2);
   ASSERT_EQ(seen.sources, std::vector<int>{48});
   EXPECT_EQ(seen.points[0], (std::vector<double>{1, 0, 1, 0}));
-  // Started from that incumbent: nothing better, nothing offered.
+  // Started from that incumbent: nothing better, nothing offered, and the
+  // outputs are left as they were.
   seen = Seen{};
+  found = -1;
   ASSERT_EQ(run(39, &found, &obj), 0);
-  EXPECT_EQ(found, 0);
+  EXPECT_EQ(found, -1);
   EXPECT_TRUE(seen.sources.empty());
 }
 

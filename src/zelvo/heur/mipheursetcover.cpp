@@ -236,7 +236,7 @@ void mipheursetcover_initial_multipliers(ZLVENV *env, const SetCoverData *d, dou
     double dj = 0.0;
     for (int64_t p = d->colbeg[j]; p < d->colbeg[j + 1]; ++p)
       if (d->b[d->colind[p]] != 0) dj += 1.0 / double(d->b[d->colind[p]]);
-    ratio[j] = dj > 0.0 ? d->cost[j] / dj : 1e75;
+    ratio[j] = dj != 0.0 ? d->cost[j] / dj : 1e75;
   }
   for (int32_t i = 0; i < d->m; ++i) {
     double best = 1e75;
@@ -523,8 +523,7 @@ int mipheursetcover_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *n
 
 int mipheursetcover_run2(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                          MipRunContext *run, MipNode *node, int option, int *found, double *objective, int32_t slot) {
-  if (found != nullptr) *found = 0;
-  if (objective != nullptr) *objective = 1e75;
+  // found and objective are written only for an accepted cover.
   if (!usable(env, state, mip, nodelp, mipdata)) return 1004;
   MipWorkerContext *w = mipdata->worker;
   ++w->heur_depth;

@@ -84,7 +84,9 @@ struct SetCoverLagrangeData {
 int mipheursetcover_lagrangian(void *data, int32_t m, const double *u, const char *signs, double *g, double *value,
                                DetClock *clock);
 
-// Code 38 and code 39 with the common heuristic arguments.
+// Code 38 and code 39 with the common heuristic arguments. Code 38 sets
+// *found to 0 and *objective to 1e75 first; code 39 writes them only when
+// the fix-and-solve LP accepted its cover.
 int mipheursetcover_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                         MipRunContext *run, MipNode *node, int option, int *found, double *objective, int32_t slot);
 int mipheursetcover_run2(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
