@@ -1,6 +1,7 @@
 // The sub-MIP run on a small search (its outcomes, the hand-back through
 // the node LP, the cutoff of a maximisation), the adaptive fixing rate of
 // the neighbourhoods and the crossover's population insertion.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,6 +308,68 @@ TEST_F(RunTest, DualFixingPropagatesTheRowsItMadeEqualities) {
   for (int j : {1, 2}) EXPECT_EQ(ub[size_t(j)], 0.0) << j;
   EXPECT_EQ(lb[0], 2.0);
   EXPECT_EQ(ub[0], 2.0);
+}
+
+// Mode 8 with the worker's held dual magnitudes: taken at the node LP's
+// objective they widen the reduced costs of x1 and x2 (so the step t / d
+// closes them to 1 and 0 instead of leaving the row to bound them at 2)
+// and turn a slack row with a held dual into an equality; held at another
+// objective they are ignored.
+TEST_F(RunTest, DualFixingUsesHeldMagnitudesOfTheSameObjective) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  // A slack row x0 + x1 <= 10 of the node LP only, with dual 0.
+  const ZLVNNZ rbeg[] = {0};
+  const int rind[] = {0, 1};
+  const double rval[] = {1, 1}, rrhs[] = {10};
+  ASSERT_EQ(ZLVaddrows(handle, node, 0, 1, 2, rrhs, "L", rbeg, rind, rval, nullptr, nullptr), 0) << errors;
+  int64_t its = 0, ticks = 0;
+  double z = 0;
+  NodeLpOutcome out{0, -1};
+  ASSERT_EQ(mipslvlp_solvenodelp(env, state, node, md, nullptr, lp->lpdata->ctype, 0, &out, &its, &ticks, &z, w->x), 0);
+  ASSERT_NEAR(z, 3.0, 1e-9);
+  w->node_obj = 1e5;  // t = 10
+  // Entry count 4 columns + 3 rows, then x0..y and the three rows.
+  auto *held = static_cast<double *>(zlvsys_malloc(env->allocator, 8 * sizeof(double)));
+  ASSERT_NE(held, nullptr);
+  const double values[] = {7, 0, 10, 20, 0, 0, 0, 1};
+  std::copy(values, values + 8, held);
+  w->owned126 = held;
+  for (const double at : {3.0, 4.0}) {
+    w->minus125 = at;
+    std::vector<double> lb(4), ub(4);
+    std::vector<char> senses(size_t(node->lpdata->rows) + 1, 'E');
+    int32_t nfree = -1;
+    int infeas = -1, adaptive = -1;
+    ASSERT_EQ(mipheur7_fixings(env, state, lp, lp, node, md, w->x, 8, 32, lb.data(), ub.data(), senses.data(),
+                               &nfree, &infeas, -1, &adaptive),
+              0);
+    EXPECT_EQ(infeas, 0);
+    const bool used = at == 3.0;
+    EXPECT_EQ(ub[1], used ? 1.0 : 2.0) << at;
+    EXPECT_EQ(ub[2], used ? 0.0 : 2.0) << at;
+    EXPECT_EQ(senses[2], used ? 'E' : 'L') << at;
+  }
+}
+
+// Mode 2 without a node record: the integral LP point x = (2, 0, 0) is
+// fixed, the run offers it through the node LP, and with no node packed
+// the node LP keeps those fixings instead of taking the search's bounds
+// back.
+TEST_F(RunTest, NeighbourhoodWithoutNodeLeavesTheNodeLp) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheur7_neighbourhood(env, state, lp, lp, node, md, nullptr, nullptr, 2, 24, 4, 2100000000, 0, &found,
+                                   &obj, 0, -1, 0, -1, 25),
+            0)
+      << errors;
+  ASSERT_EQ(found, 1);
+  EXPECT_NEAR(obj, 3.0, 1e-9);
+  std::vector<double> lb(3), ub(3);
+  ASSERT_EQ(ZLVgetlb(handle, node, lb.data(), 0, 2), 0);
+  ASSERT_EQ(ZLVgetub(handle, node, ub.data(), 0, 2), 0);
+  EXPECT_EQ(lb, (std::vector<double>{2, 0, 0}));
+  EXPECT_EQ(ub, (std::vector<double>{2, 0, 0}));
 }
 
 TEST(AdaptRate, StatesMoveRateAndStep) {

@@ -124,7 +124,7 @@ int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig
                      int *infeasible, int32_t start, int *adaptive);
 // One neighbourhood heuristic: solves the node LP, fixes, and when at most
 // sizelimit columns stay free runs the sub-MIP; retries with the adapted
-// rate while the search is young. The node LP is restored afterwards.
+// rate while the search is young. A packed node is restored afterwards.
 int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig, ZLVLP *nodelp,
                            MipData *mipdata, MipRunContext *run, MipNode *node, int mode, int code, int32_t sizelimit,
                            int32_t threshold, int64_t retry_ticks, int *found, double *objective, int32_t slot,

@@ -234,17 +234,32 @@ int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig
       propagate = false;
     } else {
       const double t = std::max(1e-6, 1e-4 * std::fabs(w->node_obj));
+      // The worker's largest reduced costs and row duals of earlier LPs at
+      // this objective (entry count, then columns and rows of the node LP)
+      // widen the magnitudes when they belong to the same LP value.
+      const double *held = static_cast<const double *>(w->owned126);
+      const double *saved = nullptr;
+      int64_t saved_rows = 0;
+      if (held != nullptr && std::fabs(z0 - w->minus125) <= 1e-10 && int64_t(held[0]) >= nc) {
+        saved = held + 1;
+        saved_rows = std::min<int64_t>(int64_t(held[0]) - nc, m);
+      }
       for (int32_t j = 0; j < n && j < nc; ++j) {
         if (!(ub[j] - lb[j] > 1e-10)) continue;
-        const double dd = std::fabs(dj[size_t(j)]);
+        double dd = std::fabs(dj[size_t(j)]);
+        if (saved != nullptr) dd = std::max(dd, saved[j]);
         if (!(dd > 1e-10)) continue;
         double r = t / dd;
         if (ctype[j] != 'C') r = std::floor(r + 1e-10);
         if (x[j] <= lb[j] + 1e-8) ub[j] = std::min(ub[j], lb[j] + r);
         else if (x[j] >= ub[j] - 1e-8) lb[j] = std::max(lb[j], ub[j] - r);
       }
-      for (int32_t i = 0; senses != nullptr && i < m; ++i)
-        if (senses[i] != 'E' && std::fabs(pi[size_t(i)]) > 1e-10) senses[i] = 'E';
+      for (int32_t i = 0; senses != nullptr && i < m; ++i) {
+        if (senses[i] == 'E') continue;
+        double dd = std::fabs(pi[size_t(i)]);
+        if (i < saved_rows) dd = std::max(dd, saved[nc + i]);
+        if (dd > 1e-10) senses[i] = 'E';
+      }
       work += uint64_t(nc) + uint64_t(m);
     }
   }
@@ -307,7 +322,7 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
   std::vector<double> ubv(size_t(n > 0 ? n : 1));
   double *ub = ubv.data();
   std::vector<char> senses;
-  bool touched = false;
+  bool packed = false;
   int got = 0;
   double best = 1e75;
   [&]() {
@@ -340,8 +355,10 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
         } else if (nfree > sizelimit) {
           outcome = 6;
         } else {
-          if (!touched && node != nullptr && (st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
-          touched = true;
+          if (!packed && node != nullptr) {
+            if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+            packed = true;
+          }
           int f = 0, sstat = -1;
           double ov = 1e75;
           st = mipheur7_run_submip(env, state, mip, nodelp, mipdata, run, node, mode, threshold, lb, ub,
@@ -364,7 +381,9 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
     }
   }();
   give_back();
-  if (touched)
+  // Only a packed node is restored; without one the node LP keeps what the
+  // sub-MIP run left in it.
+  if (packed)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (got) {
     if (found != nullptr) *found = 1;
