@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -24,6 +25,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 
 namespace {
@@ -463,6 +465,76 @@ TEST_F(CutLoopTest, LoadedNodeGetsItsLocalCutsBack) {
   NodeLpOutcome t{0, -1};
   ASSERT_EQ(mipbb_rootresolve(env, lp, node, md->search, md, w, nullptr, &t), 0);
   EXPECT_DOUBLE_EQ(w->node_obj, -23);
+}
+
+// An incumbent of the search as a heuristic would leave it: values, internal
+// objective, cutoff, and the store's unchecked mark.
+void put_incumbent(ZLVENV *env, MipSearchState *st, const std::vector<double> &x, double obj, double cutoff,
+                   int unchecked) {
+  MipSolution &s = st->incumbent->record->solution;
+  if (s.x == nullptr) {
+    s.x = static_cast<double *>(zlvsys_calloc(env->allocator, x.size(), sizeof(double)));
+    ASSERT_NE(s.x, nullptr);
+  }
+  std::copy(x.begin(), x.end(), s.x);
+  s.x_len = int32_t(x.size());
+  s.filled = 1;
+  s.unchecked = unchecked;
+  s.seq = 0;
+  s.objective = obj;
+  st->incumbent->record->cutoff = cutoff;
+}
+
+// The root LP (x = 1, 0.5, 1, 0 at -23.5) after a heuristic found 1, 1, 0,
+// 0 (-23) with a cutoff that the root cannot beat: the re-solve with the
+// global bounds reinstalled closes the root with an incumbent.
+TEST_F(CutLoopTest, HeuristicSolutionThatCutsTheRootOffClosesIt) {
+  MipSearchState *st = md->search;
+  put_incumbent(env, st, {1, 1, 0, 0}, -23, -23.9, 0);
+  NodeLpOutcome t{0, -1};
+  int32_t outcome = -1;
+  EXPECT_EQ(mipbb_rootheursolve(env, lp, node, st, md, md->worker, nullptr, nullptr, nullptr, &t,
+                                lp->lpdata->ctype, node->lpdata->rows, &outcome, 0, 1),
+            101)
+      << errors;
+  EXPECT_EQ(outcome, kEvalCutoff);
+  EXPECT_EQ(st->root_obj, 1e75);
+  EXPECT_EQ(md->worker->node_obj, 1e75);
+  EXPECT_EQ(st->timing.root_iterations, st->stats.lp_iterations);
+}
+
+// The root cut selection measures cuts against the incumbent only when the
+// store holds a checked one: a cut with efficacy 0.005 that leaves slack at
+// the incumbent 1, 0, 1, 0 scores a tenth of that and is dropped below the
+// 0.001 floor.
+TEST_F(CutLoopTest, RootCutSelectionTakesOnlyACheckedIncumbent) {
+  MipSearchState *st = md->search;
+  ASSERT_NE(st->cutpool1, nullptr);
+  const struct {
+    const char *what;
+    int filled, unchecked;
+    bool kept;
+  } cases[] = {{"no incumbent", 0, 0, true}, {"unchecked incumbent", 1, 1, true}, {"checked incumbent", 1, 0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    put_incumbent(env, st, {1, 0, 1, 0}, -17, -17, c.unchecked);
+    st->incumbent->record->solution.filled = c.filled;
+    int32_t col = 1;
+    double one = 1;
+    CutRecord *row = nullptr;
+    ASSERT_EQ(mipcpool_newcutrow(env, &row, kCutFract, 0, 'L', 1, 0.495, 1e75, &col, &one, nullptr), 0);
+    ASSERT_EQ(mipcpool_locatepoolcut(env, st->cutpool1, 0, row, nullptr, nullptr), 0);
+    mipcpool_freecutrow(env, &row);
+    ASSERT_EQ(mipbb_rootcutselect(env, lp, st, node, md->worker->x, nullptr), 0) << errors;
+    const CutList *fresh = st->cutpool1->newcuts[0];
+    bool found = false;
+    for (int32_t i = 0; i < fresh->count; ++i) {
+      const CutRecord *r = fresh->rows[i];
+      if (r != nullptr && r->level >= 0 && r->nnz == 1 && r->indices[0] == 1) found = true;
+    }
+    EXPECT_EQ(found, c.kept);
+    mipcpool_clearslot(env, st->cutpool1, 0);
+  }
 }
 
 TEST_F(CutLoopTest, ReducedCostsOfAMaximisationAtBothBounds) {

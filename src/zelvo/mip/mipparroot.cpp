@@ -44,7 +44,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
-#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
@@ -858,13 +857,7 @@ int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
                         NodeLpOutcome *trouble, const char *ctype, int32_t, int32_t *outcome, int stop_code, int reinstall) {
   int st = 0;
   if (reinstall && state->glb != nullptr) {
-    const int32_t n = node->lpdata->cols;
-    for (int32_t j = 0; j < n && st == 0; ++j) {
-      const int32_t idx[2] = {j, j};
-      const char lu[2] = {'L', 'U'};
-      const double bd[2] = {state->glb[j], state->gub[j]};
-      st = uchange_chgbds(env, node, 2, idx, lu, bd);
-    }
+    st = mipbb_installbounds(env, node, 0, state->glb, state->gub, nullptr);
     if (st != 0) return st;
     // The global bounds imply those of the indicator constraints they
     // switch on.
@@ -926,12 +919,18 @@ int mipbb_rootcutselect(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *no
                           (state->prop_nz > 0 ? state->prop_nz : 0) + 7 * products);
   Allocator *a = env->allocator;
   double *inc = nullptr, *dj = nullptr;
-  const MipIncumbentStore *s = state->incumbent;
-  if (s != nullptr && s->record != nullptr && s->record->solution.filled && s->record->solution.x != nullptr &&
-      s->record->solution.objective < 1e75) {
-    inc = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(d->cols > 0 ? d->cols : 1)));
+  // An incumbent the store marks unchecked is no reference point for the
+  // cuts; a checked one is copied under the store's lock.
+  MipIncumbentStore *s = state->incumbent;
+  if (s != nullptr && s->record != nullptr && mipincum_get_sol_valid(s) != 0 && mipincum_get_sol_unchecked(s) == 0) {
+    const int32_t len = std::max({d->cols, s->ncols, int32_t(1)});
+    inc = static_cast<double *>(zlvsys_calloc(a, size_t(len), sizeof(double)));
     if (inc == nullptr) return 1001;
-    for (int32_t j = 0; j < d->cols; ++j) inc[j] = j < s->record->solution.x_len ? s->record->solution.x[j] : 0.0;
+    const int cs = mipincum_read_x(env, s, inc);
+    if (cs != 0) {
+      zlvsys_free(a, &inc);
+      return cs;
+    }
   }
   if (ouris_has_primal_solution(node)) {
     dj = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(d->cols > 0 ? d->cols : 1)));
