@@ -311,9 +311,10 @@ struct Tiny {
   int32_t version = 1;
   const char *text = "ZELVO binary SAV file";
   int64_t nc = 2;
-  int32_t nr = 1, c = 2, rl = 1, row1 = 0, colnames = 2;
+  int32_t nr = 1, c = 2, rl = 1, row1 = 0, colnames = 2, objsen = 1;
   int64_t e = 2, beg1 = 1;
   char sense = 'L';
+  char ctype = 0;  // nonzero: a column-type element with this type for both columns
   bool extra_lp = false, extra_top = false, mip_section = false, short_objective = false;
   bool extra_gc = false;  // an empty general-constraint section with a value left over
   bool late_mip = false;  // an empty MIP section after the starting information
@@ -339,7 +340,7 @@ Bytes tiny_sav(const Tiny &t) {
   asn1_begin_element(&w, 4);
   asn1_write_int64(&w, t.nc);
   asn1_write_int(&w, t.nr);
-  asn1_write_int(&w, 1);
+  asn1_write_int(&w, t.objsen);
   asn1_write_int(&w, t.c);
   asn1_write_int(&w, t.rl);
   asn1_write_int64(&w, t.e);
@@ -355,6 +356,10 @@ Bytes tiny_sav(const Tiny &t) {
   asn1_write_int64_array(&w, 2, beg);
   asn1_write_int_array(&w, 2, cnt);
   asn1_write_chars(&w, 1, &t.sense, -1);
+  if (t.ctype != 0) {
+    const char types[] = {t.ctype, t.ctype};
+    asn1_write_chars(&w, 2, types, 15);
+  }
   char x[] = "x", y[] = "y", z[] = "z";
   char *cn[] = {x, y, z};
   nameset_write_names(&w, t.colnames, cn, 6, nullptr, 23);
@@ -426,7 +431,10 @@ TEST_F(SavTest, MalformedFilesLeaveTheProblemUntouched) {
       {"extent the section cannot hold", [](Tiny &t) { t.e = int64_t{1} << 40; }, 1561},
       {"array shorter than its count", [](Tiny &t) { t.short_objective = true; }, 1561},
       {"names of another count", [](Tiny &t) { t.colnames = 3; }, 1561},
-      {"unknown sense", [](Tiny &t) { t.sense = 'Q'; }, 1564},
+      {"unknown objective sense", [](Tiny &t) { t.objsen = 2; }, 1564},
+      // Row senses and column types are refused by the loader with its codes.
+      {"unknown row sense", [](Tiny &t) { t.sense = 'Q'; }, 1215},
+      {"unknown column type", [](Tiny &t) { t.ctype = 'X'; }, 3021},
       // The outer element runs past the input: the probe takes it for a
       // legacy file.
       {"truncated", [](Tiny &t) { t.cut = 20; }, 1560},

@@ -49,7 +49,9 @@ int64_t matrix_extent(const LpData *d, int32_t c) {
 
 // Byte size written for a name list: one more than the largest end of a
 // name in the store, at most the store's capacity, and never less than the
-// names need packed.
+// names need packed, since the reader refuses names that overrun the size
+// (names outside the store, or a capacity below their total length, would
+// make the file unreadable).
 int64_t names_size(const NameSet *set) {
   char **names = nameset_names(set);
   const char *store = nameset_store(set);
@@ -262,8 +264,12 @@ struct LpArrays {
   }
 };
 
-// Everything the section's counts, begins and indices promise, checked
-// before anything is installed.
+// What the section's counts, begins and indices promise, checked before
+// anything is installed: the columns must lie in the e items read, and the
+// row indices in the rows (the loader drops the matrix of a problem without
+// rows unchecked). The objective sense is checked here because the loader
+// takes any value as minimise or maximise. Row senses and column types are
+// left to the loader and the column-type copy, which report their own codes.
 int check_lp(int32_t nc, int32_t nr, int32_t sense, int64_t e, const LpArrays &a) {
   if (sense != 1 && sense != -1) return 1564;
   for (int32_t j = 0; j < nc; ++j) {
@@ -273,13 +279,6 @@ int check_lp(int32_t nc, int32_t nr, int32_t sense, int64_t e, const LpArrays &a
     for (int64_t p = b; p < b + k; ++p)
       if (a.ind[p] < 0 || a.ind[p] >= nr) return 1561;
   }
-  for (int32_t i = 0; i < nr; ++i) {
-    const char s = a.sense[i];
-    if (s != 'L' && s != 'E' && s != 'G' && s != 'R') return 1564;
-  }
-  if (a.ctype != nullptr)
-    for (int32_t j = 0; j < nc; ++j)
-      if (a.ctype[j] == 0 || std::strchr("CIBSN", a.ctype[j]) == nullptr) return 1564;
   return 0;
 }
 
