@@ -18,8 +18,11 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/nameset32_sav.h"
+#include "zelvo/fileio/savread.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -374,7 +377,7 @@ Bytes tiny_sav(const Tiny &t) {
   }
   asn1_begin_element(&w, 25);
   if (t.basis_cols != 0) {
-    const int32_t cs[] = {1, 0, 0}, rs[] = {1};
+    const int32_t cs[] = {1, 0, 0}, rs[] = {0};
     asn1_write_basis(&w, t.basis_cols, cs, 1, rs);
   }
   asn1_end_element(&w, 25);
@@ -481,6 +484,19 @@ TEST_F(SavTest, ExtraDataIsSkippedWithWarnings) {
   warnings.clear();
   EXPECT_EQ(read_bytes(tiny_sav(t)), 0);
   EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis not loaded.\n");
+  // A basis that fits is loaded also without the advanced start, which is
+  // then pointed out.
+  t.basis_cols = 2;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  warnings.clear();
+  EXPECT_EQ(read_bytes(tiny_sav(t)), 0);
+  EXPECT_EQ(warnings,
+            "Warning:  File contains basis.  Basis is loaded.\n"
+            "Warning:  Advanced indicator is not set.\n");
+  int cs[2] = {}, rs[1] = {};
+  ASSERT_EQ(ZLVgetbase(handle, lp, cs, rs), 0);
+  EXPECT_EQ(cs[0], 1);
+  EXPECT_EQ(rs[0], 0);
 }
 
 TEST_F(SavTest, FailedFinalWriteOutIsReported) {
@@ -860,6 +876,116 @@ TEST_F(SavTest, LegacyFailures) {
   b[offsets + 4] = 0x40;
   EXPECT_EQ(read_bytes(b), 1564);
   expect_same_model(take_snapshot(handle, lp), before);
+}
+
+// The legacy primitives on a memory stream: byte orders, widening, absent
+// and empty strings, empty and oversized arrays, and name conversion.
+class LegacyPrimitives : public FileTest {
+ protected:
+  void TearDown() override {
+    if (lr.stream != nullptr) zlvio_close_stream(env->allocator, 0, &lr.stream);
+    if (lr.converter != nullptr) zlvicu_close(lr.converter);
+    FileTest::TearDown();
+  }
+  // Reads from these bytes next, in the given byte order.
+  void from(const std::string &bytes, int swap) {
+    if (lr.stream != nullptr) zlvio_close_stream(env->allocator, 0, &lr.stream);
+    data = bytes;
+    ASSERT_EQ(zlvio_open_stream(env->allocator, env, nullptr, data.data(), nullptr, nullptr,
+                                nullptr, "rb", nullptr, data.size(), nullptr, "no_encoding",
+                                ZLVIO_COMPRESS_NONE, &lr.stream),
+              0);
+    lr.swap = swap;
+  }
+  // The next byte of the stream, or -1 at its end.
+  int next_byte() {
+    char c = 0;
+    return savread_read_byte(&lr, &c) == 0 ? static_cast<unsigned char>(c) : -1;
+  }
+  std::string data;
+  LegacySavReader lr{nullptr, 0, nullptr};
+};
+
+TEST_F(LegacyPrimitives, NumbersStringsAndArrays) {
+  int32_t i = 0;
+  double d = 0;
+  from(std::string("\x00\x00\x01\x02\x3f\xf0\x00\x00\x00\x00\x00\x00", 12), 1);
+  ASSERT_EQ(savread_read_int32(&lr, &i), 0);
+  EXPECT_EQ(i, 258);
+  ASSERT_EQ(savread_read_double(&lr, &d), 0);
+  EXPECT_EQ(d, 1.0);
+  from(std::string("\x02\x01\x00\x00", 4), 0);
+  ASSERT_EQ(savread_read_int32(&lr, &i), 0);
+  EXPECT_EQ(i, 258);
+  for (int swap : {0, 1}) {
+    int64_t l = 0;
+    uint64_t u = 0;
+    from("\xff\xff\xff\xff\xff\xff\xff\xff", swap);
+    ASSERT_EQ(savread_read_int32_as_long(&lr, &l), 0);
+    ASSERT_EQ(savread_read_uint32_as_size(&lr, &u), 0);
+    EXPECT_EQ(l, -1);
+    EXPECT_EQ(u, 4294967295u);
+    EXPECT_EQ(savread_read_int32(&lr, &i), 1561);
+  }
+  // Length 0: no string; length 1 with its NUL: the empty string.
+  char *t = reinterpret_cast<char *>(1);
+  from(std::string("\x00\x01\x00\x07", 4), 0);
+  ASSERT_EQ(savread_read_string(env, &lr, &t), 0);
+  EXPECT_EQ(t, nullptr);
+  ASSERT_EQ(savread_read_string(env, &lr, &t), 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t[0], 0);
+  zlvsys_free(env->allocator, &t);
+  // Empty arrays consume nothing; the minimum decides between no block and
+  // a one-byte block.
+  int32_t *a = reinterpret_cast<int32_t *>(1);
+  ASSERT_EQ(savread_read_int32_array(env, &lr, 0, &a, 0), 0);
+  EXPECT_EQ(a, nullptr);
+  int64_t *w = nullptr;
+  ASSERT_EQ(savread_read_int32_array_as_long(env, &lr, 0, &w, 1), 0);
+  EXPECT_NE(w, nullptr);
+  zlvsys_free(env->allocator, &w);
+  EXPECT_EQ(next_byte(), 7);
+  // A count whose 8-byte block passes the allocator's limit fails before
+  // reading, though its 4-byte elements would not.
+  from(std::string("\x05\x00\x00\x00", 4), 0);
+  w = reinterpret_cast<int64_t *>(1);
+  EXPECT_EQ(savread_read_int32_array_as_long(env, &lr, (int64_t{1} << 61) + 1, &w, 1), 1001);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(next_byte(), 5);
+}
+
+TEST_F(LegacyPrimitives, NamesBecomeUtf8InIndexOrder) {
+  ASSERT_EQ(zlvicu_open("ISO-8859-1", &lr.converter), 0);
+  char *text = nullptr;
+  from(std::string("\x03\xe9x\x00", 4), 0);
+  ASSERT_EQ(savread_read_string(env, &lr, &text), 0);
+  ASSERT_EQ(savread_convert_string(env, &lr, &text), 0);
+  EXPECT_STREQ(text, "\xc3\xa9x");
+  zlvsys_free(env->allocator, &text);
+  // Stored out of order, with an empty name: the new store holds them in
+  // index order, each with its NUL.
+  const std::string old("b\xe9\0\0a", 6);
+  uint64_t size = old.size();
+  char *store = static_cast<char *>(zlvsys_malloc(env->allocator, size));
+  std::memcpy(store, old.data(), size);
+  int32_t offsets[] = {4, 3, 0};
+  char *names[3] = {};
+  ASSERT_EQ(savread_convert_names(env, &lr, 3, names, &size, &store, offsets), 0);
+  EXPECT_EQ(std::string(store, size), std::string("a\0\0b\xc3\xa9\0", 7));
+  EXPECT_EQ(std::vector<int32_t>(offsets, offsets + 3), (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_STREQ(names[2], "b\xc3\xa9");
+  EXPECT_EQ(names[1], store + 2);
+  zlvsys_free(env->allocator, &store);
+  // No names: a new one-byte store of size 0.
+  store = static_cast<char *>(zlvsys_malloc(env->allocator, 4));
+  char *const old_store = store;
+  size = 4;
+  ASSERT_EQ(savread_convert_names(env, &lr, 0, names, &size, &store, offsets), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_NE(store, nullptr);
+  EXPECT_NE(store, old_store);
+  zlvsys_free(env->allocator, &store);
 }
 
 }  // namespace

@@ -238,8 +238,11 @@ int savread_read_double_array(ZLVENV *env, LegacySavReader *r, int64_t count, do
 int savread_read_int32_array_as_long(ZLVENV *env, LegacySavReader *r, int64_t count,
                                      int64_t **out, uint64_t minimum) {
   // Read as 4-byte integers into the front of the block, then widened in
-  // place from the back.
+  // place from the back. The block's size counts 8 bytes per element, so a
+  // count beyond that limit fails before anything is read.
   void *b = nullptr;
+  *out = nullptr;
+  if (count > 0 && static_cast<uint64_t>(count) > kMaxBlock / 8) return 1001;
   int s = read_new_block(env, r->stream, count, 4, 0, &b);
   if (s == 0 && count > 0) {
     const uint64_t bytes = 8 * static_cast<uint64_t>(count) < minimum
@@ -356,6 +359,8 @@ int savread_convert_names(ZLVENV *env, LegacySavReader *r, int32_t n, char **nam
     int32_t k = 0;
     zlvu_strToUTF8(out + pos, left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left), &k, norm, m,
                 &e);
+    // The warning of a name that just fills the rest of the store counts as
+    // a failure too: that name would have no terminator.
     if (e != U_ZERO_ERROR) {
       s = 1235;
       break;
