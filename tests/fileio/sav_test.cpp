@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -107,6 +108,33 @@ TEST_F(SavTest, ScaledProblemWritesUnscaledValues) {
   std::remove(path.c_str());
   // Scale factors are powers of two: unscaling is exact.
   expect_same_model(after, before);
+}
+
+TEST_F(SavTest, EmptyProblemAndZeroOffsets) {
+  // No columns and no rows; an offset of -0.0 writes the same file as 0,
+  // a NaN offset is written and read back.
+  const std::string path = dir + "/e.sav";
+  std::vector<std::vector<char>> files;
+  for (double offset : {0.0, -0.0, std::nan("")}) {
+    ASSERT_EQ(ZLVchgobjoffset(handle, lp, offset), 0);
+    ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+    files.push_back(file_bytes(path));
+    int status = 0;
+    ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+    ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0) << errors;
+    EXPECT_EQ(ZLVgetnumcols(handle, back), 0);
+    EXPECT_EQ(ZLVgetnumrows(handle, back), 0);
+    double got = 1;
+    ASSERT_EQ(ZLVgetobjoffset(handle, back, &got), 0);
+    EXPECT_EQ(std::isnan(got), std::isnan(offset));
+    if (!std::isnan(offset)) {
+      EXPECT_EQ(got, 0.0);
+    }
+    ZLVfreeprob(handle, &back);
+  }
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_NE(files[2], files[0]);
+  std::remove(path.c_str());
 }
 
 TEST_F(SavTest, BasisTravelsInTheStartSection) {
