@@ -1028,10 +1028,25 @@ TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
     }
     const std::vector<double> updated(x(), x() + 4);
     const double obj = kkt->solution->dscalar[0];
-    ASSERT_EQ(qpsutil_refactor(env, kkt), 0);  // values from a fresh factor, no phase decision
+    ASSERT_EQ(qpsutil_factor_basis(env, kkt), 0);  // values from a fresh factor, no phase decision
     for (int p = 0; p < 4; ++p) EXPECT_NEAR(updated[size_t(p)], x()[p], 1e-12) << p;
     EXPECT_NEAR(obj, qpsplx_objective(kkt, clock()), 1e-12);
   }
+}
+
+// A basis change that refuses its pivot (a zero pivot entry) leaves no
+// spike of the refused column in the factor.
+TEST_F(QpsPhase, RefusedBasisChangeClearsTheFactorWork) {
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  Spike col(env, kkt, 0);
+  LuFactor *f = kkt->factor;
+  auto spike = [&]() { return lu_visit(f, [&]<class R, class I>() { return int64_t(lu_as<R, I>(f)->spike.count); }); };
+  ASSERT_GT(spike(), 0);
+  col.val[1] = 0.0;
+  EXPECT_EQ(qpsutil_basis_change(env, kkt, 1, 0, 0, nullptr, &col.vec), 9003);
+  EXPECT_EQ(spike(), 0);
+  EXPECT_EQ(kkt->solution->irow[1], 2);  // the slack stays basic
 }
 
 // With the cost of x0 lowered to -0.25 the optimal basis of the small QP
@@ -1074,9 +1089,13 @@ TEST_F(QpsPhase, PricingAndPivotsReachTheOptimum) {
 // A singular basis (no column covers the first row) goes back to the
 // checkpoint: the optimal basis again, with the variable that entered
 // first after it dropped and the recovery counted.
+// A fixed column gets the fixed kind even when it was dropped before, and
+// the recovered factorisation is one a later invalidation keeps.
 TEST_F(QpsPhase, SingularBasisGoesBackToTheCheckpoint) {
+  kkt->lpdata->ub[0] = 0.0;  // x0 fixed at 0, where the optimum has it
   optimal(2);
   ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  kkt->simplex->icol[0] = 32;
   QpSimplexState *s = kkt->qpsimplex;
   int32_t *stat = kkt->solution->icol, *head = kkt->solution->irow;
   for (int32_t j = 0; j < 3; ++j) s->checkpoint[j] = stat[j];
@@ -1086,9 +1105,11 @@ TEST_F(QpsPhase, SingularBasisGoesBackToTheCheckpoint) {
   const int32_t singular[4] = {3, 4, 5, 6};
   for (int p = 0; p < 4; ++p) head[p] = singular[p];
   ASSERT_EQ(build_basis_position_map(env, kkt), 0);
-  ASSERT_EQ(qpsutil_refactor_recover(env, kkt), 0);
+  ASSERT_EQ(qpsutil_refactor(env, kkt), 0);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(head[p], p + 1) << p;
   EXPECT_EQ(kkt->simplex->icol[5], 32);
+  EXPECT_EQ(kkt->simplex->icol[0], 2);
+  EXPECT_EQ(kkt->factor->held, 1);
   EXPECT_EQ(s->drop_var, -1);
   EXPECT_EQ(s->singular_count, 1);
   EXPECT_NEAR(x()[3], 0.75, 1e-12);

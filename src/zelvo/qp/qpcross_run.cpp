@@ -143,7 +143,7 @@ void recompute(Cx &c) {
 // Factorises the basis head and recomputes the basic values; 9002 becomes
 // 1256.
 int refactor(Cx &c) {
-  const int st = qpsutil_refactor(c.env, c.kkt);
+  const int st = qpsutil_factor_basis(c.env, c.kkt);
   if (st == 9002) return 1256;
   if (st != 0) return st;
   recompute(c);

@@ -535,7 +535,7 @@ int iterate_run(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts
       if (sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim || aborted != 0 || cb != 0 || t != 0) {
         if (!(zlvparams_int_or(env, 1017, 0) != 0 && qpsutil_tolerances_at_default(env, kkt) != 0) &&
             kkt->factor->updates > 0) {
-          st = qpsutil_refactor_recover(env, kkt);
+          st = qpsutil_refactor(env, kkt);
           if (st != 0 && !stop_code(st)) return st;
         }
         result = cb != 0 ? 13 : sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim ? 10 : t != 0 ? t : 13;
@@ -565,7 +565,7 @@ int iterate_run(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts
           bool stop = zlvparams_int_or(env, 1017, 0) > 0 && qpsutil_tolerances_at_default(env, kkt) != 0;
           if (!stop) {
             if (kkt->factor->updates > 0) {
-              st = qpsutil_refactor_recover(env, kkt);
+              st = qpsutil_refactor(env, kkt);
               if (stop_code(st)) {
                 result = st;
                 break;
@@ -973,7 +973,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     superbas_list_clear(&e.sol->plist, e.clock);
     // An aborted caller gets no iteration: the loop stops at its first
     // test with status 13, on the values of the starting basis.
-    st = cross_stopped ? 0 : qpsutil_refactor_recover(env, kkt);
+    st = cross_stopped ? 0 : qpsutil_refactor(env, kkt);
     if (stop_code(st)) {
       // The factorisation polls the limits: the half-built factor goes.
       lu_free_any(env, kkt);
@@ -1130,7 +1130,7 @@ int qpsplx_kkt_values(const ZLVLP *kkt, double *values) {
   return 0;
 }
 
-int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
+int qpsutil_factor_basis(ZLVENV *env, ZLVLP *kkt) {
   const KktLayout *lay = qppreso_layout(kkt);
   QpSimplexState *s = kkt->qpsimplex;
   SolutionRecord *sol = kkt->solution;

@@ -142,7 +142,7 @@ void qpsutil_log_detail(ZLVENV *env, ZLVLP *kkt);
 // nonbasic values. A singular basis is tried once more with the factor in
 // extended precision unless hidden parameter 1093 is nonzero. 0, 9002
 // (still singular: the caller restores a basis), or an error.
-int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt);
+int qpsutil_factor_basis(ZLVENV *env, ZLVLP *kkt);
 
 // Pricing: 1 with *entering >= 0, 0 with *entering = -1 (pass optimal).
 int qpsutil_choose_entering(ZLVENV *env, QpSimplexState *st, ZLVLP *kkt, int32_t *entering);
@@ -276,8 +276,9 @@ int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering);
 // basic values, pricing keys and objective (updated by *objchange when
 // given and small) follow, and the factor is updated. A checkpoint of the
 // primal statuses is taken before a pivot that opens a pair once the
-// checkpoint interval has passed. 0, 9003 (retry the iteration), 1003,
-// 1009 or the error of the factor update.
+// checkpoint interval has passed. The factor's spike and row work vectors
+// are cleared on every return. 0, 9003 (retry the iteration), 1003, 1009
+// or the error of the factor update.
 int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus, int32_t entering,
                          const double *objchange, DenseIndexedVec *column);
 
@@ -303,6 +304,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering);
 // problem, no perturbation or restoration, and the first variable that
 // entered after the checkpoint dropped (kind 32); its phase is then
 // decided again. Otherwise the basic values are recomputed and the pricing
-// keys refreshed (full scans once the pivot columns are dense). 0, 1256
-// (still singular) or an error.
-int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt);
+// keys refreshed (full scans once the pivot columns are dense). Its
+// factorisations are held: a later invalidation of the KKT factor clears
+// only their size. 0, 1256 (still singular) or an error.
+int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt);

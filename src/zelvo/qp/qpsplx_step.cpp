@@ -264,7 +264,7 @@ int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering) {
   if (zlvparams_int_or(env, 1017, 0) == 0 || qpsutil_tolerances_at_default(env, kkt) == 0 || s->refused != 0 ||
       s->phase == 1) {
     if (kkt->factor != nullptr && kkt->factor->updates > 0) {
-      const int st = qpsutil_refactor_recover(env, kkt);
+      const int st = qpsutil_refactor(env, kkt);
       if (st != 0) return st;
       refactored = true;
     }
@@ -408,7 +408,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
     const int32_t u = kkt->factor != nullptr ? kkt->factor->updates : 0;
     const int64_t its = sol->lscalar[0];
     if (u >= 2 || (u == 1 && util_rand_uniform(env) > 0.5)) {
-      int st = qpsutil_refactor_recover(env, kkt);
+      int st = qpsutil_refactor(env, kkt);
       if (st == 1001) return st;
       if (st == 0) st = 9003;
       residual_rule(env, kkt);
@@ -470,7 +470,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
       kkt->solstat = 0;
       sol->pfeas = sol->dfeas = 0;
       const int64_t singular = s->singular_count;
-      const int st = qpsutil_refactor_recover(env, kkt);
+      const int st = qpsutil_refactor(env, kkt);
       if (st != 0) return st;
       if (s->singular_count != singular) {
         result = 9003;

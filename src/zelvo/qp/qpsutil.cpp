@@ -93,7 +93,7 @@ int qpsutil_branch_prepare(ZLVENV *env, ZLVLP *qp, QpBranchWork *w) {
   std::memcpy(s->wlb, d->lb, sizeof(double) * size_t(W));
   std::memcpy(s->wub, d->ub, sizeof(double) * size_t(W));
   std::memcpy(s->wrhs, d->rhs, sizeof(double) * size_t(R));
-  int st = qpsutil_refactor(env, kkt);
+  int st = qpsutil_factor_basis(env, kkt);
   if (st != 0) return st;
   s->feas_tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   DetClock *clock = detmt_env_clock(env);

@@ -62,7 +62,23 @@ int32_t partner_sign(const Ctx &c, int32_t entering) {
   return 0;
 }
 
-int update_refactor(ZLVENV *env, ZLVLP *kkt, void *) { return qpsutil_refactor_recover(env, kkt); }
+int update_refactor(ZLVENV *env, ZLVLP *kkt, void *) { return qpsutil_refactor(env, kkt); }
+
+// Clears the factor's spike and row work vectors when the basis change
+// returns, whatever the outcome: a spike left behind belongs to a column
+// that did not enter.
+struct FactorWorkClear {
+  ZLVLP *kkt;
+  ~FactorWorkClear() {
+    LuFactor *f = kkt->factor;
+    if (f == nullptr) return;
+    lu_visit(f, [&]<class R, class I>() {
+      lu_as<R, I>(f)->spike.count = 0;
+      lu_as<R, I>(f)->u_inverse_row.count = 0;
+      lu_as<R, I>(f)->u_inverse_row_position = -1;
+    });
+  }
+};
 
 // Limits of position pos after a pivot that did not open a pair by
 // restoring: in the primal pass the working bounds of the entering
@@ -94,6 +110,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   if (lay == nullptr || kkt->qpsimplex == nullptr || kkt->solution == nullptr || kkt->lpdata == nullptr ||
       kkt->factor == nullptr || column == nullptr)
     return 1009;
+  const FactorWorkClear clear_work{kkt};
   int32_t *map = build_position_map(kkt);
   if (map == nullptr) return 1009;
   Ctx c{env,         kkt,     kkt->qpsimplex, kkt->solution, kkt->simplex, kkt->lpdata, lay->m,
@@ -119,7 +136,7 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       leaving != c.complement(entering)) {
     if (its >= 1) {
       const int32_t before = partner_sign(c, entering);
-      const int st = qpsutil_refactor_recover(env, kkt);
+      const int st = qpsutil_refactor(env, kkt);
       if (st != 0) return st;
       if (partner_sign(c, entering) != before || !(s->last_drop_iter + s->test_period < its)) return 9003;
       SparseVec a;
@@ -238,19 +255,13 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       c.sol->dscalar[0] = qpsplx_objective(kkt, c.clock);
   };
   if (pos < 0) {
-    // A bound flip: no factor update; the spike of its column is not kept.
+    // A bound flip: no factor update.
     c.stat[entering] = newstatus;
     s->last_leave = entering;
     if (restoring) put_back_restored();
     if (!restoring) entering_marks(nullptr);
     move_values();
     objective();
-    LuFactor *f = kkt->factor;
-    lu_visit(f, [&]<class R, class I>() {
-      lu_as<R, I>(f)->spike.count = 0;
-      lu_as<R, I>(f)->u_inverse_row.count = 0;
-      lu_as<R, I>(f)->u_inverse_row_position = -1;
-    });
     return 0;
   }
   // The pivot.
@@ -360,15 +371,19 @@ int basic_values(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
   return st;
 }
 
+// A factorisation made here is kept by a later invalidation of the KKT
+// factor, which then clears only its size.
 int factorize(ZLVENV *env, ZLVLP *kkt) {
   double tol = 1e-11;
   zlvparams_get_dbl(env, ZLV_PARAM_SINGTOL, &tol);
-  return factor_factorize(env, kkt, &kkt->qpsimplex->markowitz, 0, nullptr, tol);
+  const int st = factor_factorize(env, kkt, &kkt->qpsimplex->markowitz, 0, nullptr, tol);
+  if (st == 0) lu_visit(kkt->factor, [&]<class R, class I>() { lu_hold<R, I>(kkt); });
+  return st;
 }
 
 }  // namespace
 
-int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt) {
+int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
   const KktLayout *lay = qppreso_layout(kkt);
   QpSimplexState *s = kkt != nullptr ? kkt->qpsimplex : nullptr;
   SolutionRecord *sol = kkt != nullptr ? kkt->solution : nullptr;
@@ -419,7 +434,7 @@ int qpsutil_refactor_recover(ZLVENV *env, ZLVLP *kkt) {
     if (SimplexWork *w = kkt->simplex; w != nullptr && w->icol != nullptr) {
       for (int32_t v = 0; v < W; ++v) {
         if (w->icol[v] == kRefused) w->icol[v] = 0;
-        if (d->ub[v] - d->lb[v] < 1e-10 && w->icol[v] == 0) w->icol[v] = 2;
+        if (d->ub[v] - d->lb[v] < 1e-10) w->icol[v] = 2;
       }
       if (s->drop_var >= 0 && s->drop_var < W) w->icol[s->drop_var] = 32;
     }
