@@ -391,6 +391,27 @@ TEST(IndefEntrySet, ZeroMatrixGivesZeroPivotsAndZeroSolution) {
   for (double x : v) EXPECT_EQ(x, 0.0);
 }
 
+// With static pivoting on (pivot_tol2 0, the limit at 0) a negligible
+// block whose zero diagonals all fail the threshold test has no diagonal
+// above the limit: its columns go to the parent, none is made a static
+// pivot. Columns 0 and 1 (zero diagonals, an explicit zero between them)
+// form one supernode above row 2; its parent holds 2 and 3. Rows 0 and 1
+// are equal: one zero eigenvalue, two positive and one negative.
+TEST(IndefEntrySet, StaticPivotOnlyAboveTheLimit) {
+  const LowerMatrix m = from_columns({0, 0, 1, 1}, {{{1, 0.0}, {2, 1.0}}, {{2, 1.0}}, {{3, 1.0}}, {}});
+  Handle h(m, 1, -1);
+  ASSERT_EQ(h.status, 0);
+  ASSERT_EQ(quarn_set_pivot_tol2(h.h, 0.0), 0);
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  EXPECT_EQ(h.h->solver->nperturbed, 0);
+  EXPECT_EQ(h.h->solver->ndeferred, 2);
+  int pos, neg, zer;
+  quarn_inertia(h.h, &pos, &neg, &zer);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(neg, 1);
+  EXPECT_EQ(zer, 1);
+}
+
 // A 2x2 block of D is counted by the signs of its eigenvalues.
 TEST(IndefInertia, TwoByTwoBlocksCountedByEigenvalueSigns) {
   int st = 0;

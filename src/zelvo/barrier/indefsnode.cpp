@@ -673,7 +673,10 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
       }
       if (kind == -1) {
         if (floor > limit) {
+          // Only a diagonal above the limit becomes a static pivot;
+          // without one the remaining columns are deferred.
           double big = limit;
+          c1 = -1;
           for (int32_t j = f; j < p; ++j)
             if (std::fabs(a(j, j)) > big) {
               big = std::fabs(a(j, j));
