@@ -1034,6 +1034,50 @@ TEST_F(QpsPhase, BasisChangeAgreesWithAFreshFactorisation) {
   }
 }
 
+// The objective after a flip of x0 to its upper bound with the ratio
+// test's change given: updated by the change, but recomputed when the
+// change is not small in the pass's direction or the objective falls below
+// 1e-4 of an old value above 1e-4 in magnitude.
+TEST_F(QpsPhase, ObjectiveUpdatedOrRecomputedAfterABasisChange) {
+  struct Case {
+    const char *what;
+    double old, change;
+    bool recomputed;
+  };
+  const Case cases[] = {{"1 to 0.5", 1.0, -0.5, false},
+                        {"1 to 0.00001", 1.0, -0.99999, true},
+                        {"0.00001 to 0", 1e-5, -1e-5, false},
+                        {"a rise in the primal pass", 1.0, 2e-6, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    optimal(1);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    ASSERT_EQ(qpsutil_is_primal_pass(kkt), 1);
+    Spike col(env, kkt, 0);
+    kkt->solution->dscalar[0] = c.old;
+    ASSERT_EQ(qpsutil_basis_change(env, kkt, -1, 2, 0, &c.change, &col.vec), 0);
+    const double expected = c.recomputed ? qpsplx_objective(kkt, clock()) : c.old + c.change;
+    EXPECT_DOUBLE_EQ(kkt->solution->dscalar[0], expected);
+  }
+}
+
+// Heap pricing turns to full scans at a refactorisation once the pivot
+// columns' nonzeros pass 0.15 x iterations x rows (60 for 100 iterations
+// on the 4 rows here).
+TEST_F(QpsPhase, DensePivotColumnsEndHeapPricingAtTheRefactorisation) {
+  for (const auto &[spikes, density] : {std::pair<int64_t, double>{59, 0.0}, {61, 1.0}}) {
+    SCOPED_TRACE(spikes);
+    optimal(1);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    s->density = 0.0;
+    s->spike_nnz = spikes;
+    kkt->solution->lscalar[0] = 100;
+    ASSERT_EQ(qpsutil_refactor(env, kkt), 0);
+    EXPECT_EQ(s->density, density);
+  }
+}
+
 // A basis change that refuses its pivot (a zero pivot entry) leaves no
 // spike of the refused column in the factor.
 TEST_F(QpsPhase, RefusedBasisChangeClearsTheFactorWork) {
