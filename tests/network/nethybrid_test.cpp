@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "netfixture.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/network/netfind.h"
+#include "zelvo/network/netprim.h"
+#include "zelvo/network/network.h"
 #include "zelvo/simplex/disable.h"
 
 using nettest::Net;
@@ -325,4 +330,64 @@ TEST_F(NetTest, DisabledRowsStayOutOfTheNetwork) {
       << output.all();
   EXPECT_EQ(ZLVgetstat(env, lp), 1);
   ZLVfreeprob(env, &lp);
+}
+
+// Extraction with names and a dummy, the LP's basis to the network and the
+// solved network's basis back: every failed allocation gives 1001, frees
+// what it took and leaves the record without maps.
+TEST_F(NetTest, ExtractionAndBasisTransferUnderFailingAllocations) {
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETFIND, 3), 0);
+  ZLVLPptr lp = small_lp(env, 4, {{{0, 1}, {1, -1}}, {{1, 2}, {2, -2}}, {{0, 1}, {2, -1}}, {{2, 1}, {3, 1}}},
+                         "EGLE", {4, 1, -5, 3});
+  const char *rn[4] = {"r0", "r1", "r2", "r3"}, *cn[4] = {"c0", "c1", "c2", "c3"};
+  const std::vector<int> idx{0, 1, 2, 3};
+  ASSERT_EQ(ZLVchgrowname(env, lp, 4, idx.data(), const_cast<char **>(rn)), 0);
+  ASSERT_EQ(ZLVchgcolname(env, lp, 4, idx.data(), const_cast<char **>(cn)), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  ZLVENV *inner = api_inner_env(env);
+  ASSERT_EQ(cache_sync_lp(inner, lp), 0);
+  Allocator *saved = inner->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    inner->allocator = a;
+    int s = 0;
+    ExtractRec *rec = netfind_new(inner, &s);
+    ZLVNET *n = rec != nullptr ? network_new(inner, &s, nullptr) : nullptr;
+    if (n != nullptr) {
+      s = netfind_extract(inner, rec, lp, n, 1);
+      if (s != 0) {
+        EXPECT_TRUE(rec->node_map == nullptr && rec->arc_map == nullptr);
+        EXPECT_EQ(rec->rows + rec->columns + rec->arcs + rec->nodes, 0);
+      } else {
+        EXPECT_EQ(rec->nodes, 5);  // the dummy and four rows
+      }
+      if (s == 0) s = netfind_basis_fromlp(inner, rec, lp, n);
+      if (s == 0) s = netprim_opt(inner, n, nullptr);
+      // The basis goes into a copy made under the same allocator, which
+      // frees the copy's old basis arrays.
+      ZLVLPptr copy = s == 0 ? ZLVcloneprob(env, lp, &s) : nullptr;
+      if (copy != nullptr) s = netfind_tolp(inner, rec, n, copy);
+      ZLVfreeprob(env, &copy);
+    }
+    network_free(inner, &n);
+    netfind_free(inner, &rec);
+    inner->allocator = saved;
+    return s;
+  });
+  EXPECT_GT(runs, 10);
+  ZLVfreeprob(env, &lp);
+}
+
+// A new record takes its row order and scaling from the setting; only
+// setting 1 leaves general scaling off.
+TEST_F(NetTest, NewRecordFollowsTheSetting) {
+  const int want[3][2] = {{1, 0}, {0, 2}, {0, 2}};
+  for (int v = 1; v <= 3; ++v) {
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETFIND, v), 0);
+    int s = -1;
+    ExtractRec *rec = netfind_new(api_inner_env(env), &s);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->row_order, want[v - 1][0]) << v;
+    EXPECT_EQ(rec->scaling, want[v - 1][1]) << v;
+    netfind_free(api_inner_env(env), &rec);
+  }
 }

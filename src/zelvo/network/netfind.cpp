@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -101,7 +100,6 @@ void read_setting(ZLVENV *env, ExtractRec *rec) {
 void clear_maps(ZLVENV *env, ExtractRec *rec) {
   zlvsys_free(env->allocator, &rec->node_map);
   zlvsys_free(env->allocator, &rec->arc_map);
-  zlvsys_free(env->allocator, &rec->col_scale);
   rec->rows = rec->columns = rec->arcs = rec->nodes = 0;
 }
 
@@ -149,7 +147,12 @@ ExtractRec *netfind_new(ZLVENV *env, int *status) {
     *status = 1001;
     return nullptr;
   }
-  read_setting(env, rec);
+  // A new record scales generally for every setting but 1; the extraction
+  // reads the setting again.
+  int32_t v = 2;
+  zlvparams_get_int(env, ZLV_PARAM_NETFIND, &v);
+  rec->row_order = v == 1 ? 1 : 0;
+  rec->scaling = v == 1 ? 0 : 2;
   *status = 0;
   return rec;
 }
@@ -191,9 +194,14 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   // in that row, seen_f[R] the factor.
   int32_t *seen_row = alloc_n<int32_t>(al, m, true);
   double *seen_f = alloc_n<double>(al, m);
+  // Per row: its scale factor (0 off the network) and its node.
+  double *rf = alloc_n<double>(al, m, true);
+  int32_t *node_of = alloc_n<int32_t>(al, m);
   auto release = [&]() {
     zlvsys_free(al, &seen_row);
     zlvsys_free(al, &seen_f);
+    zlvsys_free(al, &rf);
+    zlvsys_free(al, &node_of);
     zlvsys_free(al, &rbeg);
     zlvsys_free(al, &rfill);
     zlvsys_free(al, &rcol);
@@ -211,7 +219,8 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   if (rbeg == nullptr || rfill == nullptr || rcol == nullptr || rval == nullptr ||
       order == nullptr || flag == nullptr || fo.parent == nullptr || fo.count == nullptr ||
       fo.factor == nullptr || cstate == nullptr || cfirst == nullptr || cinv == nullptr ||
-      cnet == nullptr || seen_row == nullptr || seen_f == nullptr) {
+      cnet == nullptr || seen_row == nullptr || seen_f == nullptr || rf == nullptr ||
+      node_of == nullptr) {
     release();
     return 1001;
   }
@@ -244,8 +253,9 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
     order[cands++] = i;
   }
   if (rec->row_order == 0) {
-    std::stable_sort(order, order + cands, [&](int32_t a, int32_t b) {
-      return rbeg[a + 1] - rbeg[a] < rbeg[b + 1] - rbeg[b];
+    std::sort(order, order + cands, [&](int32_t a, int32_t b) {
+      const int64_t na = rbeg[a + 1] - rbeg[a], nb = rbeg[b + 1] - rbeg[b];
+      return na != nb ? na < nb : a < b;
     });
   }
   int32_t scaling = rec->scaling;
@@ -318,9 +328,10 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
     return 0;
   }
   // Factors, the dummy and the maps.
-  std::vector<double> rf(size_t(m), 0.0);
-  for (int32_t i = 0; i < m; ++i)
-    if (flag[i] == 1) fo.find(i, &rf[size_t(i)]);
+  for (int32_t i = 0; i < m; ++i) {
+    node_of[i] = -1;
+    if (flag[i] == 1) fo.find(i, &rf[i]);
+  }
   bool dummy = false;
   for (int32_t i = 0; i < m; ++i)
     if (flag[i] == 1 && sense_of(i) != 'E') dummy = true;
@@ -340,9 +351,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   const int32_t narcs = ncols + nslacks;
   rec->node_map = alloc_n<int32_t>(al, int64_t(m) + 1);
   rec->arc_map = alloc_n<int32_t>(al, narcs);
-  rec->col_scale = alloc_n<double>(al, narcs);
-  std::vector<int32_t> node_of(size_t(m), -1);
-  if (rec->node_map == nullptr || rec->arc_map == nullptr || rec->col_scale == nullptr) {
+  if (rec->node_map == nullptr || rec->arc_map == nullptr) {
     clear_maps(env, rec);
     release();
     return 1001;
@@ -350,7 +359,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   int32_t p = 0;
   if (dummy) rec->node_map[p++] = -3;
   for (int32_t i = 0; i < m; ++i)
-    if (flag[i] == 1) node_of[size_t(i)] = p, rec->node_map[p++] = i;
+    if (flag[i] == 1) node_of[i] = p, rec->node_map[p++] = i;
   for (int32_t i = 0; i < m; ++i)
     if (flag[i] != 1 && flag[i] != 2) rec->node_map[p++] = i;
   for (int32_t i = 0; i < m; ++i)
@@ -374,7 +383,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   double total = 0;
   for (int32_t k = dummy ? 1 : 0; k < nnodes; ++k) {
     const int32_t r = rec->node_map[k];
-    const double sup = d->rhs[r] * rf[size_t(r)];
+    const double sup = d->rhs[r] * rf[r];
     net_initnode(net, &net->nodes[k], sup);
     total += sup;
   }
@@ -384,42 +393,47 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
     const int32_t code = rec->arc_map[k];
     if (code < 0) {
       const int32_t r = -code - 1;
-      const bool into = (rf[size_t(r)] > 0 && d->sense[r] == 'G') || (rf[size_t(r)] < 0 && d->sense[r] == 'L');
-      const int32_t nr = node_of[size_t(r)];
+      const bool into = (rf[r] > 0 && d->sense[r] == 'G') || (rf[r] < 0 && d->sense[r] == 'L');
+      const int32_t nr = node_of[r];
       net_initarc(net, &net->arcs[k], into ? dnode : nr, into ? nr : dnode, 0, kInf, 0);
-      rec->col_scale[k] = 1;
       continue;
     }
     const int32_t j = code;
-    const double sc = std::fabs(cinv[j] / rf[size_t(cfirst[j])]);
+    const double sc = std::fabs(cinv[j] / rf[cfirst[j]]);
     int32_t tail = -1, head = -1;
     for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
       const int32_t r = d->matind[q];
       if (flag[r] != 1 || !(std::fabs(d->matval[q]) > 1e-13)) continue;
-      const double v = d->matval[q] * sc * rf[size_t(r)];
-      if (v > 0 && tail < 0) tail = node_of[size_t(r)];
-      if (v < 0 && head < 0) head = node_of[size_t(r)];
+      const double v = d->matval[q] * sc * rf[r];
+      if (v > 0 && tail < 0) tail = node_of[r];
+      if (v < 0 && head < 0) head = node_of[r];
     }
     if (tail < 0) tail = dnode;
     if (head < 0) head = dnode;
     const double lo = d->lb[j] < -9e19 ? -kInf : d->lb[j] / sc;
     const double up = d->ub[j] > 9e19 ? kInf : d->ub[j] / sc;
     net_initarc(net, &net->arcs[k], tail, head, lo, up, d->obj[j] * d->objsen * sc);
-    rec->col_scale[k] = sc;
   }
   detmt_charge(env, uint64_t(2 * (narcs + nnodes) + 2 * nz));
   if (names && nameset_count(d->rownames) > 0 && nameset_count(d->colnames) > 0) {
-    std::vector<const char *> nn(static_cast<size_t>(nnodes)), an(static_cast<size_t>(narcs));
-    for (int32_t k = 0; k < nnodes; ++k)
-      nn[size_t(k)] = rec->node_map[k] < 0 ? " dummy" : nameset_getname(d->rownames, rec->node_map[k]);
-    for (int32_t k = 0; k < narcs; ++k) {
-      const int32_t code = rec->arc_map[k];
-      an[size_t(k)] = code < 0         ? nameset_getname(d->rownames, -code - 1)
-                      : code >= d->cols ? nameset_getname(d->rownames, d->matind[d->matbeg[code]])
-                                        : nameset_getname(d->colnames, code);
+    const char **nn = alloc_n<const char *>(al, nnodes);
+    const char **an = alloc_n<const char *>(al, narcs);
+    if (nn == nullptr || an == nullptr) {
+      s = 1001;
+    } else {
+      for (int32_t k = 0; k < nnodes; ++k)
+        nn[k] = rec->node_map[k] < 0 ? " dummy" : nameset_getname(d->rownames, rec->node_map[k]);
+      for (int32_t k = 0; k < narcs; ++k) {
+        const int32_t code = rec->arc_map[k];
+        an[k] = code < 0         ? nameset_getname(d->rownames, -code - 1)
+                : code >= d->cols ? nameset_getname(d->rownames, d->matind[d->matbeg[code]])
+                                  : nameset_getname(d->colnames, code);
+      }
+      s = nameset_add(al, net->node_names, nnodes, nn);
+      if (s == 0) s = nameset_add(al, net->arc_names, narcs, an);
     }
-    s = nameset_add(al, net->node_names, nnodes, nn.data());
-    if (s == 0) s = nameset_add(al, net->arc_names, narcs, an.data());
+    zlvsys_free(al, &nn);
+    zlvsys_free(al, &an);
     if (s != 0) net_clearnames(net);
   }
   int32_t disp = 0;
@@ -446,15 +460,24 @@ int netfind_basis_fromlp(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net) {
   if (net->num_nodes > 0 && (rec->node_map == nullptr || rec->arc_map == nullptr)) return 1004;
   Allocator *al = env->allocator;
   const int32_t m = lp->lpdata->rows, n = lp->lpdata->cols;
-  std::vector<int32_t> cstat(size_t(n > 0 ? n : 1)), rstat(size_t(m > 0 ? m : 1));
-  int s = query_getbase(env, lp, cstat.data(), rstat.data());
-  if (s != 0) return s;
+  int32_t *cstat = alloc_n<int32_t>(al, n);
+  int32_t *rstat = alloc_n<int32_t>(al, m);
   int32_t *astat = alloc_n<int32_t>(al, net->num_arcs);
   int32_t *nstat = alloc_n<int32_t>(al, net->num_nodes);
-  if (astat == nullptr || nstat == nullptr) {
+  auto release = [&]() {
+    zlvsys_free(al, &cstat);
+    zlvsys_free(al, &rstat);
     zlvsys_free(al, &astat);
     zlvsys_free(al, &nstat);
+  };
+  if (cstat == nullptr || rstat == nullptr || astat == nullptr || nstat == nullptr) {
+    release();
     return 1001;
+  }
+  int s = query_getbase(env, lp, cstat, rstat);
+  if (s != 0) {
+    release();
+    return s;
   }
   const LpData *d = lp->lpdata;
   for (int32_t k = 0; k < net->num_arcs; ++k) {
@@ -466,62 +489,82 @@ int netfind_basis_fromlp(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net) {
         break;
       }
       const int32_t r = d->matind[d->matbeg[code]];
-      astat[k] = rstat[size_t(r)];
-      rstat[size_t(r)] = 0;
+      astat[k] = rstat[r];
+      rstat[r] = 0;
     } else if (code >= 0) {
-      astat[k] = cstat[size_t(code)];
+      astat[k] = cstat[code];
     } else {
       const int32_t r = -code - 1;
-      astat[k] = rstat[size_t(r)] == 1 ? 1 : (rstat[size_t(r)] == 2 ? 0 : rstat[size_t(r)]);
-      rstat[size_t(r)] = 0;
+      astat[k] = rstat[r] == 1 ? 1 : (rstat[r] == 2 ? 0 : rstat[r]);
+      rstat[r] = 0;
     }
   }
   for (int32_t k = 0; s == 0 && k < net->num_nodes; ++k) {
     const int32_t r = rec->node_map[k];
-    nstat[k] = r < 0 ? 1 : rstat[size_t(r)] == 1 ? 1 : 0;
+    nstat[k] = r < 0 ? 1 : rstat[r] == 1 ? 1 : 0;
   }
   if (s == 0) s = net_copybase(env, net, astat, nstat);
-  zlvsys_free(al, &astat);
-  zlvsys_free(al, &nstat);
+  release();
   return s;
 }
 
 int netfind_tolp(ZLVENV *env, ExtractRec *rec, ZLVNET *net, ZLVLP *lp) {
   if (rec == nullptr || !network_isvalid(net) || !ouris_is_problem(lp)) return 1004;
+  Allocator *al = env->allocator;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
-  std::vector<int32_t> astat(size_t(net->num_arcs > 0 ? net->num_arcs : 1));
-  std::vector<int32_t> nstat(size_t(net->num_nodes > 0 ? net->num_nodes : 1));
-  int s = net_getbase(env, net, astat.data(), nstat.data());
-  if (s != 0) return s;
-  std::vector<int32_t> cstat(size_t(n > 0 ? n : 1), -1), rstat(size_t(m > 0 ? m : 1), 0);
-  for (int32_t k = 0; k < net->num_arcs; ++k) {
+  int32_t *astat = alloc_n<int32_t>(al, net->num_arcs);
+  int32_t *nstat = alloc_n<int32_t>(al, net->num_nodes);
+  int32_t *cstat = alloc_n<int32_t>(al, n);
+  int32_t *rstat = alloc_n<int32_t>(al, m, true);
+  auto release = [&]() {
+    zlvsys_free(al, &astat);
+    zlvsys_free(al, &nstat);
+    zlvsys_free(al, &cstat);
+    zlvsys_free(al, &rstat);
+  };
+  if (astat == nullptr || nstat == nullptr || cstat == nullptr || rstat == nullptr) {
+    release();
+    return 1001;
+  }
+  int s = net_getbase(env, net, astat, nstat);
+  for (int32_t j = 0; j < n; ++j) cstat[j] = -1;
+  for (int32_t k = 0; s == 0 && k < net->num_arcs; ++k) {
     const int32_t code = rec->arc_map[k];
     if (code >= n) {
       // A range column passes its whole status to its row: a range held at
       // its upper end must not read as held at the lower one.
-      if (code >= d->wcols || d->matcnt[code] < 1) return 1004;
-      rstat[size_t(d->matind[d->matbeg[code]])] = astat[size_t(k)];
+      if (code >= d->wcols || d->matcnt[code] < 1) {
+        s = 1004;
+      } else {
+        rstat[d->matind[d->matbeg[code]]] = astat[k];
+      }
     } else if (code >= 0) {
-      cstat[size_t(code)] = astat[size_t(k)];
+      cstat[code] = astat[k];
     } else {
-      rstat[size_t(-code - 1)] = astat[size_t(k)] == 1 ? 1 : 0;
+      rstat[-code - 1] = astat[k] == 1 ? 1 : 0;
     }
   }
+  if (s != 0) {
+    release();
+    return s;
+  }
   for (int32_t j = 0; j < n; ++j) {
-    if (cstat[size_t(j)] != -1) continue;
-    if (d->lb[j] <= -kInf) cstat[size_t(j)] = d->ub[j] >= kInf ? 3 : 2;
-    else cstat[size_t(j)] = d->ub[j] >= kInf || d->obj[j] * d->objsen >= 0 ? 0 : 2;
+    if (cstat[j] != -1) continue;
+    if (d->lb[j] <= -kInf) cstat[j] = d->ub[j] >= kInf ? 3 : 2;
+    else cstat[j] = d->ub[j] >= kInf || d->obj[j] * d->objsen >= 0 ? 0 : 2;
   }
   for (int32_t k = 0; k < net->num_nodes; ++k) {
     const int32_t r = rec->node_map[k];
-    if (r >= 0 && nstat[size_t(k)] != 0) rstat[size_t(r)] = nstat[size_t(k)];
+    if (r >= 0 && nstat[k] != 0) rstat[r] = nstat[k];
   }
   // Rows outside the network keep their slacks basic.
   const bool has_dummy = rec->nodes > 0 && rec->node_map[0] == -3;
   const int32_t len = rec->rows + (has_dummy ? 1 : 0);
-  for (int32_t k = rec->nodes; k < len; ++k) rstat[size_t(rec->node_map[k])] = 1;
-  return oddutil_copybase(env, lp, cstat.data(), rstat.data());
+  for (int32_t k = rec->nodes; k < len; ++k) rstat[rec->node_map[k]] = 1;
+  s = oddutil_copybase(env, lp, cstat, rstat);
+  release();
+  return s;
 }
 
 int netfind_node_rows(ZLVENV *, const ExtractRec *rec, int32_t count, int32_t *indices) {

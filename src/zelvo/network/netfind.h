@@ -18,7 +18,6 @@ struct ExtractRec {
   int32_t row_order;  // 1 index order, 0 by nonzero count
   int32_t scaling;    // 0 none, 1 reflection, 2 general
   int32_t stop_at_first_rejection;
-  double *col_scale;  // |factor| of each arc's column (1 for slacks)
 };
 
 ExtractRec *netfind_new(ZLVENV *env, int *status);
