@@ -429,6 +429,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
                 : code >= d->cols ? nameset_getname(d->rownames, d->matind[d->matbeg[code]])
                                   : nameset_getname(d->colnames, code);
       }
+      detmt_charge(env, uint64_t(nnodes) + uint64_t(narcs));
       s = nameset_add(al, net->node_names, nnodes, nn);
       if (s == 0) s = nameset_add(al, net->arc_names, narcs, an);
     }
@@ -503,6 +504,7 @@ int netfind_basis_fromlp(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net) {
     const int32_t r = rec->node_map[k];
     nstat[k] = r < 0 ? 1 : rstat[r] == 1 ? 1 : 0;
   }
+  detmt_charge(env, 2 * (uint64_t(net->num_arcs) + uint64_t(net->num_nodes)));
   if (s == 0) s = net_copybase(env, net, astat, nstat);
   release();
   return s;
@@ -562,6 +564,8 @@ int netfind_tolp(ZLVENV *env, ExtractRec *rec, ZLVNET *net, ZLVLP *lp) {
   const bool has_dummy = rec->nodes > 0 && rec->node_map[0] == -3;
   const int32_t len = rec->rows + (has_dummy ? 1 : 0);
   for (int32_t k = rec->nodes; k < len; ++k) rstat[rec->node_map[k]] = 1;
+  detmt_charge(env, 2 * (uint64_t(net->num_arcs) + uint64_t(net->num_nodes)) + uint64_t(n) +
+                        uint64_t(rec->rows));
   s = oddutil_copybase(env, lp, cstat, rstat);
   release();
   return s;
