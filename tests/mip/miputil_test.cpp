@@ -303,6 +303,81 @@ TEST_F(LpBoundsTest, SingleBoundSetters) {
   EXPECT_EQ(bound(3, true), 0);
 }
 
+// Bounds as the user gives them: set exactly (they may loosen), with the
+// two infinity refusals warned once each.
+TEST_F(LpBoundsTest, UserBoundsSetExactly) {
+  struct Case {
+    int32_t j;
+    char kind;
+    double v, lb, ub;
+    const char *warning;
+  };
+  const Case cases[] = {
+      {2, 'L', 2, 2, 10, ""},
+      {0, 'U', 4, 0, 4, ""},
+      {0, 'L', -1e30, -1e20, 10, ""},
+      {0, 'U', 1e25, 0, 1e20, ""},
+      {1, 'B', 3, 3, 3, ""},
+      {0, 'U', -1e25, 0, 10, "Warning:  -Infinity upper bound ignored.\n"},
+      {0, 'L', 1e20, 0, 10, "Warning:  Infinity lower bound ignored.\n"},
+      {1, 'B', 1e21, 0, 1e20, "Warning:  Infinity lower bound ignored.\n"},
+      {4, 'B', 3, 0, 10, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.j) + " " + std::to_string(c.v));
+    const int all[] = {0, 1, 2, 3};
+    const double l0[] = {0, 0, 7, 0}, u0[] = {10, 10, 10, 10};
+    ASSERT_EQ(ZLVchgbds(handle, lp, 4, all, "LLLL", l0), 0);
+    ASSERT_EQ(ZLVchgbds(handle, lp, 4, all, "UUUU", u0), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    warnings.clear();
+    miputil_chgbds_lp_user(env, lp, 1, &c.j, &c.kind, &c.v);
+    EXPECT_EQ(warnings, c.warning);
+    const int j = c.j < 4 ? c.j : 1;
+    EXPECT_EQ(bound(j, true), j == c.j ? c.lb : 0);
+    EXPECT_EQ(bound(j, false), j == c.j ? c.ub : 10);
+  }
+}
+
+// On a solved LP: a nonbasic column whose finite bound goes infinite moves
+// its status to the other bound, then to free; a fixing and its release
+// keep the fixed-column counts, and the next solve starts from a valid
+// state.
+TEST_F(LpBoundsTest, UserBoundsKeepStatusesAndFixedCounts) {
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  SimplexWork *w = lp->simplex;
+  ASSERT_TRUE(ouris_has_simplex_work(lp));
+  int j = 0;
+  while (j < 4 && lp->solution->icol[j] != 0) ++j;
+  ASSERT_LT(j, 4) << "a column at its lower bound";
+  const char lower = 'L', upper = 'U', both = 'B';
+  const double minus_inf = -1e20, plus_inf = 1e20, three = 3, zero = 0, ten = 10;
+  miputil_chgbds_lp_user(env, lp, 1, &j, &lower, &minus_inf);
+  EXPECT_EQ(lp->solution->icol[j], 2);
+  const int64_t free0 = w->counter[1];
+  miputil_chgbds_lp_user(env, lp, 1, &j, &upper, &plus_inf);
+  EXPECT_EQ(lp->solution->icol[j], 3);
+  EXPECT_EQ(w->counter[1], free0 + 1);
+
+  const int64_t fixed0 = w->counter[0], nz0 = w->counter[2];
+  miputil_chgbds_lp_user(env, lp, 1, &j, &both, &three);
+  EXPECT_EQ(w->icol[j], 2);
+  EXPECT_EQ(w->counter[0], fixed0 + 1);
+  EXPECT_EQ(w->counter[1], free0);
+  EXPECT_EQ(w->counter[2], nz0 - 2);
+  const int32_t jj[] = {j, j};
+  const char lu[] = {'L', 'U'};
+  const double back[] = {zero, ten};
+  miputil_chgbds_lp_user(env, lp, 2, jj, lu, back);
+  EXPECT_EQ(w->icol[j], 0);
+  EXPECT_EQ(w->counter[0], fixed0);
+  EXPECT_EQ(w->counter[2], nz0);
+  EXPECT_EQ(bound(j, true), 0);
+  EXPECT_EQ(bound(j, false), 10);
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+}
+
 TEST_F(MipUtilTest, ObjectiveStep) {
   struct Case {
     std::string types;

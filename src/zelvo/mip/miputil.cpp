@@ -525,6 +525,7 @@ void chgbds_plain(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, con
     DetClock *clock = detmt_env_clock(env);
     for (int32_t k = 0; k < count; ++k) {
       const int32_t j = idx[k];
+      // Entries the bound loop skipped would index past the marks.
       if (j < 0 || j >= n) continue;
       const double gap = d->ub[j] - d->lb[j];
       if (gap < -kTiny) {
@@ -568,11 +569,13 @@ void chgbds_plain(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, con
 
 }  // namespace
 
-void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
-                       const double *values, int32_t *marker) {
-  chgbds_plain(env, lp, count, idx, kinds, values, marker);
-  // Fixings of indicator columns bound the linear columns of the
-  // constraints they switch on; the implied list follows chains itself.
+namespace {
+
+// Fixings of indicator columns bound the linear columns of the constraints
+// they switch on; the implied list follows chains itself and is applied
+// with the tightening rules, without a marker array.
+void apply_indicator_implications(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
+                                  const double *values) {
   const IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
   if (set == nullptr || set->count == 0 || count <= 0) return;
   try {
@@ -589,6 +592,94 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
     // Without room for the implied list the LP keeps the plain changes;
     // the node evaluation still sees violated indicator constraints.
   }
+}
+
+bool has_indicators(const ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->indset != nullptr && lp->lpdata->indset->count > 0;
+}
+
+// One bound set exactly as given, in the problem's scaling; an infinite
+// value on the wrong side is refused with a warning.
+void set_user_bound(ZLVENV *env, double *bound, double v, double factor, bool lower) {
+  if (lower ? v >= kInf : v <= -kInf) {
+    message_printf(env, env_warning_channel(env),
+                   lower ? "Warning:  Infinity lower bound ignored.\n" : "Warning:  -Infinity upper bound ignored.\n");
+    return;
+  }
+  if (lower ? v <= -kInf : v >= kInf)
+    *bound = lower ? -kInf : kInf;
+  else
+    *bound = v == 0 ? 0.0 : v * factor;
+}
+
+}  // namespace
+
+void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
+                       const double *values, int32_t *marker) {
+  chgbds_plain(env, lp, count, idx, kinds, values, marker);
+  apply_indicator_implications(env, lp, count, idx, kinds, values);
+}
+
+void miputil_chgbds_lp_user(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
+                            const double *values) {
+  if (lp == nullptr || lp->lpdata == nullptr || count <= 0) return;
+  LpSide s = lp_side(lp);
+  LpData *d = s.d;
+  const int32_t n = d->cols;
+  int64_t free_delta = 0;
+  bool scaled_fix = false;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = idx[k];
+    if (j < 0 || j >= n) continue;
+    const double f = s.scaled ? d->act_colscale[j] : 1.0;
+    double &lo = d->lb[j], &up = d->ub[j];
+    if (lo <= -kInf && up >= kInf) free_delta -= 1;
+    const char c = kinds[k];
+    if (c == 'L' || c == 'B') set_user_bound(env, &lo, values[k], f, true);
+    if (c == 'U' || c == 'B') set_user_bound(env, &up, values[k], f, false);
+    if (lo <= -kInf && up >= kInf) free_delta += 1;
+    if (fixed_only_scaled(s, j)) {
+      scaled_fix = true;
+      if (s.w != nullptr) s.w->valid = 0;
+    }
+    correct_status(env, lp, s, j);
+  }
+  detmt_charge(env, 5 * uint64_t(count));
+  SimplexWork *w = s.w;
+  if (w != nullptr && !scaled_fix) {
+    // Bounds may loosen here: every change of the fixed set rebuilds the
+    // row copy rather than editing it column by column.
+    w->counter[kWorkFreeCols] += free_delta;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t j = idx[k];
+      if (j < 0 || j >= n) continue;
+      const double gap = d->ub[j] - d->lb[j];
+      if (gap < -kTiny) {
+        w->valid = 0;
+        break;
+      }
+      if (w->icol[j] != kMarkFixed && gap < kTiny) {
+        w->icol[j] = kMarkFixed;
+        w->counter[kWorkFixedCols] += 1;
+        w->counter[kWorkNonfixedNz] -= d->matcnt[j];
+        w->valid2 = 0;
+        price_rowcopy_invalidate_all(env, lp);
+      } else if (w->icol[j] == kMarkFixed && gap >= kTiny) {
+        w->icol[j] = 0;
+        w->counter[kWorkFixedCols] -= 1;
+        w->counter[kWorkNonfixedNz] += d->matcnt[j];
+        w->valid2 = 0;
+        price_rowcopy_invalidate_all(env, lp);
+      }
+    }
+    detmt_charge(env, 4 * uint64_t(count));
+  } else if (w == nullptr) {
+    price_rowcopy_invalidate(env, lp);
+  }
+  const bool indicators = has_indicators(lp);
+  freezer_invalidate(env, lp, indicators ? 5 : 4);
+  if (scaled_fix) unscale(env, lp);
+  if (indicators) apply_indicator_implications(env, lp, count, idx, kinds, values);
 }
 
 void mipbdchg_apply(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, int32_t *marker) {

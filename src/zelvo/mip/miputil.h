@@ -94,6 +94,14 @@ int miputil_rowgcd(ZLVENV *env, int32_t nlin, const int32_t *lind, const double 
 void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *indices, const char *kinds,
                        const double *values, int32_t *marker);
 void mipbdchg_apply(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list, int32_t *marker);
+// Sets lp's bounds exactly as the entries give them (values in user units;
+// bounds may loosen; columns outside [0, n) are skipped). An infinite lower
+// bound of +infinity or upper bound of -infinity is refused with a warning
+// and leaves the bound; the other infinities store +-1e20. Statuses and the
+// fixed-column bookkeeping follow; a change of the fixed set rebuilds the
+// row copy. Indicator fixings bound their linear columns as above.
+void miputil_chgbds_lp_user(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *indices, const char *kinds,
+                            const double *values);
 // One lower (upper) bound, given unscaled; meant for tightening. A column
 // outside the problem is ignored.
 void miputil_setlb_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v);
