@@ -106,6 +106,7 @@ TEST(SingularRepair, DroppedStructuralColumnPlacement) {
     double wl, wu, x;
     int32_t status;
     bool superbasic;
+    double lb = 0, ub = 10;  // the column's own bounds
   } cases[] = {
       {"inside the working bounds", true, 1, 0, 10, 4, 3, true},
       {"at its lower bound", true, 1, 0, 10, 0, 0, false},
@@ -113,10 +114,17 @@ TEST(SingularRepair, DroppedStructuralColumnPlacement) {
       {"inside, repair mode 0", true, 0, 0, 10, 4, 0, false},
       {"inside, |x| too large", true, 1, -1e12, 1e12, 2e10, 2, false},
       {"inside, no primal work", false, 1, 0, 10, 4, 0, false},
+      // Without primal work the column's own bounds decide.
+      {"[-5, 3], mode 0: the larger magnitude", false, 0, 0, 0, 2, 2, false, -5, 3},
+      {"[-5, 3], mode 1, nearer the upper", false, 1, 0, 0, 2, 2, false, -5, 3},
+      {"[-5, 3], mode 1, nearer the lower", false, 1, 0, 0, -4, 0, false, -5, 3},
+      {"free, no primal work", false, 1, 0, 0, 4, 3, false, -1e20, 1e20},
   };
   for (const Case &c : cases) {
     RepairProblem pb("LLLG");
     pb.set_head({0, 1, 2, 3});
+    pb.lp->lpdata->lb[3] = c.lb;
+    pb.lp->lpdata->ub[3] = c.ub;
     if (c.primal) pb.primal_work(c.wl, c.wu);
     if (c.x > 10) pb.lp->lpdata->ub[3] = 1e12;  // the problem's bounds leave room too
     pb.bv()[3] = c.x;
@@ -230,6 +238,45 @@ TEST(SingularRepair, EnteringRejectedColumnIsReleased) {
   EXPECT_EQ(pb.lp->primal->rejected_count, 1);
 }
 
+// A row's own slack that enters for it keeps a rejection mark, and the
+// rejected count with it.
+TEST(SingularRepair, EnteringSlackKeepsItsRejectionMark) {
+  RepairProblem pb("LLRG");
+  pb.set_head({0, 1, 3, 7});
+  pb.primal_work(0, 10);
+  SimplexWork *sw = pb.lp->simplex;
+  sw->icol[6] = 33;  // slack of row 1
+  pb.lp->primal->rejected_count = 1;
+  const int32_t rows[4] = {1, 0, 1, 1}, pos[4] = {1, 1, 0, 1};
+  ASSERT_EQ(factor_repair_singular(pb.env, pb.lp, rows, pos, 1), 0);
+  EXPECT_EQ(pb.head()[3], 6);
+  EXPECT_EQ(pb.stat()[6], 1);
+  EXPECT_EQ(sw->icol[6], 33);
+  EXPECT_EQ(pb.lp->primal->rejected_count, 1);
+}
+
+// The dual simplex's position marks move with the kept columns; a position
+// that takes a new column starts unmarked below the fixing threshold, even
+// where the column there before was marked.
+TEST(SingularRepair, DualPositionMarksFollowTheColumns) {
+  RepairProblem pb("LLLG");
+  pb.set_head({3, 0, 1, 2});  // column 3 (position 0) drops; row 3 has no pivot
+  ASSERT_EQ(dualopt_init_work(pb.env, pb.lp), 0);
+  pb.lp->simplex->repair_passes = 1;
+  pb.lp->simplex->repair_count = 0;
+  int32_t *marks = pb.lp->dual->row_marks;
+  ASSERT_NE(marks, nullptr);
+  const int32_t before[4] = {32, 0, 0, 32};  // column 3 and column 2 marked
+  std::memcpy(marks, before, sizeof before);
+  const int32_t rows[4] = {1, 1, 1, 0}, pos[4] = {0, 1, 1, 1};
+  ASSERT_EQ(factor_repair_singular(pb.env, pb.lp, rows, pos, 0), 0);
+  const int32_t head[4] = {0, 1, 2, 7}, want[4] = {0, 0, 32, 0};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(pb.head()[p], head[p]);
+    EXPECT_EQ(marks[p], want[p]) << p;
+  }
+}
+
 // Where the solution record keeps a basis position map, it equals a fresh
 // one after a repair (artificial columns renumbered included) and after a
 // header sort.
@@ -256,6 +303,7 @@ TEST(SingularRepair, PositionMapFollowsRepairAndSort) {
   ASSERT_EQ(factor_repair_singular(pb.env, pb.lp, rows, pos, 0), 0);
   EXPECT_EQ(d->icols_art - d->icols, 1);  // a2 rebuilt at the first artificial index
   EXPECT_EQ(pb.head()[2], d->icols);
+  EXPECT_EQ(pb.stat()[d->icols], 1);  // basic, not the new column's cleared status
   fresh_equal(pb);
   pb.lp->solution->lscalar[0] = 0;
   ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);

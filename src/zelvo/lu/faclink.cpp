@@ -542,6 +542,7 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
           st = ZLV_FACTOR_SINGULAR;
           break;
         }
+        // The new column starts with a cleared status; it is basic.
         if (stat != nullptr) stat[h] = 1;
       }
       head[i] = h;
@@ -609,6 +610,8 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   const bool rejections = pw && ops->rejected_count(lp) != 0;
   for (int32_t r = 0; r < m && st == 0; ++r) {
     if (F[r] == 1) continue;
+    // The position takes a new column: a mark left from the column that
+    // held it before (moved or dropped above) does not carry over.
     if (marks != nullptr) marks[i] = 0;
     if (fixing && dual) {
       if (display)
@@ -618,7 +621,8 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     }
     if (bv != nullptr) bv[i] = 0;
     int32_t h = -1;
-    if (F[r] < 0) {
+    const bool slack = F[r] < 0;
+    if (slack) {
       h = ~F[r];
       // A superbasic slack enters with its listed value.
       // (A list holds entries with a position map only from the simplex's
@@ -647,9 +651,10 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     head[i] = h;
     if (stat != nullptr) stat[h] = 1;
     // The entering column is basic now: out of the nonbasic row-wise copy,
-    // whichever way it was found, and no longer a rejected candidate.
+    // whichever way it was found. A column found by the search for the row
+    // is no longer a rejected candidate; the row's own slack keeps its mark.
     if (lp->rowwise != nullptr) ops->rowcopy_remove_column(lp, h, clock);
-    if (rejections && h < nmarks && cmarks[h] == kPriceMarkRejected) {
+    if (!slack && rejections && h < nmarks && cmarks[h] == kPriceMarkRejected) {
       cmarks[h] = 0;
       ++unrejected;
     }
