@@ -114,6 +114,82 @@ TEST_F(SolutionTest, DualsAndReducedCostsWithTheObjectiveSense) {
   }
 }
 
+// Full vectors as an interior-point solution leaves them: the 'G' row's
+// stored slack is reported negated, the ranged row's slack is its range
+// column's value, which needs the full x.
+TEST_F(SolutionTest, SlacksFromFullVectors) {
+  solve();
+  SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  auto *block = static_cast<double *>(
+      zlvsys_calloc(env->allocator, size_t(d->wcols + d->rows), sizeof(double)));
+  ASSERT_NE(block, nullptr);
+  s->owned = block;
+  s->x = block;
+  s->slack = block + d->wcols;
+  const double x[] = {1, 2, 0, 0, 1.5}, internal[] = {1, 2, 0, 0};
+  std::memcpy(s->x, x, sizeof x);
+  std::memcpy(s->slack, internal, sizeof internal);
+  Vec slack = range(4), ax = range(4);
+  ASSERT_EQ(solution_getslack(env, lp, slack.data(), 0, 3), 0);
+  EXPECT_EQ(slack, (Vec{1, -2, 0, 1.5}));
+  ASSERT_EQ(solution_getax(env, lp, ax.data(), 0, 3), 0);
+  EXPECT_EQ(ax, (Vec{5, 3, 2, 2.5}));
+  s->x = nullptr;
+  EXPECT_EQ(solution_getslack(env, lp, slack.data(), 3, 3), 1004);
+  Vec three = range(3);
+  ASSERT_EQ(solution_getslack(env, lp, three.data(), 0, 2), 0);
+  EXPECT_EQ(three, (Vec{1, -2, 0}));
+}
+
+// Dual slacks of quadratic constraints: as many entries as the space takes,
+// with the objective sense applied; too little space is 1207 with the
+// shortfall as a negative surplus.
+TEST_F(SolutionTest, QuadraticConstraintDualSlacks) {
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  solve();
+  SolutionRecord *s = lp->solution;
+  int32_t nz0 = 0, surplus0 = 0;
+  EXPECT_EQ(solution_getqconstrdslack(env, lp, 0, &nz0, nullptr, nullptr, 0, &surplus0), 1232);
+  Allocator *a = env->allocator;
+  s->qcvec = static_cast<SparseVec *>(zlvsys_calloc(a, 1, sizeof(SparseVec)));
+  ASSERT_NE(s->qcvec, nullptr);
+  s->qcvec_count = 1;
+  SparseVec &v = s->qcvec[0];
+  v.indices = static_cast<int32_t *>(zlvsys_malloc(a, 2 * sizeof(int32_t)));
+  v.values = static_cast<double *>(zlvsys_malloc(a, 2 * sizeof(double)));
+  ASSERT_TRUE(v.indices != nullptr && v.values != nullptr);
+  v.count = 2;
+  v.indices[0] = 3, v.indices[1] = 1;
+  v.values[0] = 0.5, v.values[1] = -2;
+  struct Case {
+    int32_t space;
+    int status, nz, surplus;
+  } cases[] = {{0, 1207, 0, -2}, {1, 1207, 1, -1}, {2, 0, 2, 0}, {3, 0, 2, 0}, {-1, 1207, 0, -3}};
+  for (const Case &c : cases) {
+    int32_t ind[3] = {-9, -9, -9}, nz = -1, surplus = 99;
+    double val[3] = {-99, -99, -99};
+    EXPECT_EQ(solution_getqconstrdslack(env, lp, 0, &nz, ind, val, c.space, &surplus), c.status)
+        << c.space;
+    EXPECT_EQ(nz, c.nz) << c.space;
+    EXPECT_EQ(surplus, c.surplus) << c.space;
+    const int32_t wi[2] = {3, 1};
+    const double wv[2] = {-0.5, 2};  // maximisation
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(ind[k], k < c.nz ? wi[k] : -9) << c.space << " " << k;
+      EXPECT_EQ(val[k], k < c.nz ? wv[k] : -99) << c.space << " " << k;
+    }
+  }
+  int32_t ind[2], nz = 0, surplus = 0;
+  double val[2];
+  EXPECT_EQ(solution_getqconstrdslack(env, lp, 1, &nz, ind, val, 2, &surplus), 1200);
+  EXPECT_EQ(solution_getqconstrdslack(env, lp, -1, &nz, ind, val, 2, &surplus), 1200);
+  EXPECT_EQ(solution_getqconstrdslack(env, lp, 0, &nz, nullptr, val, 2, &surplus), 1004);
+  lp->probtype = 1;
+  EXPECT_EQ(solution_getqconstrdslack(env, lp, 0, &nz, ind, val, 2, &surplus), 1017);
+  lp->probtype = 0;
+}
+
 TEST_F(SolutionTest, RowInfeasibilitiesOfGivenPoints) {
   solve();
   struct Case {

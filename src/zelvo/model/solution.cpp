@@ -94,13 +94,6 @@ int range_entry(ZLVENV *env, ZLVLP *lp, const void *out, const char *routine, in
   return 0;
 }
 
-// Working column holding the range column of each ranged row, or -1.
-int32_t range_column(const LpData *d, int32_t row) {
-  for (int32_t j = d->cols; j < d->wcols; ++j)
-    if (d->matcnt[j] > 0 && d->matind[d->matbeg[j]] == row) return j;
-  return -1;
-}
-
 }  // namespace
 
 int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *x, double *pi,
@@ -173,16 +166,27 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
     const int32_t m = rend - rbegin + 1;
     const double *full = solution_fullslack(sol);
     if (full != nullptr) {
+      bool ranged = false;
       for (int32_t i = rbegin; i <= rend; ++i) {
-        double v;
-        if (d->sense[i] == 'R') {
-          if (solution_fullx(sol) == nullptr) return 1004;
-          int32_t j = range_column(d, i);
-          v = j >= 0 ? solution_fullx(sol)[j] : 0.0;
-        } else {
+        double v = 0.0;
+        if (d->sense[i] == 'R')
+          ranged = true;
+        else
           v = d->sense[i] == 'G' ? -full[i] : full[i];
-        }
         slack[i - rbegin] = scaled ? v * g[i] : v;
+      }
+      if (ranged) {
+        // A ranged row reports its range column's value: one pass over the
+        // range columns, backwards so that a row's first one counts.
+        const double *fx = solution_fullx(sol);
+        if (fx == nullptr) return 1004;
+        for (int32_t j = d->wcols - 1; j >= d->cols; --j) {
+          if (d->matcnt[j] <= 0) continue;
+          const int32_t i = d->matind[d->matbeg[j]];
+          if (i < rbegin || i > rend || d->sense[i] != 'R') continue;
+          slack[i - rbegin] = scaled ? fx[j] * g[i] : fx[j];
+        }
+        work += uint64_t(d->wcols - d->cols);
       }
     } else {
       if (cstat == nullptr || head == nullptr || bval == nullptr) return 1004;
