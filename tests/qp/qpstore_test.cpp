@@ -218,6 +218,10 @@ TEST_F(QpStore, GetquadSurplus) {
   EXPECT_EQ(i[0], 0);
   EXPECT_EQ(v[1], 1.0);
   EXPECT_EQ(ZLVgetquad(env, lp, &nz, b, i, v, 2, &sur, 1, 3), 1200);
+  // A negative space counts as none: the count is not negative.
+  EXPECT_EQ(ZLVgetquad(env, lp, &nz, b, nullptr, nullptr, -3, &sur, 0, 2), 1207);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(sur, -5);
 }
 
 // Coefficient changes: creating Q on an LP, a diagonal entry set and
@@ -228,6 +232,12 @@ TEST_F(QpStore, ChangeCoefficients) {
   ASSERT_EQ(ZLVchgqpcoef(env, lp, 1, 1, 4.0), 0);
   EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_QP);
   EXPECT_EQ(qm()->diagonal, 1);
+  EXPECT_EQ(read_q(), (Dense{{{1, 1}, 4.0}}));
+  // Without the data check a NaN reaches the change: an empty diagonal
+  // stays empty.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 0), 0);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, NAN), 0);
+  EXPECT_EQ(ZLVgetnumquad(env, lp), 1);
   EXPECT_EQ(read_q(), (Dense{{{1, 1}, 4.0}}));
   ASSERT_EQ(ZLVchgqpcoef(env, lp, 1, 1, 0.0), 0);
   EXPECT_EQ(ZLVgetnumqpnz(env, lp), 0);

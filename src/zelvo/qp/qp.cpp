@@ -3,6 +3,7 @@
 #include "zelvo/qp/qp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
@@ -234,7 +235,7 @@ int qp_chgqpcoef(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, double v) {
           qpqrychg_list_remove(q->qlist, q->qpos, i, &q->nquad, clock);
           q->nnz -= 1;
         }
-      } else if (!is_zero(v)) {
+      } else if (std::fabs(v) > 0.0) {  // an empty diagonal takes no NaN
         q->diag[i] = w;
         qpqrychg_list_insert(q->qlist, q->qpos, i, &q->nquad, clock);
         q->nnz += 1;

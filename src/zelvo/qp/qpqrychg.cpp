@@ -214,6 +214,7 @@ int qpqrychg_getquad(ZLVENV *env, ZLVLP *lp, int64_t *nzcnt, int64_t *beg, int32
       for (int32_t k = first; k <= last; ++k) beg[k - first] = 0;
     return 0;
   }
+  // A negative space is read as none, so the count is never negative.
   if (space < 0) space = 0;
   const double *c = colscale(lp);
   int64_t t = 0;
