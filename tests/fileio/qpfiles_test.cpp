@@ -265,9 +265,10 @@ TEST_F(QpFiles, LpObjectiveTerms) {
   }
 }
 
-// A SAV file whose QP section is damaged (a row index beyond the columns,
-// a count running past the entries) is refused with 1564 and leaves the
-// problem it was read into as it was.
+// A SAV file whose QP section is damaged is refused and leaves the problem
+// it was read into as it was: a count running past the entries is a codec
+// failure (1564); a row index beyond the columns is refused by the load of
+// Q, whose status (1200) comes back unchanged.
 TEST_F(QpFiles, MalformedSavQpSectionIsRefused) {
   int s = 0;
   ZLVLPptr lp = ZLVcreateprob(env, &s, "q");
@@ -285,27 +286,99 @@ TEST_F(QpFiles, MalformedSavQpSectionIsRefused) {
     std::ifstream in(file, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  // The row-index sequence of the Q element holds 0, 1, 0, 1: as BER
-  // INTEGERs 02 01 00, 02 01 01, ... Find it after the QP tag.
-  const std::string rows("\x02\x01\x00\x02\x01\x01\x02\x01\x00\x02\x01\x01", 12);
-  const size_t at = bytes.rfind(rows);
+  // The counts 2, 2 and the row indices 0, 1, 0, 1 of the Q element as
+  // BER INTEGERs (02 01 v), each sequence behind its two-octet header.
+  const std::string counts_rows("\x02\x01\x02\x02\x01\x02\x30\x0c\x02\x01\x00\x02\x01\x01"
+                                "\x02\x01\x00\x02\x01\x01",
+                                20);
+  const size_t at = bytes.rfind(counts_rows);
   ASSERT_NE(at, std::string::npos);
   ZLVLPptr target = ZLVcreateprob(env, &s, "target");
   ASSERT_EQ(ZLVcopylp(env, target, 2, 1, -1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  for (char bad : {'\x05', '\x7f'}) {
+  struct Case {
+    const char *what;
+    size_t offset;
+    char octet;
+    int status;
+  } cases[] = {{"count of column 1 is 3", 5, '\x03', 1564},
+               {"row index 5", 8 + 5, '\x05', 1200},
+               {"row index 127", 8 + 5, '\x7f', 1200}};
+  for (const Case &c : cases) {
     std::string broken = bytes;
-    broken[at + 5] = bad;  // row index 1 becomes 5 or 127
+    broken[at + c.offset] = c.octet;
     const std::string f = tmp("bad.sav");
     std::ofstream(f, std::ios::binary) << broken;
-    EXPECT_EQ(ZLVreadcopyprob(env, target, f.c_str(), nullptr), 1564);
-    EXPECT_EQ(ZLVgetobjsen(env, target), -1);
-    EXPECT_EQ(ZLVgetprobtype(env, target), 0);
-    EXPECT_EQ(ZLVgetnumqpnz(env, target), 0);
+    EXPECT_EQ(ZLVreadcopyprob(env, target, f.c_str(), nullptr), c.status) << c.what;
+    EXPECT_EQ(ZLVgetobjsen(env, target), -1) << c.what;
+    EXPECT_EQ(ZLVgetprobtype(env, target), 0) << c.what;
+    EXPECT_EQ(ZLVgetnumqpnz(env, target), 0) << c.what;
   }
   // The good file reads back the same Q.
   ASSERT_EQ(ZLVreadcopyprob(env, target, file.c_str(), nullptr), 0);
   EXPECT_EQ(capture(target).q, capture(lp).q);
   ZLVfreeprob(env, &target);
+  ZLVfreeprob(env, &lp);
+}
+
+// A diagonal Q on a problem with a ranged row and a constraint without a
+// linear part: Q goes out with `general` FALSE, nnz = ncols = the working
+// column count and empty index sequences, the linear part with count -1,
+// and both come back in the same forms. A negative nnz in the file loads no
+// Q and the quadratic constraints after it are still read.
+TEST_F(QpFiles, SavDiagonalQAndNegativeCount) {
+  int s = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &s, "q");
+  double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 1}, rhs = 1, val[2] = {1, 1}, rng = 2;
+  int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  char sense = 'R';
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, &rng), 0);
+  double diag[2] = {3, 0};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
+  int qr = 1, qc = 1;
+  double qv = 1;
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &qr, &qc, &qv, "qc"), 0);
+  const int ncols = std::max(lp->lpdata->wcols, lp->lpdata->cols);
+  ASSERT_EQ(ncols, 3);
+  const std::string file = tmp("diag.sav");
+  ASSERT_EQ(ZLVwriteprob(env, lp, file.c_str(), nullptr), 0);
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // nnz 3, FALSE, ncols 3, three empty sequences.
+  const std::string head("\x02\x01\x03\x01\x01\x00\x02\x01\x03\x30\x00\x30\x00\x30\x00", 15);
+  const size_t at = bytes.find(head);
+  ASSERT_NE(at, std::string::npos);
+  // Count -1 and two empty sequences, then the quadratic part.
+  EXPECT_NE(bytes.find(std::string("\x02\x01\xff\x30\x00\x30\x00\x69", 8)), std::string::npos);
+  ZLVLPptr back = read(file, nullptr, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_NE(back->qpdata, nullptr);
+  EXPECT_EQ(back->qpdata->q->diagonal, 1);
+  EXPECT_EQ(capture(back).q, (Dense{{{0, 0}, 3}}));
+  int lincnt = -1, linsur = 0;
+  ZLVNNZ quadcnt = 0, quadsur = 0;
+  double r = 0;
+  char sn = 0;
+  ASSERT_EQ(ZLVgetqconstr(env, back, &lincnt, &quadcnt, &r, &sn, nullptr, nullptr, 0, &linsur,
+                          nullptr, nullptr, nullptr, 0, &quadsur, 0),
+            1207);
+  EXPECT_EQ(lincnt, 0);
+  EXPECT_EQ(linsur, 0);
+  ZLVfreeprob(env, &back);
+  // nnz -1: the Q element is skipped (its data ignored), the rest is read.
+  std::string broken = bytes;
+  broken[at + 2] = '\xff';
+  const std::string f = tmp("negative.sav");
+  std::ofstream(f, std::ios::binary) << broken;
+  back = read(f, nullptr, &s);
+  ASSERT_EQ(s, 0);
+  EXPECT_EQ(ZLVgetnumqpnz(env, back), 0);
+  EXPECT_EQ(back->qpdata, nullptr);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, back), 1);
+  EXPECT_EQ(ZLVgetprobtype(env, back), ZLV_PROB_QCP);
+  ZLVfreeprob(env, &back);
   ZLVfreeprob(env, &lp);
 }
 

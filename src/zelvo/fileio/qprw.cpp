@@ -605,12 +605,12 @@ int qprw_read_stream(SavReader *r, ZLVLP *lp) {
         zlvsys_free(a, &i0);
       }
       if (s == 0) s = asn1_read_new_double_array(r, nnz, &val, -1);
+      // Every column lies inside the nnz entries read; the row indices are
+      // checked by the load itself.
       if (s == 0 && general) {
         for (int32_t j = 0; j < ncols && s == 0; ++j) {
           if (beg[j] < 0 || cnt[j] < 0 || beg[j] > nnz - cnt[j]) s = 1564;
           else if (j >= n && cnt[j] != 0) s = 1564;
-          for (int64_t p = beg[j]; s == 0 && j < n && p < beg[j] + cnt[j]; ++p)
-            if (ind[p] < 0 || ind[p] >= n) s = 1564;
         }
       }
       if (s == 0) {
