@@ -323,11 +323,17 @@ struct Restart {
   }
 };
 
-void presolve_model(const std::string &model, Restart *t) {
+void presolve_model(const std::string &model, Restart *t, uint64_t skip2 = 0) {
   int st = 0;
   t->handle = ZLVopenZELVO(&st);
   ASSERT_NE(t->handle, nullptr);
   ZLVsetintparam(t->handle, ZLV_PARAM_SCRIND, 0);
+  if (skip2 != 0) {
+    // More reductions of the MIP presolve left out (hidden mask 2189).
+    ZLVLONG m2 = 0;
+    ASSERT_EQ(ZLVgetlongparam(t->handle, 2189, &m2), 0);
+    ASSERT_EQ(ZLVsetlongparam(t->handle, 2189, m2 | ZLVLONG(skip2)), 0);
+  }
   t->env = api_inner_env(t->handle);
   t->lp = ZLVcreateprob(t->handle, &st, model.c_str());
   ASSERT_EQ(ZLVreadcopyprob(t->handle, t->lp, zelvo_test::data_path("miplib3/" + model + ".mps.gz").c_str(), nullptr),
@@ -801,15 +807,25 @@ TEST(MipRestart, RepresolveItselfCarriesCliquesAndImplications) {
 
 TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
   Restart rs;
-  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &rs));
+  // Without the closing implied bounds: their objective limits change which
+  // columns stay free for the implication below.
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &rs, uint64_t(1) << 48));
   ZLVENV *env = rs.env;
   ZLVLPptr lp = rs.lp;
   ZLVLP *r = rs.r;
   const LpData *d = r->lpdata;
   ASSERT_NO_FATAL_FAILURE(setup_search(&rs));
   MipSearchState *ws = rs.ws;
+  // Only columns that stand for a user column carry over (a column the
+  // presolve made binary from a general one does not).
+  std::vector<bool> user(size_t(d->cols), false);
+  for (int32_t j = 0; j < lp->presolve->ncols; ++j) {
+    const int32_t k = lp->presolve->col_code[j];
+    if (k >= 0 && k < d->cols) user[size_t(k)] = true;
+  }
   int32_t b = -1, c = -1;
   for (int32_t j = d->cols - 1; j >= 0; --j) {
+    if (!user[size_t(j)]) continue;
     if (d->ctype[j] == 'B' && b < 0) b = j;
     if (d->ctype[j] != 'B' && c < 0 && d->ub[j] - d->lb[j] >= 2 && d->ub[j] < 1e10 && d->lb[j] > -1e10) c = j;
   }

@@ -735,7 +735,9 @@ TEST_F(MipPresoDriver, CallersWorkingProblemIsPresolvedAsItIs) {
     ASSERT_NE(q, nullptr);
     set(ZLV_PARAM_PREIND, 0);
     ASSERT_EQ(ZLVmipopt(handle, q), 0);
-    ASSERT_EQ(ZLVgetstat(handle, q), 101);
+    // The closing bounds leave the optimum to within the gap tolerance.
+    const int stat = ZLVgetstat(handle, q);
+    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
     ASSERT_EQ(ZLVgetobjval(handle, q, &z), 0);
     ZLVfreeprob(handle, &q);
   } else {

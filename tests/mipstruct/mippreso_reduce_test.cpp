@@ -7,11 +7,13 @@
 #include "bruteforce.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -160,7 +162,20 @@ TEST_F(MipPresoReduce, OneStepLatticeColumnBecomesBinary) {
   mipvargcd_get_entries(t)[1] = 1.0;
   mipvargcd_free(env, &ps->var_lattice);  // the state's own table gives way
   ps->var_lattice = t;
+  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+  PresolveChangeLists &c = ps->changes;
+  for (int j = 0; j < ps->ncols; ++j) c.cols1_flag[j] = 0;
+  c.rows1_flag[0] = 0;
+  c.cols1_count = c.rows1_count = 0;
+  c.track_mode = 1;
   ASSERT_EQ(mippreso_lattice_to_binary(env, ps), 0);
+  // The changed row queues its other column too.
+  EXPECT_NE(c.cols1_flag[1], 0);
+  EXPECT_NE(c.rows1_flag[0], 0);
+  // 6y + x2 <= 4 with y in [0, 1] and x2 in [0, 5].
+  EXPECT_NEAR(ps->activity[0].min, 0.0, 1e-12);
+  EXPECT_NEAR(ps->activity[0].max, 11.0, 1e-12);
+  presolve_stop_tracking(env, ps);
   EXPECT_EQ(ps->ctype[0], 'B');
   EXPECT_EQ(ps->lb[0], 0.0);
   EXPECT_EQ(ps->ub[0], 1.0);
@@ -177,8 +192,9 @@ TEST_F(MipPresoReduce, OneStepLatticeColumnBecomesBinary) {
 }
 
 TEST_F(MipPresoReduce, ImpliedBoundsComeFromTheRows) {
-  // x1 + x2 <= 4 with x1 in [0, 10], x2 in [1, 10]: x1 <= 3, x2 <= 4.
-  bruteforce::Mip m = one_row('L', 4, {1, 1}, {10, 10});
+  // x1 + x2 <= 4 with x1 in [0, 10], x2 in [1, 10]: x1 <= 3, x2 <= 4. Both
+  // columns gain from growing, so the objective cuts neither upper bound.
+  bruteforce::Mip m = one_row('L', 4, {1, 1}, {10, 10}, {-1, -1});
   m.lb = {0, 1};
   PresolveState *ps = state(m);
   ASSERT_NE(ps, nullptr);
@@ -186,6 +202,35 @@ TEST_F(MipPresoReduce, ImpliedBoundsComeFromTheRows) {
   EXPECT_EQ(ps->ub[0], 3.0);
   EXPECT_EQ(ps->ub[1], 4.0);
   EXPECT_EQ(ps->bounds_tightened, 2);
+}
+
+// x1 + x2 >= 2 over integers, x1 in [0, 10], x2 in [0, 1], both costing:
+// the row gives x1 >= 1, and above 2 the row holds whatever x2 does, so a
+// costly x1 never goes there. On the lattice 2k, x1 is 2 and then the row
+// no longer needs x2.
+TEST_F(MipPresoReduce, ImpliedBoundsTakeTheObjectiveLimitAndTheLattice) {
+  for (const double scale : {1.0, 2.0}) {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "implied");
+    PresolveState *ps = state(one_row('G', 2, {1, 1}, {10, 1}));
+    ASSERT_NE(ps, nullptr);
+    VarLattice *t = nullptr;
+    ASSERT_EQ(mipvargcd_table_new(env, ps->ncols, ps->ctype, &t), 0);
+    mipvargcd_get_entries(t)[0] = scale;
+    mipvargcd_free(env, &ps->var_lattice);
+    ps->var_lattice = t;
+    mippreso_implied_bounds(ps, detmt_dummy_clock());
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    EXPECT_EQ(ps->lb[0], scale == 1.0 ? 1.0 : 2.0);
+    EXPECT_EQ(ps->ub[0], 2.0);
+    EXPECT_EQ(ps->ub[1], scale == 1.0 ? 1.0 : 0.0);
+  }
+}
+
+int count_info_calls(const ZLVENV *, void *, int wherefrom, void *handle) {
+  if (wherefrom == 7) ++*static_cast<int *>(handle);
+  return 0;
 }
 
 TEST_F(MipPresoReduce, LatticeRoundingChecksTheBounds) {
@@ -198,6 +243,21 @@ TEST_F(MipPresoReduce, LatticeRoundingChecksTheBounds) {
   preutil_row_activities(ps, detmt_dummy_clock());
   const int st = mippreso_round_to_lattice(env, lp, ps);
   EXPECT_EQ(st, 1117);
+}
+
+TEST_F(MipPresoReduce, LatticeRoundingRunsTheProgressStep) {
+  bruteforce::Mip m = one_row('L', 4, {1, 1}, {9.5, 10});
+  m.lb = {0.5, 0};
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  int calls = 0;
+  ASSERT_EQ(callback_setinfocallbackfunc(env, count_info_calls, &calls), 0);
+  const int st = mippreso_round_to_lattice(env, lp, ps);
+  ASSERT_EQ(callback_setinfocallbackfunc(env, nullptr, nullptr), 0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ps->lb[0], 1.0);
+  EXPECT_EQ(ps->ub[0], 9.0);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

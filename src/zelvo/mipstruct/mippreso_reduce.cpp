@@ -14,6 +14,7 @@
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -78,7 +79,6 @@ void mippreso_detect_binaries(PresolveState *ps, DetClock *clock) {
 }
 
 int mippreso_round_to_lattice(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
-  (void)lp;
   DetClock *clock = clock_of(env);
   const int32_t *list = nullptr;
   const int32_t nlist = preutil_changed_lines(ps, true, &list);
@@ -99,6 +99,9 @@ int mippreso_round_to_lattice(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   }
   detclock_charge(clock, 3 * uint64_t(total) + 1);
   ps->bounds_tightened += changes;
+  // No progress record reaches this step, so no progress line is printed;
+  // a stop request it sees is reported by the driver's next progress step.
+  (void)preutil_presolve_progress(env, lp, nullptr);
   if (changes == 0) return 0;
   // Bound check: crossing bounds prove infeasibility, met bounds fix.
   for (int32_t t = 0; t < total; ++t) {
@@ -140,6 +143,7 @@ int mippreso_gcd_rows(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   for (int32_t t = 0; t < total && status == 0; ++t) {
     const int32_t i = nlist >= 0 ? list[t] : t;
     if (ps->row_count[i] < 2 || ps->row_int_count[i] != ps->row_count[i]) continue;
+    // An infinite right-hand side divided by g would turn finite.
     if (!(std::fabs(ps->rhs[i]) < kInf)) continue;
     work += preutil_compact_row(ps, i);
     const int64_t rb = ps->row_start[i], re = ps->row_end[i];
@@ -324,6 +328,8 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
     const int st = preutil_push_sparse_reduction(env, ps, j, 1, &j, &s, nl, &rec);
     if (st != 0) return st;
     const bool was_continuous = continuous(ps, j);
+    ps->lb[j] = 0.0;
+    ps->ub[j] = 1.0;
     for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
       const int32_t i = ps->col_rowidx[k];
       if (ps->row_count[i] <= 0) continue;
@@ -333,6 +339,9 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
       for (int64_t q = ps->row_start[i]; q < ps->row_end[i]; ++q)
         if (ps->row_colidx[q] == j) ps->row_value[q] = a * s;
       if (was_continuous && ps->row_int_count != nullptr) ++ps->row_int_count[i];
+      // Only the rows of the column see a new activity.
+      rowactivity_refresh(ps, i, clock);
+      presolve_mark_changed(ps, i, 0, 0, clock);
       work += uint64_t(ps->row_end[i] - ps->row_start[i]);
     }
     if (nl > l + 1e-10) ++ps->bounds_tightened;
@@ -341,8 +350,6 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
     ps->obj[j] *= s;
     make_binary_column(ps, j, clock);
   }
-  // The activities follow the new coefficients and bounds.
-  preutil_row_activities(ps, clock);
   detclock_charge(clock, work + 2 * uint64_t(n));
   return 0;
 }
@@ -354,7 +361,9 @@ void mippreso_implied_bounds(PresolveState *ps, DetClock *clock) {
     const char type = ps->ctype != nullptr ? ps->ctype[j] : 'C';
     if (type == 'B') continue;
     double lo = -kInf, hi = kInf;
-    presolve_implied_column_bounds(ps, j, type, 0, ps->lb, ps->ub, &lo, &hi, 0, clock);
+    // Rounded onto the column's lattice and cut by the objective's
+    // dominated-bound limits: the driver runs this only with dual reductions.
+    presolve_implied_column_bounds(ps, j, type, 1, ps->lb, ps->ub, &lo, &hi, 1, clock);
     const double l = ps->lb[j], u = ps->ub[j];
     if (lo > l + 1e-10 && lo <= u && (lo > -2100000.0 || l > -kInf)) {
       presolve_set_column_bound(ps, j, 'L', clock, lo);  // counts the improvement
