@@ -394,6 +394,8 @@ TEST(Feasopt, LazyConstraintsSetAsideWithWarning) {
   for (Form form : {kPreference, kGroup, kNoGroups}) {
     SCOPED_TRACE(form == kPreference ? "preference form" : form == kGroup ? "group form" : "no groups");
     Env e;
+    // One thread: a tree search adds no team notice to the warnings.
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_THREADS, 1), 0);
     load_conflict(e, true);
     const double rhs = 5;
     const int beg = 0, ind[2] = {0, 1};

@@ -212,6 +212,9 @@ TEST_F(GcPresolve, CrushedFeasiblePointsComeBackUncrushed) {
     TearDown();
     SetUp();
     build(c);
+    // Primal reductions only: dual ones may cut feasible points that are
+    // not optimal.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
     ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
     ZLVLP *red = reduced();
     ASSERT_NE(red, nullptr);
