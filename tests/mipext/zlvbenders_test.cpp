@@ -1801,6 +1801,27 @@ TEST_F(BendersTest, RefinementSplitsIndependentBlocksAndMovesFixedColumns) {
   EXPECT_EQ(zlvbenders_get_partition(lp) + zlvbenders_get_partition_of(lp), 1);
 }
 
+// Blocks follow every link between subproblem columns, not only shared
+// rows: a special ordered set over two customers' flows joins their blocks.
+TEST_F(BendersTest, RefinementKeepsColumnsOfASetInOneBlock) {
+  const Facility m = make_facility(2, 3, 81, true, false);
+  ZLVLPptr lp = build(m, true);
+  const int sind[2] = {m.col_x(0, 0), m.col_x(0, 1)};
+  const double sw[2] = {1, 2};
+  const char type = '1';
+  const ZLVNNZ zero = 0;
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &zero, sind, sw, nullptr), 0) << errors;
+  ASSERT_EQ(zlvbenders_partition(env, lp, 0, 0), 0);
+  BendersPartition *p = searched_partition(lp);
+  ASSERT_EQ(zlvbenders_refine_partition(env, lp, &p->num_subproblems, p->assignment), 0);
+  EXPECT_EQ(p->num_subproblems, 2);
+  for (int f = 0; f < 2; ++f) {
+    EXPECT_EQ(p->assignment[m.col_x(f, 0)], 1);
+    EXPECT_EQ(p->assignment[m.col_x(f, 1)], 1);
+    EXPECT_EQ(p->assignment[m.col_x(f, 2)], 2);
+  }
+}
+
 TEST_F(BendersTest, AnnotationFileRoundTrip) {
   const Facility m = make_facility(4, 6, 91, true, false);
   const double expected = plain_optimum(m, true);

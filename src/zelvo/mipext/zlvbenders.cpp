@@ -11,7 +11,9 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcomp.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipucut.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/annotate.h"
@@ -58,15 +60,6 @@ int32_t rows_of(const ZLVLP *lp) { return lp->lpdata != nullptr ? lp->lpdata->ro
 const char *ctype_of(const ZLVLP *lp) { return lp->lpdata != nullptr ? lp->lpdata->ctype : nullptr; }
 
 int32_t strategy(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0); }
-
-// Union-find over the columns for the block refinement.
-int32_t find_root(int32_t *parent, int32_t j) {
-  while (parent[j] != j) {
-    parent[j] = parent[parent[j]];
-    j = parent[j];
-  }
-  return j;
-}
 
 // Automatic assignment: continuous columns 1, others 0. 0 or 2000 (with the
 // warnings of a problem without one of the two kinds).
@@ -250,50 +243,33 @@ int zlvbenders_partition(ZLVENV *env, ZLVLP *lp, int use_annotation, int annotat
 int zlvbenders_refine_partition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  const LpData *d = lp->lpdata;
-  const int32_t n = d->cols, m = d->rows;
-  // parent: n entries; label: n entries; rowfirst: m entries.
-  auto *work = static_cast<int32_t *>(zlvsys_malloc(alloc(env), sizeof(int32_t) * (size_t(2 * n + m) + 1)));
+  const int32_t n = cols_of(lp), m = rows_of(lp);
+  // One block: labels (columns then rows), columns and rows per component,
+  // and the master marks.
+  const size_t entries = (size_t(m) + size_t(n)) + 2 * (size_t(n) + 1) + size_t(n);
+  auto *work = static_cast<int32_t *>(zlvsys_malloc(alloc(env), sizeof(int32_t) * entries));
   if (work == nullptr) return kOutOfMemory;
-  int32_t *parent = work, *label = work + n, *rowfirst = work + 2 * n;
-  for (int32_t i = 0; i < m; ++i) rowfirst[i] = -1;
-  uint64_t ticks = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    parent[j] = j;
-    const bool fixed = d->ub[j] - d->lb[j] <= 1e-10;
-    label[j] = assignment[j] == 0 || fixed ? 0 : -1;
+  int32_t *labels = work, *colcounts = labels + size_t(m) + size_t(n);
+  int32_t *rowcounts = colcounts + size_t(n) + 1, *marks = rowcounts + size_t(n) + 1;
+  for (int32_t j = 0; j < n; ++j) marks[j] = assignment[j] == 0 ? 1 : 0;
+  charge(env, uint64_t(n));
+  // Columns linked by a row, a product of the objective, a special ordered
+  // set or an indicator share a block; master and fixed columns get 0.
+  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  int32_t components = 0, largest = -1;
+  s = mipcomp_partition(env, lp, state, marks, &components, &largest, labels, colcounts, rowcounts);
+  if (s != 0) {
+    zlvsys_free(alloc(env), &work);
+    return s;
   }
-  // Rows join the non-master columns they touch.
-  for (int32_t j = 0; j < n; ++j) {
-    if (label[j] == 0) continue;
-    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
-    ticks += uint64_t(e - b);
-    for (int64_t k = b; k < e; ++k) {
-      const int32_t i = d->matind[k];
-      if (rowfirst[i] < 0) {
-        rowfirst[i] = j;
-      } else {
-        const int32_t a = find_root(parent, rowfirst[i]), c = find_root(parent, j);
-        if (a != c) parent[std::max(a, c)] = std::min(a, c);
-      }
-    }
-  }
-  // Components numbered from 1 in the order of their first column.
-  int32_t components = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (label[j] == 0) continue;
-    const int32_t r = find_root(parent, j);
-    if (r == j) label[j] = ++components;
-    else label[j] = label[r];
-  }
-  charge(env, ticks + 4 * uint64_t(n) + uint64_t(m));
   if (components == 0) {
     warn(env, "BENDERS WARNING: All non master variables are fixed!!\n");
     *count = 1;
     zlvsys_free(alloc(env), &work);
     return kBadBenders;
   }
-  std::memcpy(assignment, label, sizeof(int32_t) * size_t(n));
+  std::memcpy(assignment, labels, sizeof(int32_t) * size_t(n));
+  charge(env, uint64_t(n));
   *count = components;
   zlvsys_free(alloc(env), &work);
   return 0;
