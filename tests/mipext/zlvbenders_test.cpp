@@ -1822,6 +1822,37 @@ TEST_F(BendersTest, RefinementKeepsColumnsOfASetInOneBlock) {
   }
 }
 
+// A master's copy owns nothing; its presolved copy keeps pointing at the
+// same decomposition, without an assignment and with its own bits kept.
+TEST_F(BendersTest, PresolvedCopyOfAMasterCopyOwnsNothing) {
+  const Facility m = make_facility(2, 3, 81, true, false);
+  ZLVLPptr lp = build(m, true);
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  BendersPartition *src = lp->benders;
+  alignas(16) static char master_bytes[16], list_bytes[16];
+  src->status = 1;
+  src->flags = 0xA0;
+  src->num_subproblems = 2;
+  src->solve_state = 2;
+  src->master = reinterpret_cast<BendersMaster *>(master_bytes);
+  src->subproblems = reinterpret_cast<BendersSubproblemList *>(list_bytes);
+  BendersPartition *copy = nullptr;
+  ASSERT_EQ(zlvbenders_copy_presolved(env, lp, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->status, 1u);
+  EXPECT_EQ(copy->flags, 0xA0);
+  EXPECT_EQ(copy->assignment, nullptr);
+  EXPECT_EQ(copy->num_subproblems, -1);
+  EXPECT_EQ(copy->solve_state, 2);
+  EXPECT_EQ(copy->master, src->master);
+  EXPECT_EQ(copy->subproblems, src->subproblems);
+  // Neither record frees the decomposition it points to.
+  zlvbenders_free_partition(env, &copy);
+  EXPECT_EQ(copy, nullptr);
+  zlvbenders_free_partition(env, &lp->benders);
+  EXPECT_EQ(lp->benders, nullptr);
+}
+
 TEST_F(BendersTest, AnnotationFileRoundTrip) {
   const Facility m = make_facility(4, 6, 91, true, false);
   const double expected = plain_optimum(m, true);
