@@ -116,6 +116,22 @@ TEST_F(IntDive, SubmitsAFeasiblePointAndGivesEverythingBack) {
   EXPECT_NEAR(obj, bruteforce::objective(m, pt), 1e-9);
 }
 
+// An infeasible node LP has a basis and a fractional point, but no optimal
+// solution: the dive ends at once, nothing packed.
+TEST_F(IntDive, InfeasibleNodeLpEndsTheDive) {
+  const int cols[2] = {3, 4};
+  const double lower[2] = {0.6, 0.6};
+  ASSERT_EQ(ZLVchgbds(handle, node, 2, cols, "LL", lower), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  ASSERT_EQ(ZLVgetstat(handle, node), ZLV_STAT_INFEASIBLE);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(run(&found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(md->packinfo, nullptr);
+}
+
 // An integral node LP point: nothing to dive on, nothing packed.
 TEST_F(IntDive, IntegralPointLeavesTheNodeLpAlone) {
   for (int j = 0; j < m.cols(); ++j) {

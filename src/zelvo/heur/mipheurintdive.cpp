@@ -98,7 +98,8 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   [&]() {
     if (st != 0) return;
     w->node_obj = z;
-    if (!ouris_has_basis(nodelp)) return;
+    // Nothing to dive on unless the node LP solved to optimality.
+    if (!ouris_solution_optimal_or_unscaled(nodelp)) return;
     const double S = fracsum();
     if (S < 1e-13) return;
     if (locks == nullptr) {
@@ -126,9 +127,6 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
     double smooth = -1.0;
     double used = 1.0, q = 0.5 / (1.0 / B);
     const double *cs = nullptr;
-    auto one_side_free = [&](int32_t j) {
-      return mipvarlocks_down(locks, j) == 0 || mipvarlocks_up(locks, j) == 0 ? 1 : 0;
-    };
     for (int32_t r = 0; r < 1000; ++r) {
       const double R = std::max(1e-13, 15.0 / double(r + 14));
       double a = 10.0, U = S;
@@ -146,7 +144,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
         for (int32_t j = 0; j < n; ++j) {
           double l = 0, u = 0;
           query_unscaled_bounds(nd, j, &l, &u);
-          push[size_t(j)] = mipheurintdive_push(ctype[j], one_side_free(j), l, u, cstat[size_t(j)], x[size_t(j)]);
+          push[size_t(j)] = mipheurintdive_push(ctype[j], mipvarlocks_one_side_free(locks, j), l, u, cstat[size_t(j)], x[size_t(j)]);
         }
         work += 4 * uint64_t(n);
         if ((st = uchange_chgobjsen(env, nodelp, 1)) != 0) return;
@@ -156,8 +154,6 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
         progress();
         if ((st = stubs_run_primal(env, nodelp, nullptr)) != 0) return;
         U = fracsum();
-        detmt_charge(env, work);
-        work = 0;
         a *= 0.9;
         used = std::max(1.0, double(clock->count - T0));
         const double rho = U / (1.0 + a) / S;
@@ -225,9 +221,9 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
               }
             }
           }
-          work += 8 * uint64_t(nf);
-          detmt_charge(env, work);
-          work = 0;
+          // The penalty step's share is charged at once, so the stop rule
+          // sees it; the other scans are charged at exit.
+          detmt_charge(env, 8 * uint64_t(nf));
           changed = forced;
           if (!forced && bj >= 0) {
             const double f = std::floor(x[size_t(bj)] + epint);
