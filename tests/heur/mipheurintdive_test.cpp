@@ -9,6 +9,7 @@
 
 #include "../mipstruct/bruteforce.h"
 #include "heur/heur_lpstate.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -114,6 +115,45 @@ TEST_F(IntDive, SubmitsAFeasiblePointAndGivesEverythingBack) {
   EXPECT_TRUE(bruteforce::feasible(m, pt));
   EXPECT_EQ(state->incumbent->record->solution.origin, 33);
   EXPECT_NEAR(obj, bruteforce::objective(m, pt), 1e-9);
+}
+
+// A work array of the dive that cannot be had ends it with 1001, and the
+// node LP, its objective and sense and the objective limits are given back
+// as on any other path, whichever library allocation throws.
+TEST_F(IntDive, ThrownAllocationGivesEverythingBack) {
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJULIM, 1e6), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  const auto params = parameters(env);
+  const LpState before = lp_state(handle, node);
+  const int sense = ZLVgetobjsen(handle, node);
+  int thrown = 0;
+  for (long k = 0; k < 20000; ++k) {
+    int found = -1, st = 0;
+    double obj = 0;
+    bool escaped = false;
+    {
+      LeakCheckOff off;
+      newfault::arm(k);
+      try {
+        st = run(&found, &obj);
+      } catch (const std::bad_alloc &) {
+        escaped = true;
+      }
+      newfault::disarm();
+    }
+    ASSERT_FALSE(escaped) << "allocation " << k;
+    if (!newfault::fired()) {
+      EXPECT_EQ(st, 0);
+      break;
+    }
+    EXPECT_TRUE(st == 1001 || st == 0) << "allocation " << k << ", status " << st;
+    thrown += st == 1001;
+    EXPECT_TRUE(lp_state(handle, node) == before) << "allocation " << k;
+    EXPECT_EQ(ZLVgetobjsen(handle, node), sense);
+    EXPECT_TRUE(parameters(env) == params) << "allocation " << k;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(thrown, 0);
 }
 
 // An infeasible node LP has a basis and a fractional point, but no optimal

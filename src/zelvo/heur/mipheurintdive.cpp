@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -58,12 +59,19 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   const char *ctype = own_types != nullptr ? own_types : d->ctype;
   const int32_t n = d->cols;
   if (n <= 0 || nodelp->lpdata->cols < n) return 0;
-  ++w->heur_depth;
   const double epint = w->int_tol;
-  std::vector<int32_t> cstat(static_cast<size_t>(nodelp->lpdata->cols)), rstat;
-  std::vector<double> x(static_cast<size_t>(n)), push(static_cast<size_t>(n), 0.0);
-  std::vector<int32_t> idx(static_cast<size_t>(n));
+  std::vector<int32_t> cstat, rstat, idx;
+  std::vector<double> x, push;
+  try {
+    cstat.resize(static_cast<size_t>(nodelp->lpdata->cols));
+    x.resize(static_cast<size_t>(n));
+    push.assign(static_cast<size_t>(n), 0.0);
+    idx.resize(static_cast<size_t>(n));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;
+  ++w->heur_depth;
   VarLocks *own = nullptr;
   const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
   NodeLpOutcome out{0, -1};
@@ -95,7 +103,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
       message_flush_channel(env_log_channel(env));
     }
   };
-  [&]() {
+  auto dive = [&]() {
     if (st != 0) return;
     w->node_obj = z;
     // Nothing to dive on unless the node LP solved to optimality.
@@ -144,7 +152,8 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
         for (int32_t j = 0; j < n; ++j) {
           double l = 0, u = 0;
           query_unscaled_bounds(nd, j, &l, &u);
-          push[size_t(j)] = mipheurintdive_push(ctype[j], mipvarlocks_one_side_free(locks, j), l, u, cstat[size_t(j)], x[size_t(j)]);
+          push[size_t(j)] =
+              mipheurintdive_push(ctype[j], mipvarlocks_one_side_free(locks, j), l, u, cstat[size_t(j)], x[size_t(j)]);
         }
         work += 4 * uint64_t(n);
         if ((st = uchange_chgobjsen(env, nodelp, 1)) != 0) return;
@@ -268,7 +277,14 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
       }
       if (!(changed && r + 1 < 1000)) return;
     }
-  }();
+  };
+  // A work array that cannot grow ends the dive with 1001 through the
+  // steps below, which give back the objective, the limits and the node LP.
+  try {
+    dive();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   detmt_charge(env, work);
   if (obj_changed) {
     int rs = uchange_chgobjsen(env, nodelp, entry_sense);
