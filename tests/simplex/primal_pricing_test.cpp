@@ -101,6 +101,19 @@ TEST(PrimalWork, SecondRunReusesTheRecord) {
   EXPECT_EQ(primopt_setup_cleanup(t.env, t.lp, -2), 1257);
 }
 
+TEST(PrimalWork, ResetAfterPartialPricingInvalidatesTheColumnMarks) {
+  // Partial pricing leaves its listings in the simplex work's marks; the
+  // other pricing records leave the marks valid.
+  for (int32_t mode : {-1, 0, 1, 4}) {
+    PLp t = small();
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, mode), 0) << mode;
+    ASSERT_NE(t.lp->simplex, nullptr);
+    t.lp->simplex->valid = 1;
+    ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0) << mode;
+    EXPECT_EQ(t.lp->simplex->valid, mode <= 0 ? 0 : 1) << mode;
+  }
+}
+
 TEST(PrimalWork, ArtificialsAppendedDuringARunFitTheRecord) {
   // Equality rows have no slack column: a factorisation repair in the
   // middle of a run appends an artificial column per row, and the pricing

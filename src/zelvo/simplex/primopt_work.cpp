@@ -127,6 +127,9 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   }
   if (w != nullptr) {
     attach_weights(env, lp, w);
+    // Partial pricing listed columns in the simplex work's marks: the
+    // marks and bounds are checked afresh before they are trusted again.
+    if (w->partial_pricing != nullptr && lp->simplex != nullptr) lp->simplex->valid = 0;
     free_pricing(env, lp);
     w->candidate_count = 0;
     w->candidate_list = nullptr;
