@@ -391,6 +391,48 @@ TEST(DualIteration, RefusedPivotsRaiseALowMarkowitzThresholdOnly) {
   }
 }
 
+TEST(DualIteration, RowsRefusedWithoutAPivotRetryWithShiftingUnlimited) {
+  // Row 0 lies within the infeasibility threshold, so no pivot is tried on
+  // it; cost shifting is allowed (no perturbation active) but its limit is
+  // reached. The retry lifts the limit for the rest of the iteration: the
+  // slightly dual infeasible cost of x1 is shifted and the forced pivot on
+  // row 0 takes x1 in. Without the shifting flag the limit stands and no
+  // cost moves.
+  for (const int32_t shifting : {1, 0}) {
+    SCOPED_TRACE(shifting);
+    Lp t(2, 2, {-0.1, 0, 0, 1}, "LL", {-5e-7, 4}, {1, 1}, {0, 0}, {100, 100});
+    zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 1);
+    int32_t *head = solution_head(t.lp->solution);
+    for (int32_t i = 0; i < 2; ++i) head[i] = t.S() + i;
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+    ratio_setup_dual(t.env, t.lp->dual->ratio, t.lp);
+    ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+    dualopt_recompute_basic(t.lp, detmt_dummy_clock());
+    DualSimplexWork *w = t.lp->dual;
+    ASSERT_EQ(w->phase, 2);
+    w->infeas_threshold = 8e-7;
+    w->tol_primal = 1e-6;
+    solution_redcost(t.lp->solution)[0] = -1e-5;
+    w->perturb.state = 0;
+    w->perturb.shifting = shifting;
+    w->perturb.shifts = 0;
+    w->perturb.shift_limit = 0;
+    const int st = dualopt_iterate(t.env, t.lp, 0, -1);
+    EXPECT_EQ(w->perturb.shift_limit, 0);  // restored
+    if (shifting) {
+      EXPECT_EQ(st, 0);
+      EXPECT_GE(w->perturb.shifts, 1);
+      EXPECT_EQ(head[0], 0);
+    } else {
+      EXPECT_EQ(w->perturb.shifts, 0);
+      EXPECT_EQ(solution_redcost(t.lp->solution)[0], -1e-5);
+    }
+  }
+}
+
 TEST(DualDriver, CallbackStopEndsWithStatus13AfterOnePass) {
   Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
   quiet(t.env);

@@ -199,6 +199,10 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   if (!force && zlvparams_int_or(env, 1017, 0) > 2 && dualopt_tolerances_intact(env, lp) && w->phase == 2 &&
       w->perturb.shifts == 0 && lp->lpdata->usercuts == nullptr && lp->lpdata->lazycons == nullptr) {
     // A step that passes the objective limit ends the solve without a pivot.
+    // The objective moves by the step's objective change (step length times
+    // the row's infeasibility, plus the flips), not by the step length, and
+    // the limit is compared with the objective constant included: read
+    // otherwise, node LPs holding the optimum were cut off.
     const double z = rec->objchange * sense + lp->solution->dscalar[0];
     if ((z + lp->lpdata->objoffset) * sense > sw->obj_limit) {
       lp->solution->dscalar[0] = z;
@@ -325,10 +329,11 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
         continue;
       }
       const PerturbState &p = w->perturb;
-      if (!any_pivot && !second_pass && p.state != 0 && p.shifts >= p.shift_limit) {
-        // No pivot at all was possible within the shift limit: once more
-        // with unlimited shifts, from the row first given. The rows of the
-        // first pass are tried again in their order.
+      if (!any_pivot && !second_pass && p.shifting != 0 && p.shifts >= p.shift_limit) {
+        // No pivot at all was possible with cost shifting allowed but its
+        // limit reached: once more with unlimited shifts, from the row
+        // first given. The rows of the first pass are tried again in their
+        // order.
         second_pass = true;
         second_end = w->rejected_len;
         cursor = list_start;
