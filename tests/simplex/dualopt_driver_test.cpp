@@ -433,6 +433,47 @@ TEST(DualIteration, RowsRefusedWithoutAPivotRetryWithShiftingUnlimited) {
   }
 }
 
+TEST(DualIteration, RefusedPivotSizeSetsThePivotTolerance) {
+  // Row 0: -1e-9 x1 - x2 <= -1, its slack basic at -1. x1 (cost 0) wins
+  // the ratio test with a pivot of relative size 1e-9, which is refused;
+  // no other row is infeasible, so row 0 is the best alternative. With x3
+  // dual infeasible (reduced cost -1, no upper bound, shifts off) the
+  // iteration returns to phase 1 and prices again, row 0 still rejected;
+  // otherwise it pivots on row 0 by force. Either way the pivot tolerance
+  // comes from the refused pivot's relative size.
+  for (const bool infeasible : {true, false}) {
+    SCOPED_TRACE(infeasible);
+    Lp t(2, 3, {-1e-9, -1, 0, 0, 1, 1}, "LL", {-1, 4}, {0, 1e4, 1}, {0, 0, 0}, {1e20, 100, 1e20});
+    zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 1);
+    int32_t *head = solution_head(t.lp->solution);
+    for (int32_t i = 0; i < 2; ++i) head[i] = t.S() + i;
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+    ratio_setup_dual(t.env, t.lp->dual->ratio, t.lp);
+    ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+    dualopt_recompute_basic(t.lp, detmt_dummy_clock());
+    DualSimplexWork *w = t.lp->dual;
+    ASSERT_EQ(w->phase, 2);
+    t.lp->simplex->markowitz = 0.5;  // no raise, no message
+    if (infeasible) {
+      solution_redcost(t.lp->solution)[2] = -1.0;
+      w->perturb.shifting = 0;
+    }
+    const int st = dualopt_iterate(t.env, t.lp, 0, -1);
+    if (infeasible) {
+      EXPECT_EQ(st, kDualRestart);
+      EXPECT_EQ(w->phase, 1);
+      EXPECT_EQ(w->row_marks[0], kPriceMarkRejected);
+    } else {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(head[0], 0);
+    }
+    EXPECT_NEAR(t.lp->simplex->tol1, 1e-9, 1e-15);
+  }
+}
+
 TEST(DualDriver, CallbackStopEndsWithStatus13AfterOnePass) {
   Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
   quiet(t.env);

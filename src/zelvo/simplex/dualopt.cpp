@@ -246,7 +246,9 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
   DetClock *clock = clock_of(env);
   const int64_t saved_shift_limit = w->perturb.shift_limit;
   const int32_t list_start = w->rejected_len;
-  double chosen_rel = 1e75;
+  // Relative pivot size that sets the pivot tolerance after rejections:
+  // the best alternative's, or the accepted pivot's (1e75 for none).
+  double best_rel = 1e75;
   bool rejected = false;
   int result = 0;
   bool done = false;
@@ -269,9 +271,9 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
         if (st == 0) {
           if (lp->solstat == 0) {
             const RatioTest *rec = w->ratio;
-            chosen_rel = 1e75;
+            best_rel = 1e75;
             if (rec->chosen >= 0 && rec->largest_pivot > 0.0)
-              chosen_rel = std::fabs(w->pivot_row.values[rec->chosen]) / rec->largest_pivot;
+              best_rel = std::fabs(w->pivot_row.values[rec->chosen]) / rec->largest_pivot;
           }
           row = r;
           done = true;
@@ -294,7 +296,10 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
       }
       reject_row(w, r);
       rejected = true;
-      if (c.abs > 0.0 && better(c, best)) best = c;
+      if (c.abs > 0.0 && better(c, best)) {
+        best = c;
+        best_rel = best.rel;
+      }
       if (sw->tol1 > 1e-9) sw->tol1 *= 0.5;
       if (best.row >= 0 && best.rel >= sw->tol1 && best.abs >= sw->tol1) break;
       // Next candidate.
@@ -347,6 +352,7 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
         w->rejected_len = list_start;
         w->perturb.shift_limit = kRatioNoLimit;
         best = Candidate{};
+        best_rel = 1e75;
         r = w->rejected_list[cursor++];
         continue;
       }
@@ -410,8 +416,6 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
       dualopt_row_infeasibility(lp, r, &dir, &infeas);
       double step = 0.0;
       result = dualopt_pivot_row(infeas, env, lp, r, 1, dir, &step);
-      if (result == 0 && w->ratio->chosen >= 0 && w->ratio->largest_pivot > 0.0)
-        chosen_rel = std::fabs(w->pivot_row.values[w->ratio->chosen]) / w->ratio->largest_pivot;
       row = r;
     }
   }
@@ -424,7 +428,7 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
     lp->solution->minus_one = -1;
   w->perturb.shift_limit = saved_shift_limit;
   w->rejected_len = 0;
-  if (rejected) sw->tol1 = std::max(1e-9, std::min(1e-7, chosen_rel));
+  if (rejected) sw->tol1 = std::max(1e-9, std::min(1e-7, best_rel));
   if (result == 0 && lp->solstat == 3 && row >= 0) return confirm_infeasible(env, lp, row);
   return result;
 }
