@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "sxfixture.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/lu/faclink.h"
@@ -112,6 +113,22 @@ TEST(PrimalWork, ResetAfterPartialPricingInvalidatesTheColumnMarks) {
     ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0) << mode;
     EXPECT_EQ(t.lp->simplex->valid, mode <= 0 ? 0 : 1) << mode;
   }
+}
+
+TEST(PrimalWork, AllocationFailuresReturn1001AndLeaveNoRecord) {
+  PLp t = small();
+  Allocator *saved = t.env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    t.env->allocator = a;
+    const int st = poptutil_init_work(t.env, t.lp);
+    if (st != 0) {
+      EXPECT_EQ(t.lp->primal, nullptr);
+    }
+    poptutil_free_work(t.env, t.lp);
+    t.env->allocator = saved;
+    return st;
+  });
+  EXPECT_GE(runs, 6);  // record, three copies, scratch vectors, ratio test
 }
 
 TEST(PrimalWork, ArtificialsAppendedDuringARunFitTheRecord) {
