@@ -169,6 +169,42 @@ TEST(KernelBDriverSteps, RetryTable) {
   }
 }
 
+// A stand-in kernel run that grows both files, as fill-in does.
+int growing_kernel(ZLVLP *lp, int32_t *) {
+  auto *F = lu_as<double, int32_t>(lp->factor);
+  F->row_file_factor *= 2.0;
+  F->col_file_factor *= 1.5;
+  return 0;
+}
+
+TEST(KernelBDriverSteps, FileMultipliersAreTheProblemsWorkingCopies) {
+  // The record exists from an earlier call; the problem's multipliers are
+  // set since (as a presolved problem's growth handed back). The call
+  // sizes its files from them and the problem keeps the grown values.
+  const int32_t mask[5] = {1, 1, 1, 1, 1};
+  Model M(rank_three(), "LLLLL");
+  double u = 0.01;
+  {
+    Script s{{0}};
+    HookScope h(&s);
+    std::vector<int32_t> basis = kLongList;
+    ASSERT_EQ(run_driver(M, basis, &u, ~uint64_t{0}, mask), 0);
+  }
+  auto *F = lu_as<double, int32_t>(M.lp->factor);
+  ASSERT_NE(F, nullptr);
+  M.lp->lpdata->row_growth = 1.7;
+  M.lp->lpdata->col_growth = 2.5;
+  factor_b_kernel_hook = &growing_kernel;
+  std::vector<int32_t> basis = kLongList;
+  const int st = run_driver(M, basis, &u, ~uint64_t{0}, mask);
+  factor_b_kernel_hook = nullptr;
+  ASSERT_EQ(st, 0);
+  EXPECT_DOUBLE_EQ(F->row_file_factor, 3.4);
+  EXPECT_DOUBLE_EQ(F->col_file_factor, 3.75);
+  EXPECT_DOUBLE_EQ(M.lp->lpdata->row_growth, 3.4);
+  EXPECT_DOUBLE_EQ(M.lp->lpdata->col_growth, 3.75);
+}
+
 TEST(KernelBDriverSteps, QuadraticSimplexTakesAnUnexpectedCodeAsARepair) {
   // With a quadratic-simplex work record an unexpected kernel code is not
   // retried: it counts as one repair and comes back as 9002.
@@ -192,6 +228,22 @@ TEST(KernelBDriverSteps, QuadraticSimplexTakesAnUnexpectedCodeAsARepair) {
     EXPECT_EQ(s.calls, qp ? 1 : 11) << qp;
     EXPECT_EQ(M.lp->simplex->repair_count, qp ? 4 : 3) << qp;
   }
+}
+
+TEST(KernelBDriverSteps, DispatchRepeatsAnOverflowOfThe32BitRecordWith64BitCounts) {
+  Model M(rank_three(), "LLLLL");
+  Script s{{9023, 0}};
+  HookScope h(&s);
+  std::vector<int32_t> basis = kLongList;
+  int32_t nb = int32_t(basis.size()), nc = 0;
+  std::vector<double> w_row(5, 1.0), w_var(32, 1.0);
+  double u = 0.01;
+  EXPECT_EQ(factor_dispatch(M.env, M.lp, &nb, basis.data(), &nc, nullptr, 1.5, 1e-9, nullptr,
+                            nullptr, w_row.data(), w_var.data(), &u, 0, ~uint64_t{0}),
+            0);
+  EXPECT_EQ(s.calls, 2);
+  ASSERT_NE(M.lp->factor, nullptr);
+  EXPECT_EQ(M.lp->factor->narrow, 0);
 }
 
 TEST(KernelBDriverSteps, PivotRowsOfTheDependencyCheckRetryTable) {

@@ -1516,6 +1516,12 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (st != 0) return st;
   }
   auto *F = lu_as<Real, Index>(lp->factor);
+  // The file multipliers are the problem's working copies: the record
+  // takes them at entry (a value set on the problem since the record was
+  // made, such as a presolved problem's growth handed back, is the one
+  // used) and the problem keeps what the call grew or compressed them to.
+  if (d->row_growth > 0.0) F->row_file_factor = d->row_growth;
+  if (d->col_growth > 0.0) F->col_file_factor = d->col_growth;
   const double rmul0 = F->row_file_factor, cmul0 = F->col_file_factor;
   double growth_limit = 1e60;
   // One block: the copies of the basis list and list 2 that every retry
@@ -1701,8 +1707,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
         message_printf(env, env_warning_channel(env), "Compressing row and column files.\n");
         F->row_file_factor = 1.1;
         F->col_file_factor = 1.1;
-        d->row_growth = 1.1;
-        d->col_growth = 1.1;
         F->files_compressed = 1;
         compressed = true;
         st = 0;
@@ -1765,6 +1769,9 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   if (st == 0 && row_mask == nullptr && lp->solution != nullptr &&
       lp->solution->irow != nullptr) {
     std::memcpy(lp->solution->irow, basis, sizeof(int32_t) * size_t(m));
+    // The map is rebuilt whole rather than set at the header's columns
+    // alone: the columns that left the basis must not keep their old
+    // positions, and artificials made by this call need entries.
     if (lp->solution->posmap != nullptr) st = factor_simplex_ops()->rebuild_position_map(env, lp);
     if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
     if (st == 0) factor_count_add();
@@ -1775,6 +1782,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   F->u_inverse_row.count = 0;
   factor_b_candidates_free(env, &file);
   if (st != 0 && set_up && row_mask == nullptr && st != ZLV_FACTOR_REPAIRED) F->valid = 0;
+  d->row_growth = F->row_file_factor;
+  d->col_growth = F->col_file_factor;
   return st;
 }
 
