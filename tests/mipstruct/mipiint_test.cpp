@@ -14,6 +14,7 @@
 #include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -25,12 +26,17 @@ struct Model {
 };
 
 // Loads the model, prepares a search state and runs detection; the
-// detected types come back.
+// detected types come back. qsep: a separable quadratic objective (empty
+// for none); user: the problem that stands as the unpresolved one.
 std::string detect(ZLVENVptr handle, ZLVENV *env, const Model &m, int32_t *count, std::vector<double> *glb = nullptr,
-                   const std::vector<std::pair<int, int>> &sos1 = {}) {
+                   const std::vector<std::pair<int, int>> &sos1 = {}, const std::vector<double> &qsep = {},
+                   ZLVLP *user = nullptr) {
   int status = 0;
   ZLVLP *lp = ZLVcreateprob(handle, &status, "iint");
   EXPECT_EQ(bruteforce::load(handle, lp, m.mip), 0);
+  if (!qsep.empty()) {
+    EXPECT_EQ(ZLVcopyqpsep(handle, lp, qsep.data()), 0);
+  }
   std::vector<int> idx;
   for (int j = 0; j < m.mip.cols(); ++j) idx.push_back(j);
   EXPECT_EQ(ZLVchgctype(handle, lp, int(idx.size()), idx.data(), m.types.data()), 0);
@@ -51,7 +57,7 @@ std::string detect(ZLVENVptr handle, ZLVENV *env, const Model &m, int32_t *count
   MipSearchState *st = lp->mipdata->search;
   EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
   auto *types = static_cast<char *>(st->slots[MIPSLOT_CTYPE].data);
-  EXPECT_EQ(mipiint_detect(env, nullptr, lp, st, types, count), 0);
+  EXPECT_EQ(mipiint_detect(env, user, lp, st, types, count), 0);
   std::string out(types, types + m.mip.cols());
   if (glb != nullptr) glb->assign(st->glb, st->glb + m.mip.cols());
   ZLVfreeprob(handle, &lp);
@@ -93,6 +99,64 @@ TEST_F(ImpliedIntTest, EqualityRowsMakeTheirContinuousColumnIntegral) {
   }
 }
 
+// x1 + x2 + y = 3 with x1, x2 continuous and in no other row: moving both
+// along the row towards the objective stops with one at an integral bound,
+// so both are integral. A quadratic term on y leaves the rule alone; one
+// on x2 rules the pair out.
+TEST_F(ImpliedIntTest, TwoContinuousColumnsOfARowInQuadraticProblems) {
+  struct Case {
+    const char *what;
+    std::vector<double> qsep;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"linear", {}, "IIB"},
+      {"quadratic term on y", {0, 0, 1}, "IIB"},
+      {"quadratic term on x2", {0, 1, 0}, "CCB"},
+  };
+  for (const Case &c : cases) {
+    Model m;
+    m.mip.obj = {1, 2, 0};
+    m.mip.lb = {0, 0, 0};
+    m.mip.ub = {5, 5, 1};
+    m.mip.ctype = "IIB";
+    m.types = "CCB";
+    m.mip.rows.push_back(row('E', 3, {0, 1, 2}, {1, 1, 1}));
+    int32_t count = -1;
+    EXPECT_EQ(detect(handle, env, m, &count, nullptr, {}, c.qsep), c.expected) << c.what;
+  }
+}
+
+// A column presolve appended stays continuous, while the columns before the
+// first one appended are turned as usual. Here y (2 x + 2 y = 4) is one of
+// those, z (z - x = 0) the appended one.
+TEST_F(ImpliedIntTest, ColumnsPresolveAppendedStayContinuous) {
+  int status = 0;
+  ZLVLP *user = ZLVcreateprob(handle, &status, "user");
+  ASSERT_NE(user, nullptr);
+  std::vector<int32_t> codes = {0, 1, 2};
+  PresolveState ps{};
+  ps.ncols_at_start = 2;
+  ps.ncols = 3;
+  ps.col_capacity = 3;
+  ps.cols_added = 1;
+  ps.col_code = codes.data();
+  user->presolve = &ps;
+  Model m;
+  m.mip.obj = {1, 1, 1};
+  m.mip.lb = {0, 0, 0};
+  m.mip.ub = {3, 3, 3};
+  m.mip.ctype = "III";
+  m.types = "ICC";
+  m.mip.rows.push_back(row('E', 4, {0, 1}, {2, 2}));
+  m.mip.rows.push_back(row('E', 0, {0, 2}, {-1, 1}));
+  int32_t count = -1;
+  EXPECT_EQ(detect(handle, env, m, &count, nullptr, {}, {}, user), "IIC");
+  EXPECT_EQ(count, 1);
+  user->presolve = nullptr;
+  ZLVfreeprob(handle, &user);
+}
+
 // A column made integral by one row counts as integer in the next: its
 // coefficient there must divide too. p - x = 0 makes p integral; then
 // y + 0.5 p = 3 leaves y fractional at odd x, y + 2 p = 7 does not.
@@ -114,26 +178,37 @@ TEST_F(ImpliedIntTest, PendingColumnsCountAsIntegersInLaterRows) {
 }
 
 TEST_F(ImpliedIntTest, SetsOfOnesAndLatticesGiveIntegers) {
-  // x1 + x2 + x3 = 1 as a set of type 1 over binaries; a fourth column in
-  // the row spoils it. The members are binaries already; the rule marks
-  // them and their type stays 'B', so nothing is counted.
-  for (bool fourth : {false, true}) {
+  // x1 + x2 + x3 = 1 over a set of type 1: one member is nonzero and then
+  // 1, so continuous members become integers. A fourth column in the row
+  // spoils it; a semi-continuous member keeps the set as it is (made an
+  // integer it would lose its value 0).
+  struct Case {
+    bool fourth;
+    const char *types, *expected;
+  };
+  const Case cases[] = {
+      {false, "CCCI", "BBII"},
+      {true, "CCCI", "CCCI"},
+      {false, "CCSI", "CCSI"},
+  };
+  for (const Case &c : cases) {
     Model m;
     m.mip.obj = {1, 1, 1, 1};
     m.mip.lb = {0, 0, 0, 0};
-    m.mip.ub = {1, 1, 1, 4};
-    m.mip.ctype = "BBBI";
-    m.types = "BBBI";
+    m.mip.ub = {1, 1, 5, 4};
+    m.mip.ctype = "IIII";
+    m.types = c.types;
     std::vector<int> cols = {0, 1, 2};
     std::vector<double> vals = {1, 1, 1};
-    if (fourth) {
+    if (c.fourth) {
       cols.push_back(3);
       vals.push_back(1);
     }
     m.mip.rows.push_back(row('E', 1, cols, vals));
     int32_t count = -1;
-    EXPECT_EQ(detect(handle, env, m, &count, nullptr, {{0, 3}}), "BBBI");
-    EXPECT_EQ(count, 0);
+    const std::string t = detect(handle, env, m, &count, nullptr, {{0, 3}});
+    EXPECT_EQ(t, c.expected) << c.types << c.fourth;
+    EXPECT_EQ(count, std::string(c.types) == c.expected ? 0 : 3);
   }
   // A continuous column on the lattice 1 + 2k becomes integer through the
   // lattice test even with the rules off.

@@ -36,7 +36,7 @@ struct Rows {
 // b / a integral and every non-continuous coefficient of the row over a integral.
 // A pending column ('P') is integral and so takes part like an integer one:
 // passing over it would let y + 0.5 p = 3 make y integral.
-bool row_integral(const Rows &r, const char *types, int32_t row, double a, double b, uint64_t *work) {
+bool mipiint_row_integral(const Rows &r, const char *types, int32_t row, double a, double b, uint64_t *work) {
   if (!mipiint_is_integral(b / a)) return false;
   for (int64_t p = r.beg[row]; p < r.end[row]; ++p) {
     *work += 2;
@@ -69,10 +69,28 @@ static int find_implied_unguarded(ZLVENV *env, ZLVLP *lp, char *types, const dou
   std::vector<int32_t> ccount(size_t(m) + 1, 0), queue, flags(size_t(n) + 1, 0);
   // Column flags.
   const bool quadratic = ouris_is_qp(lp) != 0 || ouris_is_qcp(lp) != 0;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < n; ++j)
     if (d->matcnt[j] == 1) flags[size_t(j)] |= kSingle;
-    // Quadratic problems keep every column out of the rules that need it.
-    if (quadratic) flags[size_t(j)] |= kQuadObj | kQuadCon;
+  if (const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr; q != nullptr) {
+    for (int32_t j = 0; j < n; ++j)
+      if ((q->cnt != nullptr && q->cnt[j] > 0) || (q->diag != nullptr && q->diag[j] != 0.0))
+        flags[size_t(j)] |= kQuadObj;
+    work += uint64_t(n);
+  }
+  if (const QConstrBlock *qc = lp->qcdata; qc != nullptr) {
+    auto flag = [&](int32_t j) {
+      if (j >= 0 && j < n) flags[size_t(j)] |= kQuadCon;
+    };
+    for (int32_t k = 0; k < qc->count; ++k) {
+      const QConstr *c = qc->records[k];
+      if (c == nullptr) continue;
+      for (int32_t t = 0; t < c->lincnt; ++t) flag(c->linind[t]);
+      for (int64_t t = 0; t < c->quadcnt; ++t) {
+        flag(c->quadrow[t]);
+        flag(c->quadcol[t]);
+      }
+      work += 2 * (uint64_t(c->lincnt) + uint64_t(c->quadcnt));
+    }
   }
   if (d->sos != nullptr)
     for (int64_t t = 0; t < d->sos->begins[d->sos->count]; ++t)
@@ -127,7 +145,7 @@ static int find_implied_unguarded(ZLVENV *env, ZLVLP *lp, char *types, const dou
     if (k != ccount[size_t(r)]) continue;
     const double b = d->rhs[r];
     if (k == 1) {
-      if (row_integral(R, types, r, w, b, &work)) mark(c1);
+      if (mipiint_row_integral(R, types, r, w, b, &work)) mark(c1);
       continue;
     }
     if (k != 2 || !D || cuts) continue;
@@ -165,12 +183,12 @@ static int find_implied_unguarded(ZLVENV *env, ZLVLP *lp, char *types, const dou
       const bool use_u2 = first ? w < 0 : !(w < 0);
       const double B2 = use_u2 ? u2 : l2;
       if (!(use_u2 ? U2 : L2) || std::fabs(B2) >= 1e20 || !mipiint_is_integral(B2) ||
-          !row_integral(R, types, r, w, b - B2 * v, &work))
+          !mipiint_row_integral(R, types, r, w, b - B2 * v, &work))
         return false;
       const bool use_l1 = first ? v < 0 : !(v < 0);
       const double B1 = use_l1 ? l1 : u1;
       if (!(use_l1 ? L1 : U1) || std::fabs(B1) >= 1e20 || !mipiint_is_integral(B1) ||
-          !row_integral(R, types, r, v, b - B1 * w, &work))
+          !mipiint_row_integral(R, types, r, v, b - B1 * w, &work))
         return false;
       return true;
     };
@@ -234,7 +252,7 @@ static int find_implied_unguarded(ZLVENV *env, ZLVLP *lp, char *types, const dou
           reject = true;
           break;
         }
-        if (row_integral(R, types, r, a, d->rhs[r], &work)) continue;
+        if (mipiint_row_integral(R, types, r, a, d->rhs[r], &work)) continue;
         const bool le = d->sense[r] == 'L';
         if (a > 1e-10)
           S &= le ? ~kHigh : ~kLow;
@@ -305,7 +323,9 @@ static int detect_unguarded(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState 
   const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
   if (rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr || st->prop_cols != n) return 0;
   std::vector<char> work(types, types + n);
-  // Sets of type 1 whose binary members form an equality row of ones alone.
+  // Sets of type 1 whose members form an equality row of ones alone: at
+  // most one member is nonzero and the row makes it 1. Only sets with a
+  // member that is not binary gain anything.
   const SosRecord *sos = d->sos;
   if (sos != nullptr) {
     std::vector<int32_t> hits(size_t(d->rows) + 1, 0);
@@ -313,9 +333,18 @@ static int detect_unguarded(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState 
     for (int32_t s = 0; s < sos->count; ++s) {
       if (sos->types[s] != '1') continue;
       const int64_t b = sos->begins[s], e = sos->begins[s + 1];
-      bool binary = true;
-      for (int64_t t = b; t < e && binary; ++t) binary = sos->members[t] >= 0 && sos->members[t] < n && work[size_t(sos->members[t])] == 'B';
-      if (!binary || e == b) continue;
+      bool valid = true, binary = true;
+      for (int64_t t = b; t < e && valid; ++t) {
+        const int32_t j = sos->members[t];
+        valid = j >= 0 && j < n;
+        if (!valid) break;
+        const char c = work[size_t(j)];
+        binary = binary && c == 'B';
+        // A semi-continuous member keeps its kind: as an integer column
+        // with its bounds it would lose the value 0.
+        valid = c == 'B' || c == 'I' || c == 'C';
+      }
+      if (!valid || binary || e == b) continue;
       touched.clear();
       for (int64_t t = b; t < e; ++t) {
         const int32_t j = sos->members[t];
@@ -334,16 +363,22 @@ static int detect_unguarded(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState 
     }
   }
   const VarLattice *lat = mipvargcd_state_table(st);
-  const int s = mipiint_find_implied(env, lp, work.data(), lat != nullptr && lat->count >= n ? lat->entries : nullptr,
-                                     rb, re, ri, rv);
+  const int s = mipiint_find_implied(env, lp, work.data(),
+                                     lat != nullptr && lat->count >= n ? mipvargcd_get_entries(lat) : nullptr, rb, re,
+                                     ri, rv);
   if (s != 0) return s;
-  // Columns presolve added are left alone: when presolve added any, none is
-  // turned.
+  // Columns presolve added are left alone: t is the working position of the
+  // first added column presolve kept.
   int32_t t = n;
-  if (user != nullptr && user != lp && user->presolve != nullptr && user->presolve->cols_added > 0) t = 0;
+  if (user != nullptr && user != lp && user->presolve != nullptr && user->presolve->col_code != nullptr) {
+    const PresolveState *ps = user->presolve;
+    for (int32_t j = std::max(ps->ncols_at_start, 0); j < ps->ncols && j < ps->col_capacity; ++j)
+      if (ps->col_code[j] >= 0 && ps->col_code[j] < t) t = ps->col_code[j];
+  }
   const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
   const IndicatorSet *is = d->indset;
   int32_t found = 0;
+  std::vector<char> turned(size_t(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     if (work[size_t(i)] != 'P') continue;
     if (i >= t || d->lb[i] <= -2.1e9 || d->ub[i] >= 2.1e9) {
@@ -353,14 +388,18 @@ static int detect_unguarded(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState 
     work[size_t(i)] = (d->lb[i] > epint - 1 && d->ub[i] < 2 - epint) ? 'B' : 'I';
     st->glb[i] = std::ceil(st->glb[i] - epint);
     st->gub[i] = std::floor(st->gub[i] + epint);
-    if (is != nullptr && is->lincol != nullptr)
-      for (int32_t k = 0; k < is->count; ++k)
-        if (is->lincol[k] == i) {
-          if (is->sense[k] == 'L') is->rhs[k] = std::floor(is->rhs[k] + epint);
-          if (is->sense[k] == 'G') is->rhs[k] = std::ceil(is->rhs[k] - epint);
-        }
+    turned[size_t(i)] = 1;
     if (work[size_t(i)] != types[i]) ++found;
   }
+  // The indicator constraints on the columns made integral get their
+  // right-hand sides rounded, in one pass over the record.
+  if (is != nullptr && is->lincol != nullptr)
+    for (int32_t k = 0; k < is->count; ++k) {
+      const int32_t i = is->lincol[k];
+      if (i < 0 || i >= n || turned[size_t(i)] == 0) continue;
+      if (is->sense[k] == 'L') is->rhs[k] = std::floor(is->rhs[k] + epint);
+      if (is->sense[k] == 'G') is->rhs[k] = std::ceil(is->rhs[k] - epint);
+    }
   std::memcpy(types, work.data(), size_t(n));
   *count = found;
   return 0;
@@ -388,6 +427,8 @@ int mipiint_install_types(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     if (d->ctype[j] == det[j]) continue;
     d->lb[j] = std::ceil(d->lb[j] - epint);
     d->ub[j] = std::floor(d->ub[j] + epint);
+    // Intersected, not copied: the global bounds may already hold the
+    // root's tightenings (probing fixings among them), which a copy undoes.
     st->glb[j] = std::fmax(st->glb[j], d->lb[j]);
     st->gub[j] = std::fmin(st->gub[j], d->ub[j]);
     if (d->lb[j] == 0.0 && d->ub[j] == 1.0) {
