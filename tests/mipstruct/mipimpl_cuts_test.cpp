@@ -235,6 +235,17 @@ TEST_F(ImplCutTest, TighterNodeBoundGivesLocalImpliedBound) {
   ASSERT_EQ(pending->count, 1);
   EXPECT_EQ(pending->positions[0], 0);
   EXPECT_EQ(pending->values[0], 8);
+  // The node bounds are the separation context's: the integer column's
+  // fractional node bound 8.6 is rounded inward.
+  ZLVfreeprob(handle, &node);
+  at_node.ub[1] = 8.6;
+  node = ZLVcreateprob(handle, &status, "node");
+  ASSERT_EQ(bruteforce::load(handle, node, at_node), 0);
+  miplimp_pending_clear(pending);
+  EXPECT_TRUE(separate({0.9, 4}, 0x40000 | 0x100, &count).empty());
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(pending->count, 1);
+  EXPECT_EQ(pending->values[0], 8);
 }
 
 // Row pass: y = 1 forces the slack of x1 + x2 + x3 <= 2 to at least 1.

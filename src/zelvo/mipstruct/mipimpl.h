@@ -136,8 +136,9 @@ void mipimpl_substitute_row(int32_t len, const int32_t *cols, const double *coef
 // Implied-bound cuts of the node LP's point (the worker's x): flag 0x100
 // global cuts (type 8) into the pool slot, flag 0x40000 local implied
 // bounds of the node into the worker's pending implication list. The node
-// bounds are read from node_lp. 0, 1001, 1004 or a status of the pool or
-// the list; *cuts and *nz count what was made.
+// bounds are those the separation context loads for node_lp (a context is
+// made for the call when ctx is null). 0, 1001, 1004 or a status of the
+// pool, the list or the context loaders; *cuts and *nz count what was made.
 int mipimpl_separate_implbd(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state, SeparationContext *ctx,
                             MipWorkerContext *worker, int32_t max_cuts, int64_t max_nz, uint32_t flags,
                             int32_t slot, int32_t *cuts, int64_t *nz);

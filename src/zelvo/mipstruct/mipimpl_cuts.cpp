@@ -13,9 +13,9 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -91,8 +91,9 @@ struct Scratch {
   Scratch &operator=(const Scratch &) = delete;
 };
 
-int separate_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, MipWorkerContext *w,
-                       int32_t max_cuts, int64_t max_nz, uint32_t flags, int32_t slot, int32_t *cuts, int64_t *nz) {
+int separate_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, SeparationContext *ctx,
+                       MipWorkerContext *w, int32_t max_cuts, int64_t max_nz, uint32_t flags, int32_t slot,
+                       int32_t *cuts, int64_t *nz) {
   const bool global = (flags & 0x100u) != 0;
   const bool local = (flags & 0x40000u) != 0;
   const ImplicationTable *t = state_table(st);
@@ -147,13 +148,27 @@ int separate_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
       if (s != 0) return s;
     }
     pending = static_cast<PendingImplicationList *>(w->pending_impl);
-    nlb.assign(size_t(n), 0.0);
-    nub.assign(size_t(n), 0.0);
-    if (n > 0) {
-      int s = query_getlb(env, node_lp, nlb.data(), 0, n - 1);
-      if (s == 0) s = query_getub(env, node_lp, nub.data(), 0, n - 1);
+    // The node bounds of the separation context (integers rounded inward,
+    // node presolve's bounds taken, within the global bounds); a context is
+    // made for the call when the caller has none.
+    // Reserved first, so that nothing throws while a context made here is held.
+    nlb.reserve(size_t(n) + size_t(R.m));
+    nub.reserve(size_t(n) + size_t(R.m));
+    SeparationContext *own = nullptr;
+    if (ctx == nullptr) {
+      const int s = mipcck_context_new(env, &own, lp, node_lp, st, 0, 0, 0);
       if (s != 0) return s;
+      ctx = own;
     }
+    int s = mipcck_load_context(env, ctx, lp, node_lp, st, w, 0);
+    if (s == 0) s = mipcck_load_node_bounds(env, ctx, st, node_lp, w);
+    if (s == 0 && (ctx->ncols != n || ctx->local_lb == nullptr || ctx->local_ub == nullptr)) s = 1004;
+    if (s == 0) {
+      nlb.assign(ctx->local_lb, ctx->local_lb + n);
+      nub.assign(ctx->local_ub, ctx->local_ub + n);
+    }
+    mipcck_context_free(env, &own);
+    if (s != 0) return s;
     // Slots beyond the columns read the global slack bounds.
     nlb.insert(nlb.end(), st->glb + n, st->glb + n + R.m);
     nub.insert(nub.end(), st->gub + n, st->gub + n + R.m);
@@ -430,7 +445,7 @@ void mipimpl_substitute_row(int32_t len, const int32_t *cols, const double *coef
   detclock_charge(clock_or_dummy(clock), 4 * uint64_t(len));
 }
 
-int mipimpl_separate_implbd(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state, SeparationContext *,
+int mipimpl_separate_implbd(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state, SeparationContext *ctx,
                             MipWorkerContext *worker, int32_t max_cuts, int64_t max_nz, uint32_t flags,
                             int32_t slot, int32_t *cuts, int64_t *nz) {
   if (cuts != nullptr) *cuts = 0;
@@ -439,7 +454,7 @@ int mipimpl_separate_implbd(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchSta
       cuts == nullptr || nz == nullptr)
     return 1004;
   try {
-    return separate_unguarded(env, lp, node_lp, state, worker, max_cuts, max_nz, flags, slot, cuts, nz);
+    return separate_unguarded(env, lp, node_lp, state, ctx, worker, max_cuts, max_nz, flags, slot, cuts, nz);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
