@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "zelvo.h"
@@ -43,7 +44,11 @@ constexpr double kInf = 1e20;
 // members of nearby cones (of any cone with spread): min sum h + c't with
 // |c| < 1 per cone (bounded), rows a'x <= a'x0 + 1 at a point x0 inside
 // every cone.
-void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form, bool spread = false) {
+// named: every column and row has a name, and each ball carries a linear
+// term 0.1 h of its cone's head, so that its cone form adds two rows and
+// two columns.
+void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form, bool spread = false,
+                 bool named = false) {
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   const int K = std::max(1, members / 4), n = 4 * K;
@@ -58,7 +63,13 @@ void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form, b
       x0[size_t(4 * k + t)] = u(rng);
     }
   }
-  ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr);
+  std::vector<std::string> cname;
+  std::vector<char *> cnp;
+  if (named) {
+    for (int j = 0; j < n; ++j) cname.push_back("c" + std::to_string(j));
+    for (auto &t : cname) cnp.push_back(t.data());
+  }
+  ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, named ? cnp.data() : nullptr);
   std::vector<double> rhs, val;
   std::vector<char> sense;
   std::vector<ZLVNNZ> beg;
@@ -79,16 +90,23 @@ void build_cones(ZLVENVptr env, ZLVLPptr lp, int members, bool quadratic_form, b
     rhs.push_back(a0 + 1.0);
     sense.push_back('L');
   }
+  std::vector<std::string> rname;
+  std::vector<char *> rnp;
+  if (named) {
+    for (size_t i = 0; i < rhs.size(); ++i) rname.push_back("r" + std::to_string(i));
+    for (auto &t : rname) rnp.push_back(t.data());
+  }
   ZLVaddrows(env, lp, 0, int(rhs.size()), ZLVNNZ(ind.size()), rhs.data(), sense.data(), beg.data(),
-             ind.data(), val.data(), nullptr, nullptr);
+             ind.data(), val.data(), nullptr, named ? rnp.data() : nullptr);
   for (int k = 0; k < K; ++k) {
     int qi[4] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
     double qv[4] = {-1, 1, 1, 1};
     if (quadratic_form) {
       // The same cone as a general convex constraint: a ball around the
       // tails' centre bounded by the head's value 2 (no cone form).
-      double bv[3] = {1, 1, 1};
-      ZLVaddqconstr(env, lp, 0, 3, 4.0, 'L', nullptr, nullptr, qi + 1, qi + 1, bv, nullptr);
+      double bv[3] = {1, 1, 1}, hv = 0.1;
+      ZLVaddqconstr(env, lp, named ? 1 : 0, 3, 4.0, 'L', named ? qi : nullptr, named ? &hv : nullptr,
+                    qi + 1, qi + 1, bv, nullptr);
     } else {
       ZLVaddqconstr(env, lp, 0, 4, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr);
     }
@@ -374,16 +392,20 @@ BENCHMARK(BM_ConePresolve)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1
 
 // Presolve of a quadratically constrained problem through its presolve
 // state: the cone form of its constraints, the passes and the reduced
-// problem with its cones (arg 1 as above).
+// problem with its cones (arg 1 as above; 2: balls with a linear term, all
+// columns and rows named, so that the cone form names what it adds).
 void BM_ConeStatePresolve(benchmark::State &state) {
   const int members = int(state.range(0));
   Env e;
-  build_cones(e.env, e.lp, members, state.range(1) != 0);
+  build_cones(e.env, e.lp, members, state.range(1) != 0, false, state.range(1) == 2);
   ZLVsetintparam(e.env, 1043, 0);
   for (auto _ : state)
     if (ZLVpresolve(e.env, e.lp, 4) != 0) state.SkipWithError("presolve failed");
 }
-BENCHMARK(BM_ConeStatePresolve)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConeStatePresolve)
+    ->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
+    ->Args({10000, 2})->Args({40000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // The same presolve with every cone member bounded in [-2, 2]: the reduced
 // problem's shape turns each such bound into a row (two per member), so

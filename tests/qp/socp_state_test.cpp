@@ -444,6 +444,23 @@ TEST_F(SocpState, ConeFormNames) {
   EXPECT_STREQ(name, "QCV0");
   ASSERT_EQ(ZLVgetrowname(env, red, &name, buf, sizeof buf, &surplus, m, m), 0);
   EXPECT_STREQ(name, "QCR0");
+  // Every added column and row in creation order, each name its own.
+  int next = 0;
+  for (int j = n + ranged; j < rn_cols; ++j) {
+    ASSERT_EQ(ZLVgetcolname(env, red, &name, buf, sizeof buf, &surplus, j, j), 0);
+    if (std::string(name).rfind("QCV", 0) == 0) {
+      EXPECT_EQ(std::string(name), "QCV" + std::to_string(next++)) << "column " << j;
+    }
+  }
+  EXPECT_GT(next, 1);
+  next = 0;
+  for (int i = m; i < rn_rows; ++i) {
+    ASSERT_EQ(ZLVgetrowname(env, red, &name, buf, sizeof buf, &surplus, i, i), 0);
+    if (std::string(name).rfind("QCR", 0) == 0) {
+      EXPECT_EQ(std::string(name), "QCR" + std::to_string(next++)) << "row " << i;
+    }
+  }
+  EXPECT_GT(next, 1);
   int nq = 0;
   const std::vector<double> x = solve_reduced(env, lp, n, &nq);
   EXPECT_NEAR(objective(p, x), p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));

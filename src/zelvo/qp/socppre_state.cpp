@@ -328,6 +328,19 @@ int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, doub
   std::vector<int32_t> before(ps->col_count, ps->col_count + n);
   const int64_t cname0 = name_end(ps->col_names, ps->col_name_store, n);
   const int64_t rname0 = name_end(ps->row_names, ps->row_name_store, m);
+  // The new columns and rows are named once at the end; while they are
+  // added the state shows no names, so that adding one does not scan every
+  // name before it (the room is reserved, the name arrays never grow here).
+  struct HideNames {
+    PresolveState *ps;
+    char **cols, **rows;
+    ~HideNames() {
+      ps->col_names = cols;
+      ps->row_names = rows;
+    }
+  } hidden{ps, ps->col_names, ps->row_names};
+  ps->col_names = nullptr;
+  ps->row_names = nullptr;
   const int32_t added_c0 = ps->cols_added, added_r0 = ps->rows_added;
 
   auto *pc = static_cast<PresolveCones *>(zlvsys_calloc(a, 1, sizeof(PresolveCones)));
@@ -530,8 +543,8 @@ int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, doub
   ps->rows_added = added_r0;
   ps->ncols_at_start = ps->ncols;
   const int32_t N = ps->ncols, M = ps->nrows;
-  name_new(ps->col_names, ps->col_name_store, ps->col_name_store_size, cname0, n, N, "QCV%lld");
-  name_new(ps->row_names, ps->row_name_store, ps->row_name_store_size, rname0, m, M, "QCR%lld");
+  name_new(hidden.cols, ps->col_name_store, ps->col_name_store_size, cname0, n, N, "QCV%lld");
+  name_new(hidden.rows, ps->row_name_store, ps->row_name_store_size, rname0, m, M, "QCR%lld");
   // Membership index: each column in at most one cone.
   pc->ncols = N;
   pc->colbeg = alloc_zero<int64_t>(a, int64_t(N) + 1);
