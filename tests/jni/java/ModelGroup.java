@@ -146,6 +146,11 @@ public class ModelGroup {
   static void objectives(long env) {
     long lp = small(env, "twoobj");
     Check.eq("setnumobjs", 0, Zelvo.ZLVsetnumobjs(env, lp, 2));
+    // Objectives without names: the first call's 1219 ends the name query,
+    // null in element 0.
+    String[] none = {"x"};
+    Check.eq("multiobjgetname without names", 1219, Zelvo.ZLVmultiobjgetname(env, lp, 0, none));
+    Check.same("no name", null, none[0]);
     Check.eq("multiobjsetobj 0", 0, Zelvo.ZLVmultiobjsetobj(env, lp, 0, 2, new int[] {0, 1},
         new double[] {1, 1}, 0, 1, 2, 0, 0, "total"));
     Check.eq("multiobjsetobj 1", 0, Zelvo.ZLVmultiobjsetobj(env, lp, 1, 1, new int[] {0}, new double[] {1}, 0,
@@ -164,6 +169,18 @@ public class ModelGroup {
     Check.eq("multiobjgetindex", 0, Zelvo.ZLVmultiobjgetindex(env, lp, "total", idx));
     Check.eq("objective index", 0, idx[0]);
     Check.yes("solves", Zelvo.ZLVmultiobjgetnumsolves(env, lp) >= 1);
+    // NaN, priority -1 and a null name keep the attributes; a null result
+    // array is skipped, the others are filled.
+    Check.eq("multiobjchgattribs unchanged", 0,
+        Zelvo.ZLVmultiobjchgattribs(env, lp, 0, Double.NaN, Double.NaN, -1, Double.NaN, Double.NaN, null));
+    double[] coef = {-1, -1}, off = {-1}, rel = {-1};
+    int[] prio = {-1};
+    Check.eq("multiobjgetobj with null results", 0,
+        Zelvo.ZLVmultiobjgetobj(env, lp, 0, coef, 0, 1, off, null, prio, null, rel));
+    Check.yes("coefficients", coef[0] == 1 && coef[1] == 1);
+    Check.yes("offset, priority and relative tolerance", off[0] == 0 && prio[0] == 2 && rel[0] == 0);
+    Check.eq("multiobjgetname kept", 0, Zelvo.ZLVmultiobjgetname(env, lp, 0, name));
+    Check.same("name kept", "total", name[0]);
     Check.eq("short parameter-set array refused", 1003, Zelvo.ZLVmultiobjopt(env, lp, new long[1]));
     Check.free(env, lp);
   }
