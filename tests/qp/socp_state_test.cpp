@@ -467,3 +467,38 @@ TEST_F(SocpState, ConeFormNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The postsolve records of the cone form (factored rows 29, linear entries
+// 39, linear parts 40, constants 41, squares 42) are pushed only when duals
+// are kept.
+TEST_F(SocpState, ConeFormRecordsOnlyWithDuals) {
+  const Problem p = cones(3, false);
+  socp_test::load(env, lp, p);
+  // A constraint without quadratic terms is a linear entry.
+  const int li[2] = {0, 1};
+  const double lv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 2, 0, 5.0, 'L', li, lv, li, li, lv, "lin"), 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  for (const int duals : {1, 0}) {
+    SCOPED_TRACE(duals);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, duals), 0);
+    ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    int kinds[64] = {0};
+    for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev)
+      if (r->kind >= 0 && r->kind < 64) ++kinds[r->kind];
+    for (const int k : {29, 39, 40, 41, 42}) {
+      if (duals != 0) {
+        EXPECT_GT(kinds[k], 0) << "kind " << k;
+      } else {
+        EXPECT_EQ(kinds[k], 0) << "kind " << k;
+      }
+    }
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+}
+
+}  // namespace
