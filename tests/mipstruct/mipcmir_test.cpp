@@ -114,8 +114,8 @@ TEST_F(RoundingGenerators, RowsThatGiveNoCut) {
 }
 
 TEST_F(RoundingGenerators, ContradictionAndAcceptance) {
-  // 2 x <= -1 with x >= 0 integer: the rounded row is 0 <= -1, returned as
-  // the one-column contradiction x0 <= lb - 1.
+  // 2 x <= -1 with x >= 0 integer rounds to x0 <= -1, violated by 1.3 at
+  // x0 = 0.3.
   bruteforce::Mip m;
   m.obj = {0};
   m.lb = {0};
@@ -128,10 +128,19 @@ TEST_F(RoundingGenerators, ContradictionAndAcceptance) {
   double v = 0;
   ASSERT_EQ(mipcgcmir_generate(in(), ctx, base, ctx->x, 1, 1, 0.5, 0.001, -1e-5, out, nullptr, &v, nullptr), 0);
   ASSERT_EQ(out->len, 1);
-  EXPECT_GT(v, 0.0);
+  EXPECT_NEAR(v, 1.3, 1e-12);  // x0 = 0.3 against x0 <= -1
   EXPECT_EQ(out->idx[0], 0);
   EXPECT_DOUBLE_EQ(out->val[0], 1.0);
   EXPECT_DOUBLE_EQ(out->rhs, -1.0);
+  // A rounded row that is empty with a negative rhs finishes as the
+  // contradiction x0 <= lb - 1, with its violation at the point.
+  mipcck_cutrow_clear(out);
+  mipcck_cutrow_add_rhs(out, -2.0);
+  EXPECT_NEAR(mipcgcmir_finish(ctx, base, ctx->x, 1e6, -1e-5, out), 1.3, 1e-12);
+  ASSERT_EQ(out->len, 1);
+  EXPECT_EQ(out->idx[0], 0);
+  EXPECT_DOUBLE_EQ(out->rhs, -1.0);
+  EXPECT_EQ(out->level, base->level + 1);
 
   // 3 x0 + 3 x1 <= 4 at (0.67, 0.67): the cut x0 + x1 <= 1 is violated by
   // 0.34; a tolerance asking 0.2 per entry refuses it, 0.001 takes it.

@@ -38,7 +38,10 @@ double mipcgcmir_finish(SeparationContext *ctx, const CutRow *base, const double
     if (!contradiction || ctx->ncols <= 0) return 0.0;
     mipcck_cutrow_infeasible(out, ctx);
     out->level = level;
-    return 1.0;
+    // The contradiction skips the range and tidy passes: over a fixed column
+    // the tidy would move its one entry to the rhs and lose the proof. Its
+    // coefficient is +-1, so the violation is the excess at x.
+    return mipcck_cutrow_dot(out, x) - out->rhs;
   }
   double m = 0.0, big = 0.0;
   mipcck_cutrow_abs_range(out, &m, &big);
