@@ -216,6 +216,24 @@ TEST_F(DisjSeparator, EmptyAndCutOffBranches) {
     EXPECT_GT(lb[0], ub[0]);
   }
 
+  // Two such columns: the bounds of the first cross and the call goes on
+  // to the second, whose bounds cross as well.
+  bruteforce::Mip two;
+  two.obj = {1, 0, 1, 0};
+  two.lb = {0, 0, 0, 0};
+  two.ub = {1, 1, 1, 1};
+  two.ctype = "BBBB";
+  two.rows.push_back({'G', 1, 0, {0}, {2}});
+  two.rows.push_back({'L', 1, 0, {0, 1}, {1, 1}});
+  two.rows.push_back({'G', 1, 0, {2}, {2}});
+  two.rows.push_back({'L', 1, 0, {2, 3}, {1, 1}});
+  ASSERT_TRUE(run(two, 1.0 + 1e-9, &st));
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(call.infeasible, 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_GT(lb[0], ub[0]);
+  EXPECT_GT(lb[2], ub[2]);
+
   // Nowhere to write bounds: nothing is counted.
   ASSERT_TRUE(run(m, 1e75, &st));
   call.tlb = call.tub = nullptr;

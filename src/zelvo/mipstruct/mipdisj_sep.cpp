@@ -29,6 +29,7 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/binvert.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -144,7 +145,8 @@ struct Separation {
 
 // One branch of p over [lo, hi] from the node basis: 1 optimal with the
 // statuses in S, 3 empty, another value ends the call; or a status < 0
-// as minus an error.
+// as minus an error. An unbounded branch (2) is not taken for an empty
+// one: no bound is drawn from it.
 int solve_branch(Separation &s, int32_t p, double lo, double hi, std::vector<int32_t> &S, std::vector<double> &r,
                  double *z, bool restore) {
   ZLVENV *child = s.child;
@@ -203,7 +205,9 @@ int run(Separation &s) {
   s.cstat.assign(size_t(n), 0);
   s.rstat.assign(size_t(m), 0);
   s.zero_rows.assign(size_t(m), 0);
-  if (query_getbase(env, lp, s.cstat.data(), s.rstat.data()) != 0) return 1262;
+  if (!ouris_has_basis(lp)) return 1262;
+  st = query_getbase(env, lp, s.cstat.data(), s.rstat.data());
+  if (st != 0) return st;
   for (int32_t j = ns; j < n; ++j) {
     const int32_t i = x.slack_row[size_t(j)];
     s.xstar[size_t(j)] = slack[size_t(i)] / x.slack_coef[size_t(j)];
@@ -250,6 +254,7 @@ int run(Separation &s) {
   // The private copy.
   s.disjd = load_createprob(s.child, &st, "disjd");
   if (s.disjd == nullptr) return st != 0 ? st : 1001;
+  s.disjd->probtype = ZLV_PROB_NODELP;
   {
     std::vector<char> sense(size_t(m), 'E');
     st = uchange_copylp(s.child, s.disjd, n, m, 1, x.obj.data(), x.rhs.data(), sense.data(), x.cbeg.data(),
@@ -302,13 +307,12 @@ int run(Separation &s) {
     const double lbp = x.lb[size_t(p)], ubp = x.ub[size_t(p)];
     if (lbp > f || c > ubp || f == c) continue;
 
-    // Counts a bound of p moved; true when its bounds crossed.
+    // Counts a bound of p moved and marks the node infeasible when its
+    // bounds crossed; the loop goes on with the next candidate either way.
     auto record_bound = [&]() {
       ++s.count;
       ++call->bounds_moved;
-      if (call->tlb[p] <= call->tub[p]) return false;
-      call->infeasible = 1;
-      return true;
+      if (call->tlb[p] > call->tub[p]) call->infeasible = 1;
     };
 
     // A branch cut off by the incumbent.
@@ -317,7 +321,7 @@ int run(Separation &s) {
       if (call->tlb == nullptr || call->tub == nullptr) continue;
       if (cut_up) call->tub[p] = std::min(call->tub[p], f);
       if (cut_down) call->tlb[p] = std::max(call->tlb[p], c);
-      if (record_bound()) return 0;
+      record_bound();
       continue;
     }
 
@@ -362,7 +366,7 @@ int run(Separation &s) {
     if (down == 3) {
       if (call->tlb == nullptr || call->tub == nullptr) continue;
       call->tlb[p] = std::max(call->tlb[p], c);
-      if (record_bound()) return 0;
+      record_bound();
       continue;
     }
     if (down != 1) return 0;
@@ -375,7 +379,7 @@ int run(Separation &s) {
       if (st != 0) return st;
       if (call->tlb == nullptr || call->tub == nullptr) continue;
       call->tub[p] = std::min(call->tub[p], f);
-      if (record_bound()) return 0;
+      record_bound();
       continue;
     }
     if (upb != 1) return 0;
@@ -420,10 +424,17 @@ int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *
   if (ouris_is_qp(lp) || ouris_is_miqp(lp) || ouris_is_qcp(lp) || !ouris_has_simplex_solution(lp)) return 0;
   int32_t err = 0;
   if (!query_cangetbase(env, lp, &err) || err != 0) return 0;
+  // The penalties and the tableau rows read the node LP's dual work
+  // records; made here when the node LP has none.
+  int st = 0;
+  if (lp->dual == nullptr) {
+    st = superbas_setup_simplex(env, lp, 0, 1);
+    if (st != 0) return st;
+  }
   // The branch LPs run in a private single-threaded child with the
   // tolerances they need; the caller's environment is only read.
   ZLVENV *child = nullptr;
-  int st = mip_childenv_open(env, 0, &child);
+  st = mip_childenv_open(env, 0, &child);
   if (st != 0) return st;
   double epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
   if (epopt > 1e-9) epopt = std::max(0.01 * epopt, 1e-9);
