@@ -112,8 +112,15 @@ int members_prove(ZLVENV *env, IisState *st, const double *pi, int32_t rows, dou
 
 int confirm_members(ZLVENV *env, IisState *st, const double *pi, int32_t rows,
                     double *threshold) {
-  const double steps[3] = {1e-6, 1e-9, 0.0};
+  // Duals far below the largest are rounding noise of an ill-conditioned
+  // final basis more often than members; a set without them is tried
+  // first, and kept only when it still proves infeasibility.
+  double largest = 0;
+  for (int32_t r = 0; r < rows; ++r) largest = std::fmax(largest, std::fabs(pi[r]));
+  const double relative = 1e-6 * largest;
+  const double steps[4] = {relative, 1e-6, 1e-9, 0.0};
   for (double t : steps) {
+    if (t == relative && relative <= 1e-6) continue;
     bool proves = false;
     const int s = members_prove(env, st, pi, rows, t, &proves);
     if (s != 0) return s;
@@ -173,8 +180,9 @@ int solve_and_read(ZLVENV *env, IisState *st, IisRecord **out) {
   // Members: infeasibility-LP rows whose dual exceeds the threshold. When
   // the duals span many magnitudes the rows above 1e-6 alone can be a
   // feasible set; the set is checked by a solve of the infeasibility LP
-  // with every other row made vacuous, and the threshold falls to 1e-9 and
-  // then to every nonzero dual until the check holds.
+  // with every other row made vacuous. A threshold of 1e-6 of the largest
+  // dual is tried first (when above 1e-6); then 1e-6, 1e-9 and every
+  // nonzero dual until the check holds.
   double threshold = 1e-6;
   s = confirm_members(env, st, pi, rows, &threshold);
   if (s != 0) return s;
