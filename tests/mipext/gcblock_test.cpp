@@ -202,6 +202,8 @@ TEST_F(GcTest, DeletionAfterAdditionsFoldsIntoTheMap) {
   EXPECT_EQ(block()->colmap_len, 15);
   for (int j = 0; j < 15; ++j) EXPECT_EQ(block()->colmap[j], j);
   ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  // The append that flushed the columns applied the pending map.
+  EXPECT_EQ(block()->colmap_len, -1);
   ASSERT_EQ(ZLVdelcols(handle, lp, 0, 1), 0);
   EXPECT_EQ(block()->colmap_len, -1);
   EXPECT_EQ(ind(0)->indicator.indices[0], 5);

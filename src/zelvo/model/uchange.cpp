@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -597,10 +598,17 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   bool names = any_name(colname, ccnt) || d->colnames;
   const bool had_names = d->colnames != nullptr, had_types = d->ctype != nullptr;
+  // A pending renumbering of the general constraints' column references is
+  // applied with every append, also one that fails.
+  auto sync_gc = [&] {
+    if (d->gconstr != nullptr && constraints_link != nullptr)
+      constraints_link->mipbblin_sync_colmap(env, lp);
+  };
   // Arrays created for this call are dropped again when it fails.
   auto undo = [&](int status) {
     if (!had_names) nameset_free(alloc_of(env), &d->colnames);
     if (!had_types) zlvsys_free(alloc_of(env), &d->ctype);
+    sync_gc();
     return status;
   };
   int s = uchange_link->oddutil_reserve_for_add(env, lp, ccnt, 0, 0, 0, names, 0, xctype != nullptr);
@@ -656,6 +664,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
   if (d->matend)
     for (int32_t k = 0; k < ccnt; ++k) d->matend[c0 + k] = start;
   charge(env, static_cast<uint64_t>(ccnt) * 8);
+  sync_gc();
   return 0;
 }
 
@@ -783,6 +792,8 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   if (s) return s;
   if (ccnt < 0) return 1003;
   if (ccnt == 0) return 0;
+  // Column types are checked with data checking off as well: a type other
+  // than the five would reach the optimisers unreported.
   if ((s = zlvcheck_ctypes(env, ccnt, xctype))) return s;
   if (datacheck(env) && (s = check_col_data(env, ccnt, obj, lb, ub))) return s;
   int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
