@@ -1,4 +1,5 @@
 // Networks found in LPs, and LPs solved network-first.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/network/netfind.h"
@@ -224,6 +226,36 @@ TEST_F(NetTest, NetworkLpWithSideRowsSolvesNetworkFirst) {
   ZLVLPptr lp = ZLVcreateprob(env, &status, "x");
   EXPECT_EQ(ZLVhybnetopt(env, lp, 'x'), 1292);
   ZLVfreeprob(env, &lp);
+}
+
+// The simplex runs of a network-first solve are engine runs inside that
+// one call: the informational hook sees the call begin and end once (and
+// presolve in between when it runs), with presolve on and off.
+TEST_F(NetTest, OneCallFromNetworkToSimplex) {
+  const Net n = nettest::general(40, 200, 7);
+  std::vector<int> codes;
+  auto hook = [](ZLVENV *, int code, void *h) {
+    static_cast<std::vector<int> *>(h)->push_back(code);
+    return 0;
+  };
+  for (int preind : {1, 0}) {
+    for (int method : {'p', 'd'}) {
+      SCOPED_TRACE(std::to_string(preind) + char(method));
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
+      ZLVLPptr lp = with_side_rows(env, n);
+      codes.clear();
+      ASSERT_EQ(callback_setprofcallbackfunc(env, hook, &codes), 0);
+      ASSERT_EQ(ZLVhybnetopt(env, lp, method), 0);
+      ASSERT_EQ(callback_setprofcallbackfunc(env, nullptr, nullptr), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 1);
+      ASSERT_FALSE(codes.empty());
+      EXPECT_EQ(codes.front(), 2);
+      EXPECT_EQ(codes.back(), 3);
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), 2), 1);
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 1);
+      ZLVfreeprob(env, &lp);
+    }
+  }
 }
 
 TEST_F(NetTest, ReportLinesComeInOrder) {

@@ -21,11 +21,10 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/disable.h"
-#include "zelvo/simplex/lpsolve.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
-
-constexpr int32_t kOwnPricing = -2100000000;
 
 int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
   int32_t v = fallback;
@@ -119,31 +118,52 @@ int netmain_report(ZLVENV *env, ZLVLP *lp, int *netstat) {
 
 namespace {
 
-// The chosen simplex with its pricing setting for the run (restored after).
-// stopped: the network phase before it stopped on a limit or an abort,
-// which the simplex takes as its aborted flag.
-int run_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool dual, int32_t pricing, int stopped = 0) {
-  const int id = dual ? ZLV_PARAM_DPRIIND : ZLV_PARAM_PPRIIND;
-  const int32_t saved = iparam(env, id, 0);
-  if (pricing != kOwnPricing) zlvparams_set_int(env, id, pricing);
+// What every simplex run of the driver shares: the timer, the Markowitz
+// tolerance and the pricing settings read at the start, and the stopped
+// flag (a network phase stopped by a limit or an abort, or an aborted
+// simplex run before), which the engines take as their aborted flag.
+struct RunState {
+  TimerRecord *timer;
+  bool dual;
+  double markowitz;
+  int32_t primal_pricing, dual_pricing;
+  int32_t stopped = 0;
+  int64_t items[3] = {0, 0, 0};  // warm-start items of the reduced run
+  bool have_items = false;
+};
+
+// The chosen simplex engine on lp with the given pricing and warm-start
+// items (none: zeros).
+int run_engine(ZLVENV *env, ZLVLP *lp, RunState *rs, int32_t pricing, const int64_t *items) {
+  static const int64_t kNoItems[3] = {0, 0, 0};
+  const int64_t *c = items != nullptr ? items : kNoItems;
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-  const int s = lpsolve_simplex_stopped(env, lp, dual ? kLpsolveDual : kLpsolvePrimal, timer, stopped);
-  zlvparams_set_int(env, id, saved);
+  int32_t permitted = 1;
+  const int s = rs->dual ? dualopt_run(env, lp, c[0], c[1], c[2], rs->timer, pricing, &rs->markowitz,
+                                       rs->stopped, &permitted, 0)
+                         : primopt_run(env, lp, c[0], c[1], c[2], rs->timer, pricing, &rs->markowitz,
+                                       rs->stopped, &permitted, 0);
+  if (lp->solstat == 13) rs->stopped = 1;
   return s;
 }
 
-// Network phase and simplex on the problem itself.
-int run_direct(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual) {
+int own_pricing(const RunState *rs) { return rs->dual ? rs->dual_pricing : rs->primal_pricing; }
+
+// Network phase and simplex on the problem itself, from the warm-start
+// items of a reduced run when there was one.
+int run_direct(ZLVENV *env, ZLVLP *p, RunState *rs) {
   int netstat = 0;
   int s = netmain_report(env, p, &netstat);
-  if (s == 0) s = run_simplex(env, p, timer, dual, kOwnPricing, net_status_is_stop(netstat));
-  return s;
+  if (s != 0) return s;
+  rs->stopped = net_status_is_stop(netstat);
+  return run_engine(env, p, rs, own_pricing(rs), rs->have_items ? rs->items : nullptr);
 }
 
 // Presolve when it applies, the network phase and simplex on the reduced
 // problem, postsolve and a final simplex on the problem from the postsolved
 // basis; otherwise the run on the problem itself.
-int run_presolved(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual, int32_t advind) {
+int run_presolved(ZLVENV *env, ZLVLP *p, RunState *rs, int32_t advind) {
+  const bool dual = rs->dual;
   const int32_t preind = iparam(env, ZLV_PARAM_PREIND, 1);
   if (p->presolve != nullptr &&
       (!ouris_presolve_matches_params(env, p, -1) || advind == 0 || preind == 0))
@@ -174,26 +194,37 @@ int run_presolved(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual, int32_t 
     }
     presolved = p->presolve != nullptr;
   }
-  if (!presolved) return run_direct(env, p, timer, dual);
+  if (!presolved) return run_direct(env, p, rs);
   ZLVLP *red = p->presolve->presolved;
   bool red_basis = true;
   if (red != nullptr) {
     int netstat = 0;
     s = netmain_report(env, red, &netstat);
-    if (s == 0) s = run_simplex(env, red, timer, dual, kOwnPricing, net_status_is_stop(netstat));
+    if (s != 0) return s;
+    rs->stopped = net_status_is_stop(netstat);
+    s = run_engine(env, red, rs, own_pricing(rs), nullptr);
     if (s != 0) return s;
     red_basis = ouris_has_simplex_basis(red) != 0;
-    const int32_t rs = red->solstat;
-    if (rs == 1 || rs == 2 || rs == 3 || rs == 5) freezer_invalidate(env, red, 59);
+    if (red->solution != nullptr) {
+      for (int k = 0; k < 3; ++k) rs->items[k] = red->solution->lscalar[k];
+      rs->have_items = true;
+    }
+    const int32_t st = red->solstat;
+    if (st == 1 || st == 2 || st == 3 || st == 5) freezer_invalidate(env, red, 59);
   }
   if (red_basis) {
     s = unpreslv_postsolve(env, p, UNPRESLV_BASIC);
     if (s == 0) {
       if (!ouris_keep_presolve(p)) preutil_free_presolve(env, p);
       zlvparams_set_int(env, ZLV_PARAM_PERIND, 0);
-      if (dual) return run_simplex(env, p, timer, true, 4);
-      s = run_simplex(env, p, timer, false, 1);
-      if (s == 1001) s = run_simplex(env, p, timer, false, -1);
+      if (dual) return run_engine(env, p, rs, 4, nullptr);
+      s = run_engine(env, p, rs, 1, nullptr);
+      if (s == 1001) {
+        int64_t items[3] = {0, 0, 0};
+        if (p->solution != nullptr)
+          for (int k = 0; k < 3; ++k) items[k] = p->solution->lscalar[k];
+        s = run_engine(env, p, rs, -1, items);
+      }
       return s;
     }
   }
@@ -201,7 +232,7 @@ int run_presolved(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual, int32_t 
   // A reduced problem that ended with a basis whose postsolve failed ends
   // the run; otherwise the problem is solved directly.
   if (red != nullptr && red_basis) return s;
-  return run_direct(env, p, timer, dual);
+  return run_direct(env, p, rs);
 }
 
 }  // namespace
@@ -237,8 +268,14 @@ int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
     TimerRecord timer;
     zeit_timer_start(env, &timer);
     if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
+    RunState rs{&timer, dual, 0.01, 0, 0};
+    double mk = 0.01;
+    if (zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &mk) == 0) rs.markowitz = mk;
+    if (iparam(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && rs.markowitz == 0.01) rs.markowitz = 0.9;
+    rs.primal_pricing = iparam(env, ZLV_PARAM_PPRIIND, 0);
+    rs.dual_pricing = iparam(env, ZLV_PARAM_DPRIIND, 0);
     if (iparam(env, ZLV_PARAM_NETDISPLAY, 2) == 0) zlvparams_set_int(env, 1043, 0);
-    s = run_presolved(env, p, &timer, dual, advind);
+    s = run_presolved(env, p, &rs, advind);
   }
   if (p != nullptr && ouris_is_problem(p) && p->presolve != nullptr && !ouris_keep_presolve(p))
     preutil_free_presolve(env, p);

@@ -80,13 +80,13 @@ int type_status(int32_t t) {
   return 0;
 }
 
-int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller, int32_t stopped);
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller);
 
 void free_presolve_unless_kept(ZLVENV *env, ZLVLP *lp) {
   if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
 }
 
-int run(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller, int32_t stopped) {
+int run(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller) {
   if (lp->probtype == ZLV_PROB_FIXEDMILP || lp->probtype == ZLV_PROB_FIXEDMIQP ||
       lp->probtype == ZLV_PROB_FIXEDMIQCP) {
     lp = lp->fixed_form;
@@ -103,7 +103,7 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller, int32
     st = disable_build(env, lp);
     if (st != 0) return st;
   }
-  st = solve(env, lp, method, caller, stopped);
+  st = solve(env, lp, method, caller);
   free_presolve_unless_kept(env, lp);
   if (st != 0) st = preutil_presolve_outcome(env, lp, st);
   if (disabled) disable_release(env, lp);
@@ -142,7 +142,7 @@ void add_further_counters(const ZLVLP *lp, int64_t *sums) {
   for (int k = 0; k < 4; ++k) sums[k] += lp->solution->lscalar[3 + k];
 }
 
-int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller, int32_t stopped) {
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller) {
   const int32_t advind = simparam::int_or<ZLV_PARAM_ADVIND>(env, 0);
   const int32_t predual = simparam::int_or<ZLV_PARAM_PREDUAL>(env, 0);
   // Markowitz threshold: EPMRK, 0.9 under numerical emphasis while EPMRK
@@ -181,9 +181,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller, int
   if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
   int64_t counters[3] = {0, 0, 0};
   int64_t further[4] = {0, 0, 0, 0};
-  // A caller stopped before the engines (a network phase stopped by a
-  // limit or an abort) hands that stop to them as their aborted flag.
-  int32_t aborted = stopped != 0 ? 1 : 0, extended = 0;
+  int32_t aborted = 0, extended = 0;
   int32_t primal_pricing = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
   bool postsolved = false;
   int st = 0;
@@ -305,17 +303,13 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller, int
 }  // namespace
 
 int lpsolve_simplex(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *caller) {
-  return lpsolve_simplex_stopped(env, lp, method, caller, 0);
-}
-
-int lpsolve_simplex_stopped(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *caller, int32_t stopped) {
   if (!ouris_is_env(env)) return 1002;
   callback_call_info_hook(env, 2);
   int st;
   {
     SavedParams saved(env);
     if (saved.preind == 0 && saved.folding != 100) zlvparams_set_int(env, ZLV_PARAM_FOLDING, 0);
-    st = ouris_is_problem(lp) ? run(env, lp, method, caller, stopped) : 1009;
+    st = ouris_is_problem(lp) ? run(env, lp, method, caller) : 1009;
   }
   callback_call_info_hook(env, 3);
   return st;
