@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -17,6 +16,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
@@ -125,6 +125,36 @@ void statistics(ZLVENV *env, ZLVLP *lp, SiftPricing *r) {
   detclock_charge(clock_of(env), 4 * uint64_t(r->m));
 }
 
+// Partial quicksort over the candidate lists: the k entries with the
+// smallest scores end in front (ties by position, so that the choice is
+// deterministic), in no particular order.
+void select_smallest(double *score, int32_t *pos, int32_t n, int32_t k) {
+  auto less = [&](int32_t a, int32_t b) {
+    return score[a] < score[b] || (!(score[b] < score[a]) && pos[a] < pos[b]);
+  };
+  auto swap = [&](int32_t a, int32_t b) {
+    std::swap(score[a], score[b]);
+    std::swap(pos[a], pos[b]);
+  };
+  int32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    // Median of three as the pivot, kept at hi during the partition.
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (less(mid, lo)) swap(mid, lo);
+    if (less(hi, lo)) swap(hi, lo);
+    if (less(mid, hi)) swap(mid, hi);
+    int32_t store = lo;
+    for (int32_t i = lo; i < hi; ++i)
+      if (less(i, hi)) swap(i, store++);
+    swap(store, hi);
+    if (store == k) return;
+    if (store < k)
+      lo = store + 1;
+    else
+      hi = store - 1;
+  }
+}
+
 // Brings back up to limit violated rows, smallest score first. *found
 // gets the number of candidates.
 int activate(ZLVENV *env, ZLVLP *lp, SiftPricing *r, int32_t limit, int32_t *added, int32_t *found) {
@@ -150,18 +180,11 @@ int activate(ZLVENV *env, ZLVLP *lp, SiftPricing *r, int32_t limit, int32_t *add
   *found = n;
   *added = 0;
   if (n == 0 || limit <= 0) return 0;
-  int32_t k = std::min(n, limit);
+  const int32_t k = std::min(n, limit);
   if (n > k) {
-    // The k smallest scores first (ties by position, for determinism).
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) order[size_t(i)] = i;
-    std::nth_element(order.begin(), order.begin() + k, order.end(), [&](int32_t a, int32_t b) {
-      return r->score[a] != r->score[b] ? r->score[a] < r->score[b] : r->positions[a] < r->positions[b];
-    });
-    std::vector<int32_t> chosen(static_cast<size_t>(k));
-    for (int32_t i = 0; i < k; ++i) chosen[size_t(i)] = r->positions[order[size_t(i)]];
-    std::sort(chosen.begin(), chosen.end());
-    std::memcpy(r->positions, chosen.data(), sizeof(int32_t) * size_t(k));
+    // The k smallest scores first, then in position order.
+    select_smallest(r->score, r->positions, n, k);
+    sort_int_asc(k, r->positions, clock_of(env));
   }
   for (int32_t i = 0; i < k; ++i) r->row_state[logical_row(lp, head[r->positions[i]])] = 1;
   r->out_count -= k;
@@ -202,16 +225,21 @@ int restore_all(ZLVENV *env, ZLVLP *lp, SiftPricing *r, int *status) {
   return was_out;
 }
 
-// Takes out up to n rows of the listed positions, largest smoothed
-// violation first when not all of them go.
-int take_out(ZLVENV *env, ZLVLP *lp, SiftPricing *r, int32_t *list, int32_t count, int32_t n) {
+// Takes out up to n rows of the listed positions (in position order),
+// largest key (the row's smoothed violation, by position) first when not
+// all of them go; equal keys keep position order. k1 and k2 are scratch of
+// count entries.
+int take_out(ZLVENV *env, ZLVLP *lp, SiftPricing *r, int32_t *list, int32_t count, int32_t n, const double *key,
+             double *k1, double *k2) {
   if (n <= 0) return 0;
   const int32_t *head = solution_head(lp->solution);
   if (n < count) {
-    std::stable_sort(list, list + count, [&](int32_t a, int32_t b) {
-      return r->smooth[logical_row(lp, head[a])] > r->smooth[logical_row(lp, head[b])];
-    });
-    std::sort(list, list + n);
+    for (int32_t i = 0; i < count; ++i) {
+      k1[i] = -key[list[i]];
+      k2[i] = double(list[i]);
+    }
+    sort_dblpair_int_asc(count, k1, k2, list, clock_of(env));
+    sort_int_asc(n, list, clock_of(env));
   }
   r->busy = -1;
   const int st = disable_rows_at_positions(env, lp, n, list);
@@ -229,6 +257,11 @@ void free_record(ZLVENV *env, ZLVLP *lp) {
 }
 
 }  // namespace
+
+int32_t siftprice_mode(const ZLVLP *lp) {
+  const SiftPricing *r = record(lp);
+  return r != nullptr ? r->state : 0;
+}
 
 int32_t siftprice_rows_out(const ZLVLP *lp) {
   const SiftPricing *r = lp != nullptr && lp->dual != nullptr ? lp->dual->dynrows : nullptr;
@@ -380,21 +413,46 @@ int siftprice_refactor_step(ZLVENV *env, ZLVLP *lp, int32_t *out) {
     const double *xb = solution_basicval(s);
     const double *lo = basic_lower(s), *up = basic_upper(s);
     const double near = 100.0 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-    std::vector<int32_t> comfortable, binding;
+    // Scratch: the comfortable and the nearly-binding positions, the
+    // smoothed violation of each listed position's row as the sort key and
+    // the two sort-key arrays of take_out.
+    Allocator *a = alloc_of(env);
+    uint64_t bytes = 0;
+    char *block = nullptr;
+    if (zlvsys_size_sum(&bytes, 5, sizeof(int32_t), r->m, sizeof(int32_t), r->m, sizeof(double), r->m,
+                        sizeof(double), r->m, sizeof(double), r->m))
+      block = static_cast<char *>(zlvsys_malloc(a, bytes));
+    if (block == nullptr) {
+      if (out != nullptr) *out = 0;
+      return 1001;
+    }
+    const size_t ints = (sizeof(int32_t) * size_t(r->m) + 15) & ~size_t(15);
+    const size_t dbls = (sizeof(double) * size_t(r->m) + 15) & ~size_t(15);
+    int32_t *comfortable = reinterpret_cast<int32_t *>(block);
+    int32_t *binding = reinterpret_cast<int32_t *>(block + ints);
+    double *key = reinterpret_cast<double *>(block + 2 * ints);
+    double *k1 = reinterpret_cast<double *>(block + 2 * ints + dbls);
+    double *k2 = reinterpret_cast<double *>(block + 2 * ints + 2 * dbls);
+    int32_t nc = 0, nb = 0;
     for (int32_t p = 0; p < r->m; ++p) {
       const int32_t row = logical_row(lp, head[p]);
       if (row < 0 || r->row_state[row] != 1) continue;
-      (slack_distance(xb[p], lo[p], up[p]) < near ? binding : comfortable).push_back(p);
+      key[p] = r->smooth[row];
+      if (slack_distance(xb[p], lo[p], up[p]) < near)
+        binding[nb++] = p;
+      else
+        comfortable[nc++] = p;
     }
-    r->last_violated = int32_t(binding.size());
+    r->last_violated = nb;
     r->last_check = iterations(lp);
-    const int32_t n = std::min<int32_t>(int32_t(comfortable.size()), r->in_count - r->target);
-    st = take_out(env, lp, r, comfortable.data(), int32_t(comfortable.size()), n);
+    const int32_t n = std::min<int32_t>(nc, r->in_count - r->target);
+    st = take_out(env, lp, r, comfortable, nc, n, key, k1, k2);
     if (st == 0 && r->in_count > r->maximum) {
       const int32_t k = r->in_count - r->maximum;
-      const int32_t a = int32_t(binding.size());
-      if (a - r->threshold > 0) st = take_out(env, lp, r, binding.data(), a, std::min(k, a - r->threshold));
+      if (nb - r->threshold > 0)
+        st = take_out(env, lp, r, binding, nb, std::min(k, nb - r->threshold), key, k1, k2);
     }
+    zlvsys_free(a, &block);
     detclock_charge(clock_of(env), 4 * uint64_t(r->m));
   }
   if (out != nullptr) *out = 0;

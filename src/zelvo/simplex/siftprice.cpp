@@ -1,5 +1,5 @@
-// Dynamic rows of the dual simplex: the record's release and the state
-// query. The scheme itself (set-up, checks, row additions and the finish)
+// Dynamic rows of the dual simplex: the record's release. The scheme
+// itself (set-up, checks, row additions, the finish and the state query)
 // lives with the dual driver's dynamic-row code.
 #include "zelvo/simplex/siftprice.h"
 
@@ -8,8 +8,4 @@
 
 void siftprice_free(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->dual != nullptr) dualopt_dynrows_free(env, lp);
-}
-
-int32_t siftprice_mode(const ZLVLP *lp) {
-  return lp != nullptr && lp->dual != nullptr && lp->dual->dynrows != nullptr ? 1 : 0;
 }
