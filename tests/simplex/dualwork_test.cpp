@@ -3,6 +3,7 @@
 // mark a pricing set-up short of memory leaves on the problem.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/failalloc.h"
@@ -172,6 +173,53 @@ TEST(DualWork, LimitsAndTolerances) {
   EXPECT_EQ(w->tol_ratio, t.lp->lpdata->tol[1] < 1e-5 ? t.lp->lpdata->tol[1] : 1e-5);
   EXPECT_EQ(t.lp->simplex->repair_passes, 0);  // 2 rows
   EXPECT_EQ(dualopt_setup_cleanup(t.env, t.lp, 7), 1257);
+}
+
+// Repair passes by row count (0 up to 9 rows, 1 below 100, 2 below 1,000,
+// 3 below 10,000, else 4), cut to SINGLIM - 1 when SINGLIM is nonzero and
+// no larger than that count.
+TEST(DualWork, RepairPassesByRowsAndSingularityLimit) {
+  const struct {
+    int rows, singlim, passes;
+  } cases[] = {{9, 10, 0},    {10, 10, 1},   {99, 10, 1},   {100, 10, 2},   {999, 10, 2},  {1000, 10, 3},
+               {9999, 10, 3}, {10000, 10, 4}, {50000, 3, 2}, {50000, 0, 4}, {50000, 4, 3}, {50000, 5, 4},
+               {50000, 1, 0}};
+  for (const auto &c : cases) {
+    DualLp t(c.rows, 1, std::vector<double>(size_t(c.rows), 1.0), std::string(size_t(c.rows), 'L').c_str(),
+             std::vector<double>(size_t(c.rows), 1.0));
+    ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_SINGLIM, c.singlim), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 2);
+    EXPECT_EQ(t.lp->simplex->repair_passes, c.passes) << c.rows << " rows, SINGLIM " << c.singlim;
+  }
+}
+
+// Every allocation of a new record failing in turn: 1001, no record and
+// nothing left allocated; the record is made once memory suffices.
+TEST(DualWork, CreationShortOfMemoryLeavesNoRecord) {
+  DualLp t = boxed_lp(1.0);
+  Allocator *saved = t.env->allocator;
+  int64_t k = 1;
+  for (;; ++k) {
+    zelvo_test::FailAllocator fa(k);
+    t.env->allocator = fa.get();
+    const int st = dualopt_init_work(t.env, t.lp);
+    t.env->allocator = saved;
+    if (fa.failures() == 0) {
+      ASSERT_EQ(st, 0);
+      ASSERT_NE(t.lp->dual, nullptr);
+      // The record's blocks came from fa: freed while it is in place.
+      t.env->allocator = fa.get();
+      dualopt_free_work(t.env, t.lp);
+      t.env->allocator = saved;
+      EXPECT_EQ(fa.live(), 0);
+      break;
+    }
+    EXPECT_EQ(st, 1001) << k;
+    EXPECT_EQ(t.lp->dual, nullptr) << k;
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_GT(k, 10);
 }
 
 // The advanced-start flag: a basis record of any kind with ADVIND on.
