@@ -133,6 +133,39 @@ TEST(DualDynamicRows, ViolatedRowsComeBackByScoreAndTheStateFollowsTheScheme) {
   EXPECT_EQ(siftprice_mode(t.lp), 0);
 }
 
+// Checks after basis updates act at least 10 iterations after the last
+// acting one: a check 9 iterations on only counts, and does not move that
+// mark, so the check one iteration later brings rows back (8, the step).
+TEST(DualDynamicRows, ChecksActTenIterationsAfterTheLastActingOne) {
+  TallDual t;
+  t.start();
+  int64_t *iters = &t.lp->solution->lscalar[0];
+  *iters = 100;
+  ASSERT_EQ(dualopt_refactor(t.env, t.lp), 0);
+  ASSERT_EQ(siftprice_rows_out(t.lp), 172);
+  t.lp->lpdata->lb[0] = 5.0;
+  *iters = 109;
+  ASSERT_EQ(siftprice_check(t.env, t.lp), 0);
+  EXPECT_EQ(siftprice_rows_out(t.lp), 172);
+  *iters = 110;
+  ASSERT_EQ(siftprice_check(t.env, t.lp), 0);
+  EXPECT_EQ(siftprice_rows_out(t.lp), 164);
+  t.lp->lpdata->lb[0] = 0.0;
+}
+
+// Back from phase 2 to phase 1: every row is in before the next pricing.
+TEST(DualDynamicRows, BackToPhaseOnePutsEveryRowBack) {
+  TallDual t;
+  t.start();
+  ASSERT_EQ(dualopt_refactor(t.env, t.lp), 0);
+  ASSERT_EQ(siftprice_rows_out(t.lp), 172);
+  t.lp->dual->phase = 1;
+  ASSERT_EQ(siftprice_before_pricing(t.env, t.lp), 0);
+  EXPECT_EQ(siftprice_rows_out(t.lp), 0);
+  EXPECT_TRUE(t.rows_disabled().empty());
+  EXPECT_EQ(siftprice_mode(t.lp), 3);
+}
+
 TEST(DualDynamicRows, MemoryShortageWhileTakingRowsOutLeavesEveryRowIn) {
   TallDual t;
   t.start();
