@@ -1,6 +1,6 @@
 // Dynamic rows of the dual simplex on a tall LP: which rows come back when
 // rows that are out become violated, the state the scheme reports through
-// its life, and a memory shortage while rows are taken out.
+// its life, when checks act, and memory shortages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,9 +166,17 @@ TEST(DualDynamicRows, BackToPhaseOnePutsEveryRowBack) {
   EXPECT_EQ(siftprice_mode(t.lp), 3);
 }
 
-TEST(DualDynamicRows, MemoryShortageWhileTakingRowsOutLeavesEveryRowIn) {
+TEST(DualDynamicRows, MemoryShortagesGive1001AndLeaveEveryRowIn) {
   TallDual t;
   t.start();
+  // The record itself short of memory: 1001 and no record.
+  dualopt_dynrows_free(t.env, t.lp);
+  ASSERT_EQ(t.lp->dual->dynrows, nullptr);
+  t.fa.set_fail_at(t.fa.requests() + 1);
+  EXPECT_EQ(siftprice_setup(t.env, t.lp), 1001);
+  t.fa.set_fail_at(0);
+  EXPECT_EQ(t.lp->dual->dynrows, nullptr);
+  ASSERT_EQ(siftprice_setup(t.env, t.lp), 0);
   t.fa.set_fail_at(t.fa.requests() + 1);
   int32_t out = -1;
   EXPECT_EQ(siftprice_refactor_step(t.env, t.lp, &out), 1001);
