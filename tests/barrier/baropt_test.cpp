@@ -668,6 +668,55 @@ TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
   EXPECT_GT(runs, 30);
 }
 
+// A kept model of a homogeneous run is held unscaled between runs; a stop
+// in the set-up of the next run (before any iteration) frees the model and
+// reports the kept point as it was, not the form the loop scales it into.
+TEST(Baropt, StopBeforeTheResumedLoopReportsTheKeptPoint) {
+  for (int algorithm : {1, 2}) {
+    SCOPED_TRACE(algorithm);
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+    ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 5), 0);
+    const size_t n = size_t(ZLVgetnumcols(r.env, r.lp)), m = size_t(ZLVgetnumrows(r.env, r.lp));
+    std::vector<double> x[2], dj[2], slack[2], pi[2];
+    int st[2] = {0, 0};
+    int64_t it[2] = {0, 0};
+    int32_t solstat[2] = {0, 0};
+    volatile int stop = 1;
+    for (int run = 0; run < 2; ++run) {
+      x[run].assign(n, -7.0);
+      dj[run].assign(n, -7.0);
+      slack[run].assign(m, -7.0);
+      pi[run].assign(m, -7.0);
+      if (run == 1) {
+        ASSERT_NE(r.lp->barrier, nullptr);
+        ASSERT_EQ(ZLVsetterminate(r.env, &stop), 0);
+      }
+      double obj = 0.0;
+      int32_t pf = 0, df = 0, quality = 0, valid = 0;
+      st[run] = barpdpc_driver(r.env, r.lp, r.lp->barrier, x[run].data(), slack[run].data(),
+                               dj[run].data(), pi[run].data(), &obj, &pf, &df, &solstat[run],
+                               &it[run], &quality, &valid, nullptr, nullptr, nullptr);
+    }
+    ZLVsetterminate(r.env, nullptr);
+    EXPECT_EQ(st[0], 10);
+    EXPECT_EQ(it[0], 5);
+    EXPECT_EQ(st[1], 13);
+    EXPECT_EQ(it[1], 0);
+    EXPECT_EQ(solstat[1], 1);
+    EXPECT_EQ(r.lp->barrier, nullptr);
+    for (size_t j = 0; j < n; ++j) {
+      EXPECT_NEAR(x[1][j], x[0][j], 1e-12 * (1 + std::fabs(x[0][j]))) << j;
+      EXPECT_NEAR(dj[1][j], dj[0][j], 1e-12 * (1 + std::fabs(dj[0][j]))) << j;
+    }
+    for (size_t i = 0; i < m; ++i) {
+      EXPECT_NEAR(slack[1][i], slack[0][i], 1e-12 * (1 + std::fabs(slack[0][i]))) << i;
+      EXPECT_NEAR(pi[1][i], pi[0][i], 1e-12 * (1 + std::fabs(pi[0][i]))) << i;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -40,7 +40,7 @@ struct BarrierProblem {
   int64_t nnz = 0;
   int32_t *unitcol = nullptr;  // n, owned
   int32_t boundflags = 0;      // bit 0: finite upper bounds, bit 1: nonzero lower bounds
-  int32_t reserved_a = 0;
+  int32_t hasdense = 0;        // 1 when dense columns were found
   int32_t ninequal = 0;
   int32_t ninequal2 = 0;
   int32_t nlbnonzero = 0;

@@ -1755,10 +1755,13 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   LpData *d = lp->lpdata;
   int st = 0;
   if (d->matend == nullptr && (st = load_build_column_ends(env, lp)) != 0) return st;
-  load_scale(env, lp, zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0));
+  load_scale(env, lp, zlvparams_int_or(env, ZLVPARAM_Read_Scale, 0));
   DetClock *clk = barinit_clock(env);
   const int32_t reused = model != nullptr ? 1 : 0;
   bool keep = false, ranges_marked = false, copied = false;
+  // The iterate is in the homogeneous variants' scaled form (from the
+  // rescaling of a kept iterate, or once the loop has run).
+  bool scaled = false;
   int32_t permuted = 0;
   Allocator *a = barinit_alloc(env);
   int32_t *work = nullptr;
@@ -1775,7 +1778,10 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   } else {
     // A refresh that cannot list the free columns ends the run.
     st = barinit_setthreads(env, lp, model->problem, 0);
-    if (model->work->algorithm != 0) barpdpc_scale_iterate(model, 0, clk);
+    if (model->work->algorithm != 0) {
+      barpdpc_scale_iterate(model, 0, clk);
+      scaled = true;
+    }
   }
   BarrierProblem *bp = model->problem;
   bp->objoffset = d->objoffset + held.offset;
@@ -1794,7 +1800,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
     if (st == 0) {
       const DenseColumns *dc = model->dense;
       const int32_t extra = dc != nullptr && dc->kind == 1 ? dc->nextra : 0;
-      if (dc != nullptr) bp->reserved_a = 1;
+      if (dc != nullptr) bp->hasdense = 1;
       st = barinit_factor_new(env, &model->factor, m, m + extra, dc != nullptr ? dc->nupd : 0, T);
     }
     if (st == 0) st = barorder_order(env, bp, model->factor, model->dense);
@@ -1840,6 +1846,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   if (st == 0) st = callback_check_termination(env);
   if (st == 0) {
     st = barpdpc_loop(env, model, reused, objval, pfeas, dfeas, itcnt, quality, &permuted);
+    scaled = model->work->algorithm != 0;
     bool results = false;
     if (st == 10) {
       keep = true;
@@ -1858,19 +1865,25 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
       if (r != 0) {
         st = r;
       } else {
-        if (model->work->algorithm != 0) barpdpc_scale_iterate(model, 1, clk);
+        if (scaled) barpdpc_scale_iterate(model, 1, clk);
+        scaled = false;
         barpdpc_copy_results(bp, model->iterate, x, slack, dj, pi, solstat, clk);
         copied = true;
       }
     }
   }
-  // A limit reached before the first iteration still reports a point.
+  // A limit reached before the first iteration still reports a point, in
+  // the problem's row order and out of the homogeneous scaling.
   if ((st == 11 || st == 13 || st == 25) && !copied) {
     int r = 0;
     if (model->iterate == nullptr) r = barinit_iterate_new(env, model);
     else if (permuted) r = iterate_rows_to_problem(env, model, model->iterate);
-    if (r != 0) st = r;
-    else barpdpc_copy_results(bp, model->iterate, x, slack, dj, pi, solstat, clk);
+    if (r != 0) {
+      st = r;
+    } else {
+      if (scaled) barpdpc_scale_iterate(model, 1, clk);
+      barpdpc_copy_results(bp, model->iterate, x, slack, dj, pi, solstat, clk);
+    }
   }
   if (permuted) {
     auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
