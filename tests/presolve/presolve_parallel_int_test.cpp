@@ -4,6 +4,7 @@
 // the reduced data (plus its offset) with the original's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -520,6 +521,53 @@ TEST_F(ParallelInt, ChangedRowsWidenAnIncrementalScan) {
     EXPECT_EQ(ps->ncols, changed_row == 0 ? n + 1 : n);
     EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
   }
+}
+
+// x0 + x1 >= 3 and x0 + x1 <= 3 become one equality while change tracking
+// runs; row 0 was not listed for the second mode, so the changed row is
+// listed there as well as flagged, or no later pass would see it again.
+TEST_F(ParallelInt, MergedEqualityIsListedForTheNextPass) {
+  const int n = 12;
+  Model m;
+  m.rows.assign(size_t(n), std::vector<double>(size_t(n)));
+  for (int j = 0; j < n; ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(5);
+    m.obj.push_back(-1.0);
+    m.ctype.push_back('I');
+    m.sense.push_back('L');
+    m.rhs.push_back(4);
+  }
+  m.rows[0][0] = m.rows[0][1] = 1;
+  m.rows[1][0] = m.rows[1][1] = 1;
+  m.sense[0] = 'G';
+  m.rhs[0] = m.rhs[1] = 3;
+  for (int j = 2; j < n; ++j) m.rows[size_t(j)][size_t(j)] = 1;
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presolve_start_change_tracking(inner(), ps), 0);
+  ASSERT_NE(ps->changes.track_mode, 0);
+  // As after a pass in which only row 5 changed.
+  for (int32_t i = 0; i < ps->nrows; ++i) ps->changes.rows2_flag[i] = 1;
+  ps->changes.rows2_list[0] = 5;
+  ps->changes.rows2_flag[5] = 2;
+  ps->changes.rows2_count = ps->changes.rows2_pass_len = 1;
+  ParallelScan scan{};
+  scan.env = inner();
+  scan.problem = lp;
+  scan.line_start = ps->row_start;
+  scan.line_end = ps->row_end;
+  scan.line_index = ps->row_colidx;
+  scan.line_value = ps->row_value;
+  int32_t compared = 0;
+  ASSERT_EQ(presolve_duprow_pair(&scan, 0, 1, &compared, nullptr), 0);
+  EXPECT_EQ(compared, 1);
+  EXPECT_EQ(ps->sense[0], 'E');
+  EXPECT_EQ(ps->row_code[1], -3);
+  EXPECT_LE(ps->row_count[1], 0);
+  EXPECT_EQ(ps->changes.rows2_flag[0], 3);
+  const int32_t *list = ps->changes.rows2_list;
+  EXPECT_NE(std::find(list, list + ps->changes.rows2_count, 0), list + ps->changes.rows2_count);
 }
 
 }  // namespace

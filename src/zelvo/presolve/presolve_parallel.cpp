@@ -830,6 +830,8 @@ int presolve_duprow_pair(ParallelScan *scan, int32_t i, int32_t k, int32_t *comp
         s = presolve_push_dup_record(env, ps, 22, i, int32_t(uint8_t(si)), k, r, 0.0, 0.0,
                                      int32_t(uint8_t(ps->sense[k])));
       ps->sense[i] = 'E';
+      // Row i is queued as well as flagged: a changed flag on a row missing
+      // from the list would keep every later pass from listing it again.
       if (ps->changes.track_mode != 0 && ps->changes.rows2_flag != nullptr) {
         if (ps->changes.rows2_flag[i] < 2 && ps->changes.rows2_count < ps->row_capacity)
           ps->changes.rows2_list[ps->changes.rows2_count++] = i;
