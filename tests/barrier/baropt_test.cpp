@@ -726,6 +726,106 @@ struct Lines {
   static void collect(void *h, const char *t) { static_cast<Lines *>(h)->text += t; }
 };
 
+// Activity indicators of the standard method: with every array given they
+// come out in the problem's row order; a missing array writes none.
+struct Indicators {
+  std::vector<double> col, upper, row, x, dj;
+  int32_t valid = -1;
+  int st = 0;
+  int64_t it = 0;
+};
+
+Indicators run_with_indicators(BarRun &r, bool arrays) {
+  const size_t n = size_t(ZLVgetnumcols(r.env, r.lp)), m = size_t(ZLVgetnumrows(r.env, r.lp));
+  std::vector<double> slack(m), pi(m);
+  Indicators out;
+  out.x.assign(n, 0.0);
+  out.dj.assign(n, 0.0);
+  out.col.assign(n, -7.0);
+  out.upper.assign(n, -7.0);
+  out.row.assign(m, -7.0);
+  double obj = 0.0;
+  int32_t pf = 0, df = 0, solstat = 0, quality = 0;
+  out.st = barpdpc_driver(r.env, r.lp, r.lp->barrier, out.x.data(), slack.data(), out.dj.data(),
+                          pi.data(), &obj, &pf, &df, &solstat, &out.it, &quality, &out.valid,
+                          out.col.data(), arrays ? out.upper.data() : nullptr, out.row.data());
+  return out;
+}
+
+TEST(Baropt, IndicatorsOfTheLastStep) {
+  {
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
+    const Indicators none = run_with_indicators(r, false);
+    EXPECT_EQ(none.st, 1);
+    EXPECT_EQ(none.valid, 0);
+    for (double v : none.col) {
+      EXPECT_EQ(v, -7.0);
+    }
+    for (double v : none.row) {
+      EXPECT_EQ(v, -7.0);
+    }
+  }
+  // A kept model holds its last direction in the factor's row order; a
+  // later call stopped before its loop reports the indicators of that
+  // step again, in the problem's row order.
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 6), 0);
+  const Indicators first = run_with_indicators(r, true);
+  ASSERT_EQ(first.st, 10);
+  ASSERT_EQ(first.valid, 1);
+  ASSERT_NE(r.lp->barrier, nullptr);
+  volatile int stop = 1;
+  ASSERT_EQ(ZLVsetterminate(r.env, &stop), 0);
+  const Indicators again = run_with_indicators(r, true);
+  ZLVsetterminate(r.env, nullptr);
+  EXPECT_EQ(again.st, 13);
+  EXPECT_EQ(again.valid, 1);
+  EXPECT_EQ(r.lp->barrier, nullptr);
+  char sense[64];
+  const int m = ZLVgetnumrows(r.env, r.lp);
+  ASSERT_LE(m, 64);
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, m - 1), 0);
+  int rows_checked = 0;
+  for (size_t i = 0; i < first.row.size(); ++i) {
+    EXPECT_EQ(again.row[i], first.row[i]) << i;
+    if (sense[i] == 'E') {
+      EXPECT_EQ(first.row[i], -1.0) << i;
+    } else {
+      ++rows_checked;
+    }
+  }
+  EXPECT_GT(rows_checked, 0);
+  for (size_t j = 0; j < first.col.size(); ++j) {
+    EXPECT_EQ(again.col[j], first.col[j]) << j;
+    EXPECT_EQ(again.upper[j], first.upper[j]) << j;
+  }
+  // Run to the optimum: a column away from its bounds reads near 1, one
+  // held at its lower bound by its reduced cost near 0.
+  BarRun s;
+  ASSERT_EQ(s.read("afiro"), 0);
+  ASSERT_EQ(ZLVsetintparam(s.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
+  const Indicators opt = run_with_indicators(s, true);
+  ASSERT_EQ(opt.st, 1);
+  ASSERT_EQ(opt.valid, 1);
+  int basic = 0, atbound = 0;
+  for (size_t j = 0; j < opt.x.size(); ++j) {
+    const double x = opt.x[j], dj = opt.dj[j];
+    if (x > 1e-2 && std::fabs(dj) < 1e-8) {
+      EXPECT_GT(opt.col[j], 0.9) << j;
+      ++basic;
+    } else if (x < 1e-8 && std::fabs(dj) > 1e-2) {
+      EXPECT_LT(opt.col[j], 0.1) << j;
+      ++atbound;
+    }
+  }
+  EXPECT_GT(basic, 0);
+  EXPECT_GT(atbound, 0);
+}
+
 // The log on afiro: header and rows of the iteration log, the limit
 // message and the barrier time line.
 TEST(Baropt, LogTextsOnAfiro) {

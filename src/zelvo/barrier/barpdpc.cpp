@@ -1905,10 +1905,25 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   BarrierWork *w = model->work;
   if (w != nullptr && w->indicators_valid == 1 && ind_col != nullptr && ind_upper != nullptr &&
       ind_row != nullptr && st != 1001) {
-    double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
+    double *dx = V(w, kVecDx), *dz = V(w, kVecDz);
+    // The row parts of the direction (dy and the slacks' dx) in the
+    // problem's row order, through copies: a kept model's direction stays
+    // in the factor's order, so a later call reads it in that order again.
+    double *dy = barwork_dy(w), *dxrow = dx + n;
+    double *rowdir = nullptr;
     int r = 0;
     if (permute_rows) {
-      r = rows_to_problem(env, model, {dy, dx + n, dz + n});
+      rowdir = static_cast<double *>(zlvsys_malloc(a, size_t(m > 0 ? 2 * m : 1) * sizeof(double)));
+      if (rowdir == nullptr) {
+        r = 1001;
+      } else {
+        std::memcpy(rowdir, dy, size_t(m) * sizeof(double));
+        std::memcpy(rowdir + m, dxrow, size_t(m) * sizeof(double));
+        detclock_charge(clk, uint64_t(2 * m));
+        dy = rowdir;
+        dxrow = rowdir + m;
+        r = rows_to_problem(env, model, {dy, dxrow});
+      }
     }
     if (r == 0) {
       const BarrierIterate *it = model->iterate;
@@ -1929,12 +1944,13 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
       for (int32_t i = 0; i < m; ++i)
         ind_row[i] = bp->sense[i] == 'E'
                          ? -1.0
-                         : (indicator(it->x[n + i], dx[n + i], ap) +
+                         : (indicator(it->x[n + i], dxrow[i], ap) +
                             std::fabs(1.0 - it->y[i] / (it->y[i] - ad * dy[i]))) / 2;
       // Held columns sit at both bounds.
       for (int32_t k = 0; k < held.count; ++k) ind_col[held.cols[k]] = ind_upper[held.cols[k]] = 0.0;
       if (indvalid != nullptr) *indvalid = 1;
     }
+    zlvsys_free(a, &rowdir);
   }
   held_free(a, &held);
   zlvsys_free(a, &work);
