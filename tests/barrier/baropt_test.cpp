@@ -730,7 +730,7 @@ struct Lines {
 // come out in the problem's row order; a missing array writes none.
 struct Indicators {
   std::vector<double> col, upper, row, x, dj;
-  int32_t valid = -1;
+  int32_t valid = -1, solstat = -1;
   int st = 0;
   int64_t it = 0;
 };
@@ -739,15 +739,15 @@ Indicators run_with_indicators(BarRun &r, bool arrays) {
   const size_t n = size_t(ZLVgetnumcols(r.env, r.lp)), m = size_t(ZLVgetnumrows(r.env, r.lp));
   std::vector<double> slack(m), pi(m);
   Indicators out;
-  out.x.assign(n, 0.0);
-  out.dj.assign(n, 0.0);
   out.col.assign(n, -7.0);
   out.upper.assign(n, -7.0);
   out.row.assign(m, -7.0);
   double obj = 0.0;
-  int32_t pf = 0, df = 0, solstat = 0, quality = 0;
+  int32_t pf = 0, df = 0, quality = 0;
+  out.x.assign(n, -7.0);
+  out.dj.assign(n, -7.0);
   out.st = barpdpc_driver(r.env, r.lp, r.lp->barrier, out.x.data(), slack.data(), out.dj.data(),
-                          pi.data(), &obj, &pf, &df, &solstat, &out.it, &quality, &out.valid,
+                          pi.data(), &obj, &pf, &df, &out.solstat, &out.it, &quality, &out.valid,
                           out.col.data(), arrays ? out.upper.data() : nullptr, out.row.data());
   return out;
 }
@@ -824,6 +824,26 @@ TEST(Baropt, IndicatorsOfTheLastStep) {
   }
   EXPECT_GT(basic, 0);
   EXPECT_GT(atbound, 0);
+}
+
+// A stop in the set-up of a first run: no iterate exists yet, so the run
+// reports zeros, and the model goes with the call.
+TEST(Baropt, StopBeforeTheFirstLoopReportsZeros) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  volatile int stop = 1;
+  ASSERT_EQ(ZLVsetterminate(r.env, &stop), 0);
+  const Indicators out = run_with_indicators(r, true);
+  ZLVsetterminate(r.env, nullptr);
+  EXPECT_EQ(out.st, 13);
+  EXPECT_EQ(out.it, 0);
+  EXPECT_EQ(out.solstat, 1);
+  EXPECT_EQ(out.valid, 0);
+  EXPECT_EQ(r.lp->barrier, nullptr);
+  for (size_t j = 0; j < out.x.size(); ++j) {
+    EXPECT_EQ(out.x[j], 0.0) << j;
+    EXPECT_EQ(out.dj[j], 0.0) << j;
+  }
 }
 
 // The log on afiro: header and rows of the iteration log, the limit
