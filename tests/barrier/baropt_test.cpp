@@ -638,7 +638,8 @@ TEST(Baropt, RepeatedRunsRepeatAndThreadCountsAgree) {
 namespace {
 
 // Every allocation of the barrier run failing in turn: 1001, nothing left
-// behind, the problem without a model; the run without failures optimal.
+// behind, the problem without a model and with its rows in their order;
+// the run without failures optimal.
 TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
   BarRun r;
   ASSERT_EQ(r.read("afiro"), 0);
@@ -648,6 +649,10 @@ TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
   const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
   const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(m);
   std::vector<double> x(N), dj(N), slack(M), pi(M);
+  std::vector<double> rhs0(M), rhs(M);
+  std::vector<char> sense0(M), sense(M);
+  ASSERT_EQ(ZLVgetrhs(r.env, r.lp, rhs0.data(), 0, m - 1), 0);
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense0.data(), 0, m - 1), 0);
   Allocator *saved = r.env->allocator;
   const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
     r.env->allocator = a;
@@ -663,6 +668,10 @@ TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
                             nullptr);
     r.env->allocator = saved;
     EXPECT_EQ(r.lp->barrier, nullptr);
+    EXPECT_EQ(ZLVgetrhs(r.env, r.lp, rhs.data(), 0, m - 1), 0);
+    EXPECT_EQ(ZLVgetsense(r.env, r.lp, sense.data(), 0, m - 1), 0);
+    EXPECT_EQ(rhs, rhs0) << st;
+    EXPECT_EQ(sense, sense0) << st;
     return st == 1 ? 0 : st;
   });
   EXPECT_GT(runs, 30);

@@ -1822,7 +1822,9 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   // Rows stay in the problem's order when the dense columns ask for it.
   permute_rows = model->dense == nullptr || model->dense->mode != 2;
   if (st == 0 && permute_rows) {
-    work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+    // Room for the inverse permutation as well, so that putting the
+    // problem's rows back at the end takes no memory and cannot fail.
+    work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? 2 * m : 1) * sizeof(int32_t)));
     if (work == nullptr) st = 1001;
     else {
       barorder_permute(env, bp, model->factor->perm, work);
@@ -1886,14 +1888,9 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
     }
   }
   if (permuted) {
-    auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
-    if (inv == nullptr || work == nullptr) {
-      st = 1001;
-    } else {
-      barpdpc_invert_perm(env, model->factor->perm, m, inv);
-      barorder_permute(env, bp, inv, work);
-    }
-    zlvsys_free(a, &inv);
+    int32_t *inv = work + m;
+    barpdpc_invert_perm(env, model->factor->perm, m, inv);
+    barorder_permute(env, bp, inv, work);
     permuted = 0;
     barmatve_rowcopy(bp, clk);
   }
