@@ -13,6 +13,7 @@
 #include "barfix.h"
 #include "support/failalloc.h"
 #include "zelvo.h"
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/barrier/hybopt.h"
 #include "zelvo/barrier/zlvbar.h"
@@ -673,6 +674,35 @@ TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
     EXPECT_EQ(rhs, rhs0) << st;
     EXPECT_EQ(sense, sense0) << st;
     return st == 1 ? 0 : st;
+  });
+  EXPECT_GT(runs, 30);
+}
+
+// The same for a run stopped by its iteration limit: a failing run ends
+// with 1001 and keeps no model; the run without failures keeps it.
+TEST(Baropt, AllocationFailuresOfALimitedRunKeepNoModel) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Read_Scale, -1);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 3), 0);
+  const size_t n = size_t(ZLVgetnumcols(r.env, r.lp)), m = size_t(ZLVgetnumrows(r.env, r.lp));
+  std::vector<double> x(n), dj(n), slack(m), pi(m);
+  Allocator *saved = r.env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    r.env->allocator = a;
+    double obj = 0.0;
+    int32_t pf = 0, df = 0, solstat = 0, quality = 0, valid = 0;
+    int64_t it = 0;
+    const int st = barpdpc_driver(r.env, r.lp, r.lp->barrier, x.data(), slack.data(), dj.data(),
+                                  pi.data(), &obj, &pf, &df, &solstat, &it, &quality, &valid,
+                                  nullptr, nullptr, nullptr);
+    const bool kept = r.lp->barrier != nullptr;
+    EXPECT_EQ(kept, st == 10) << st;
+    if (kept) {
+      barinit_model_free(r.env, &r.lp->barrier);
+    }
+    r.env->allocator = saved;
+    return st == 10 ? 0 : st;
   });
   EXPECT_GT(runs, 30);
 }

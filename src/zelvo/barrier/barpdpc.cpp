@@ -1865,7 +1865,10 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
       int r = 0;
       if (permuted) r = iterate_rows_to_problem(env, model, model->iterate);
       if (r != 0) {
+        // An error ends the call: the model goes with it, as a kept one
+        // would hold a point still in the factor's row order.
         st = r;
+        keep = false;
       } else {
         if (scaled) barpdpc_scale_iterate(model, 1, clk);
         scaled = false;
