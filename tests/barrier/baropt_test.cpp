@@ -768,7 +768,7 @@ struct Lines {
 // Activity indicators of the standard method: with every array given they
 // come out in the problem's row order; a missing array writes none.
 struct Indicators {
-  std::vector<double> col, upper, row, x, dj;
+  std::vector<double> col, upper, row, x, dj, slack, pi;
   int32_t valid = -1, solstat = -1;
   int st = 0;
   int64_t it = 0;
@@ -776,8 +776,9 @@ struct Indicators {
 
 Indicators run_with_indicators(BarRun &r, bool arrays) {
   const size_t n = size_t(ZLVgetnumcols(r.env, r.lp)), m = size_t(ZLVgetnumrows(r.env, r.lp));
-  std::vector<double> slack(m), pi(m);
   Indicators out;
+  out.slack.assign(m, -7.0);
+  out.pi.assign(m, -7.0);
   out.col.assign(n, -7.0);
   out.upper.assign(n, -7.0);
   out.row.assign(m, -7.0);
@@ -785,9 +786,10 @@ Indicators run_with_indicators(BarRun &r, bool arrays) {
   int32_t pf = 0, df = 0, quality = 0;
   out.x.assign(n, -7.0);
   out.dj.assign(n, -7.0);
-  out.st = barpdpc_driver(r.env, r.lp, r.lp->barrier, out.x.data(), slack.data(), out.dj.data(),
-                          pi.data(), &obj, &pf, &df, &out.solstat, &out.it, &quality, &out.valid,
-                          out.col.data(), arrays ? out.upper.data() : nullptr, out.row.data());
+  out.st = barpdpc_driver(r.env, r.lp, r.lp->barrier, out.x.data(), out.slack.data(),
+                          out.dj.data(), out.pi.data(), &obj, &pf, &df, &out.solstat, &out.it,
+                          &quality, &out.valid, out.col.data(),
+                          arrays ? out.upper.data() : nullptr, out.row.data());
   return out;
 }
 
@@ -842,27 +844,43 @@ TEST(Baropt, IndicatorsOfTheLastStep) {
     EXPECT_EQ(again.col[j], first.col[j]) << j;
     EXPECT_EQ(again.upper[j], first.upper[j]) << j;
   }
-  // Run to the optimum: a column away from its bounds reads near 1, one
-  // held at its lower bound by its reduced cost near 0.
-  BarRun s;
-  ASSERT_EQ(s.read("afiro"), 0);
-  ASSERT_EQ(ZLVsetintparam(s.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
-  const Indicators opt = run_with_indicators(s, true);
-  ASSERT_EQ(opt.st, 1);
-  ASSERT_EQ(opt.valid, 1);
-  int basic = 0, atbound = 0;
-  for (size_t j = 0; j < opt.x.size(); ++j) {
-    const double x = opt.x[j], dj = opt.dj[j];
-    if (x > 1e-2 && std::fabs(dj) < 1e-8) {
-      EXPECT_GT(opt.col[j], 0.9) << j;
-      ++basic;
-    } else if (x < 1e-8 && std::fabs(dj) > 1e-2) {
-      EXPECT_LT(opt.col[j], 0.1) << j;
-      ++atbound;
+  // Runs to the optimum, with the rows in the factor's order and with dense
+  // columns that keep them in the problem's order: a column or row slack
+  // away from its bound reads near 1, one held at its bound by its reduced
+  // cost or dual near 0, in the problem's order either way.
+  for (int dense_mode : {0, 2}) {
+    SCOPED_TRACE(dense_mode);
+    BarRun s;
+    ASSERT_EQ(s.read("afiro"), 0);
+    ASSERT_EQ(ZLVsetintparam(s.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
+    if (dense_mode != 0) {
+      ZLVsetintparam(s.env, ZLVPARAM_Barrier_ColNonzeros, 3);
+      ZLVsetintparam(s.env, 3015, dense_mode);
+    }
+    const Indicators opt = run_with_indicators(s, true);
+    ASSERT_EQ(opt.st, 1);
+    ASSERT_EQ(opt.valid, 1);
+    int away[2] = {0, 0}, held[2] = {0, 0};
+    auto classify = [&](int kind, size_t at, double value, double dual, double indicator) {
+      if (value > 1e-2 && std::fabs(dual) < 1e-8) {
+        EXPECT_GT(indicator, 0.9) << kind << " " << at;
+        ++away[kind];
+      } else if (value < 1e-6 && std::fabs(dual) > 1e-2) {
+        EXPECT_LT(indicator, 0.1) << kind << " " << at;
+        ++held[kind];
+      }
+    };
+    for (size_t j = 0; j < opt.x.size(); ++j) classify(0, j, opt.x[j], opt.dj[j], opt.col[j]);
+    for (size_t i = 0; i < opt.slack.size(); ++i) {
+      if (sense[i] != 'E') {
+        classify(1, i, opt.slack[i], opt.pi[i], opt.row[i]);
+      }
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+      EXPECT_GT(away[kind], 0) << kind;
+      EXPECT_GT(held[kind], 0) << kind;
     }
   }
-  EXPECT_GT(basic, 0);
-  EXPECT_GT(atbound, 0);
 }
 
 // A stop in the set-up of a first run: no iterate exists yet, so the run
