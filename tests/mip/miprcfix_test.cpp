@@ -454,20 +454,26 @@ TEST_F(RcFixLpTest, BinarySlackRowTakesTheCostOfTheColumnItForces) {
   const auto *ext = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
   ASSERT_NE(ext, nullptr);
   ASSERT_EQ(ext[4], 'B');
-  // The clique {x = 1, y = 0} of the row.
-  auto *old = static_cast<CliqueTable *>(st->cliques);
-  mipcliq_free(env, &old, nullptr);
-  CliqueTable *table = nullptr;
-  ASSERT_EQ(mipcliq_table_create(env, &table, 4, 1, nullptr), 0);
-  const int32_t lits[2] = {~0, 2};
-  ASSERT_EQ(mipcliq_add_clique(env, table, 2, lits, 0, nullptr, nullptr), 0);
-  st->cliques = table;
-  ASSERT_EQ(st->rcfix->rows, 2);
-  double rc[4], fix[4], dual[2] = {-1, -1};
-  ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BBII", rc, dual, fix), 0);
-  EXPECT_NEAR(rc[0], 2, 1e-9);
-  EXPECT_NEAR(dual[0], 2, 1e-9);
-  EXPECT_EQ(dual[1], 0);  // row 1's slack is continuous
+  // The clique {x = 1, y = 0} of the row, or a table without cliques: the
+  // row's dual does not depend on them.
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty);
+    auto *old = static_cast<CliqueTable *>(st->cliques);
+    mipcliq_free(env, &old, nullptr);
+    CliqueTable *table = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &table, 4, 1, nullptr), 0);
+    const int32_t lits[2] = {~0, 2};
+    if (!empty) {
+      ASSERT_EQ(mipcliq_add_clique(env, table, 2, lits, 0, nullptr, nullptr), 0);
+    }
+    st->cliques = table;
+    ASSERT_EQ(st->rcfix->rows, 2);
+    double rc[4], fix[4], dual[2] = {-1, -1};
+    ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BBII", rc, dual, fix), 0);
+    EXPECT_NEAR(rc[0], 2, 1e-9);
+    EXPECT_NEAR(dual[0], 2, 1e-9);
+    EXPECT_EQ(dual[1], 0);  // row 1's slack is continuous
+  }
 }
 
 TEST_F(RcFixLpTest, ObjectiveRecordAndStateFree) {
@@ -484,6 +490,54 @@ TEST_F(RcFixLpTest, ObjectiveRecordAndStateFree) {
   // Replaced by a second record; both freed without a leak (the
   // environment's allocator reports leaks when the test closes it).
   ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);
+}
+
+// min 6 y + x - 3 z over y + x >= 0.5 and x + z <= 11 (y binary, x and z
+// integer in [0, 10]): the root LP has x = 0.5 basic, objective -29.5, y
+// at 0 with reduced cost 5 and z at its upper bound 10 with reduced cost
+// -3. A column at its upper bound moves the objective up by 3 per unit
+// down; in the objective record it carries -3 against its upper bound, so
+// the record, -29.5 + 5 y - 3 (z - 10), is 0.5 + 5 y - 3 z.
+TEST_F(RcFixLpTest, ColumnAtUpperBound) {
+  const double obj[3] = {6, 1, -3}, rhs[2] = {0.5, 11}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, 10};
+  const char sense[2] = {'G', 'L'};
+  const int beg[3] = {0, 1, 3}, cnt[3] = {1, 2, 1}, ind[4] = {0, 0, 1, 1};
+  const double val[4] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BII"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LANDPCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_IMPLBD, -1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 106);
+  md = lp->mipdata;
+  st = md->search;
+  w = md->worker;
+  node = lp->presolved;
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->lpdata->cols, 3);
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+  ASSERT_DOUBLE_EQ(w->node_obj, -29.5);
+  double rc[3], fix[3];
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BII", rc, nullptr, fix), 0);
+  EXPECT_NEAR(rc[0], 5, 1e-9);
+  EXPECT_EQ(rc[1], 0);
+  EXPECT_NEAR(rc[2], 3, 1e-9);
+  EXPECT_EQ(fix[2], 10);
+  ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);
+  const auto *r = static_cast<const MipRcObjective *>(st->slots[MIPSLOT_RCFIX_DATA].data);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->count, 2);
+  EXPECT_EQ(r->indices[1], 2);
+  EXPECT_NEAR(r->values[0], 5, 1e-9);
+  EXPECT_NEAR(r->values[1], -3, 1e-9);
+  EXPECT_NEAR(r->constant, 0.5, 1e-9);
 }
 
 // Implication fixing on three binaries with hand-built graph, statistics

@@ -370,12 +370,12 @@ int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCon
                      const char *slack_types) {
   if (state == nullptr) return 0;
   const CliqueTable *table = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
-  if (table != nullptr && table->count == 0) table = nullptr;
-  const CliqueTable *ct = table != nullptr && table->occ0 != nullptr ? table : nullptr;
+  const CliqueTable *ct = table != nullptr && table->count > 0 && table->occ0 != nullptr ? table : nullptr;
   const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
   if (predbagg_link->mipimpl_count(impl) <= 0) impl = nullptr;
   // Row duals are strengthened by the binaries that qualify for clique
-  // crediting: with a clique table, also without occurrence lists.
+  // crediting: with a clique table, also an empty one or one without
+  // occurrence lists.
   const bool rows_too = table != nullptr && rowdual != nullptr && slack_types != nullptr && rows > 0;
   if (ct == nullptr && impl == nullptr && !rows_too) return 0;
   const LpData *d = lp->lpdata;
@@ -502,6 +502,8 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
       if (cs == 2 && u < 2.1e9) f = std::ceil(u - 0.5);
     } else if (t == 'C') {
       f = cs == 0 ? l : u;
+      // An infinite bound is no fixing value: the root tightening would
+      // move the far bound to about -1e20 or 1e20.
       if (std::fabs(f) >= 1e20) f = 1e75;
     }
     if (f >= 1e75) continue;
@@ -762,7 +764,9 @@ int miprcfix_objrecord(ZLVENV *env, ZLVLP *node, MipSearchState *state, double o
   for (int32_t j = 0; j < n; ++j) {
     const double dj = view.dj(j);
     if (cstat[j] == 1 || !(std::fabs(dj) > 1e-5) || !(state->gub[j] - state->glb[j] > 1e-10)) continue;
-    const double v = cstat[j] == 2 ? -sense * dj : sense * dj;
+    // The signed reduced cost in minimisation form: the increase per unit
+    // off the lower bound, negated at the upper bound.
+    const double v = sense * dj;
     r->indices[k] = j;
     r->values[k++] = v;
     c -= v * (v > 0 ? state->glb[j] : state->gub[j]);
