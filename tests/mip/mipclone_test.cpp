@@ -392,7 +392,8 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
             EXPECT_EQ(a->count, b->count);
             ASSERT_NE(a->order, nullptr);
             EXPECT_NE(a->order, b->order);
-            EXPECT_EQ(std::memcmp(a->order, b->order, sizeof(int32_t) * size_t(a->count)), 0);
+            const int32_t nodes = static_cast<const AdjacencyGraph *>(master->slots[MIPSLOT_GRAPH].data)->nnodes;
+            EXPECT_EQ(std::memcmp(a->order, b->order, sizeof(int32_t) * size_t(nodes)), 0);
           } else if (k == MIPSLOT_GRAPH_LEVELS) {
             const auto *a = static_cast<const MipGraphLevels *>(x.data);
             const auto *b = static_cast<const MipGraphLevels *>(master->slots[k].data);
@@ -594,7 +595,7 @@ TEST(MipCloneMemory, FailuresLeakNothing) {
   ASSERT_EQ(mip_resetmipdata(inner, p), 0);
   ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
   MipSearchState *m = p->mipdata->search;
-  // A failure in the singleton-row pass only skips that pass.
+  // Every failure that is not only skipped gives 1001 with the state released.
   int failures = 0;
   for (int k = 1;; ++k) {
     mipsoln_release_all(inner, m);

@@ -399,7 +399,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       const auto *mo = static_cast<const MipGraphOrder *>(m->slots[MIPSLOT_GRAPH_ORDER].data);
       const auto *ml = static_cast<const MipGraphLevels *>(m->slots[MIPSLOT_GRAPH_LEVELS].data);
       void *e = me != nullptr ? mipgraph_copyrecord(env, me, mipgraph_endpoints_bytes(me), 0, 0) : nullptr;
-      void *o = mo != nullptr ? mipgraph_copyrecord(env, mo, mipgraph_order_bytes(mo), 1, 0) : nullptr;
+      void *o = mo != nullptr ? mipgraph_copyrecord(env, mo, mipgraph_order_bytes(mo, mg->nnodes), 1, 0) : nullptr;
       void *l = ml != nullptr ? mipgraph_copyrecord(env, ml, mipgraph_levels_bytes(ml, mg->nnodes), 2, mg->nnodes)
                               : nullptr;
       if ((me != nullptr && e == nullptr) || (mo != nullptr && o == nullptr) || (ml != nullptr && l == nullptr)) {

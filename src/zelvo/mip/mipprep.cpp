@@ -157,36 +157,24 @@ void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
 }
 
-void mipsoln_singletonbounds(ZLVENV *env, ZLVLP *lp, MipSearchState *st, DetClock *clock) {
+void mipsoln_singletonbounds(ZLVENV *, ZLVLP *lp, MipSearchState *st, DetClock *clock) {
   const LpData *d = lp->lpdata;
   if (st->glb == nullptr || st->gub == nullptr || d->rows <= 0) return;
-  // Rows with exactly one entry, found through the column-wise matrix.
-  // Without memory for the counts the pass is skipped: the bounds stay
-  // valid, only less tight.
-  const size_t rows = size_t(d->rows);
-  auto *coef = static_cast<double *>(zlvsys_malloc(env->allocator, rows * 16));
-  if (coef == nullptr) return;
-  auto *count = reinterpret_cast<int32_t *>(coef + rows);
-  int32_t *col = count + rows;
-  std::memset(count, 0, rows * sizeof(int32_t));
-  uint64_t work = 0;
-  for (int32_t j = 0; j < d->cols; ++j) {
-    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
-      const int32_t i = d->matind[k];
-      if (i < 0 || i >= d->rows) continue;
-      ++count[size_t(i)];
-      col[size_t(i)] = j;
-      coef[size_t(i)] = d->matval[k];
-      ++work;
-    }
-  }
+  // Rows with exactly one structural entry in the row-wise propagation
+  // copy; without that copy (or one of another row count) the pass is
+  // skipped: the bounds stay valid, only less tight.
+  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *re = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *ri = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  if (rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr || st->prop_rows != d->rows) return;
   const char *types = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
   if (types == nullptr) types = d->ctype;
   for (int32_t i = 0; i < d->rows; ++i) {
-    if (count[size_t(i)] != 1) continue;
-    const double a = coef[size_t(i)];
-    if (std::fabs(a) <= 1e-10) continue;
-    const int32_t j = col[size_t(i)];
+    if (re[i] - rb[i] != 1) continue;
+    const double a = rv[rb[i]];
+    const int32_t j = ri[rb[i]];
+    if (std::fabs(a) <= 1e-10 || j < 0 || j >= d->cols) continue;
     const char s = d->sense[i];
     const double v = d->rhs[i] / a;
     const bool integer = types != nullptr && types[j] != 'C';
@@ -199,8 +187,7 @@ void mipsoln_singletonbounds(ZLVENV *env, ZLVLP *lp, MipSearchState *st, DetCloc
       if (l > st->glb[j]) st->glb[j] = l;
     }
   }
-  zlvsys_free(env->allocator, &coef);
-  if (clock != nullptr) detclock_charge(clock, work + uint64_t(d->rows));
+  if (clock != nullptr) detclock_charge(clock, uint64_t(d->rows));
 }
 
 void mipsoln_countintvars(ZLVENV *, ZLVLP *lp, MipSearchState *st) {
@@ -442,8 +429,8 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
 int64_t mipgraph_endpoints_bytes(const MipGraphEndpoints *e) {
   return int64_t(sizeof(MipGraphEndpoints)) + int64_t(sizeof(int32_t)) * (int64_t(e->a) + e->b);
 }
-int64_t mipgraph_order_bytes(const MipGraphOrder *o) {
-  return int64_t(sizeof(MipGraphOrder)) + (o->flag == 0 ? int64_t(sizeof(int32_t)) * o->count : 0);
+int64_t mipgraph_order_bytes(const MipGraphOrder *o, int32_t nodes) {
+  return int64_t(sizeof(MipGraphOrder)) + (o->flag == 0 && o->order != nullptr ? int64_t(sizeof(int32_t)) * nodes : 0);
 }
 int64_t mipgraph_levels_bytes(const MipGraphLevels *l, int32_t nodes) {
   if (l->level == nullptr) return int64_t(sizeof(MipGraphLevels));
@@ -457,7 +444,7 @@ void *mipgraph_copyrecord(ZLVENV *env, const void *record, int64_t bytes, int ki
   std::memcpy(c, record, size_t(bytes));
   if (kind == 1) {
     auto *o = static_cast<MipGraphOrder *>(c);
-    o->order = o->flag == 0 ? reinterpret_cast<int32_t *>(o + 1) : nullptr;
+    o->order = o->flag == 0 && o->order != nullptr ? reinterpret_cast<int32_t *>(o + 1) : nullptr;
   } else if (kind == 2) {
     auto *l = static_cast<MipGraphLevels *>(c);
     if (l->level != nullptr) {
@@ -509,7 +496,7 @@ int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     ord->order = reinterpret_cast<int32_t *>(ord + 1);
     int32_t isolated = 0, cycle = 0;
     st_code = zlvgraph_toposort(env, g, ord->order, &isolated, &cycle, nullptr, nullptr);
-    ord->count = nn;
+    ord->count = isolated;
     ord->flag = cycle;
     if (cycle != 0) ord->order = nullptr;
   }

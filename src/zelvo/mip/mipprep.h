@@ -15,7 +15,8 @@ struct DetClock;
 int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // Recomputes the cut budgets of state for lp.
 void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
-// Tightens the global bounds from the rows of lp with one usable entry.
+// Tightens the global bounds from the rows of lp with one usable entry in
+// the state's row-wise propagation copy (nothing without that copy).
 void mipsoln_singletonbounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, DetClock *clock);
 // Stores the binary and general-integer column counts of lp.
 void mipsoln_countintvars(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
@@ -43,9 +44,9 @@ struct MipGraphEndpoints {
 };
 inline int32_t *mipgraph_endpoint_rows(MipGraphEndpoints *e) { return reinterpret_cast<int32_t *>(e + 1); }
 struct MipGraphOrder {
-  int32_t *order;  // behind the record, or null after a cycle
-  int32_t count;
-  int32_t flag;  // 1 when the graph has a cycle
+  int32_t *order;  // one per node, behind the record, or null after a cycle
+  int32_t count;   // isolated nodes, at the front of the order
+  int32_t flag;    // 1 when the graph has a cycle
 };
 struct MipGraphLevels {
   int32_t *level;   // per node; -1 for isolated nodes
@@ -55,7 +56,7 @@ struct MipGraphLevels {
 };
 // Bytes of a record as allocated (for copies).
 int64_t mipgraph_endpoints_bytes(const MipGraphEndpoints *e);
-int64_t mipgraph_order_bytes(const MipGraphOrder *o);
+int64_t mipgraph_order_bytes(const MipGraphOrder *o, int32_t nodes);
 int64_t mipgraph_levels_bytes(const MipGraphLevels *l, int32_t nodes);
 // Copies of the records with their inner pointers moved onto the copy.
 void *mipgraph_copyrecord(ZLVENV *env, const void *record, int64_t bytes, int kind, int32_t nodes);
