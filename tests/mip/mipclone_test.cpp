@@ -639,6 +639,67 @@ TEST(MipCloneMemory, FailuresLeakNothing) {
   EXPECT_EQ(fa.live(), 0);
 }
 
+// Allocation failures in the graph records and in the sense change: 1001
+// with nothing leaked, on a chain x0 <= x1 <= x2 whose first row's slack is
+// held at 0 (the row becomes an equality) until a run gets through.
+TEST(MipCloneMemory, GraphAndSenseChangeFailuresGive1001) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "chain");
+  ASSERT_EQ(ZLVnewcols(e, p, 3, nullptr, nullptr, nullptr, "BBB", nullptr), 0);
+  const int beg[] = {0, 2}, ind[] = {0, 1, 1, 2};
+  const double val[] = {1, -1, 1, -1}, rhs[] = {0, 0};
+  ASSERT_EQ(ZLVaddrows(e, p, 0, 2, 4, rhs, "LL", beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
+  MipSearchState *m = p->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(inner, p, m), 0);
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    const int64_t live = fa.live(), failed = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mipsoln_buildgraph(inner, p, m);
+    fa.set_fail_at(0);
+    if (fa.failures() == failed) {
+      ASSERT_EQ(s, 0);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_LE(fa.live(), live);
+  }
+  EXPECT_GE(failures, 6);  // the buffer, the graph and the records with their work arrays
+  const auto *levels = static_cast<const MipGraphLevels *>(m->slots[MIPSLOT_GRAPH_LEVELS].data);
+  ASSERT_NE(levels, nullptr);
+  ASSERT_NE(levels->level, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(levels->level, levels->level + 3), (std::vector<int32_t>{0, 1, 2}));
+  failures = 0;
+  for (int k = 1;; ++k) {
+    m->gub[3] = 0;
+    const int64_t live = fa.live(), failed = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mipsoln_reportsense(inner, p, m);
+    fa.set_fail_at(0);
+    if (fa.failures() == failed) {
+      ASSERT_EQ(s, 0);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_LE(fa.live(), live);
+  }
+  EXPECT_GE(failures, 2);  // the redundancy marks and the new equalities
+  char sense[2];
+  ASSERT_EQ(ZLVgetsense(e, p, sense, 0, 1), 0);
+  EXPECT_EQ(std::string(sense, 2), "EL");
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 // Every MIPLIB 3 model: attach (reuse keeps the state), preparation with
 // rounded integer bounds and the integer counts of the queries, clones
 // under every mask, snapshot-free cycle and free with nothing left.

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -305,7 +303,14 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const auto *ext = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
   const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   auto *redundant = static_cast<char *>(zlvsys_calloc(env->allocator, size_t(m > 0 ? m : 1), 1));
-  if (redundant == nullptr) return 1001;
+  // The rows that become equalities, in increasing order.
+  auto *became_eq = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(m > 0 ? m : 1)));
+  if (redundant == nullptr || became_eq == nullptr) {
+    zlvsys_free(env->allocator, &redundant);
+    zlvsys_free(env->allocator, &became_eq);
+    return 1001;
+  }
+  int32_t neq = 0;
   uint64_t work = 0;
   int64_t redundant_count = 0;
   // Rows the bounds alone satisfy.
@@ -321,7 +326,6 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   int64_t changed = 0, tightened = 0;
   bool senses_changed = false, rhs_changed = false;
   int status = 0;
-  std::vector<int32_t> became_eq;
   for (int32_t i = 0; i < m && status == 0; ++i) {
     if (redundant[i]) continue;
     const int64_t k = int64_t(n) + i;
@@ -331,7 +335,7 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
       st->gub[k] = 0;
       ++changed;
       senses_changed = true;
-      became_eq.push_back(i);
+      became_eq[neq++] = i;
     }
     double l = st->glb[k];
     if (l > eps) {
@@ -386,7 +390,7 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     // The row-wise copy: a new equality loses its slack entry, unless the
     // copy is rebuilt anyway.
     if (!fixed_any && redundant_count == 0) {
-      if (rowwise) mipsoln_drop_slack_entries(st, m, became_eq.data(), int32_t(became_eq.size()));
+      if (rowwise) mipsoln_drop_slack_entries(st, m, became_eq, neq);
     } else {
       status = mipdom_build(env, lp, st);
       mipsoln_release_gublinks(env, st);
@@ -421,6 +425,7 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
   detmt_charge(env, work + uint64_t(m) + uint64_t(n));
   zlvsys_free(env->allocator, &redundant);
+  zlvsys_free(env->allocator, &became_eq);
   return status;
 }
 
@@ -502,36 +507,36 @@ int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
   if (st_code == 0) {
     const bool arrays = nn > 0 && ord->flag == 0;
-    int32_t *level = nullptr;
-    int32_t maxl = -1;
-    std::vector<int32_t> queue;
+    int32_t *level = nullptr, *queue = nullptr;
+    int32_t maxl = -1, queued = 0;
     if (arrays) {
       level = static_cast<int32_t *>(zlvsys_malloc(A, sizeof(int32_t) * size_t(nn)));
-      if (level == nullptr) st_code = 1001;
+      queue = static_cast<int32_t *>(zlvsys_malloc(A, sizeof(int32_t) * size_t(nn)));
+      if (level == nullptr || queue == nullptr) st_code = 1001;
     }
-    // The queue throws when memory runs out: the blocks taken so far are
-    // freed below.
-    if (st_code == 0 && arrays) try {
+    if (st_code == 0 && arrays) {
+      // Breadth first from the sources, all at level 0: a node's level is
+      // set once, when it is first reached, so the queue holds each node
+      // at most once.
       for (int32_t v = 0; v < nn; ++v) {
         level[v] = 0x7fffffff;
         if (g->in_head[v] < 0) {
           level[v] = g->out_head[v] < 0 ? -1 : 0;
-          if (level[v] == 0) queue.push_back(v);
+          if (level[v] == 0) queue[queued++] = v;
         }
       }
-      for (size_t q = 0; q < queue.size(); ++q) {
+      for (int32_t q = 0; q < queued; ++q) {
         const int32_t u = queue[q];
         maxl = std::max(maxl, level[u]);
         for (int32_t e = g->out_head[u]; e >= 0; e = g->edges[e].next_out) {
           const int32_t v = g->edges[e].v;
           if (level[u] + 1 < level[v]) {
+            if (queued >= nn) break;
             level[v] = level[u] + 1;
-            queue.push_back(v);
+            queue[queued++] = v;
           }
         }
       }
-    } catch (const std::bad_alloc &) {
-      st_code = 1001;
     }
     if (st_code == 0 && arrays) {
       const int32_t top = std::max(maxl, 0);
@@ -565,7 +570,8 @@ int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
         lev->max_level = -1;
     }
     zlvsys_free(A, &level);
-    detmt_charge(env, 2 * uint64_t(nn) + uint64_t(queue.size()));
+    zlvsys_free(A, &queue);
+    detmt_charge(env, 2 * uint64_t(nn) + uint64_t(queued));
   }
   zlvsys_free(A, &buf);
   if (st_code != 0) {
