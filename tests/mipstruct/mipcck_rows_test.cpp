@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -156,6 +157,175 @@ TEST_F(CutRows, StrengtheningTakesRowsWithSlackEntries) {
   for (int32_t k = 0; k < row->len; ++k)
     if (row->idx[k] == 0) a0 = row->val[k];
   EXPECT_GT(a0, 0.0);  // x0 = 1 stays cut off
+}
+
+// Relaxed elimination drops the nonnegative slack terms by their lower
+// bound 0 and writes only the negative ones through their rows; a fixed
+// slack (the E row's) is never written through its row in either form.
+TEST_F(CutRows, SlackEliminationPlainAndRelaxed) {
+  struct Case {
+    bool relaxed;
+    double x0, x1, x2, rhs;
+  } cases[] = {
+      // -s0 + s1 + s2 <= 0: plain (x0 + 2 x1 - 5) + (x1 + x2 - 1) <= 0.
+      {false, 1, 3, 1, 6},
+      // relaxed: s1 and s2 dropped, -s0 <= 0 gives x0 + 2 x1 <= 5.
+      {true, 1, 2, 0, 5},
+  };
+  for (const Case &c : cases) {
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, 3, -1.0);
+    mipcck_cutrow_add_coef(row, 4, 1.0);
+    mipcck_cutrow_add_coef(row, 5, 1.0);
+    if (c.relaxed) {
+      mipcck_cutrow_eliminate_slacks_relaxed(row, ctx);
+    } else {
+      mipcck_cutrow_eliminate_slacks(row, ctx);
+    }
+    for (int32_t k = 0; k < row->len; ++k) EXPECT_LT(row->idx[k], ctx->ncols) << c.relaxed;
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 0), c.x0) << c.relaxed;
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 1), c.x1) << c.relaxed;
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 2), c.x2) << c.relaxed;
+    EXPECT_DOUBLE_EQ(row->rhs, c.rhs) << c.relaxed;
+    EXPECT_EQ(row->origin, kCckComposite);
+  }
+}
+
+// Terms of tiny products go into the rhs by the bound the row's sense
+// asks for; an E row or a bound beyond 1e7 stops the walk (the later
+// entries are not added) and the rhs is finished all the same.
+TEST_F(CutRows, AddingARowRelaxesTinyProducts) {
+  struct Case {
+    char sense;
+    double ub1;
+    bool stopped;
+    double rhs;
+  } cases[] = {
+      {'L', 4, false, 1e-8 * 4},                  // a > 0 in an L row: lower bound 0
+      {'G', 4, false, 1e-8 * 4 - 1e-11 * 4},      // a > 0 in a G row: upper bound 4
+      {'G', 1e8, true, 1e-8 * 4},                 // that bound is too large
+      {'E', 4, true, 1e-8 * 4},                   // no direction to relax in
+  };
+  const int32_t ind[2] = {1, 2};
+  const double val[2] = {1e-3, 1.0};
+  for (const Case &c : cases) {
+    ASSERT_EQ(mipcck_reserve_rows(in(), ctx, 1, 3), 0);
+    mipcck_append_row(ctx, 2, ind, val, c.sense, 0, 4.0);
+    const double ub1 = ctx->ub[1];
+    ctx->ub[1] = c.ub1;
+    CutRow *r = nullptr;
+    ASSERT_EQ(mipcck_cutrow_new(in(), &r, ctx), 0);
+    EXPECT_EQ(mipcck_cutrow_add_row_at(r, ctx, 3, 1e-8), c.stopped) << c.sense << c.ub1;
+    EXPECT_EQ(mipcck_cutrow_get_coef(r, 1), 0.0) << c.sense << c.ub1;
+    EXPECT_EQ(mipcck_cutrow_get_coef(r, 2), c.stopped ? 0.0 : 1e-8) << c.sense << c.ub1;
+    EXPECT_NEAR(r->rhs, c.rhs, 1e-20) << c.sense << c.ub1;
+    mipcck_free_slot(in(), &r);
+    ctx->ub[1] = ub1;
+    mipcck_drop_appended_rows(in(), ctx);
+  }
+}
+
+// Columns eliminated through their defining rows: x2 is defined by the E
+// row x0 + x2 = 3, so x1 + 2 x2 <= 7 becomes x1 - 2 x0 <= 1; a multiplier
+// outside the allowed magnitudes or a zero limit changes nothing, and a
+// fixed column goes into the rhs by its bound.
+TEST_F(CutRows, SubstitutionThroughDefiningRows) {
+  const int32_t defrow[3] = {-1, -1, 2};
+  const double defcoef[3] = {0, 0, 1};
+  struct Case {
+    int32_t limit;
+    double min_mult;
+    bool fixed;
+    int made;
+    double x0, x2, rhs;
+  } cases[] = {
+      {1, 0.0, false, 1, -2, 0, 1},
+      {0, 0.0, false, 0, 0, 2, 7},
+      {1, 3.0, false, 0, 0, 2, 7},
+      {1, 0.0, true, 1, 0, 0, 3},  // x2 fixed at 2
+  };
+  for (const Case &c : cases) {
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, 1, 1.0);
+    mipcck_cutrow_add_coef(row, 2, 2.0);
+    mipcck_cutrow_set_rhs(row, 7.0);
+    if (c.fixed) {
+      ctx->lb[2] = ctx->ub[2] = 2.0;
+    }
+    int made = -1;
+    mipcck_cutrow_substitute_defined(in(), row, ctx, c.limit, defrow, defcoef, c.min_mult, 1e6, &made);
+    ctx->lb[2] = 0.0;
+    ctx->ub[2] = 10.0;
+    EXPECT_EQ(made, c.made) << c.limit << " " << c.min_mult << " " << c.fixed;
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 0), c.x0) << c.limit << " " << c.min_mult << " " << c.fixed;
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 1), 1.0);
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 2), c.x2) << c.limit << " " << c.min_mult << " " << c.fixed;
+    EXPECT_DOUBLE_EQ(row->rhs, c.rhs) << c.limit << " " << c.min_mult << " " << c.fixed;
+  }
+}
+
+// Small terms go into the rhs by the bound that keeps the row valid (the
+// lower one for a positive coefficient, the upper one for a negative); an
+// infinite bound keeps the term and clears the flag.
+TEST_F(CutRows, DroppingSmallTermsByTheirBounds) {
+  struct Case {
+    double c2, ub2;
+    int flag;
+    int32_t len;
+    double rhs;
+  } cases[] = {
+      {1e-4, 10, 1, 1, 1.0},
+      {-1e-4, 10, 1, 1, 1.0 + 1e-3},
+      {-1e-4, 1e20, 0, 2, 1.0},
+  };
+  for (const Case &c : cases) {
+    ctx->ub[2] = c.ub2;
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, 0, 1.0);
+    mipcck_cutrow_add_coef(row, 2, c.c2);
+    mipcck_cutrow_set_rhs(row, 1.0);
+    int flag = -1;
+    mipcck_cutrow_drop_small(row, ctx, &flag, 1e-3);
+    EXPECT_EQ(flag, c.flag) << c.c2 << " " << c.ub2;
+    EXPECT_EQ(row->len, c.len) << c.c2 << " " << c.ub2;
+    EXPECT_DOUBLE_EQ(row->rhs, c.rhs) << c.c2 << " " << c.ub2;
+    EXPECT_DOUBLE_EQ(mipcck_cutrow_get_coef(row, 0), 1.0);
+  }
+  ctx->ub[2] = 10.0;
+}
+
+// The tableau-row test: x1 + 0.5 x0 - 0.25 x2 <= rhs with x1 basic, x0 at
+// its upper bound 1 and x2 at its lower bound 0.
+TEST_F(CutRows, TableauRowOfAFractionalBasicColumn) {
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 4, 10};
+  const int32_t status[3] = {2, 1, 0};
+  struct Case {
+    double key;
+    bool x0_basic;
+    double rhs, a;
+    bool want;
+    double floor;
+  } cases[] = {
+      {1.0, false, 2.8, 1e6, true, 2},     // value 2.3
+      {1.0, false, 2.52, 1e6, false, 2},   // value 2.02: too close to 2
+      {0.999, false, 2.8, 1e6, false, 0},  // the key column is not at 1
+      {1.0, true, 2.8, 1e6, false, 0},     // a basic column with a coefficient
+      {1.0, false, 2.8, 0.5, false, 0},    // x0's upper bound 1 is not below a
+  };
+  for (const Case &c : cases) {
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, 1, c.key);
+    mipcck_cutrow_add_coef(row, 0, 0.5);
+    mipcck_cutrow_add_coef(row, 2, -0.25);
+    mipcck_cutrow_set_rhs(row, c.rhs);
+    int32_t st[3] = {status[0], status[1], status[2]};
+    if (c.x0_basic) {
+      st[0] = 1;
+    }
+    double fl = 0;
+    EXPECT_EQ(mipcck_cutrow_fractional_basic(row, 1, lo, hi, st, c.a, 0.05, &fl), c.want) << c.key << " " << c.rhs;
+    EXPECT_EQ(fl, c.floor) << c.key << " " << c.rhs;
+  }
 }
 
 TEST_F(CutRows, IntegerPartOfARowAndUnboundedRelaxation) {
@@ -318,6 +488,25 @@ TEST_F(CutRows, BoundsImpliedByARowTightenTheContextAndPassOn) {
   ASSERT_EQ(mipcck_cutrow_tighten_bounds(in(), row, ctx, nullptr, nullptr, &count, nullptr), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(ctx->ub[1], ub1);
+}
+
+// Bounds derived without outputs need no list array: with every
+// allocation failing the context's bounds are still tightened, while
+// asking for a count needs the list and gives 1001.
+TEST_F(CutRows, BoundsFromARowWithoutOutputsNeedNoListArray) {
+  mipcck_cutrow_add_coef(row, 1, 1.0);
+  mipcck_cutrow_add_coef(row, 2, 1.0);
+  row->rhs = 2.5;
+  ASSERT_EQ(ctx->tw1, nullptr);
+  zelvo_test::FailAllocator failing(1, true);
+  Allocator *saved = in()->allocator;
+  in()->allocator = failing.get();
+  EXPECT_EQ(mipcck_cutrow_tighten_bounds(in(), row, ctx, nullptr, nullptr, nullptr, nullptr), 0);
+  int32_t count = -1;
+  const int want_count = mipcck_cutrow_tighten_bounds(in(), row, ctx, nullptr, nullptr, &count, nullptr);
+  in()->allocator = saved;
+  EXPECT_EQ(ctx->ub[1], 2.0);
+  EXPECT_EQ(want_count, 1001);
 }
 
 }  // namespace

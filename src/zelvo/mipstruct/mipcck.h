@@ -216,8 +216,8 @@ int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *
 // tolerance). Every tightened position of a column or a model-row slack is
 // passed on into the caller's arrays (lower bounds by maximum, upper bounds
 // by minimum; either may be null) and list (room for n), its number into
-// *count (may be null). 0, or 1001 when the context's list array cannot be
-// had.
+// *count (may be null). 0, or 1001 when the context's list array, needed
+// only when something is to be passed on, cannot be had.
 int mipcck_cutrow_tighten_bounds(ZLVENV *env, const CutRow *row, SeparationContext *ctx, double *lower,
                                  double *upper, int32_t *count, int32_t *list);
 void mipcck_cutrow_lattice_scale(CutRow *row, const VarLattice *lattice);

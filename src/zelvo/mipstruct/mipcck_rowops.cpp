@@ -349,7 +349,11 @@ int mipcck_cutrow_tighten_bounds(ZLVENV *env, const CutRow *row, SeparationConte
   if (row == nullptr || ctx == nullptr || ctx->lb == nullptr || ctx->ub == nullptr || row->len <= 0) return 0;
   for (int32_t k = 0; k < row->len; ++k)
     if (row->idx[k] < 0 || row->idx[k] >= ctx->n) return 0;
-  if (ctx->tw1 == nullptr) {
+  // The list of tightened positions is needed only to pass bounds on; the
+  // upper-bound array counts as an output too, since without the list it
+  // would not receive the tightened bounds.
+  const bool outputs = lower != nullptr || upper != nullptr || count != nullptr || list != nullptr;
+  if (outputs && ctx->tw1 == nullptr) {
     ctx->tw1 = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(ctx->n > 0 ? ctx->n : 1)));
     if (ctx->tw1 == nullptr) return 1001;
   }
@@ -357,6 +361,7 @@ int mipcck_cutrow_tighten_bounds(ZLVENV *env, const CutRow *row, SeparationConte
   int32_t changed = 0;
   mipimpr_tighten_bounds_from_row(env, ctx->lb, ctx->ub, ctx->ctype, row->len, row->idx, tol, row->rhs, row->val,
                                   &changed, ctx->tw1);
+  if (!outputs) return 0;
   const int32_t limit = ctx->ncols + ctx->model_rows;
   int32_t passed = 0;
   for (int32_t t = 0; t < changed; ++t) {
