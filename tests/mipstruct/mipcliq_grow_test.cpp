@@ -54,11 +54,90 @@ TEST_F(CliqueGrowTest, ExtensionCases) {
     int32_t len = int32_t(c.start.size());
     double work = 0;
     mipcliq_extend(env, t, c.lo.empty() ? nullptr : c.lo.data(), c.up.empty() ? nullptr : c.up.data(), lit.data(), &len,
-                   c.max_new, 0, marks.data(), nullptr, &work, nullptr);
+                   0.0, c.max_new, nullptr, nullptr, nullptr, 0, nullptr, marks.data(), nullptr, &work, nullptr);
     EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), c.expect);
     for (int32_t m : marks) EXPECT_EQ(m, -1);
     mipcliq_free(env, &t, nullptr);
   }
+}
+
+// The members' intersections stop once no candidate is left: {1, 2, 3}
+// gets candidate 4 from {1, 4}, member 2 drops it, and member 3's cliques
+// are not scanned (work: 3 + 2 for the candidates, 3 for member 2).
+TEST_F(CliqueGrowTest, ExtensionStopsWhenTheMembersLeaveNoCandidate) {
+  CliqueTable *t = make(env, 4, {{1, 2, 3}, {1, 4}});
+  std::vector<int32_t> lit{1, 2, 3, 0, 0, 0, 0, 0}, marks(8, -1);
+  int32_t len = 3;
+  double work = 0;
+  mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 0.0, 100, nullptr, nullptr, nullptr, 0, nullptr,
+                 marks.data(), nullptr, &work, nullptr);
+  EXPECT_EQ(len, 3);
+  EXPECT_EQ(work, 8.0);
+  mipcliq_free(env, &t, nullptr);
+}
+
+// A clique of more than 1000 members with few candidates tests each
+// candidate against the members, scanning only the candidates' cliques:
+// members 1..1001 (clique C0), C1 = {1, 1002, 1003, 1004} and C2 = {2..1001,
+// 1002, 1004}; 1002 and 1004 meet every member, 1003 only member 1.
+TEST_F(CliqueGrowTest, LargeCliqueTestsItsFewCandidatesAgainstTheMembers) {
+  std::vector<int32_t> c0, c2;
+  for (int32_t v = 1; v <= 1001; ++v) c0.push_back(v);
+  for (int32_t v = 2; v <= 1001; ++v) c2.push_back(v);
+  c2.push_back(1002);
+  c2.push_back(1004);
+  CliqueTable *t = make(env, 1004, {c0, {1, 1002, 1003, 1004}, c2});
+  struct Case {
+    int64_t max_new;
+    std::vector<int32_t> added;
+    double work;  // C0 + C1 for the candidates, then each tested one's cliques
+  } cases[] = {{100, {1002, 1004}, 1005 + 1006 + 4 + 1006}, {1, {1002}, 1005 + 1006}};
+  for (const Case &c : cases) {
+    std::vector<int32_t> lit(2 * 1004, 0), marks(2 * 1004, -1);
+    std::copy(c0.begin(), c0.end(), lit.begin());
+    int32_t len = 1001;
+    double work = 0;
+    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 0.0, c.max_new, nullptr, nullptr, nullptr, 0, nullptr,
+                   marks.data(), nullptr, &work, nullptr);
+    ASSERT_EQ(len, 1001 + int32_t(c.added.size())) << c.max_new;
+    EXPECT_EQ(std::vector<int32_t>(lit.begin() + 1001, lit.begin() + len), c.added) << c.max_new;
+    EXPECT_EQ(work, c.work) << c.max_new;
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), -1), 2 * 1004) << c.max_new;
+  }
+  mipcliq_free(env, &t, nullptr);
+}
+
+// The LP-guided variant and the weighted order: 3 and 4 both join {1, 2}
+// but not each other. With a point the candidates must pass the threshold
+// and the literals must sum to at least 1.1; weights take the candidate of
+// the smaller absolute weight first.
+TEST_F(CliqueGrowTest, ExtensionAlongAPointOrByWeights) {
+  CliqueTable *t = make(env, 4, {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}});
+  const double pass3[4] = {0.5, 0.5, 0.2, 0.0};   // sum 1.2, 4 below the threshold
+  const double short3[4] = {0.5, 0.5, 0.05, 0.0}; // sum 1.05: unchanged
+  const double w_up[4] = {0, 0, 5, -1}, w_down[4] = {0, 0, 1, 7};
+  struct Case {
+    const double *x, *weights;
+    int32_t added;  // 0: unchanged
+  } cases[] = {{pass3, nullptr, 3}, {short3, nullptr, 0}, {nullptr, w_up, 4}, {nullptr, w_down, 3}, {nullptr, nullptr, 3}};
+  for (const Case &c : cases) {
+    std::vector<int32_t> lit(8, 0), marks(8, -1);
+    std::vector<double> keys(8, 0.0);
+    lit[0] = 1;
+    lit[1] = 2;
+    int32_t len = 2;
+    double work = 0;
+    uint64_t rng = 7;
+    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 0.01, 100, c.x, &rng, c.weights, 0, keys.data(),
+                   marks.data(), nullptr, &work, nullptr);
+    std::vector<int32_t> want{1, 2};
+    if (c.added != 0) {
+      want.push_back(c.added);
+    }
+    EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), want) << (c.x != nullptr) << (c.weights != nullptr);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), -1), 8);
+  }
+  mipcliq_free(env, &t, nullptr);
 }
 
 // Orderings through the score cache: 3 and 4 both join {1, 2} but not
@@ -81,8 +160,8 @@ TEST_F(CliqueGrowTest, ScoreCacheOrdersTheExtension) {
     int32_t len = 2;
     double work = 0;
     LiteralScoreCache cache{};
-    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 100, c.mode, marks.data(), c.cache ? &cache : nullptr,
-                   &work, nullptr);
+    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 0.0, 100, nullptr, nullptr, nullptr, c.mode, nullptr,
+                   marks.data(), c.cache ? &cache : nullptr, &work, nullptr);
     EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), (std::vector<int32_t>{1, 2, c.added}));
     for (int32_t m : marks) EXPECT_EQ(m, -1);
     if (c.mode == 11 && c.cache) {
@@ -101,7 +180,8 @@ TEST_F(CliqueGrowTest, ScoreCacheOrdersTheExtension) {
   int32_t len = 2;
   double work = 0;
   LiteralScoreCache cache{};
-  mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 100, 3 << 8, marks.data(), &cache, &work, nullptr);
+  mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 0.0, 100, nullptr, nullptr, nullptr, 3 << 8, nullptr,
+                 marks.data(), &cache, &work, nullptr);
   EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), (std::vector<int32_t>{2, 1, 3}));
   // Scores read from the cache; an unknown score kind releases it.
   const int32_t ask[] = {3, -1, 5};
@@ -747,7 +827,8 @@ TEST_F(CliqueGrowTest, ClosureStopsAtA32ndPositionPastTheTickAllowance) {
     lit[1] = 2;
     int32_t len = 2;
     double work = 0;
-    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 2100000000, 0, marks.data(), nullptr, &work, &clock);
+    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 0.0, 2100000000, nullptr, nullptr, nullptr, 0, nullptr,
+                   marks.data(), nullptr, &work, &clock);
     EXPECT_EQ(len, expect) << shift;
     for (int32_t q = 0; q < len; ++q) EXPECT_EQ(lit[size_t(q)], q + 1);
     EXPECT_EQ(std::count(marks.begin(), marks.end(), -1), 140);
@@ -794,7 +875,7 @@ TEST_F(CliqueGrowTest, ClosureMatchesAPlainReference) {
     int64_t p = 1;
     int64_t end = int64_t(ref.size());
     for (; p < end; ++p) {
-      if (p >= m + max_new) break;
+      if (end == m || p >= m + max_new) break;
       const int32_t a = ref[size_t(p)];
       for (const auto &c : cl) ref_scanned += uint64_t(std::count(c.begin(), c.end(), a)) * c.size();
       std::vector<int32_t> next(ref.begin(), ref.begin() + p + 1), seen;

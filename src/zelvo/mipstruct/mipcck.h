@@ -208,8 +208,8 @@ void mipcck_cutrow_drop_small(CutRow *row, const SeparationContext *ctx, int *ou
 void mipcck_cutrow_drop_negligible(CutRow *row, const SeparationContext *ctx, int *out, double t);
 // Single-row strengthening of the row (mode as mipimpr_strengthenrow takes
 // it) over the context's types and global bounds; a change sets the origin
-// to 2100000000. A row over slack positions is left alone. Returns the
-// change code.
+// to 2100000000. A row with a position the context has no type for (a
+// slack of a context without rows) is left alone. Returns the change code.
 int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *ctx, int mode);
 // Tightens the context's global bounds lb/ub in place by the row taken as
 // a less-or-equal row (single-row bound tightening with the integrality

@@ -23,18 +23,6 @@
 
 namespace {
 
-inline int32_t mark_index(const CliqueTable *t, int32_t v) { return v > 0 ? v - 1 : t->ncols + ~v; }
-inline int32_t own_count(const CliqueTable *t, int32_t v) {
-  const int32_t c = mipcliq_literal_column(v);
-  return v > 0 ? t->occ_count1[c] : t->occ_count0[c];
-}
-inline const int32_t *own_list(const CliqueTable *t, int32_t v) {
-  const int32_t c = mipcliq_literal_column(v);
-  return v > 0 ? t->occ1[c] : t->occ0[c];
-}
-// Value of literal v at x.
-inline double literal_value(int32_t v, const double *x) { return v > 0 ? x[v - 1] : 1.0 - x[~v]; }
-
 // Reallocates *arr to n entries (a null array is allocated).
 template <class T>
 bool grow(Allocator *a, T **arr, int32_t n) {
@@ -65,53 +53,6 @@ void mipclcut_candidates_free(ZLVENV *env, CliqueCutCandidates *list) {
   list->count = list->capacity = 0;
 }
 
-void mipclcut_extend(ZLVENV *env, const CliqueTable *table, const double *lower, const double *upper,
-                     int32_t *lit, int32_t *length, double threshold, int64_t max_new, const double *x, uint64_t *rng,
-                     const double *weights, double *key_scratch, int32_t *marks, double *work) {
-  const CliqueTable *t = table;
-  while (t != nullptr && t->parent != nullptr) t = t->parent;
-  const int32_t m = *length;
-  if (t == nullptr || m <= 0 || t->occ0 == nullptr || t->occ1 == nullptr) return;
-  uint64_t w = 0;
-  for (int32_t q = 0; q < m; ++q) marks[mark_index(t, lit[q])] = 0;
-  // Candidates from the first member's cliques.
-  const int32_t a = lit[0];
-  const int32_t cnt = own_count(t, a);
-  const int32_t *occ = own_list(t, a);
-  int32_t end = m;
-  for (int32_t k = 0; k < cnt; ++k) {
-    const int32_t s = occ[k];
-    const int32_t len = t->lengths[s];
-    w += uint64_t(len);
-    for (int32_t q = 0; q < len; ++q) {
-      const int32_t v = t->literals[s][q];
-      if (v == 0 || marks[mark_index(t, v)] != -1) continue;
-      if (x != nullptr && !(literal_value(v, x) > threshold)) continue;
-      marks[mark_index(t, v)] = 0;
-      lit[end++] = v;
-    }
-  }
-  for (int32_t q = 0; q < end; ++q) marks[mark_index(t, lit[q])] = -1;
-  if (x != nullptr) {
-    // The point must favour the whole neighbourhood enough to pay off.
-    double sum = 0;
-    for (int32_t q = 0; q < end; ++q) sum += literal_value(lit[q], x);
-    if (sum - 1.0 < 0.1 || end < 3) end = m;
-    for (int32_t k = end - 1; k > m; --k) {
-      const int32_t r = util_rand_next_int(rng);
-      const int32_t p = m + r % (k - m + 1);
-      std::swap(lit[k], lit[p]);
-    }
-  } else if (weights != nullptr && end > m) {
-    for (int32_t q = m; q < end; ++q) key_scratch[q - m] = std::fabs(weights[mipcliq_literal_column(lit[q])]);
-    sort_dbl_int_asc(end - m, key_scratch, lit + m, detmt_env_clock(env));
-    w += uint64_t(end - m);
-  }
-  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w, detmt_env_clock(env));
-  *work += double(w);
-  detmt_charge(env, w);
-}
-
 int mipclcut_record(ZLVENV *env, MipSearchState *state, const CliqueTable *table, CliqueCutCandidates *list,
                     const double *x, int32_t length, double limit, int32_t *literals, int32_t *marks, double *work) {
   if (length < 1) return 0;
@@ -120,8 +61,10 @@ int mipclcut_record(ZLVENV *env, MipSearchState *state, const CliqueTable *table
   if (limit > *work) {
     uint64_t rng = 0;
     util_rand_get_seed(env, &rng);
-    mipclcut_extend(env, table, lb, ub, literals, &length, 0.05, 2100000000, x, &rng, nullptr, nullptr, marks, work);
-    mipclcut_extend(env, table, lb, ub, literals, &length, 1e-5, 2100000000, x, &rng, nullptr, nullptr, marks, work);
+    mipcliq_extend(env, table, lb, ub, literals, &length, 0.05, 2100000000, x, &rng, nullptr, 0, nullptr, marks,
+                   nullptr, work, nullptr);
+    mipcliq_extend(env, table, lb, ub, literals, &length, 1e-5, 2100000000, x, &rng, nullptr, 0, nullptr, marks,
+                   nullptr, work, nullptr);
     util_rand_set_seed(env, rng);
   }
   const double violation = mipcliq_violation(length, literals, x, detmt_env_clock(env));
@@ -242,8 +185,8 @@ int mipclcut_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state
       sort_int_asc(len, buf, detmt_env_clock(env));
       if (work1 < 10 * d) {
         const int64_t room = work1 >= d ? 20 : level <= 1 ? 1000 : level == 2 ? 3000 : 10000;
-        mipclcut_extend(env, table, state->glb, state->gub, buf, &len, 0.0, room, nullptr, nullptr, dj, coef, marks,
-                        &work1);
+        mipcliq_extend(env, table, state->glb, state->gub, buf, &len, 0.0, room, nullptr, nullptr, dj, 0, coef, marks,
+                       nullptr, &work1, nullptr);
       }
       double rhs = 1.0;
       for (int32_t q = 0; q < len; ++q) {

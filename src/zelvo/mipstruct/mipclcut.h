@@ -20,18 +20,6 @@ struct CliqueCutCandidates {
 };
 void mipclcut_candidates_free(ZLVENV *env, CliqueCutCandidates *list);
 
-// Extends the clique literals[0..*length) greedily by literals that
-// conflict with every member. With x (column values) only literals whose
-// value exceeds threshold are candidates, shuffled by *rng; without x,
-// weights (or null) order the candidates by ascending absolute weight of
-// their column (key_scratch: one double per literal slot). Fixed columns
-// (lower = upper) never join. marks: 2 x columns entries, all -1 on entry
-// and on return; literals has room for 2 x columns entries. *work grows by
-// the entries scanned.
-void mipclcut_extend(ZLVENV *env, const CliqueTable *table, const double *lower, const double *upper,
-                     int32_t *literals, int32_t *length, double threshold, int64_t max_new, const double *x,
-                     uint64_t *rng, const double *weights, double *key_scratch, int32_t *marks, double *work);
-
 // Extends the clique in literals (length k) twice guided by x within the
 // work limit, and lists it when it is violated by at least 0.1 and new.
 // 0 or 1001.

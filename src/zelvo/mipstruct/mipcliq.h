@@ -88,24 +88,35 @@ int mipcliq_literal_scores(ZLVENV *env, LiteralScoreCache *cache, const CliqueTa
 
 // Greedy extension of the clique literals[0..*length) by literals that
 // conflict with every member (candidates from the first member's
-// cliques). marks: 2 x ncols int32, all -1 on entry and on return. Adds at
-// most max_new literals; work grows by the entries scanned. Without
-// lp_values the candidates are ordered by mode bits 0-3. The cache (may be
-// null) serves the degree-sum and clique-size orderings and is updated as
-// if the grown clique were stored in the table.
-void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *literals,
-                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
-                    double *work, DetClock *clock);
+// cliques); never changes the table. marks: 2 x ncols int32, all -1 on
+// entry and on return; literals has room for 2 x ncols entries. Adds at
+// most max_new literals; work grows by the entries scanned. With x (the
+// LP-guided variant) only literals whose value exceeds threshold are
+// candidates, kept when members and candidates sum to at least 1.1 over at
+// least three literals, and shuffled by *rng; without x, weights (may be
+// null) order the candidates by ascending absolute weight of their column
+// (key_scratch: one double per literal slot), or else mode bits 0-3 do.
+// The cache (may be null) serves the degree-sum and clique-size orderings
+// and is updated as if the grown clique were stored in the table.
+void mipcliq_extend(ZLVENV *env, const CliqueTable *table, const double *lower, const double *upper,
+                    int32_t *literals, int32_t *length, double threshold, int64_t max_new, const double *x,
+                    uint64_t *rng, const double *weights, int32_t mode, double *key_scratch, int32_t *marks,
+                    LiteralScoreCache *cache, double *work, DetClock *clock);
 // Keeps of lit[pos+1 .. *end) those sharing a clique with lit[pos] (marks
-// as above, -1 again on return); returns the entries scanned.
-uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks);
+// as above, -1 again on return); returns the entries scanned, also added to
+// *work and charged to clock where given (either may be null).
+uint64_t mipcliq_intersect_neighbours(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks,
+                                      double *work, DetClock *clock);
 // Closes the extension of the clique lit[0..m) by the candidates lit[m..end):
 // those on fixed columns (lower == upper; either may be null) are dropped,
-// then each kept literal keeps only the later ones it shares a clique with,
-// up to max_new new members. Returns the new length (>= m); scanned grows by
-// the entries scanned. With a clock, every 32nd position stops the closure
-// once the clock plus the entries scanned so far (not yet charged) has
-// advanced more than 1e10 ticks.
+// then each kept literal keeps only the later ones it shares a clique with
+// (stopping once the members leave no candidate), up to max_new new
+// members. A clique of more than 1000 members with fewer than a quarter as
+// many candidates tests each candidate against the members instead. Returns
+// the new length (>= m); scanned grows by the entries scanned. With a
+// clock, every 32nd position (candidate) stops the closure once the clock
+// plus the entries scanned so far (not yet charged) has advanced more than
+// 1e10 ticks.
 int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, const double *upper, int32_t *lit,
                                  int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned,
                                  DetClock *clock = nullptr);

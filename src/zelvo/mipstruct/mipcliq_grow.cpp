@@ -13,6 +13,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -230,7 +231,9 @@ uint64_t intersect_copied(const CliqueTable *t, int32_t pos, int32_t *end, int32
 
 }  // namespace
 
-uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
+namespace {
+
+uint64_t intersect_neighbours(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
   const int32_t a = lit[pos];
   const int32_t cnt = own_count(t, a);
   const int32_t *occ = own_list(t, a);
@@ -285,6 +288,67 @@ uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int3
   return work;
 }
 
+}  // namespace
+
+uint64_t mipcliq_intersect_neighbours(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks,
+                                      double *work, DetClock *clock) {
+  const uint64_t added = intersect_neighbours(t, pos, end, lit, marks);
+  if (work != nullptr) *work += double(added);
+  if (clock != nullptr) detclock_charge(clock, added);
+  return added;
+}
+
+namespace {
+
+// Closure of a large clique by few candidates (m > 1000, fewer than m / 4
+// candidates): each candidate in order joins when its cliques meet every
+// current member, so the members' long neighbourhoods are never scanned.
+// The marks of both polarities are taken as unmarked (they are on entry;
+// the pass that would set them is charged one unit per column), and the
+// members' marks are reset before returning, since the callers reuse the
+// array for their next extension.
+int32_t close_large(const CliqueTable *t, int32_t *lit, int32_t m, int32_t end, int64_t max_new, int32_t *marks,
+                    uint64_t *scanned, DetClock *clock) {
+  if (clock != nullptr) detclock_charge(clock, uint64_t(t->ncols));
+  const uint64_t start = clock != nullptr ? detclock_read(clock) : 0;
+  const double shift = clock != nullptr ? std::ldexp(1.0, int(clock->shift & 63)) : 0.0;
+  uint64_t phase = 0;
+  int32_t members = m;
+  const int64_t limit = int64_t(m) + max_new;
+  for (int32_t q = m; q < end && members < limit; ++q) {
+    // The work gathered here is charged by the caller at its end, so it
+    // counts as advanced already.
+    if ((q - m) % 32 == 0 && q > m && clock != nullptr &&
+        double(detclock_read(clock) - start) + double(phase) * shift > 1e10 * double(kDetCountsPerTick))
+      break;
+    for (int32_t k = 0; k < members; ++k) marks[mark_index(t, lit[k])] = 0;
+    const int32_t v = lit[q];
+    const int32_t cnt = own_count(t, v);
+    const int32_t *occ = own_list(t, v);
+    int32_t met = 0;
+    for (int32_t k = 0; k < cnt; ++k) {
+      const int32_t s = occ[k];
+      const int32_t len = t->lengths[s];
+      phase += uint64_t(len);
+      for (int32_t i = 0; i < len; ++i) {
+        const int32_t w = t->literals[s][i];
+        if (w == 0) continue;
+        int32_t &mk = marks[mark_index(t, w)];
+        if (mk == 0) {
+          mk = 1;
+          ++met;
+        }
+      }
+    }
+    if (met == members) lit[members++] = v;
+  }
+  for (int32_t k = 0; k < members; ++k) marks[mark_index(t, lit[k])] = -1;
+  *scanned += phase;
+  return members;
+}
+
+}  // namespace
+
 int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, const double *upper, int32_t *lit,
                                  int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned,
                                  DetClock *clock) {
@@ -295,6 +359,7 @@ int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, cons
     if (lit[q] != 0 && !(lower != nullptr && upper != nullptr && lower[c] == upper[c])) lit[keep++] = lit[q];
   }
   end = keep;
+  if (end > m && m > 1000 && 4 * int64_t(end - m) < int64_t(m)) return close_large(t, lit, m, end, max_new, marks, scanned, clock);
   int64_t p = 1;
   if (end > m) {
     // Long closures test their candidates on copies of the occurrence lists.
@@ -306,13 +371,15 @@ int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, cons
     const double shift = clock != nullptr ? std::ldexp(1.0, int(clock->shift & 63)) : 0.0;
     uint64_t phase = 0;
     for (; p < end; ++p) {
+      // The members' intersections have left no candidate.
+      if (end == m) break;
       if (p % 32 == 0 && clock != nullptr &&
           double(detclock_read(clock) - start) + double(phase) * shift > 1e10 * double(kDetCountsPerTick))
         break;
       if (p >= int64_t(m) + max_new) break;
       // The first intersection drops every repeated candidate.
       phase += copied ? intersect_copied(t, int32_t(p), &end, lit, marks, closure_lists, p > 1)
-                      : mipcliq_intersect(t, int32_t(p), &end, lit, marks);
+                      : intersect_neighbours(t, int32_t(p), &end, lit, marks);
     }
     *scanned += phase;
     if (p > end) p = end;
@@ -397,10 +464,12 @@ int mipcliq_literal_scores(ZLVENV *env, LiteralScoreCache *cache, const CliqueTa
   return 1;
 }
 
-static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
-                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
-                    double *work, DetClock *clock) {
-  CliqueTable *t = table;
+static void mipcliq_extend_unguarded(ZLVENV *env, const CliqueTable *table, const double *lower, const double *upper,
+                                     int32_t *lit, int32_t *length, double threshold, int64_t max_new,
+                                     const double *x, uint64_t *rng, const double *weights, int32_t mode,
+                                     double *key_scratch, int32_t *marks, LiteralScoreCache *cache, double *work,
+                                     DetClock *clock) {
+  const CliqueTable *t = table;
   while (t != nullptr && t->parent != nullptr) t = t->parent;
   const int32_t m = *length;
   if (t == nullptr || m <= 0 || t->occ0 == nullptr) return;
@@ -445,6 +514,8 @@ static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const doub
     sort_int_int_asc(int64_t(kept.size()), keys.data(), kept.data(), clock);
     order.swap(kept);
   }
+  // Value of literal v at the LP point.
+  auto value = [x](int32_t v) { return v > 0 ? x[v - 1] : 1.0 - x[~v]; };
   int32_t end = m;
   for (int32_t s : order) {
     const int32_t len = t->lengths[s];
@@ -452,14 +523,33 @@ static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const doub
     for (int32_t q = 0; q < len; ++q) {
       const int32_t v = t->literals[s][q];
       if (v == 0 || marks[mark_index(t, v)] != -1) continue;
+      if (x != nullptr && !(value(v) > threshold)) continue;
       marks[mark_index(t, v)] = 0;
       lit[end++] = v;
     }
   }
   for (int32_t q = 0; q < end; ++q) marks[mark_index(t, lit[q])] = -1;
-  // Candidate order (bits 0-3).
   const int32_t code = mode & 15;
-  if (code != 0 && code != 15 && end > m) {
+  if (x != nullptr) {
+    // The point must favour the whole neighbourhood enough to pay off;
+    // then the candidates are shuffled.
+    double sum = 0;
+    for (int32_t q = 0; q < end; ++q) sum += value(lit[q]);
+    if (sum - 1.0 < 0.1 || end < 3) end = m;
+    for (int32_t k = end - 1; k > m; --k) {
+      const int32_t r = util_rand_next_int(rng);
+      const int32_t p = m + r % (k - m + 1);
+      std::swap(lit[k], lit[p]);
+    }
+  } else if (weights != nullptr) {
+    // Ascending absolute weight of the candidates' columns.
+    if (end > m) {
+      for (int32_t q = m; q < end; ++q) key_scratch[q - m] = std::fabs(weights[mipcliq_literal_column(lit[q])]);
+      sort_dbl_int_asc(end - m, key_scratch, lit + m, clock);
+      w += uint64_t(end - m);
+    }
+  } else if (code != 0 && code != 15 && end > m) {
+    // Candidate order by mode bits 0-3.
     std::vector<int32_t> keys(size_t(end - m));
     bool ok = true;
     if (code >= 11 && code <= 14)
@@ -535,8 +625,8 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
   if (len0 < 2 || len0 > 99) return 0;
   std::copy(t->literals[slot], t->literals[slot] + len0, g.buffer.begin());
   int32_t len = len0;
-  mipcliq_extend(env, t, lower, upper, g.buffer.data(), &len, 2100000000, mode, g.marks.data(), &g.cache, work,
-                 nullptr);
+  mipcliq_extend(env, t, lower, upper, g.buffer.data(), &len, 0.0, 2100000000, nullptr, nullptr, nullptr, mode, nullptr,
+                 g.marks.data(), &g.cache, work, nullptr);
   if (len <= len0) return 0;
   ++*extended;
   if (t->kinds[slot] == MIPCLIQ_EXACTLY) {
@@ -983,12 +1073,14 @@ int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *u
   }
 }
 
-void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
-                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
-                    double *work, DetClock *clock) {
+void mipcliq_extend(ZLVENV *env, const CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
+                    int32_t *length, double threshold, int64_t max_new, const double *x, uint64_t *rng,
+                    const double *weights, int32_t mode, double *key_scratch, int32_t *marks,
+                    LiteralScoreCache *cache, double *work, DetClock *clock) {
   const int32_t m = *length;
   try {
-    mipcliq_extend_unguarded(env, table, lower, upper, lit, length, max_new, mode, marks, cache, work, clock);
+    mipcliq_extend_unguarded(env, table, lower, upper, lit, length, threshold, max_new, x, rng, weights, mode,
+                             key_scratch, marks, cache, work, clock);
   } catch (const std::bad_alloc &) {
     // The clique comes back unchanged and every mark unmarked.
     *length = m;

@@ -106,7 +106,8 @@ int extend_cliques(ZLVENV *env, const PresolveState *ps, CliqueTable *t, double 
     if (len0 < 2) continue;
     std::memcpy(buffer, t->literals[s], sizeof(int32_t) * size_t(len0));
     int32_t len = len0;
-    mipcliq_extend(env, t, lower, upper, buffer, &len, 2100000000, 0, marks, nullptr, &work, clock);
+    mipcliq_extend(env, t, lower, upper, buffer, &len, 0.0, 2100000000, nullptr, nullptr, nullptr, 0, nullptr, marks,
+                   nullptr, &work, clock);
     if (len <= len0) continue;
     if (t->kinds[s] != MIPCLIQ_EXACTLY && !one_block(ps, buffer, len)) continue;
     ++*found;
