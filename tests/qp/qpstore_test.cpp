@@ -389,6 +389,53 @@ TEST_F(QpStore, BulkPlacementGrowsAndFindsDiagonalForm) {
   EXPECT_EQ(qm()->diagonal, 1);
 }
 
+// Pending entries with a zero value (recorded while others wait) create no
+// entry but count for the room of the repack: the needed total and the gap
+// left behind their column include them.
+TEST_F(QpStore, BulkPlacementReservesRoomForZeroEntries) {
+  make_lp(8);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_QPNZREADLIM, 0), 0);
+  int beg[8], cnt[8], ind[8];
+  double val[8];
+  for (int j = 0; j < 8; ++j) beg[j] = j, cnt[j] = 1, ind[j] = j, val[j] = 1.0;
+  ind[7] = 6, val[7] = 2.0, ind[6] = 7, val[6] = 2.0;
+  ASSERT_EQ(ZLVcopyquad(env, lp, beg, cnt, ind, val), 0);
+  ASSERT_EQ(qm()->nzcap, 8);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 1, 1.0), 0);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 2, 3, 1.0), 0);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 4, 5, 0.0), 0);  // pending, zero
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 2, 1.0), 0);
+  ASSERT_EQ(lp->lpdata->cache->qcnt, 8);
+  EXPECT_EQ(ZLVgetnumqpnz(env, lp), 8 + 6);
+  EXPECT_EQ(qm()->nzcap, int64_t(1.2 * (8 + 8 + 200)));
+  EXPECT_EQ(qm()->beg[5], qm()->beg[4] + qm()->cnt[4] + 1);
+  EXPECT_EQ(qm()->beg[6], qm()->beg[5] + qm()->cnt[5] + 1);
+  EXPECT_EQ(read_q(), (Dense{{{0, 0}, 1.0}, {{1, 1}, 1.0}, {{2, 2}, 1.0}, {{3, 3}, 1.0},
+                             {{4, 4}, 1.0}, {{5, 5}, 1.0}, {{7, 6}, 2.0}, {{6, 7}, 2.0},
+                             {{0, 1}, 1.0}, {{1, 0}, 1.0}, {{2, 3}, 1.0}, {{3, 2}, 1.0},
+                             {{0, 2}, 1.0}, {{2, 0}, 1.0}}));
+}
+
+// Up to five pending entries grow the arrays only when the nonzero count
+// reaches the capacity (minus 1 for an off-diagonal entry), to
+// 1.2 (z + 2p + 200) for p pending entries.
+TEST_F(QpStore, FewPendingEntriesGrowOnlyAtTheCapacity) {
+  make_lp(4);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_QPNZREADLIM, 0), 0);
+  int beg[4] = {0, 2, 4, 5}, cnt[4] = {2, 2, 1, 1}, ind[6] = {0, 1, 0, 1, 2, 3};
+  double val[6] = {2, 1, 1, 2, 3, 4};
+  ASSERT_EQ(ZLVcopyquad(env, lp, beg, cnt, ind, val), 0);
+  ASSERT_EQ(qm()->nzcap, 6);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 2, 3, 1.0), 0);
+  EXPECT_EQ(ZLVgetnumqpnz(env, lp), 8);
+  const int64_t grown = int64_t(1.2 * (6 + 2 * 2 + 200));
+  EXPECT_EQ(qm()->nzcap, grown);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 3, 1.0), 0);
+  EXPECT_EQ(ZLVgetnumqpnz(env, lp), 10);
+  EXPECT_EQ(qm()->nzcap, grown);
+  EXPECT_EQ(read_q()[std::make_pair(3, 0)], 1.0);
+}
+
 // A scaled problem holds Q divided by the column factors and answers every
 // query in the user's values; unscaling gives the values back.
 TEST_F(QpStore, ScaledProblemAnswersUserValues) {

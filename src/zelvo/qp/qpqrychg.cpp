@@ -581,17 +581,12 @@ int qpqrychg_addnz(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *I, cons
       }
     }
     for (int64_t p = q->beg[j]; p < col_end(q, j); ++p) mark[q->rowind[p]] = -1;
-    // Merged entries are kept in [b, out); zeros create nothing.
-    int64_t keep = b;
-    for (int64_t k = b; k < out; ++k) {
-      mark[rows[k]] = -1;
-      if (vals[k] == 0.0) continue;
-      rows[keep] = rows[k];
-      vals[keep++] = vals[k];
-    }
+    // The merged entries, in [b, out), all count for the room a column
+    // needs; those with a zero value create nothing when appended.
+    for (int64_t k = b; k < out; ++k) mark[rows[k]] = -1;
     head[j] = b;
-    extra[j] = keep - b;
-    total += keep - b;
+    extra[j] = out - b;
+    total += out - b;
     work += uint64_t(e - b) + uint64_t(q->cnt[j]);
   }
   // Stored entries set to zero leave their columns.
@@ -641,12 +636,14 @@ int qpqrychg_addnz(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *I, cons
     work += uint64_t(want);
   }
   for (int32_t j = 0; j < n; ++j) {
-    int64_t e = col_end(q, j);
+    const int64_t b = col_end(q, j);
+    int64_t e = b;
     for (int64_t k = head[j]; k < head[j] + extra[j]; ++k) {
+      if (vals[k] == 0.0) continue;
       q->rowind[e] = rows[k];
       q->val[e++] = vals[k];
     }
-    q->cnt[j] += int32_t(extra[j]);
+    q->cnt[j] += int32_t(e - b);
   }
   detmt_charge(env, work);
   // Diagonal entries removed above leave a zero diagonal value.
