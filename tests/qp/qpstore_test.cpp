@@ -436,6 +436,28 @@ TEST_F(QpStore, FewPendingEntriesGrowOnlyAtTheCapacity) {
   EXPECT_EQ(read_q()[std::make_pair(3, 0)], 1.0);
 }
 
+// Extending Q over added columns is work on the environment's tick counter:
+// the same addition costs one tick per new column and one more when the
+// problem holds Q.
+TEST_F(QpStore, AddedColumnsChargeTheirExtensionOfQ) {
+  auto ticks_of_addition = [&](bool with_q) {
+    ZLVfreeprob(env, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(env, &status, "q");
+    make_lp(3);
+    if (with_q) {
+      EXPECT_EQ(ZLVchgqpcoef(env, lp, 1, 1, 2.0), 0);
+    }
+    EXPECT_EQ(ZLVgetnumcols(env, lp), 3);
+    const uint64_t before = detclock_read(detmt_env_clock(env));
+    EXPECT_EQ(ZLVnewcols(env, lp, 5, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVgetnumcols(env, lp), 8);
+    return detclock_read(detmt_env_clock(env)) - before;
+  };
+  const uint64_t plain = ticks_of_addition(false);
+  EXPECT_EQ(ticks_of_addition(true), plain + 5 + 1);
+}
+
 // A scaled problem holds Q divided by the column factors and answers every
 // query in the user's values; unscaling gives the values back.
 TEST_F(QpStore, ScaledProblemAnswersUserValues) {

@@ -642,7 +642,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
     std::memset(d->ctype + c0, 'C', static_cast<size_t>(ccnt));
     update_probtype_for_types(lp);
   }
-  if (ouris_has_qpdata(lp)) load_link_q_add_columns(lp, c0 + ccnt, nullptr);
+  if (ouris_has_qpdata(lp)) load_link_q_add_columns(lp, c0 + ccnt, detmt_env_clock(env));
   if (load_has_scale_factors(lp)) {
     for (int32_t k = 0; k < ccnt; ++k) d->colscale[c0 + k] = 1.0;
     if (d->act_colscale && d->act_colscale != d->colscale)
