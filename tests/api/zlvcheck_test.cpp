@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apitest.h"
+#include "zelvo/analysis/zlvcheckgroups.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/error.h"
@@ -199,6 +200,36 @@ TEST_F(Check, FeasoptGroups) {
   const int32_t far[] = {0, 1, 2};
   const char rows[] = {3, 3, 3};
   EXPECT_EQ(zlvcheck_feasopt_groups_counts(e(), elements, 2, 3, beg, far, rows), 1200);
+}
+
+// The problem form takes the number of elements of each type from the
+// problem: 3 columns, 2 rows, no special ordered sets.
+TEST_F(Check, FeasoptGroupsOfAProblem) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "groups");
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewrows(env, lp, 2, nullptr, nullptr, nullptr, nullptr), 0);
+  const int64_t beg[] = {0, 2};
+  struct {
+    const char *what;
+    int32_t ind[3];
+    char types[3];
+    int result;
+  } cases[] = {
+      {"bounds and a row", {2, 2, 1}, {1, 2, 3}, 0},
+      {"column beyond the columns", {3, 0, 1}, {1, 3, 3}, 1200},
+      {"row beyond the rows", {0, 1, 2}, {3, 3, 3}, 1200},
+      {"no special ordered set", {0, 0, 1}, {5, 1, 3}, 1200},
+      {"row named twice across groups", {1, 0, 1}, {3, 1, 3}, 1222},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(zlvcheck_feasopt_groups(e(), lp, 2, 3, beg, c.ind, c.types), c.result) << c.what;
+  }
+  // Without types every entry names a row.
+  const int32_t rows[] = {0, 1, 0};
+  EXPECT_EQ(zlvcheck_feasopt_groups(e(), lp, 2, 3, beg, rows, nullptr), 1222);
+  EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
 }
 
 }  // namespace

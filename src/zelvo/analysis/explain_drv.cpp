@@ -6,6 +6,7 @@
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/explain_sub.h"
+#include "zelvo/analysis/zlvcheckgroups.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvcheck.h"
@@ -404,8 +405,7 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
       // positive without reporting it again.
       s = zlvcheck_finite(env, ngroups, grppref);
       if (s == 0)
-        s = zlvcheck_feasopt_groups_counts(env, counts, ngroups, nmembers, grpbeg, grpind,
-                                           grptype);
+        s = zlvcheck_feasopt_groups(env, lp, ngroups, nmembers, grpbeg, grpind, grptype);
     }
     // Without the data check the groups are still range-checked: every
     // index the caller gives is checked before use.

@@ -9,6 +9,7 @@
 
 #include "zelvo/analysis/zlvfeasopt_impl.h"
 #include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/analysis/zlvcheckgroups.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -584,11 +585,7 @@ int group_entry(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt, const do
   // the data check; infinite ones only with it.
   s = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0 ? zlvcheck_finite(env, grpcnt, grppref)
                                                            : zlvcheck_no_nan(env, grpcnt, grppref);
-  if (s == 0) {
-    int64_t elements[10] = {};
-    for (int k = 1; k <= 9; ++k) elements[k] = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, k);
-    s = zlvcheck_feasopt_groups_counts(env, elements, grpcnt, concnt, grpbeg, grpind, grptype);
-  }
+  if (s == 0) s = zlvcheck_feasopt_groups(env, lp, grpcnt, concnt, grpbeg, grpind, grptype);
   if (s != 0) return s;
   warn_freed(env, f, true);
   return zlvfeasopt_solve_groups(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype, mode);

@@ -27,9 +27,10 @@ int zlvcheck_priorities(ZLVENV *env, int64_t count, const int32_t *priorities);
 int zlvcheck_directions(ZLVENV *env, int64_t count, const int32_t *directions);
 int zlvcheck_basis_status(ZLVENV *env, int64_t count, const int32_t *status);
 
-// Index checks; kind 'c' columns, 'r' rows, 'n' nodes, 'a' arcs. The number
-// printed is the offending index (in the interval form, a negative entry v
-// is reported as row -v-1).
+// Index checks; kind 'c' columns, 'r' rows, 'n' nodes, 'a' arcs, any other
+// letter 1200 positive. The number printed is the position of the offending
+// entry in the array, not its value (in the interval form with 'c', an entry
+// below 0 is reported with the row message).
 int zlvcheck_indices(ZLVENV *env, char kind, int32_t n, int64_t count, const int32_t *indices);
 int zlvcheck_index_interval(ZLVENV *env, char kind, int32_t lower, int32_t upper,
                             int64_t count, const int32_t *indices);
@@ -49,6 +50,8 @@ int zlvcheck_matrix_begcnt(ZLVENV *env, char kind, int32_t n, int32_t vectors,
 
 // Groups of model elements (conflict refinement, feasibility relaxation);
 // elements[t] is the number of elements of type t (1..9) in the problem.
+// The callers go through zlvcheck_feasopt_groups (analysis/zlvcheckgroups.h),
+// which takes the numbers from the problem; this layer cannot see them.
 int zlvcheck_feasopt_groups_counts(ZLVENV *env, const int64_t elements[10], int64_t groups,
                                    int64_t entries, const int64_t *begin, const int32_t *index,
                                    const char *types);
