@@ -85,7 +85,7 @@ void BM_Factorize(benchmark::State &state) {
     args.markowitz = 0.1;  // the generated bases grow too much under 0.01
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    st = factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
+    st = factor_a_factorize<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
     benchmark::DoNotOptimize(st);
   }
   if (st != 0) state.SkipWithError(st == ZLV_FACTOR_SINGULAR ? "singular" : st == ZLV_FACTOR_POOR ? "poor" : "failed");
@@ -128,7 +128,7 @@ void BM_DenseColumns(benchmark::State &state) {
     FactorKernelArgs args;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    st = factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
+    st = factor_a_factorize<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
     benchmark::DoNotOptimize(st);
   }
   if (st != 0) state.SkipWithError("factorisation failed");
@@ -149,7 +149,7 @@ void BM_UpdateStep(benchmark::State &state) {
   args.markowitz = 0.1;
   args.row_done = rd.data();
   args.pos_done = pd.data();
-  if (factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr) != 0) {
+  if (factor_a_factorize<double, int32_t>(nullptr, f, &b.view, &args, nullptr) != 0) {
     state.SkipWithError("factorisation failed");
     return;
   }
@@ -187,7 +187,7 @@ void BM_UpdateStep(benchmark::State &state) {
   // One refactorisation of the same basis, for the ratio of its cost to
   // the mean cost of an update.
   auto t0 = std::chrono::steady_clock::now();
-  (void)factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
+  (void)factor_a_factorize<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
   double refactor_us =
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
   state.counters["refactor_us"] = refactor_us;

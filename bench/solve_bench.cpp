@@ -75,7 +75,7 @@ struct Setup {
     args.markowitz = 0.1;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
+    factor_a_factorize<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
     solve_build_l_row_file(nullptr, f);
   }
   ~Setup() { lu_record_free(nullptr, &f); }
@@ -294,7 +294,7 @@ struct NetlibBasis {
     args.markowitz = 0.1;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    int st = factor_kernel_a<double, int64_t>(nullptr, g, &all, &args, nullptr);
+    int st = factor_a_factorize<double, int64_t>(nullptr, g, &all, &args, nullptr);
     lu_record_free(nullptr, &g);
     if (st != 0 && st != 1256) return false;
     std::vector<int64_t> bb, be;
@@ -312,7 +312,7 @@ struct NetlibBasis {
     std::vector<int32_t> rd2(size_t(m) + 1), pd2(size_t(m) + 1);
     a2.row_done = rd2.data();
     a2.pos_done = pd2.data();
-    if (factor_kernel_a<double, int64_t>(nullptr, f, &basis, &a2, nullptr) != 0) return false;
+    if (factor_a_factorize<double, int64_t>(nullptr, f, &basis, &a2, nullptr) != 0) return false;
     return solve_build_l_row_file(nullptr, f) == 0;
   }
 };

@@ -361,11 +361,15 @@ TEST(FactorDrivers, ColumnModeReportsRank) {
   ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
   int32_t list[5] = {0, 1, 2, 3, 6};
   int32_t pos[5], rows[4];
-  // Five columns on four rows: one is left dependent.
-  ASSERT_EQ(factor_factorize_columns(pb.env, pb.lp, 5, list, pos, rows, 0.01, 1e-11, nullptr),
-            ZLV_FACTOR_REPAIRED);
+  // Five columns on four rows: one is left dependent, every row is pivoted.
+  ASSERT_EQ(factor_factorize_columns(pb.env, pb.lp, 5, list, pos, rows, 0.01, 1e-11, nullptr), 0);
   EXPECT_EQ(pos[0] + pos[3], 1);
   EXPECT_EQ(pos[1] + pos[2] + pos[4], 3);
+  // Two of them cover only two rows: a success reported as singular.
+  ASSERT_EQ(factor_factorize_columns(pb.env, pb.lp, 2, list + 1, pos, rows, 0.01, 1e-11, nullptr),
+            ZLV_FACTOR_REPAIRED);
+  EXPECT_EQ(pos[0] + pos[1], 2);
+  EXPECT_EQ(rows[0] + rows[1] + rows[2] + rows[3], 2);
   int32_t bad[1] = {99};
   EXPECT_EQ(factor_factorize_columns(pb.env, pb.lp, 1, bad, nullptr, nullptr, 0.01, 1e-11, nullptr), 1003);
 }

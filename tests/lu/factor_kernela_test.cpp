@@ -198,14 +198,15 @@ TYPED_TEST(KernelA, ColumnModeAndRowMask) {
   FactorKernelArgs args;
   args.row_done = rd.data();
   args.pos_done = pd.data();
-  EXPECT_EQ((factor_kernel_a<R, I>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+  // Twelve columns that span the eight rows: every row has a pivot.
+  EXPECT_EQ((factor_a_factorize<R, I>(nullptr, f, &cs.view, &args, nullptr)), 0);
   EXPECT_EQ(args.rank, m);
   EXPECT_EQ(f->valid, 0);
   // Row mask: row 3 takes no part and is done from the start.
   std::vector<int32_t> mask(m, 1);
   mask[3] = 0;
   args.row_mask = mask.data();
-  EXPECT_EQ((factor_kernel_a<R, I>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+  EXPECT_EQ((factor_a_factorize<R, I>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
   EXPECT_EQ(args.rank, m - 1);
   EXPECT_EQ(rd[3], 1);
   EXPECT_EQ(f->valid, 1);
@@ -307,7 +308,7 @@ TEST(KernelAOrder, SingletonsTakeNoThresholdTest) {
   args.sing_tol = 1e-8;
   args.row_done = rd.data();
   args.pos_done = pd.data();
-  EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+  EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
   EXPECT_EQ(rd[0], 0);
   lu_record_free(nullptr, &f);
 }
@@ -455,7 +456,7 @@ TEST(KernelAElimination, CancellationTinyFillAndGrowth) {
     args.row_done = rd.data();
     args.pos_done = pd.data();
     const char *kind = sizeof(R) == sizeof(double) ? " (double)" : " (extended)";
-    EXPECT_EQ((factor_kernel_a<R, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st) << c.name << kind;
+    EXPECT_EQ((factor_a_factorize<R, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st) << c.name << kind;
     if (c.st == 0) {
       EXPECT_EQ(f->row_of_slot[0], c.row) << c.name << kind;
       EXPECT_EQ(f->position_of_step[0], 2) << c.name << kind;
@@ -498,7 +499,7 @@ TEST(KernelAOrder, RepeatedRowsOfAColumnAreSummed) {
     FactorKernelArgs args;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    ASSERT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
+    ASSERT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
     EXPECT_LT(factor_residual(f, b), 1e-12) << order;
     lu_record_free(nullptr, &f);
   }
@@ -613,7 +614,7 @@ TEST(KernelAPoll, LimitsSeenAtThePivotWhereTheyStrike) {
     FactorKernelArgs args;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, detmt_env_clock(env))),
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(env, f, &cs.view, &args, detmt_env_clock(env))),
               which == 0 ? 13 : 11);
     EXPECT_LT(args.rank, m);
     EXPECT_EQ(f->valid, 0);
@@ -650,7 +651,7 @@ TEST(KernelAFlags, DoneFlagsFromTheKernel) {
     ColumnStore cs(dep);
     FactorKernelArgs args;
     args.done_block = &block;
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(env, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
     EXPECT_EQ(block, nullptr);
     ASSERT_NE(args.row_done, nullptr);
     ASSERT_NE(args.pos_done, nullptr);
@@ -666,7 +667,7 @@ TEST(KernelAFlags, DoneFlagsFromTheKernel) {
   for (int run = 0; run < 2; ++run) {
     FactorKernelArgs args;
     args.done_block = &block;
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(env, f, &cs.view, &args, nullptr)), 0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(args.row_done, static_cast<int32_t *>(block));
     EXPECT_EQ(args.pos_done, static_cast<int32_t *>(block) + m);
@@ -700,6 +701,25 @@ TEST(KernelAFinish, SolveWorkFigureStartsAtTheSizeFigure) {
   }
 }
 
+// A singular basis leaves the size figures of the last factor in place,
+// also when the singularity shows in the dense remainder.
+TEST(KernelAFinish, FailedEliminationKeepsTheSizeFigures) {
+  const int32_t m = 20;
+  DenseMatrix b = random_sparse_basis(m, 3, 7);
+  DenseMatrix singular = b;
+  for (int32_t i = 0; i < m; ++i) singular.at(i, 4) = 0.0;  // an empty column
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+  const int64_t size = f->factor_size;
+  const double work = f->factor_nnz, size_real = f->factor_size_real;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, singular)), ZLV_FACTOR_SINGULAR);
+  EXPECT_LT(f->entered_nnz, size);  // the singular basis has fewer entries
+  EXPECT_EQ(f->factor_size, size);
+  EXPECT_EQ(f->factor_nnz, work);
+  EXPECT_EQ(f->factor_size_real, size_real);
+  lu_record_free(nullptr, &f);
+}
+
 // Columns given with explicit zero entries: the zeros are no entries, also
 // for the L entries of a row singleton (rows first) and the column counts
 // that give the L lengths.
@@ -721,7 +741,7 @@ TEST(KernelAOrder, ExplicitZerosInTheColumnsAreNoEntries) {
     FactorKernelArgs args;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
     EXPECT_EQ(f->entered_nnz, 4) << order;
     EXPECT_EQ(f->l_total, order == 0 ? 1 : 0) << order;
     EXPECT_LT(factor_residual(f, b), 1e-12) << order;
@@ -745,7 +765,7 @@ TEST(KernelAElimination, DenseRemainderHasNoGrowthTest) {
   args.row_done = rd.data();
   args.pos_done = pd.data();
   args.pivot_ratio = &ratio;
-  ASSERT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), 0);
+  ASSERT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), 0);
   EXPECT_EQ(f->rank_before_loop, 0);
   EXPECT_GT(ratio, 1e60);
   EXPECT_LT(factor_residual(f, b), 1e-9);
@@ -768,12 +788,61 @@ TEST(KernelAMode, ColumnModeWithSquareSetLeavesPivotsOnly) {
     args.row_done = rd.data();
     args.pos_done = pd.data();
     args.column_mode = mode;
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)),
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)),
               mode == 0 ? ZLV_FACTOR_POOR : 0)
         << mode;
     EXPECT_EQ(args.rank, m) << mode;
     EXPECT_EQ(f->valid, 0) << mode;
     for (int32_t i = 0; i < m; ++i) EXPECT_EQ(rd[i] + pd[i], 2) << mode;
+    lu_record_free(nullptr, &f);
+  }
+}
+
+// A column set succeeds only when every row obtains a pivot: fewer
+// columns than rows, or a row mask that leaves a row out, end singular
+// (with the record kept under the mask); more columns than rows that span
+// the rows succeed.
+TEST(KernelAMode, ColumnSetSucceedsWhenEveryRowHasAPivot) {
+  const int32_t m = 6;
+  DenseMatrix base = random_sparse_basis(m, 2, 3);
+  auto columns = [&](int32_t k) {
+    DenseMatrix b(m, k);
+    for (int32_t j = 0; j < k; ++j)
+      for (int32_t i = 0; i < m; ++i) b.at(i, j) = base.at(i, j % m);
+    return b;
+  };
+  std::vector<int32_t> mask(m, 1);
+  mask[2] = 0;
+  struct Case {
+    const char *what;
+    int32_t k;
+    bool masked;
+    int st;
+    int32_t rank;
+    int32_t valid;
+  } cases[] = {
+      {"fewer independent columns than rows", 4, false, ZLV_FACTOR_SINGULAR, 4, 0},
+      {"as many as rows", 6, false, 0, 6, 0},
+      {"more columns spanning the rows", 9, false, 0, 6, 0},
+      {"a row left out by the mask", 9, true, ZLV_FACTOR_SINGULAR, 5, 1},
+  };
+  for (const Case &c : cases) {
+    DenseMatrix b = columns(c.k);
+    ColumnStore cs(b);
+    LuFactorT<double, int32_t> *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    std::vector<int32_t> rd(m), pd(size_t(c.k));
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    args.column_mode = 1;
+    args.row_mask = c.masked ? mask.data() : nullptr;
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st) << c.what;
+    EXPECT_EQ(args.rank, c.rank) << c.what;
+    EXPECT_EQ(f->valid, c.valid) << c.what;
+    int32_t pivoted = 0;
+    for (int32_t j = 0; j < c.k; ++j) pivoted += pd[size_t(j)];
+    EXPECT_EQ(pivoted, c.rank) << c.what;
     lu_record_free(nullptr, &f);
   }
 }

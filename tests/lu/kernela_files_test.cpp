@@ -42,7 +42,7 @@ FileRun factorise(const DenseMatrix &b, double rmul, double cmul, int32_t in_pla
     args.cfilemul = cmul;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    out.status = factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, nullptr);
+    out.status = factor_a_factorize<double, int32_t>(env, f, &cs.view, &args, nullptr);
     out.rfilemul = args.rfilemul;
     out.cfilemul = args.cfilemul;
     if (out.status == 0) {

@@ -81,8 +81,8 @@ Run run(NetlibModel &nm, const std::vector<int32_t> &list, bool from_data, int32
   args.column_mode = column_mode;
   args.row_mask = mask;
   DetClock clock{};
-  out.st = from_data ? factor_kernel_a<R, I>(nullptr, f, d, k, list.data(), &args, &clock)
-                     : factor_kernel_a<R, I>(nullptr, f, &cs.view, &args, &clock);
+  out.st = from_data ? factor_a_factorize<R, I>(nullptr, f, d, k, list.data(), &args, &clock)
+                     : factor_a_factorize<R, I>(nullptr, f, &cs.view, &args, &clock);
   out.ticks = clock.count;
   out.rank = args.rank;
   out.entered = f->entered_nnz;
@@ -167,15 +167,15 @@ TEST(KernelASourceInput, VariablesOutsideTheNumberingAreRefused) {
   void *block = nullptr;
   FactorKernelArgs args;
   args.done_block = &block;
-  ASSERT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, d, m, list.data(), &args, nullptr)), 0);
+  ASSERT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, d, m, list.data(), &args, nullptr)), 0);
   for (int32_t bad : {-1, d->icols_art}) {
     std::vector<int32_t> l2 = list;
     l2[size_t(m / 2)] = bad;
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, d, m, l2.data(), &args, nullptr)), 1003)
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, d, m, l2.data(), &args, nullptr)), 1003)
         << bad;
     EXPECT_EQ(f->valid, 1) << bad;  // the factor of the last call stands
   }
-  EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, d, m, nullptr, &args, nullptr)), 1003);
+  EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, d, m, nullptr, &args, nullptr)), 1003);
   lu_record_free(nullptr, &f);
   // Through the driver: a header entry outside the numbering ends the
   // call with 1003; nothing is repaired.
@@ -204,7 +204,7 @@ TEST(KernelASourceInput, RefusedEntriesChargeTheirWork) {
   args.row_done = rd.data();
   args.pos_done = pd.data();
   DetClock clock{};
-  EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, &clock)), 1003);
+  EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, &clock)), 1003);
   EXPECT_GE(clock.count, uint64_t(cs.row.size()));
   lu_record_free(nullptr, &f);
 }

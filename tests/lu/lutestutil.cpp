@@ -60,7 +60,7 @@ int fill_factor_from_dense(ZLVENV *env, LuFactorT<Real, Index> **out, const Dens
   args.rfilemul = rfilemul;
   args.row_done = row_done != nullptr ? row_done : rd.data();
   args.pos_done = pos_done != nullptr ? pos_done : pd.data();
-  return factor_kernel_a<Real, Index>(env, *out, &cs.view, &args, nullptr);
+  return factor_a_factorize<Real, Index>(env, *out, &cs.view, &args, nullptr);
 }
 
 template <class Real, class Index>

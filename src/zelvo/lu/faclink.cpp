@@ -67,7 +67,7 @@ int run_kernel(ZLVENV *env, LuFactor *head, const LpData *d, int32_t k, const in
                FactorKernelArgs *args) {
   args->rfilemul = head->row_file_factor;
   args->cfilemul = head->col_file_factor;
-  return factor_kernel_a<Real, Index>(env, lu_as<Real, Index>(head), d, k, list, args, fl_clock(env));
+  return factor_a_factorize<Real, Index>(env, lu_as<Real, Index>(head), d, k, list, args, fl_clock(env));
 }
 
 int kernel(ZLVENV *env, LuFactor *head, ZLVLP *lp, int32_t k, const int32_t *list,

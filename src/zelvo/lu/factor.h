@@ -68,22 +68,26 @@ struct FactorKernelArgs {
 };
 
 // Kernel A. Basis mode when column_mode is 0, k == m and no row mask: on success the record
-// holds a complete factor (valid = 1). Returns 0, 1256 (singular: rank < m
-// or < k, done flags tell which rows and positions have pivots), 1001,
-// 9000, 9009, 9023, 1003 (bad input), or a termination status. On 1256 the
-// pivots taken are left in the record (valid = 0).
+// holds a complete factor (valid = 1). Returns 0 (every row has a pivot),
+// 1256 (singular: rank < m, so always for fewer columns than rows or with
+// a row mask that leaves a row out; the done flags tell which rows and
+// positions have pivots), 1001,
+// 9000, 9009, 9023, 1003 (bad input), or a termination status. On 1256
+// valid is 0, except with a row mask: the record then keeps what was
+// eliminated (valid = 1). The size figures (factor_size, factor_nnz) are
+// stored only when the elimination ran through.
 // This form factorises the k variables of list (simplex numbering) of the
 // problem data d, reading their columns where d keeps them: a variable
 // below wcols is its matrix column, any other the unit column of its row
 // and coefficient (slack_rows / slack_coef). Variables outside the
 // numbering give 1003 before the record is touched.
 template <class Real, class Index>
-int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
-                    const int32_t *list, FactorKernelArgs *args, DetClock *clock);
+int factor_a_factorize(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
+                       const int32_t *list, FactorKernelArgs *args, DetClock *clock);
 // The same on the columns of a view.
 template <class Real, class Index>
-int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
-                    FactorKernelArgs *args, DetClock *clock);
+int factor_a_factorize(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
+                       FactorKernelArgs *args, DetClock *clock);
 
 // Lays out the factor of a square basis from the steps of an elimination
 // (both kernels): step t pivots row row[t] at basis position col[t] with

@@ -952,7 +952,7 @@ void factor_a_purge_rows(KernelA<Real, Index> &K) {
 // the room for each pivot's L entries is made first (purge, compression,
 // growth). 0, 1001 or 9023.
 template <class Real, class Index>
-int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
+int row_singletons(KernelA<Real, Index> &K, bool checked) {
   int32_t qn = 0;
   for (int32_t i = 0; i < K.m; ++i) {
     K.saved[i] = K.rcnt[i];
@@ -1031,6 +1031,25 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
   factor_a_purge_rows(K);
   K.active -= lwritten + pivots;
   return 0;
+}
+
+// The row pass for a row file with room to spare (multiplier 2 or more).
+template <class Real, class Index>
+int factor_a_row_singletons(KernelA<Real, Index> &K) {
+  return row_singletons(K, false);
+}
+
+// The row pass that makes room before every pivot.
+template <class Real, class Index>
+int factor_a_row_singletons_checked(KernelA<Real, Index> &K) {
+  return row_singletons(K, true);
+}
+
+// With a row mask the column pass is the same: the rows outside the mask
+// are done from the start and hold no entries.
+template <class Real, class Index>
+void factor_a_column_singletons_masked(KernelA<Real, Index> &K) {
+  factor_a_column_singletons(K);
 }
 
 // Per-step L lengths of the sparse steps: the column count of the pivot
@@ -1804,11 +1823,15 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   for (int pass = 0; pass < 2 && st == 0; ++pass) {
     if ((pass == 0) == (f->singleton_order != 0)) {
       col_first = K.steps;
-      factor_a_column_singletons(K);
+      if (args->row_mask != nullptr) {
+        factor_a_column_singletons_masked(K);
+      } else {
+        factor_a_column_singletons(K);
+      }
       col_end = K.steps;
       f->steps_after_col_singletons = K.steps;
     } else {
-      st = factor_a_row_singletons(K, args->rfilemul < 2.0);
+      st = args->rfilemul >= 2.0 ? factor_a_row_singletons(K) : factor_a_row_singletons_checked(K);
       f->steps_after_row_singletons = K.steps;
     }
   }
@@ -1876,8 +1899,10 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     K.work += 3 * uint64_t(m) + 2 * uint64_t(k) + 2 * uint64_t(K.active);
   }
   f->rank_before_loop = K.steps;
-  // Markowitz loop with the dense hand-off.
-  const int32_t target = k < m ? k : m;
+  // Markowitz loop with the dense hand-off, until every row has a pivot:
+  // a column set with fewer columns than rows, or with a row mask, ends
+  // singular; one with more columns than rows succeeds once its columns
+  // span every row.
   bool dense_done = false;
   bool refile_parked = false;
   // Hidden parameter 1137 = 1 polls the termination check per pivot.
@@ -1887,7 +1912,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     if (zlvparams_get_int(env, 1137, &v) == 0 && v == 1) poll = 1;
   }
   bool dense_due = false;
-  while (st == 0 && K.steps < target) {
+  while (st == 0 && K.steps < m) {
     if (poll && env != nullptr) {
       st = callback_check_termination(env);
       if (st != 0) break;
@@ -1937,6 +1962,8 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     st = dense_finish(K, opt, K.ccopy, args->column_mode != 0);
     dense_done = true;
   }
+  // Fewer pivots than rows after the dense remainder: singular.
+  if (st == 0 && K.steps < m) st = ZLV_FACTOR_SINGULAR;
   args->rank = K.steps;
   if (args->rhs_transform != nullptr && K.R > 0 && (st == 0 || st == ZLV_FACTOR_SINGULAR)) {
     double *x = args->rhs_transform;
@@ -1975,12 +2002,16 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     }
   }
   // Size figures: n_f = entered entries + fill-in; the solve-work figure
-  // that the updates increase starts at n_f - m.
-  f->factor_size = f->entered_nnz + K.fill;
-  f->factor_size_real = double(f->factor_size);
-  const double solve_work0 = double(f->factor_size - m);
-  f->factor_nnz = solve_work0;
-  f->update_size_figure = 1e75;
+  // that the updates increase starts at n_f - m. Only an elimination that
+  // ran through (the column set's too) stores them: a failed one leaves
+  // the figures of the last factor.
+  const double solve_work0 = double(f->entered_nnz + K.fill - m);
+  if (st == 0) {
+    f->factor_size = f->entered_nnz + K.fill;
+    f->factor_size_real = double(f->factor_size);
+    f->factor_nnz = solve_work0;
+    f->update_size_figure = 1e75;
+  }
   f->work_tally = K.tally;
   // Pivot ratio: largest pivot magnitude over the smallest, each bounded by 1.
   double ratio = 1.0;
@@ -1994,8 +2025,6 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     ratio = big / small;
     K.work += uint64_t(K.steps);
   }
-  if (st == 0 && K.steps < target) st = ZLV_FACTOR_SINGULAR;
-  if (st == 0 && k > m) st = ZLV_FACTOR_SINGULAR;
   if (args->pivot_ratio != nullptr) {
     *args->pivot_ratio = ratio;
   } else if (st == 0 && basis_mode) {
@@ -2029,8 +2058,8 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
 }
 
 template <class Real, class Index>
-int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
-                    FactorKernelArgs *args, DetClock *clock) {
+int factor_a_factorize(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
+                       FactorKernelArgs *args, DetClock *clock) {
   if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
   if (cols->m != f->m || cols->k < 0) return 1003;
   KaSource src;
@@ -2039,8 +2068,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
 }
 
 template <class Real, class Index>
-int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
-                    const int32_t *list, FactorKernelArgs *args, DetClock *clock) {
+int factor_a_factorize(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
+                       const int32_t *list, FactorKernelArgs *args, DetClock *clock) {
   if (f == nullptr || d == nullptr || args == nullptr) return 1003;
   if (d->rows != f->m || k < 0 || (k > 0 && list == nullptr)) return 1003;
   // Every variable is checked before the record is touched.
@@ -2081,10 +2110,10 @@ void lu_release_factor_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *
 
 #define ZLV_KA_INSTANTIATE(R, I)                                                              \
   template void lu_release_factor_files<R, I>(ZLVENV *, LuFactorT<R, I> *, Allocator *);     \
-  template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,      \
-                                     FactorKernelArgs *, DetClock *);                          \
-  template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *, int32_t,    \
-                                     const int32_t *, FactorKernelArgs *, DetClock *);         \
+  template int factor_a_factorize<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,   \
+                                        FactorKernelArgs *, DetClock *);                       \
+  template int factor_a_factorize<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *, int32_t, \
+                                        const int32_t *, FactorKernelArgs *, DetClock *);      \
   template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);                \
   template int lu_lay_out_tail<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t, int64_t,        \
                                      int64_t, int64_t, int64_t, Allocator *, DetClock *);           \
