@@ -798,6 +798,51 @@ TEST(KernelAMode, ColumnModeWithSquareSetLeavesPivotsOnly) {
   }
 }
 
+// The pivot-ratio test of a basis: each threshold band refuses a ratio
+// above its bound only while u is below the band's limit.
+TEST(KernelAMode, PivotRatioBandsOfTheThreshold) {
+  struct Case {
+    double ratio, u;
+    int st;
+  } cases[] = {
+      {1e9, 0.01, 0},  {2e9, 0.05, ZLV_FACTOR_POOR},  {2e9, 0.1, 0},
+      {2e12, 0.4, ZLV_FACTOR_POOR}, {2e12, 0.5, 0},  {1e14, 0.99, ZLV_FACTOR_POOR},
+      {1e14, 0.9999899999, 0},
+  };
+  for (const Case &c : cases) {
+    // Diagonal 3 x 3 with pivots ratio, 1 and 1: the ratio is exact.
+    DenseMatrix b(3, 3);
+    b.at(0, 0) = c.ratio;
+    b.at(1, 1) = 1.0;
+    b.at(2, 2) = 1.0;
+    LuFactorDDim *f = nullptr;
+    EXPECT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, c.u)), c.st) << c.ratio << " " << c.u;
+    EXPECT_EQ(f->valid, c.st == 0 ? 1 : 0) << c.ratio << " " << c.u;
+    lu_record_free(nullptr, &f);
+  }
+}
+
+// A row file too large for the 32-bit counts ends the call with 9023
+// before anything is loaded; the ratio output still receives the ratio of
+// no pivots.
+TEST(KernelAMode, OverflowBeforeTheLoadReportsTheRatio) {
+  DenseMatrix b = random_sparse_basis(5, 2, 1);
+  ColumnStore cs(b);
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 5, 100, 1)), 0);
+  std::vector<int32_t> rd(5), pd(5);
+  double ratio = -1.0;
+  FactorKernelArgs args;
+  args.row_done = rd.data();
+  args.pos_done = pd.data();
+  args.pivot_ratio = &ratio;
+  args.rfilemul = 1e9;
+  EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_OVERFLOW);
+  EXPECT_EQ(ratio, 1.0);
+  EXPECT_EQ(f->valid, 0);
+  lu_record_free(nullptr, &f);
+}
+
 // A column set succeeds only when every row obtains a pivot: fewer
 // columns than rows, or a row mask that leaves a row out, end singular
 // (with the record kept under the mask); more columns than rows that span

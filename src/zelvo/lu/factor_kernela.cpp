@@ -1583,6 +1583,8 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   if (clock == nullptr) clock = detmt_dummy_clock();
   if (args->done_block == nullptr && (args->row_done == nullptr || args->pos_done == nullptr)) return 1003;
   const bool basis_mode = (args->column_mode == 0 && k == m && args->row_mask == nullptr);
+  // The pivot ratio is reported on every exit; one before any pivot is 1.
+  if (args->pivot_ratio != nullptr) *args->pivot_ratio = 1.0;
   // Singleton order from the growth of the solve work per update of the
   // previous factor (factor_nnz starts at its size figure minus m and the
   // updates add their etas and spikes): small growth favours row
