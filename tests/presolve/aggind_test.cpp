@@ -3,6 +3,8 @@
 // complements) and the group inequality of one binary's entries, abandoned
 // for equalities, one-sided groups and columns whose bounds straddle 0.
 #include "presolve/preind_fixture.h"
+#include "support/failalloc.h"
+#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -33,6 +35,67 @@ TEST_F(Agg, EqualBinariesShareOneColumn) {
   EXPECT_EQ(zs(), (std::vector<int>{2, 2}));
   ASSERT_EQ(nrows(), 2);
   EXPECT_EQ(rowtext(1), "-1*1 1*2 E 0");
+}
+
+TEST_F(Agg, ShortenedRowLeavesTheNextRowAsItWas) {
+  // Columns x, z, y, u, v: z - y = 0 empties row 0 in the copy; row 1,
+  // u + v = 1, must still read as two terms for the entry on u.
+  cols("CBBBB", {0, 0, 0, 0, 0}, {10, 1, 1, 1, 1});
+  row({1, 2}, {1, -1}, 'E', 0);
+  row({3, 4}, {1, 1}, 'E', 1);
+  entries_in({{1, 0, 1, 'L', 3, -1, ""}, {3, 0, 1, 'L', 4, -1, ""}});
+  aggind_aggregate(env, lp);
+  EXPECT_EQ(zs(), (std::vector<int>{2, -4}));
+  EXPECT_EQ(nrows(), 4);
+}
+
+TEST_F(Agg, LinkingRowThatCannotBeAddedLeavesTheEntry) {
+  // z - y = 0 with an entry on z: each allocation fails in turn. The entry
+  // moves to y only together with its linking row.
+  int failed = 0;
+  for (int64_t k = 1; k < 200; ++k) {
+    TearDown();
+    SetUp();
+    cols("CBB", {0, 0, 0}, {10, 1, 1});
+    row({1, 2}, {1, -1}, 'E', 0);
+    entries_in({{1, 0, 1, 'L', 3, -1, ""}});
+    Allocator *own = env->allocator;
+    zelvo_test::FailAllocator fa(k);
+    env->allocator = fa.get();
+    aggind_aggregate(env, lp);
+    env->allocator = own;
+    const bool moved = zs() != std::vector<int>{1};
+    if (fa.failures() == 0) {
+      EXPECT_TRUE(moved);
+      EXPECT_EQ(nrows(), 2);
+      break;
+    }
+    ++failed;
+    if (moved) {
+      EXPECT_EQ(zs(), (std::vector<int>{2})) << k;
+      ASSERT_EQ(nrows(), 2) << k;
+      EXPECT_EQ(rowtext(1), "-1*1 1*2 E 0") << k;
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+TEST_F(Agg, RowCopyReleasesTheDisableCache) {
+  cols("CBB", {0, 0, 0}, {10, 1, 1});
+  row({1, 2}, {1, -1}, 'E', 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  DisableList *rec = nullptr;
+  ASSERT_EQ(disable_create(env, lp, &rec), 0);
+  lp->lpdata->disable = rec;
+  ASSERT_EQ(disable_alloc_cache(env, lp), 0);
+  ASSERT_NE(rec->row_ends, nullptr);
+  int st = 0;
+  RowCopy *rc = preind_rowcopy_alloc(env, 1, 2, &st);
+  ASSERT_NE(rc, nullptr);
+  preind_rowcopy_fill(env, rc, lp);
+  EXPECT_EQ(rec->row_ends, nullptr);
+  EXPECT_EQ(rc->end[0] - rc->beg[0], 2);
+  preind_rowcopy_free(env, &rc);
 }
 
 TEST_F(Agg, InequalityPinsAnEntryTriggeredByOne) {

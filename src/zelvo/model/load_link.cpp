@@ -59,6 +59,9 @@ void load_link_dual_norms_invalidate(ZLVENV *env, ZLVLP *lp) {
 }
 void load_link_posmap_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(simplex_ops(), posmap_free, env, lp); }
 void load_link_disable_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(simplex_ops(), disable_free, env, lp); }
+void load_link_disable_free_cache(ZLVENV *env, ZLVLP *lp) {
+  LOAD_LINK_STEP(simplex_ops(), disable_free_cache, env, lp);
+}
 void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(barrier_ops(), free, env, lp); }
 void load_link_barrier_best_unscale(ZLVLP *lp, DetClock *clock) {
   LOAD_LINK_STEP(barrier_ops(), best_unscale, lp, clock);

@@ -65,6 +65,9 @@ struct LoadSimplexSlot {
   int (*disable_rows_resized)(ZLVENV *env, ZLVLP *lp);
   // The basis position map's entries (null without a map).
   int32_t *(*posmap)(const ZLVLP *lp);
+  // Releases the disable record's cache of row ends (before a row-wise
+  // copy of the matrix is built).
+  LoadLinkStep disable_free_cache;
 };
 // The barrier model (lp->barrier).
 struct LoadBarrierSlot {
@@ -275,6 +278,7 @@ int load_link_cache_sync(ZLVENV *env, ZLVLP *lp);
 // Model-data records.
 void load_link_objset_free(ZLVENV *env, ZLVLP *lp);
 void load_link_disable_free(ZLVENV *env, ZLVLP *lp);
+void load_link_disable_free_cache(ZLVENV *env, ZLVLP *lp);
 
 // Records of the problem, in the problem's release order.
 void load_link_qcdata_free(ZLVENV *env, ZLVLP *lp);

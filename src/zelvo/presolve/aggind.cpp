@@ -10,6 +10,7 @@
 #include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -69,7 +70,7 @@ int32_t resolve(const Agg &g, int32_t z, int32_t *state) {
 
 // Entry i's binary z becomes y (c = 0) or one minus y (c = 1); 1 when the
 // substitution and its linking row were made.
-int substitute(Agg &g, int32_t i, int32_t z, int32_t y, int c) {
+int aggind_substitute(Agg &g, int32_t i, int32_t z, int32_t y, int c) {
   int32_t st = c ? -1 : 1;
   const int32_t w = resolve(g, y, &st);
   c = st < 0 ? 1 : 0;
@@ -77,6 +78,18 @@ int substitute(Agg &g, int32_t i, int32_t z, int32_t y, int c) {
   LpData *d = g.lp->lpdata;
   if (d->ctype[w] == 'C') ++d->nonc_count;
   d->ctype[w] = 'B';
+  // The linking row goes in first: when it cannot be added, the entry, the
+  // map and the row copy stay as they were. Moved without the row, the
+  // entry would hang on a binary that nothing ties to z any more.
+  const int32_t ind[2] = {w, z};
+  const double val[2] = {1.0, c ? 1.0 : -1.0};
+  const double rhs = c ? 1.0 : 0.0;
+  const char sense = 'E';
+  const int64_t beg = 0;
+  if (constraints_link->mipbblin_addrows(g.env, g.lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr) != 0)
+    return 0;
+  // The new row lies past the copy's rows and is skipped below.
+  d = g.lp->lpdata;
   for (int64_t k = d->matbeg[z]; k < col_end(d, z); ++k) {
     const int32_t r = d->matind[k];
     if (r < 0 || r >= g.rc->rows) continue;
@@ -104,13 +117,6 @@ int substitute(Agg &g, int32_t i, int32_t z, int32_t y, int c) {
   g.set->indcol[i] = w;
   g.map[size_t(z)] = c ? -(w + 1) : w + 1;
   if (c) g.set->state[i] = -g.set->state[i];
-  const int32_t ind[2] = {w, z};
-  const double val[2] = {1.0, c ? 1.0 : -1.0};
-  const double rhs = c ? 1.0 : 0.0;
-  const char sense = 'E';
-  const int64_t beg = 0;
-  if (constraints_link->mipbblin_addrows(g.env, g.lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr) != 0)
-    return 0;
   --g.count[size_t(z)];
   return 1;
 }
@@ -132,8 +138,8 @@ int try_row(Agg &g, int32_t i, int32_t z, int32_t r) {
   const bool one_minus = std::fabs(rho - 1) < 1e-13 && std::fabs(q - 1) < 1e-13;
   const bool same = std::fabs(rho + 1) < 1e-13 && std::fabs(q) < 1e-13;
   if (sense == 'E') {
-    if (one_minus) return substitute(g, i, z, y, 1) ? 1 : 0;
-    if (same) return substitute(g, i, z, y, 0) ? 1 : 0;
+    if (one_minus) return aggind_substitute(g, i, z, y, 1) ? 1 : 0;
+    if (same) return aggind_substitute(g, i, z, y, 0) ? 1 : 0;
     return 0;
   }
   if (sense != 'L' && sense != 'G') return 0;
@@ -141,8 +147,8 @@ int try_row(Agg &g, int32_t i, int32_t z, int32_t r) {
   if (az < 0) sense = sense == 'L' ? 'G' : 'L';
   const bool by1 = g.set->state[i] == MIPIVAR_ACTIVE1;
   if ((by1 && sense != 'G') || (!by1 && sense != 'L')) return 0;
-  if (one_minus) return substitute(g, i, z, y, 1) ? 1 : 0;
-  if (same) return substitute(g, i, z, y, 0) ? 1 : 0;
+  if (one_minus) return aggind_substitute(g, i, z, y, 1) ? 1 : 0;
+  if (same) return aggind_substitute(g, i, z, y, 0) ? 1 : 0;
   return 0;
 }
 
@@ -165,7 +171,8 @@ RowCopy *preind_rowcopy_alloc(ZLVENV *env, int32_t rows, int64_t nonzeros, int *
   return rc;
 }
 
-void preind_rowcopy_fill(ZLVENV *, RowCopy *rc, ZLVLP *lp) {
+void preind_rowcopy_fill(ZLVENV *env, RowCopy *rc, ZLVLP *lp) {
+  load_link_disable_free_cache(env, lp);
   const LpData *d = lp->lpdata;
   const int32_t m = rc->rows;
   std::fill(rc->beg, rc->beg + m + 1, 0);
@@ -281,7 +288,7 @@ struct Dense {
 
 // The equality rows of column j, solved for x_j, turned into one inequality
 // over the other columns of each row; nonzero to abandon the group.
-int accumulate(const LpData *d, const RowCopy *rc, Dense &D, int32_t j, double delta, double b) {
+int preind_group_accumulate(const LpData *d, const RowCopy *rc, Dense &D, int32_t j, double delta, double b) {
   for (int64_t k = d->matbeg[j]; k < col_end(d, j); ++k) {
     const int32_t r = d->matind[k];
     if (r < 0 || r >= rc->rows || d->sense[r] != 'E') continue;
@@ -300,7 +307,7 @@ int accumulate(const LpData *d, const RowCopy *rc, Dense &D, int32_t j, double d
   return 0;
 }
 
-int group_inequality(ZLVENV *env, ZLVLP *lp, const RowCopy *rc, const IndicatorSet *set,
+int preind_group_inequality(ZLVENV *env, ZLVLP *lp, const RowCopy *rc, const IndicatorSet *set,
                      const int32_t *members, int32_t count, Dense &D1, Dense &D0) {
   const LpData *d = lp->lpdata;
   int st = 0;
@@ -314,7 +321,7 @@ int group_inequality(ZLVENV *env, ZLVLP *lp, const RowCopy *rc, const IndicatorS
     }
     const double delta = s == 'G' ? 1.0 : -1.0;
     Dense &D = set->state[e] == MIPIVAR_ACTIVE1 ? D1 : D0;
-    if (accumulate(d, rc, D, set->lincol[e], delta, set->rhs[e]) != 0) abandon = true;
+    if (preind_group_accumulate(d, rc, D, set->lincol[e], delta, set->rhs[e]) != 0) abandon = true;
   }
   if (!abandon && !D1.list.empty() && !D0.list.empty()) {
     const double R = std::max(D1.acc, D0.acc);
@@ -368,7 +375,7 @@ int aggind_group_stage(ZLVENV *env, ZLVLP *lp) {
     size_t q = p + 1;
     while (q < perm.size() && set->indcol[perm[q]] == set->indcol[perm[p]]) ++q;
     if (q - p >= 2)
-      st = group_inequality(env, lp, rc, set, perm.data() + p, int32_t(q - p), D1, D0);
+      st = preind_group_inequality(env, lp, rc, set, perm.data() + p, int32_t(q - p), D1, D0);
     p = q;
   }
   preind_rowcopy_free(env, &rc);

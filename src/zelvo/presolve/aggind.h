@@ -8,8 +8,10 @@
 
 #include "zelvo.h"
 
-// Row-wise copy of the problem's matrix over its working columns; the end
-// of row r is the start of row r + 1.
+// Row-wise copy of the problem's matrix over its working columns. Each row
+// keeps an end of its own: the substitution shortens rows in place, and an
+// end shared with the next row's start would pull the removed entries into
+// that row.
 struct RowCopy {
   int64_t *beg;   // rows + 1
   int64_t *end;   // per row: the end of its live entries

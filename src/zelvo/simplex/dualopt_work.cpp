@@ -355,6 +355,7 @@ constexpr LoadSimplexSlot kSimplexSlot = {
     disable_note_deleted_row_set,
     disable_rebuild_rowmap,
     build_position_map,
+    disable_free_cache,
 };
 
 }  // namespace
