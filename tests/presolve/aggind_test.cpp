@@ -49,35 +49,45 @@ TEST_F(Agg, ShortenedRowLeavesTheNextRowAsItWas) {
   EXPECT_EQ(nrows(), 4);
 }
 
-TEST_F(Agg, LinkingRowThatCannotBeAddedLeavesTheEntry) {
-  // z - y = 0 with an entry on z: each allocation fails in turn. The entry
-  // moves to y only together with its linking row.
-  int failed = 0;
-  for (int64_t k = 1; k < 200; ++k) {
-    TearDown();
-    SetUp();
-    cols("CBB", {0, 0, 0}, {10, 1, 1});
-    row({1, 2}, {1, -1}, 'E', 0);
-    entries_in({{1, 0, 1, 'L', 3, -1, ""}});
-    Allocator *own = env->allocator;
-    zelvo_test::FailAllocator fa(k);
-    env->allocator = fa.get();
-    aggind_aggregate(env, lp);
-    env->allocator = own;
-    const bool moved = zs() != std::vector<int>{1};
-    if (fa.failures() == 0) {
-      EXPECT_TRUE(moved);
-      EXPECT_EQ(nrows(), 2);
-      break;
+TEST_F(Agg, LinkingRowThatCannotBeAddedLeavesTheModel) {
+  // z - y = 0 and z + y = 1 with an entry on z; each allocation fails in
+  // turn. The entry moves only together with its linking row, and a link
+  // that cannot be added leaves no row behind (an empty z + y = 1 would
+  // read 0 = 1).
+  struct Link {
+    double ay, rhs;
+    int moved_to;
+    const char *row;
+  };
+  for (const Link &l : {Link{-1, 0, 2, "-1*1 1*2 E 0"}, Link{1, 1, -2, "1*1 1*2 E 1"}}) {
+    SCOPED_TRACE(l.row);
+    int failed = 0;
+    for (int64_t k = 1; k < 200; ++k) {
+      TearDown();
+      SetUp();
+      cols("CBB", {0, 0, 0}, {10, 1, 1});
+      row({1, 2}, {1, l.ay}, 'E', l.rhs);
+      entries_in({{1, 0, 1, 'L', 3, -1, ""}});
+      Allocator *own = env->allocator;
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      aggind_aggregate(env, lp);
+      env->allocator = own;
+      const bool moved = zs() != std::vector<int>{1};
+      if (fa.failures() == 0) {
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(nrows(), 2);
+        break;
+      }
+      ++failed;
+      ASSERT_EQ(nrows(), moved ? 2 : 1) << k;
+      if (moved) {
+        EXPECT_EQ(zs(), (std::vector<int>{l.moved_to})) << k;
+        EXPECT_EQ(rowtext(1), l.row) << k;
+      }
     }
-    ++failed;
-    if (moved) {
-      EXPECT_EQ(zs(), (std::vector<int>{2})) << k;
-      ASSERT_EQ(nrows(), 2) << k;
-      EXPECT_EQ(rowtext(1), "-1*1 1*2 E 0") << k;
-    }
+    EXPECT_GT(failed, 0);
   }
-  EXPECT_GT(failed, 0);
 }
 
 TEST_F(Agg, RowCopyReleasesTheDisableCache) {

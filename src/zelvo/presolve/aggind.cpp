@@ -12,6 +12,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -51,6 +52,7 @@ struct Agg {
   std::vector<double> rhs;
   std::vector<int32_t> map;    // 0 none, k+1 column k, -(k+1) one minus column k
   std::vector<int64_t> count;  // occurrences per column
+  bool failed = false;         // a linking row could not be added
 };
 
 // Follows the map from z; every complement step flips *state.
@@ -86,8 +88,15 @@ int aggind_substitute(Agg &g, int32_t i, int32_t z, int32_t y, int c) {
   const double rhs = c ? 1.0 : 0.0;
   const char sense = 'E';
   const int64_t beg = 0;
-  if (constraints_link->mipbblin_addrows(g.env, g.lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr) != 0)
+  const int32_t rows0 = query_numrows(g.env, g.lp);
+  if (constraints_link->mipbblin_addrows(g.env, g.lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr) != 0) {
+    // The row can stay behind without its entries, and w + z = 1 would then
+    // read 0 = 1: it is deleted again, and the failure ends the stage.
+    const int32_t rows1 = query_numrows(g.env, g.lp);
+    if (rows1 > rows0) uchange_delrows(g.env, g.lp, rows0, rows1 - 1);
+    g.failed = true;
     return 0;
+  }
   // The new row lies past the copy's rows and is skipped below.
   d = g.lp->lpdata;
   for (int64_t k = d->matbeg[z]; k < col_end(d, z); ++k) {
@@ -211,7 +220,7 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
   LpData *d = lp->lpdata;
   IndicatorSet *set = d->indset;
   if (set == nullptr || d->ctype == nullptr) return;
-  Agg g{env, lp, set, nullptr, {}, {}, {}};
+  Agg g{env, lp, set, nullptr, {}, {}, {}, false};
   const int32_t n = d->cols;
   g.count.assign(size_t(n), 0);
   for (int32_t j = 0; j < n; ++j) g.count[size_t(j)] = col_end(d, j) - d->matbeg[j];
@@ -239,7 +248,7 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
   g.rc = preind_rowcopy_alloc(env, d->rows, matrix_extent(d), &st);
   if (g.rc == nullptr) return;
   preind_rowcopy_fill(env, g.rc, lp);
-  for (int32_t i = 0; i < set->count; ++i) {
+  for (int32_t i = 0; i < set->count && !g.failed; ++i) {
     int32_t state = set->state[i];
     int32_t z = resolve(g, set->indcol[i], &state);
     set->indcol[i] = z;
@@ -251,7 +260,7 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
       const int32_t r = d->matind[k];
       if (r < 0 || r >= g.rc->rows) continue;
       const int t = try_row(g, i, z, r);
-      if (t != 0) break;
+      if (t != 0 || g.failed) break;
     }
   }
   for (int32_t i = 0; i < set->count; ++i) {
