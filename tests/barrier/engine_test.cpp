@@ -202,6 +202,112 @@ TEST(Engine, RankOneColumnKeepsAPivotItsWeightNeverReached) {
   EXPECT_EQ(y[r1], 1.0);
 }
 
+// Three rows with unit sparse columns and three dense columns of a problem
+// in cone form: column 3 stands for its cone (replacement vector (0, 1, 1)
+// with weight 1, itself with weight -0.25), column 4 carries its own cone
+// weight 2, column 5 the weight 0.5 of the cone it belongs to. The solve
+// must invert exactly that matrix.
+TEST(Engine, ConeFormDenseColumnsTakeTheConeWeights) {
+  const int32_t m = 3, n = 6;
+  std::vector<double> coneweight(size_t(m + n), 0.0), coneweight2(size_t(n), 0.0);
+  std::vector<int32_t> colmap = {0, 1, 2, ~3, 4, ~1}, altcnt(size_t(n), 0);
+  std::vector<int32_t> altrows = {1, 2};
+  std::vector<double> altvals = {1.0, 1.0};
+  std::vector<int32_t *> altidx(size_t(n), nullptr);
+  std::vector<double *> altval(size_t(n), nullptr);
+  coneweight[4] = 2.0;
+  coneweight2[3] = 0.25;
+  coneweight2[1] = 0.5;
+  altcnt[3] = 2;
+  altidx[3] = altrows.data();
+  altval[3] = altvals.data();
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(m, {{{0, 1.0}}, {{1, 1.0}}, {{2, 1.0}}, {{0, 1.0}, {1, 1.0}},
+                               {{0, 1.0}, {2, 1.0}}, {{1, 1.0}, {2, 1.0}}},
+                           false),
+            0);
+  BarrierProblem *bp = s.bp();
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 3, 0, 3, 0), 0);
+  DenseColumns *dc = s.model->dense;
+  for (int32_t q = 0; q < 3; ++q) {
+    dc->updcols[q] = 3 + q;
+    dc->colmark[3 + q] = 2;
+  }
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, m, m, 4, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+  for (int32_t k = 0; k < m; ++k) s.f()->perm[k] = s.f()->iperm[k] = k;
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  std::vector<int32_t> work(size_t(m) + 1);
+  barorder_invperm(m, s.f()->perm, barwork_theta(s.model->work) + bp->ncols, work.data(), nullptr);
+  barorder_permute(s.env, bp, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  BarrierWork *w = s.model->work;
+  bp->conemode = 2;
+  bp->colmap = colmap.data();
+  w->coneweight = coneweight.data();
+  w->coneweight2 = coneweight2.data();
+  w->altcnt = altcnt.data();
+  w->altidx = altidx.data();
+  w->altval = altval.data();
+  ASSERT_EQ(barengin_factor(s.env, s.model), 0);
+  EXPECT_EQ(s.f()->nupdates, 4);
+  // M x for x = (1, -2, 3), term by term.
+  const double x[3] = {1.0, -2.0, 3.0};
+  const double a3[3] = {1, 1, 0}, a4[3] = {1, 0, 1}, a5[3] = {0, 1, 1}, alt[3] = {0, 1, 1};
+  auto dot = [&](const double *u) { return u[0] * x[0] + u[1] * x[1] + u[2] * x[2]; };
+  double b[3], y[3] = {};
+  for (int32_t i = 0; i < m; ++i)
+    b[i] = x[i] + alt[i] * dot(alt) - 0.25 * a3[i] * dot(a3) + 2.0 * a4[i] * dot(a4) +
+           0.5 * a5[i] * dot(a5);
+  ASSERT_EQ(barengin_solve(s.env, s.model, y, b), 0);
+  for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(y[i], x[i], 1e-12) << i;
+  // Without the cone weights the columns cannot be weighted.
+  w->coneweight = nullptr;
+  EXPECT_EQ(barengin_factor(s.env, s.model), 1004);
+  bp->conemode = 0;
+  bp->colmap = nullptr;
+  w->coneweight2 = nullptr;
+  w->altcnt = nullptr;
+  w->altidx = nullptr;
+  w->altval = nullptr;
+}
+
+// Row 0 holds no entry, so its pivot is 0 with a zero diagonal: a
+// significant entry there is divided by 1e-8, a zero one stays 0, and only
+// a flag of 1 turns into 2 when the entry is significant.
+TEST(Engine, ZeroPivotRuleAndTheConsistencyFlag) {
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(2, {{{1, 1.0}}}, false), 0);
+  BarrierProblem *bp = s.bp();
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, 2, 2, 0, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), nullptr), 0);
+  for (int32_t k = 0; k < 2; ++k) s.f()->perm[k] = s.f()->iperm[k] = k;
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  std::vector<int32_t> work(3);
+  barorder_invperm(2, s.f()->perm, barwork_theta(s.model->work) + bp->ncols, work.data(), nullptr);
+  barorder_permute(s.env, bp, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  ASSERT_EQ(barengin_factor(s.env, s.model), 0);
+  ASSERT_EQ(s.f()->pivots[0], 0.0);
+  struct Case {
+    double b0;
+    int32_t flag_in, flag_out;
+    double y0;
+  };
+  const Case cases[] = {{1.0, 1, 2, 1e8}, {0.0, 1, 1, 0.0}, {1.0, 0, 0, 1e8}, {1.0, 3, 3, 1e8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.b0 + 10 * c.flag_in);
+    double b[2] = {c.b0, 2.0}, y[2] = {};
+    int32_t flag = c.flag_in;
+    ASSERT_EQ(barengin_solve_check(s.env, s.model, y, b, &flag), 0);
+    EXPECT_EQ(flag, c.flag_out);
+    EXPECT_DOUBLE_EQ(y[0], c.y0);
+    EXPECT_DOUBLE_EQ(y[1], 2.0);
+  }
+}
+
 TEST(Engine, RankOneFactorSolves) {
   // L = I + strictly lower part p_a * beta_b over positions {1, 3, 4}.
   const int32_t pos[3] = {1, 3, 4};

@@ -212,6 +212,34 @@ void scatter_column(const BarrierModel *model, int32_t j, double *v) {
   }
 }
 
+// In cone form a dense column's weight comes from the cone scaling: the
+// column's own weight, or its cone's weight when it belongs to one; a column
+// that stands for its cone adds its replacement vector and itself. The
+// columns go one by one, in list order.
+int add_cone_form_columns(ZLVENV *env, BarrierModel *model) {
+  const DenseColumns *dc = model->dense;
+  const BarrierProblem *bp = model->problem;
+  BarrierWork *w = model->work;
+  if (bp->colmap == nullptr || w == nullptr || w->coneweight == nullptr || w->coneweight2 == nullptr)
+    return 1004;
+  const int32_t n = bp->ncols;
+  for (int32_t k = 0; k < dc->nupd; ++k) {
+    const int32_t a = dc->updcols[k];
+    if (a < 0 || a >= n) return 1003;
+    const int32_t e = bp->colmap[a];
+    int st = 0;
+    if (e == ~a) {
+      st = barupd_add_cone_column(env, model, a);
+    } else {
+      if (e < 0 && ~e >= n) return 1003;
+      const double weight = e >= 0 ? w->coneweight[a] : w->coneweight2[~e];
+      st = barupd_add_column(env, model, a, barwork_scratch(w), weight);
+    }
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
 // The dense columns' rank-one factors, a group of columns at a time: the L solves
 // and the factors made before the group do not depend on the group's own
 // factors, so the group's columns pass through them together; inside it
@@ -219,6 +247,7 @@ void scatter_column(const BarrierModel *model, int32_t j, double *v) {
 // sees the same operations in the same order as when added one by one.
 int add_dense_columns(ZLVENV *env, BarrierModel *model) {
   const DenseColumns *dc = model->dense;
+  if (model->problem->conemode == 2) return add_cone_form_columns(env, model);
   SparseFactor *f = model->factor;
   const double *theta = barwork_theta(model->work);
   const int32_t N = f->order;
@@ -269,6 +298,31 @@ int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double x) {
 int barupd_add_column(ZLVENV *env, BarrierModel *model, int32_t j, double *scratch, double weight) {
   scatter_column(model, j, scratch);
   return barupd_add_vector(env, model, scratch, weight);
+}
+
+int barupd_add_cone_column(ZLVENV *env, BarrierModel *model, int32_t a) {
+  BarrierWork *w = model->work;
+  if (w == nullptr || w->altcnt == nullptr || w->altidx == nullptr || w->altval == nullptr ||
+      w->coneweight2 == nullptr)
+    return 1004;
+  const BarrierProblem *bp = model->problem;
+  if (a < 0 || a >= bp->ncols) return 1003;
+  const SparseFactor *f = model->factor;
+  const int32_t N = f->order;
+  double *v = barwork_scratch(w);
+  for (int32_t i = 0; i < N; ++i) v[i] = 0.0;
+  const bool mode2 = rows_unpermuted(model);
+  const int32_t len = w->altcnt[a];
+  if (len > 0 && (w->altidx[a] == nullptr || w->altval[a] == nullptr)) return 1004;
+  for (int32_t q = 0; q < len; ++q) {
+    const int32_t r = w->altidx[a][q];
+    if (r < 0 || r >= (mode2 ? bp->rows : N)) return 1003;
+    v[mode2 ? f->iperm[r] : r] = w->altval[a][q];
+  }
+  int st = barupd_add_vector(env, model, v, 1.0);
+  if (st != 0) return st;
+  scatter_column(model, a, v);
+  return barupd_add_vector(env, model, v, -w->coneweight2[a]);
 }
 
 int barengin_solve(ZLVENV *env, BarrierModel *model, double *out, const double *in) {

@@ -21,6 +21,9 @@ int barengin_forward(ZLVENV *env, SparseFactor *f, double *v);
 // a product-form rank-one factor.
 int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double weight);
 int barupd_add_column(ZLVENV *env, BarrierModel *model, int32_t j, double *scratch, double weight);
+// A cone column's two rank-one factors: its replacement vector with weight
+// 1, then column a of A with weight -coneweight2[a].
+int barupd_add_cone_column(ZLVENV *env, BarrierModel *model, int32_t a);
 int barengin_solve2(ZLVENV *env, BarrierModel *model, double *out1, const double *in1,
                     double *out2, const double *in2);
 struct FactorRequest;
