@@ -4,6 +4,7 @@
 // for equalities, one-sided groups and columns whose bounds straddle 0.
 #include "presolve/preind_fixture.h"
 #include "support/failalloc.h"
+#include "support/newfault.h"
 #include "zelvo/simplex/disable.h"
 
 namespace {
@@ -87,6 +88,47 @@ TEST_F(Agg, LinkingRowThatCannotBeAddedLeavesTheModel) {
       }
     }
     EXPECT_GT(failed, 0);
+  }
+}
+
+TEST_F(Agg, WorkArraysThatCannotBeHadEndTheStages) {
+  // Entries on z and y with z - y = 0, and then a group of two entries on
+  // y: each standard allocation of either stage fails in turn. Nothing
+  // leaves through the caller; the group stage answers 1001 or adds its
+  // row -x3 <= 3.
+  for (int stage = 0; stage < 2; ++stage) {
+    SCOPED_TRACE(stage);
+    bool fired = true;
+    for (long k = 0; fired && k < 100; ++k) {
+      TearDown();
+      SetUp();
+      cols("CBBC", {0, 0, 0, 0}, {10, 1, 1, 10});
+      row({1, 2}, {1, -1}, 'E', 0);
+      row({0, 3}, {1, 1}, 'E', 4);
+      entries_in({{1, 0, 1, 'L', 3, -1, ""}, {2, 0, -1, 'G', 1, -1, ""}});
+      if (stage == 1) aggind_aggregate(env, lp);
+      int st = 0;
+      EXPECT_NO_THROW(st = newfault::armed_call(k, [&] {
+                        if (stage == 0) {
+                          aggind_aggregate(env, lp);
+                          return 0;
+                        }
+                        return aggind_group_stage(env, lp);
+                      }))
+          << k;
+      fired = newfault::fired();
+      // An allocation that a lower layer can do without leaves the row in.
+      if (st == 1001) {
+        EXPECT_TRUE(fired) << k;
+      } else if (stage == 0) {
+        EXPECT_EQ(nrows(), entries()[0].z == 2 ? 3 : 2) << k;
+      } else {
+        EXPECT_EQ(st, 0) << k;
+        ASSERT_EQ(nrows(), 4) << k;
+        EXPECT_EQ(rowtext(3), "-1*3 L 3") << k;
+      }
+    }
+    EXPECT_FALSE(fired);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -215,7 +216,9 @@ static int64_t matrix_extent(const LpData *d) {
   return e;
 }
 
-void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
+namespace {
+
+void aggregate(ZLVENV *env, ZLVLP *lp, RowCopy **copy) {
   if (cache_sync_lp(env, lp) != 0) return;
   LpData *d = lp->lpdata;
   IndicatorSet *set = d->indset;
@@ -247,6 +250,7 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
   int st = 0;
   g.rc = preind_rowcopy_alloc(env, d->rows, matrix_extent(d), &st);
   if (g.rc == nullptr) return;
+  *copy = g.rc;
   preind_rowcopy_fill(env, g.rc, lp);
   for (int32_t i = 0; i < set->count && !g.failed; ++i) {
     int32_t state = set->state[i];
@@ -268,7 +272,20 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
     set->indcol[i] = resolve(g, set->indcol[i], &state);
     set->state[i] = state;
   }
-  preind_rowcopy_free(env, &g.rc);
+}
+
+}  // namespace
+
+void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
+  // The work arrays are vectors, all taken before the first substitution: a
+  // failed allocation ends the stage quietly instead of leaving through the
+  // caller.
+  RowCopy *copy = nullptr;
+  try {
+    aggregate(env, lp, &copy);
+  } catch (const std::bad_alloc &) {
+  }
+  preind_rowcopy_free(env, &copy);
 }
 
 namespace {
@@ -362,7 +379,9 @@ int preind_group_inequality(ZLVENV *env, ZLVLP *lp, const RowCopy *rc, const Ind
 
 }  // namespace
 
-int aggind_group_stage(ZLVENV *env, ZLVLP *lp) {
+namespace {
+
+int group_stage(ZLVENV *env, ZLVLP *lp, RowCopy **copy) {
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   const LpData *d = lp->lpdata;
@@ -370,6 +389,7 @@ int aggind_group_stage(ZLVENV *env, ZLVLP *lp) {
   if (set == nullptr || set->count < 2) return 0;
   RowCopy *rc = preind_rowcopy_alloc(env, d->rows, matrix_extent(d), &st);
   if (rc == nullptr) return 1001;
+  *copy = rc;
   preind_rowcopy_fill(env, rc, lp);
   Dense D1, D0;
   D1.v.assign(size_t(d->cols), 0);
@@ -387,6 +407,22 @@ int aggind_group_stage(ZLVENV *env, ZLVLP *lp) {
       st = preind_group_inequality(env, lp, rc, set, perm.data() + p, int32_t(q - p), D1, D0);
     p = q;
   }
-  preind_rowcopy_free(env, &rc);
+  return st;
+}
+
+}  // namespace
+
+int aggind_group_stage(ZLVENV *env, ZLVLP *lp) {
+  // The work arrays are vectors: a failed allocation ends the stage with
+  // 1001 instead of leaving through the caller (rows of earlier groups
+  // stay).
+  RowCopy *copy = nullptr;
+  int st = 0;
+  try {
+    st = group_stage(env, lp, &copy);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  preind_rowcopy_free(env, &copy);
   return st;
 }
