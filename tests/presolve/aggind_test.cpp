@@ -132,6 +132,27 @@ TEST_F(Agg, WorkArraysThatCannotBeHadEndTheStages) {
   }
 }
 
+TEST_F(Agg, RangeColumnBesideAnSosMemberIsLeftAlone) {
+  // z in a ranged row of its own and in an SOS with y: the row copy holds
+  // z and the row's range column, which has no occurrence count. The entry
+  // stays on z and no row is added.
+  cols("CBB", {0, 0, 0}, {10, 1, 1});
+  row({1}, {1}, 'R', 0);
+  const int r0 = 0;
+  const double range = 1;
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &r0, &range), 0);
+  const char type = '1';
+  const ZLVNNZ beg = 0;
+  const int members[2] = {1, 2};
+  const double weights[2] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, &type, &beg, members, weights, nullptr), 0);
+  entries_in({{1, 0, 1, 'L', 3, -1, ""}});
+  ASSERT_GT(lp->lpdata->wcols, lp->lpdata->cols);
+  aggind_aggregate(env, lp);
+  EXPECT_EQ(zs(), (std::vector<int>{1}));
+  EXPECT_EQ(nrows(), 1);
+}
+
 TEST_F(Agg, RowCopyReleasesTheDisableCache) {
   cols("CBB", {0, 0, 0}, {10, 1, 1});
   row({1, 2}, {1, -1}, 'E', 0);

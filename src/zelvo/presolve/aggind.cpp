@@ -139,6 +139,9 @@ int try_row(Agg &g, int32_t i, int32_t z, int32_t r) {
   if (pz < 0) return 0;
   const int64_t py = pz == rc->beg[r] ? rc->beg[r] + 1 : rc->beg[r];
   const int32_t y = rc->ind[py];
+  // The copy holds the range columns of ranged rows too; they have no count
+  // (and are no binaries).
+  if (y < 0 || y >= int32_t(g.count.size())) return 0;
   const double az = rc->val[pz], ay = rc->val[py];
   if (g.count[size_t(z)] == kSosMark && g.count[size_t(y)] == kSosMark) return -1;
   if (std::fabs(az) < 1e-13 || std::fabs(ay) < 1e-13) return 0;
