@@ -365,8 +365,8 @@ class SocpNormal : public SocpScale {
   // assembled through the plan against the column form (the same matrix
   // without the rows' 1e-10 shift), then the extended system's solve
   // against the exact product.
-  void check_carried() {
-    build(5, 4, 1);
+  void check_carried(int k = 5) {
+    build(k, 4, 1);
     const int dense = ZLVgetnumcols(env, lp) - 1;
     const double rhs = 0.5, val = 0.8;
     const ZLVNNZ beg = 0;
@@ -460,6 +460,15 @@ class SocpNormal : public SocpScale {
       }
     }
     EXPECT_TRUE(sawcarried);
+    if (k > kSocpBigConePattern) {
+      // The big cone's correction is not set up beside carried columns:
+      // the extended system is refined against the exact product instead.
+      ASSERT_EQ(barengin_factor(env, model), 0);
+      ASSERT_EQ(socpopt_big_cones_setup(env, model), 0);
+      for (int32_t i = 0; i < m; ++i) inv[size_t(fac->perm[i])] = i;
+      barorder_permute(env, bp, inv.data(), work.data());
+      return;
+    }
     // (M + 1e-10 I) y = r through the extended system, M = A W^2 A' with
     // the carried column; the pinned row's pivot is the shift alone, so
     // the solve is refined against the exact product of M, as the barrier
@@ -505,5 +514,8 @@ TEST_F(SocpNormal, ManyDenseColumnsThroughTheGroupProduct) {
   EXPECT_EQ(groups, 1);
 }
 TEST_F(SocpNormal, CarriedDenseColumnThroughTheSupernodePlan) { check_carried(); }
+// Beside a big cone (its head takes +d in the factor) the column form of a
+// carried column gives the head the same weight.
+TEST_F(SocpNormal, CarriedDenseColumnBesideABigCone) { check_carried(kSocpBigConePattern + 20); }
 
 }  // namespace

@@ -12,6 +12,17 @@
 
 namespace {
 
+// Weight of column j in the normal matrix: its squared scaling, or for a
+// member of a cone the head scalar, negated for the head itself. Members
+// of a big cone all take +d: the head's -2d a_h a_h' goes with the cone's
+// low-rank correction of the solves.
+double member_weight(const SocpWork *sw, const int32_t *cmap, int32_t j) {
+  if (cmap == nullptr || cmap[j] >= 0) return sw->w[j];
+  const int32_t h = ~cmap[j];
+  const double d = sw->cd[h];
+  return h == j && !(sw->headbig != nullptr && sw->headbig[h]) ? -d : d;
+}
+
 // Column c of the factored matrix when dense columns are carried as extra
 // unknowns: row m + g is carried column g with -1 on its diagonal and
 // sqrt(w_j) a_ij beside its rows; carried columns stay out of the sums. In
@@ -47,14 +58,7 @@ void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *cl
   for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
     const int32_t j = rc->rowcol[q];
     if (dc->colmark[j] != 0) continue;
-    double coef;
-    if (cmap == nullptr || cmap[j] >= 0) {
-      coef = sw->w[j];
-    } else {
-      const int32_t h = ~cmap[j];
-      coef = h == j ? -sw->cd[h] : sw->cd[h];
-    }
-    const double g = coef * bp->colval[rc->rowpos[q]];
+    const double g = member_weight(sw, cmap, j) * bp->colval[rc->rowpos[q]];
     for (int64_t r = bp->colbeg[j]; r < bp->colend[j]; ++r) {
       const int32_t p = at(bp->rowind[r]);
       if (p >= c) v[p] += bp->colval[r] * g;
@@ -98,18 +102,7 @@ void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *c
   for (int64_t q = rc->rowbeg[k]; q < rc->rowbeg[k + 1]; ++q) {
     const int32_t j = rc->rowcol[q];
     const int64_t p = rc->rowpos[q], end = bp->colend[j];
-    double coef;
-    if (cmap == nullptr || cmap[j] >= 0) {
-      coef = sw->w[j];
-    } else {
-      // Member of a cone: the head scalar, negated for the head itself.
-      // Members of a big cone all take +d: the head's -2d a_h a_h' goes with
-      // the cone's low-rank correction.
-      const int32_t h = ~cmap[j];
-      const double d = sw->cd[h];
-      coef = h == j && !(sw->headbig != nullptr && sw->headbig[h]) ? -d : d;
-    }
-    const double g = coef * bp->colval[p];
+    const double g = member_weight(sw, cmap, j) * bp->colval[p];
     v[k] += bp->colval[p] * g;
     for (int64_t r = p + 1; r < end; ++r) v[bp->rowind[r]] += bp->colval[r] * g;
     work += uint64_t(end - p);
@@ -276,17 +269,7 @@ void socpadat_cones(CholeskyEngine *e, int32_t f, int32_t c, int32_t s, const in
     bool cleared = false;
     for (int64_t k = plan->colsegbeg[P]; k < plan->colsegbeg[P + 1]; ++k) {
       const int32_t j = plan->colsegcol[k];
-      double x;
-      if (cmap == nullptr || cmap[j] >= 0) {
-        x = sw->w[j];
-      } else {
-        // Member of a cone: the head scalar, negated for the head itself.
-        // Members of a big cone all take +d: the head's -2d a_h a_h' goes
-        // with the cone's low-rank correction.
-        const int32_t h = ~cmap[j];
-        const double d = sw->cd[h];
-        x = h == j && !(sw->headbig != nullptr && sw->headbig[h]) ? -d : d;
-      }
+      const double x = member_weight(sw, cmap, j);
       int32_t g = G > 0 ? plan->dcolidx[j] : -1;
       if (g >= 0 && plan->colsegend[k] < bp->colend[j] && !cleared) {
         std::memset(S, 0, size_t(s) * size_t(ld) * sizeof(double));

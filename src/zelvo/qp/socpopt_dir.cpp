@@ -463,7 +463,10 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
 int socpopt_big_cones_setup(ZLVENV *env, BarrierModel *model) {
   const BarrierProblem *bp = model->problem;
   SocpWork *sw = model->work->socp;
-  if (sw->nbig == 0) return 0;
+  // Beside carried dense columns the normal solves go through the extended
+  // system and are refined against the exact product; the correction is
+  // not used there, and its solves would need vectors of the extended order.
+  if (sw->nbig == 0 || socpopt_carried(model) > 0) return 0;
   DetClock *clk = barinit_clock(env);
   const int32_t m = bp->rows, B2 = 2 * sw->nbig;
   std::fill(sw->U, sw->U + int64_t(B2) * m, 0.0);
@@ -508,7 +511,7 @@ int socpopt_msolve(ZLVENV *env, BarrierModel *model, double *out, const double *
   int st = barengin_solve(env, model, out, in);
   if (st != 0) return st;
   SocpWork *sw = model->work->socp;
-  if (sw == nullptr || sw->nbig == 0) return 0;
+  if (sw == nullptr || sw->nbig == 0 || socpopt_carried(model) > 0) return 0;
   DetClock *clk = barinit_clock(env);
   const int32_t m = model->problem->rows, B2 = 2 * sw->nbig;
   double small[64];
