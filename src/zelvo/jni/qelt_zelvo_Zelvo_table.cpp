@@ -740,6 +740,8 @@ ZPS(NETsolution, ST, ENV, NET, INTS(1), DBLS(1), DBLS(NARCS), DBLS(NNODES), DBLS
 ZPS(NETwriteprob, ST, ENV, NET, TEXTIN, TEXTIN)
 
 // ---- quadratic objective and constraints ----
+// A count or surplus written into an int[] needs no element, as in the
+// environment natives; a double[] or byte[] must hold its value.
 ZPS(addqconstr, ST, ENV, LP, INT, INT, DBL, INT, INTS(a2), DBLS(a2), INTS(a3), INTS(a3), DBLS(a3), STR)
 ZPS(chgqpcoef, ST, ENV, LP, INT, INT, DBL)
 ZPS(copyqpsep, ST, ENV, LP, DBLS(NCOLS))
@@ -748,13 +750,13 @@ ZPS(delqconstrs, ST, ENV, LP, INT, INT)
 ZPS(getnumqconstrs, ST, VENV, VLP)
 ZPS(getnumqpnz, ST, VENV, VLP)
 ZPS(getnumquad, ST, VENV, VLP)
-ZPS(getqconstr, ST, ENV, LP, INTS(1), INTS(1), DBLS(1), BYTES(1), INTS(a8), DBLS(a8), INT, INTS(1), INTS(a13), INTS(a13), DBLS(a13), INT, INTS(1), INT)
-ZPS(getqconstrdslack, ST, ENV, LP, INT, INTS(1), INTS(a6), DBLS(a6), INT, INTS(1))
-ZPS(getqconstrindex, ST, ENV, LP, STR, INTS(1))
+ZPS(getqconstr, ST, ENV, LP, INTS(0), INTS(0), DBLS(1), BYTES(1), INTS(a8), DBLS(a8), INT, INTS(0), INTS(a13), INTS(a13), DBLS(a13), INT, INTS(0), INT)
+ZPS(getqconstrdslack, ST, ENV, LP, INT, INTS(0), INTS(a6), DBLS(a6), INT, INTS(0))
+ZPS(getqconstrindex, ST, ENV, LP, STR, INTS(0))
 ZPS(getqconstrinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
 ZPS(getqconstrslack, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
 ZPS(getqpcoef, ST, ENV, LP, INT, INT, DBLS(1))
-ZPS(getquad, ST, ENV, LP, INTS(1), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(1), INT, INT)
+ZPS(getquad, ST, ENV, LP, INTS(0), INTS(RANGE(a8, a9)), INTS(a6), DBLS(a6), INT, INTS(0), INT, INT)
 ZPS(getxqxax, ST, ENV, LP, DBLS(RANGE(a3, a4)), INT, INT)
 ZPS(qconstrslackfromx, ST, ENV, LP, DBLS(NCOLS), DBLS(NQCS))
 ZPS(qpdjfrompi, ST, ENV, LP, DBLS(NROWS), DBLS(NCOLS), DBLS(NCOLS))

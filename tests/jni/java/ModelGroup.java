@@ -102,6 +102,24 @@ public class ModelGroup {
     Check.eq("getqconstr all null", Zelvo.ZLVgetqconstr(env, lp, null, null, null, null, null, null, 0, null,
         null, null, null, 0, null, 0), Zelvo.ZLVSgetqconstr(env, lp, null, null, null, null, null, null, 0,
         null, null, null, null, 0, null, 0));
+
+    // A single count or surplus written into an empty int[] goes into the
+    // bridge's room for one value and does not come back: the export runs
+    // and answers as with a one-element array.
+    int[] none = new int[0], qrow = {-1, -1}, qcol = {-1, -1};
+    double[] rhs = {0}, qval = {0, 0};
+    byte[] sense = {0};
+    Check.eq("getqconstr, counts and surpluses into empty arrays", 0, Zelvo.ZLVgetqconstr(env, lp, none, none,
+        rhs, sense, null, null, 0, none, qrow, qcol, qval, 2, none, 0));
+    Check.yes("the constraint read", rhs[0] == 4.0 && sense[0] == 'L' && qrow[1] == 1 && qcol[1] == 1);
+    Check.eq("getquad sizing into empty arrays", 1207, Zelvo.ZLVgetquad(env, lp, none, beg, null, null, 0, none,
+        0, 2));
+    Check.eq("S getquad sizing into empty arrays", 1207, Zelvo.ZLVSgetquad(env, lp, none, beg, null, null, 0,
+        none, 0, 2));
+    Check.eq("getqconstrindex into an empty array", 0, Zelvo.ZLVgetqconstrindex(env, lp, "disc", none));
+    Check.eq("getqconstrdslack into empty arrays",
+        Zelvo.ZLVgetqconstrdslack(env, lp, 0, new int[1], null, null, 0, new int[1]),
+        Zelvo.ZLVgetqconstrdslack(env, lp, 0, none, null, null, 0, none));
     Check.free(env, lp);
   }
 
