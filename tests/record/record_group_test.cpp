@@ -772,6 +772,22 @@ TEST_F(Groups, MipStartTypeAndOrderRows) {
                           "p6 INT in INT 3\nret INT 0\np2 INT_PTR out INT 1\np3 INT_PTR out INT [0]\n"
                           "p4 INT_PTR out INT [5]\np5 INT_PTR out INT [1]\np7 INT_PTR out INT 2\n");
      }},
+    {"an order file read against given names: its arrays by the count stored, not by their room",
+     [](Groups *t) {
+       FILE *f = std::fopen("given.ord", "w");
+       ASSERT_NE(f, nullptr);
+       std::fputs("NAME x\n UP b 4\n DN a 2\nENDATA\n", f);
+       std::fclose(f);
+       static const char *const cnames[3] = {"a", "b", "c"};
+       static int cnt, ind[3], pri[3], dir[3];
+       EXPECT_EQ(ZLVSordread(t->env, "given.ord", 3, cnames, &cnt, ind, pri, dir), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVSordread\np0 ZLVENV_CONST_PTR in INT ENV\np1 CHR_CONST_PTR in TXT \"given.ord\"\n"
+                          "p2 ZLVINT in INT 3\np3 CHR_CONST_PTR_CONST_PTR in TXT [\"a\",\"b\",\"c\"]\nret INT 0\n"
+                          "p4 ZLVINT_PTR out INT 2\np5 ZLVINT_PTR out INT [1,0]\np6 ZLVINT_PTR out INT [4,2]\n"
+                          "p7 INT_PTR out INT [1,-1]\n");
+     }},
   });
 }
 
