@@ -370,14 +370,16 @@ int factor_a_resize_row_file(KernelA<Real, Index> &K, int64_t ncap) {
   return 0;
 }
 
-// Grows the row file by 30% plus `needed` slots; the row-file multiplier
+// Grows the row file by 30% plus `needed` slots (by `needed` alone when
+// 30% more would leave the variant's count type); the row-file multiplier
 // follows the growth so that the next factorisation starts larger.
 template <class Real, class Index>
 int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
   if (needed <= 0) return 0;
   const int64_t cap = K.R;
   const double g = 1.3 * double(cap);
-  int64_t ncap = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
+  const double limit = double(static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2);
+  int64_t ncap = g <= limit && g < 4.0e18 ? static_cast<int64_t>(g) : cap;
   if (ncap > INT64_MAX - needed) return ZLV_FACTOR_OVERFLOW;
   ncap += needed;
   const int st = factor_a_resize_row_file(K, ncap);
