@@ -175,7 +175,7 @@ TEST_F(LpReadTest, ScannerRecognisesKeywordsBySection) {
       {"x\fy", 32, 0, LPTOK_LINE, "x"},
       {"", 32, 0, LPTOK_EOF, ""},
   };
-  uint32_t table[256];
+  LpCharClass table;
   lpread_build_classtab(table);
   LpReadLine buf{};
   ASSERT_EQ(lpread_create_linebuf(env, &buf), 0);
@@ -196,6 +196,31 @@ TEST_F(LpReadTest, ScannerRecognisesKeywordsBySection) {
     zlvio_close_stream(env->allocator, 0, &s);
   }
   EXPECT_NE(warnings.find("Unexpected character code 1 skipped"), std::string::npos);
+  lpread_free_linebuf(env, &buf);
+}
+
+// Skipped lines are counted; a long line doubles the buffer until it fits.
+TEST_F(LpReadTest, ScannerCountsSkippedLinesAndGrowsTheBuffer) {
+  LpCharClass table;
+  lpread_build_classtab(table);
+  LpReadLine buf{};
+  ASSERT_EQ(lpread_create_linebuf(env, &buf), 0);
+  const std::string text = "   \\ comment\n\n\t\n" + std::string(100000, 'x') + "\n";
+  ZLVFILE *s = nullptr;
+  ASSERT_EQ(zlvio_open_stream(env->allocator, env, nullptr, text.data(), nullptr, nullptr, nullptr,
+                              "rb", nullptr, text.size(), nullptr, "ISO-8859-1",
+                              ZLVIO_COMPRESS_DETECT, &s),
+            0);
+  int64_t line = 0;
+  int status = -1;
+  EXPECT_EQ(lpread_tokenize(env, 32, s, &buf, &line, table, 0, &status), LPTOK_LINE);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(line, 4);
+  EXPECT_EQ(std::strlen(buf.data), 100000u);
+  EXPECT_EQ(buf.size, 160160);
+  EXPECT_EQ(lpread_tokenize(env, 32, s, &buf, &line, table, 0, &status), LPTOK_EOF);
+  EXPECT_EQ(line, 5);
+  zlvio_close_stream(env->allocator, 0, &s);
   lpread_free_linebuf(env, &buf);
 }
 
@@ -225,7 +250,7 @@ TEST_F(LpReadTest, LongLinesAndNamesAreReadWhole) {
 // ---- numbers ----
 
 TEST_F(LpReadTest, NumberConversion) {
-  uint32_t table[256];
+  LpCharClass table;
   lpread_build_classtab(table);
   struct Case {
     const char *text;
@@ -236,6 +261,7 @@ TEST_F(LpReadTest, NumberConversion) {
       {".5", 0, 0.5},     {"5.", 0, 5.0},         {"-2.5e3", 0, -2500}, {"1e-400", 0, 0.0},
       {"1e308", 0, 1e308}, {"0.1", 0, 0.1},       {"1e309", -1435, 0}, {"1.79769313486232e+308", 0, HUGE_VAL}, {"e5", -1618, 0},
       {"-e5", -1618, 0},  {"3e", -1618, 0},       {"1.5.2", -1434, 0}, {"1d5", -1434, 0},
+      {"1e309.5", -1435, 0},  // the exponent's range before the text behind it
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);

@@ -93,7 +93,7 @@ int64_t cut_at_character(const char *name, int64_t n, int64_t max) {
 // ---------------------------------------------------------------------------
 // Character classes, line buffer, scanner
 
-void lpread_build_classtab(uint32_t *t) {
+void lpread_build_classtab(LpCharClass t) {
   for (int c = 0; c < 256; ++c) t[c] = LPCLASS_SPACE;  // control bytes: dropped
   for (int c : {0, 10, 12, 13}) t[c] = LPCLASS_SPACE | LPCLASS_END | LPCLASS_SEPARATOR;
   t['\t'] = LPCLASS_SPACE | LPCLASS_LEGAL;
@@ -260,7 +260,9 @@ int lpread_tokenize(ZLVENV *env, int state, ZLVFILE *stream, LpReadLine *b, int6
     }
     if ((cls(p) & LPCLASS_END) != 0) continue;  // blank or comment line
     // The first word moves to the start of the buffer; it ends at white
-    // space or the end of the line, and illegal bytes inside it are dropped.
+    // space or the end of the line. Illegal bytes inside it are dropped
+    // with their warning, as everywhere else on the line, rather than
+    // ending the word unreported.
     int64_t w = 0;
     for (;;) {
       const uint32_t c = cls(p);
@@ -372,8 +374,14 @@ int lpread_parse_number(ZLVENV *env, const char *text, int64_t line, const uint3
     if ((cls(p + 1) & LPCLASS_NUMBER) == 0)
       return print_error(env, 1618, static_cast<long long>(line), text, "ended");
     ++p;
+    const bool negative = *p == '-';
     if ((cls(p) & LPCLASS_SIGN) != 0) ++p;
-    while ((cls(p) & LPCLASS_DIGIT) != 0) ++p;
+    int64_t n = 0;
+    for (; (cls(p) & LPCLASS_DIGIT) != 0; ++p)
+      if (n < 100000) n = 10 * n + (*p - '0');
+    // The exponent's range is judged before anything that follows it.
+    if (!negative && n > 308)
+      return print_error(env, 1435, static_cast<long long>(line), text);
   }
   if (*p != 0) return print_error(env, 1434, static_cast<long long>(line), text);
   // The text is a well-formed decimal number: the shared converter rounds it
@@ -439,7 +447,7 @@ struct Reader {
   Allocator *a = nullptr;
   ZLVFILE *stream = nullptr;
   LpReadLine buf{};
-  uint32_t cls[256];
+  LpCharClass cls;
   int64_t line = 0;
   int token = 0;
   NameSet *cols = nullptr;

@@ -13,7 +13,8 @@
 struct ReaderOutput;
 struct NameSet;
 
-// Character classes of the LP language.
+// Character classes of the LP language: one word of flags per byte value.
+using LpCharClass = uint32_t[256];
 enum : uint32_t {
   LPCLASS_NAME_START = 0x001,
   LPCLASS_RELATION = 0x002,  // < = >
@@ -31,7 +32,7 @@ enum : uint32_t {
 
 // The scanner's token codes; the same numbers name the section a line is
 // read in (which keywords it may hold).
-enum : int {
+enum LpLineToken : int {
   LPTOK_MIN = 1,
   LPTOK_MIN_MULTI = 2,
   LPTOK_MAX = 4,
@@ -63,7 +64,7 @@ struct LpReadLine {
 };
 constexpr int64_t LPREAD_LINE_START = 40040;
 
-void lpread_build_classtab(uint32_t *table);
+void lpread_build_classtab(LpCharClass table);
 int lpread_create_linebuf(ZLVENV *env, LpReadLine *buffer);
 void lpread_free_linebuf(ZLVENV *env, LpReadLine *buffer);
 
