@@ -30,6 +30,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/simplex/strongbr.h"
+#include "zelvo/simplex/strongbr_link.h"
 
 // Basis factorisations of the whole binary, counted at the factorisation
 // entry (wrapped at link time).
@@ -716,6 +717,69 @@ TEST(StrongEngine, Blocks) {
     }
 }
 
+
+// The parallel driver over three threads with set candidates 0, 1, 2: a
+// thread takes the set block t-1-a, so thread 0 branches on set 2 and
+// thread 2 on set 0. With both failing, the status of thread 2 is the
+// call's, out of memory in thread 0 included. Threads without a block
+// still copy the problem.
+std::atomic<int> g_copies{0};
+const StrongbrLink *g_real_link = nullptr;
+int g_set_status[3] = {0, 0, 0};
+
+TEST(StrongEngine, ParallelDriverReportsTheHighestFailingThread) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  g_real_link = strongbr_link;
+  StrongbrLink fake = *strongbr_link;
+  fake.mipclone_solve_copy = [](ZLVENV *env, ZLVLP *source, ZLVLP **copy) {
+    g_copies.fetch_add(1);
+    return g_real_link->mipclone_solve_copy(env, source, copy);
+  };
+  fake.mipbbsos_childbounds = [](ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set,
+                                 int64_t r, char side, BoundChangeList *list) {
+    // A set that does not fail leaves the child's bounds as they are.
+    (void)env, (void)lp, (void)sos, (void)r, (void)side, (void)list;
+    return set >= 0 && set < 3 ? g_set_status[set] : 1200;
+  };
+  strongbr_link = &fake;
+  const SosRecord no_sets{};
+  const int32_t sets[3] = {0, 1, 2};
+  const int64_t pos[3] = {0, 0, 0};
+  double left[3], right[3];
+  struct Par {
+    ZLVLP *lp;
+    StrongRequest req;
+  } par{m.lp, {}};
+  par.req.sos = &no_sets;
+  par.req.sos_sets = sets;
+  par.req.sos_positions = pos;
+  par.req.left = left;
+  par.req.right = right;
+  par.req.iteration_limit = 50;
+  ParallelCall run{nullptr, 0, &par};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *c) -> int {
+    auto *p = static_cast<Par *>(c->args);
+    return strong_run_parallel(env, p->lp, p->req, 3);
+  };
+  const struct {
+    int set_status[3];
+    int32_t sos_count;
+    int want;
+  } cases[] = {
+      {{1266, 0, 1001}, 3, 1266},  // thread 2 (set 0) and thread 0 (set 2) fail
+      {{1270, 1266, 0}, 3, 1270},  // threads 2 and 1
+      {{0, 0, 1266}, 3, 1266},     // thread 0 alone
+      {{1266, 0, 0}, 1, 1266},     // one set: only thread 2 has a block
+  };
+  for (const auto &c : cases) {
+    std::copy(std::begin(c.set_status), std::end(c.set_status), g_set_status);
+    par.req.sos_count = c.sos_count;
+    g_copies = 0;
+    EXPECT_EQ(par_run_parallel(m.env, &run, fn, 3, 1), c.want) << "case " << &c - cases;
+    EXPECT_EQ(g_copies.load(), 3);
+  }
+  strongbr_link = g_real_link;
+}
 
 // Installing a branch under the stored basis: a column the branch fixes at
 // a nonzero value leaves the LP (bounds 0, its value in the right-hand side
