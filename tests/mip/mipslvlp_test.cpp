@@ -447,7 +447,9 @@ TEST_F(NodeLpTest, WorkerAndSolutionClones) {
   ZLVgetobjval(handle, sol, &cobj);
   EXPECT_NEAR(cobj, obj, 1e-9 * (1 + std::fabs(obj)));
   ASSERT_EQ(mipclone_solclone(env, node, &sol), 0);  // refreshed in place
-  ZLVfreeprob(handle, &sol);
+  // An invalid source gives 1009 and frees the clone held, as every error.
+  EXPECT_EQ(mipclone_solclone(env, nullptr, &sol), 1009);
+  EXPECT_EQ(sol, nullptr);
   EXPECT_EQ(mipclone_solclone(env, nullptr, &sol), 1009);
 }
 

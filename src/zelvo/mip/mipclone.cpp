@@ -811,14 +811,19 @@ int copy_scale_factors(ZLVENV *env, ZLVLP *to, const ZLVLP *from) {
 }  // namespace
 
 int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
-  if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
+  // Every error leaves the caller without a clone, a refreshed one too.
+  auto fail = [&](int st) {
+    if (*clone != nullptr) load_freeprob(env, clone);
+    return st;
+  };
+  if (!ouris_is_problem(src) || src->lpdata == nullptr) return fail(1009);
   const bool qc = ouris_has_qconstraints(src) != 0;
   // A node LP's continuous companion is cloned beside it ("nodeqcpclone",
   // the clone's companion).
   ZLVLP *sq = src->nodeqcp != nullptr && src->nodeqcp->lpdata != nullptr ? src->nodeqcp : nullptr;
   int st = cache_sync_lp(env, src);
   if (st == 0 && sq != nullptr) st = cache_sync_lp(env, sq);
-  if (st != 0) return st;
+  if (st != 0) return fail(st);
   if (*clone == nullptr) {
     *clone = load_createprob(env, &st, "solclone");
     if (*clone == nullptr) return st != 0 ? st : 1001;
