@@ -642,4 +642,60 @@ TEST_F(ImplFixTest, ObjectivePassFixesOrRecordsThresholds) {
   }
 }
 
+// The second objective pass runs on the node LP's reduced costs: with
+// x0 + x1 >= 1 and costs 2, 3, 1 the LP value 2 plus x2's reduced cost 1
+// exceeds the cutoff 2.5, which the costs alone (1 for x2) do not. Only a
+// MILP (or fixed MILP) takes that pass.
+TEST_F(ImplFixTest, LpPassOnlyForALinearMip) {
+  for (const bool linear : {true, false}) {
+    prepare({2, 3, 1});
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 2), 0);
+    int status = 0;
+    ZLVLPptr node = ZLVcreateprob(handle, &status, "node");
+    ASSERT_NE(node, nullptr);
+    const double obj[] = {2, 3, 1}, rhs[] = {1}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
+    const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 0}, ind[] = {0, 0};
+    const double val[] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(handle, node, 3, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    // The primal values kept with the solution, as a solve that stores
+    // them leaves it.
+    SolutionRecord *rec = node->solution;
+    ASSERT_NE(rec, nullptr);
+    auto *block = static_cast<double *>(zlvsys_calloc(env->allocator, 4, sizeof(double)));
+    ASSERT_EQ(ZLVgetx(handle, node, block, 0, 2), 0);
+    zlvsys_free(env->allocator, &rec->owned);
+    rec->owned = block;
+    rec->x = block;
+    rec->slack = block + 3;
+    rec->available = 1;
+    if (!linear) lp->probtype = ZLV_PROBTYPE_MIQCP;
+    ASSERT_EQ(miprtbds_implfix(env, lp, node, st, 1, 2.5), 0);
+    EXPECT_EQ(st->gub[1], 0);  // the costs alone: 3 > 2.5
+    EXPECT_EQ(st->gub[2], linear ? 0 : 1) << linear;
+    EXPECT_EQ(st->gub[0], 1);
+    lp->probtype = ZLV_PROBTYPE_MILP;
+    ZLVfreeprob(handle, &node);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A bulk column without cost adds nothing to the bound of the pass with
+// negative costs, whatever its bounds: an infinite one does not end it.
+TEST_F(ImplFixTest, ZeroCostBulkColumnWithInfiniteBound) {
+  prepare({-5, 2, -1, 0});
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 2), 0);
+  const int32_t cols[] = {3, 0, 1, 2};
+  mipsoln_replace_slot(env, st, MIPSLOT_OBJPROP_ORDER, miprtbds_order_new(env, 4, 1, cols));
+  ASSERT_EQ(miprtbds_graph_add(g, 0, 1, 1, 1), 0);
+  st->glb[3] = -1e20;
+  st->gub[3] = 1e20;
+  ASSERT_EQ(miprtbds_implfix(env, lp, nullptr, st, 0, -3.5), 0);
+  // As without the bulk column: x0 and x2 must be 1.
+  EXPECT_EQ(st->glb[0], 1);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(st->glb[2], 1);
+}
+
 }  // namespace

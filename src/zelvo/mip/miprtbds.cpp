@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -161,14 +162,6 @@ struct Walker {
   int32_t stamp = 0;
   uint64_t work = 0;
 
-  void next() {
-    if (stamp > INT32_MAX - 4) {
-      for (int32_t k = 0; k < g->nodes; ++k) mark[k] &= 1;
-      stamp = 2;
-    } else {
-      stamp += 2;
-    }
-  }
   bool seen(int32_t k) const { return (mark[k] & ~1) == stamp; }
   void see(int32_t k) { mark[k] = stamp | (mark[k] & 1); }
   bool processed(int32_t k) const { return (mark[k] & 1) != 0; }
@@ -177,31 +170,48 @@ struct Walker {
   // Calls visit on start and every column reached from it along the lists
   // of heads until visit answers false; false when stopped that way.
   template <class F>
-  bool walk(int32_t start, const int32_t *heads, F visit) {
-    next();
-    int32_t tail = 0;
-    queue[tail++] = start;
-    see(start);
-    for (int32_t h = 0; h < tail; ++h) {
-      const int32_t c = queue[h];
-      if (!visit(c)) return false;
-      for (int32_t e = heads[c]; e >= 0; e = g->edges[e].next) {
-        ++work;
-        const int32_t k = g->edges[e].column;
-        if (k < 0 || k >= g->nodes || seen(k)) continue;
-        see(k);
-        queue[tail++] = k;
-      }
-    }
-    return true;
-  }
+  bool walk(int32_t start, const int32_t *heads, F visit);
 };
+
+// Advances the stamp by 2 before a walk; before it would wrap, the marks
+// keep only their processed bit and the stamp restarts at 2.
+void miprtbds_stamp_next(Walker &wk) {
+  if (wk.stamp > INT32_MAX - 4) {
+    for (int32_t k = 0; k < wk.g->nodes; ++k) wk.mark[k] &= 1;
+    wk.stamp = 2;
+  } else {
+    wk.stamp += 2;
+  }
+}
+
+template <class F>
+bool Walker::walk(int32_t start, const int32_t *heads, F visit) {
+  miprtbds_stamp_next(*this);
+  int32_t tail = 0;
+  queue[tail++] = start;
+  see(start);
+  for (int32_t h = 0; h < tail; ++h) {
+    const int32_t c = queue[h];
+    if (!visit(c)) return false;
+    for (int32_t e = heads[c]; e >= 0; e = g->edges[e].next) {
+      ++work;
+      const int32_t k = g->edges[e].column;
+      if (k < 0 || k >= g->nodes || seen(k)) continue;
+      see(k);
+      queue[tail++] = k;
+    }
+  }
+  return true;
+}
 
 double scaled_sum(double v) { return v > 0 ? v * 0.9999999999999 : v * 1.0000000000001; }
 
-// Raises the threshold at which column p is fixed at v (0 or 1).
-void record_fixing(MipRootBoundStore *s, int32_t p, int32_t v, double t) {
+// Raises the threshold at which column p is fixed at v (0 or 1), under the
+// store's write lock: the store of a master takes its workers' thresholds
+// while the master runs this.
+void record_fixing(ZLVENV *env, MipRootBoundStore *s, int32_t p, int32_t v, double t) {
   if (p < 0 || p >= s->columns) return;
+  mip_rwlock_wrlock_timed(env, &s->lock);
   if (s->value[p] == v) {
     if (t > s->threshold[p]) {
       s->threshold[p] = t;
@@ -211,11 +221,12 @@ void record_fixing(MipRootBoundStore *s, int32_t p, int32_t v, double t) {
     s->second[p] = t;
     ++s->updates;
   }
+  zlvlock_rw_unlock(&s->lock);
 }
 
 // One objective pass with costs c (minimisation form) and constant.
-void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, const double *c, double constant,
-                    double cutoff, double best) {
+void objective_pass(ZLVENV *env, MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, const double *c,
+                    double constant, double cutoff, double best) {
   const MipBinImplGraph *g = wk.g;
   double *lb = st->glb, *ub = st->gub;
   MipRootBoundStore *store = st->rcfix;
@@ -264,7 +275,7 @@ void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, 
       } else if (J < best) {
         reach_processed(p);
       } else {
-        record_fixing(store, p, 0, J);
+        record_fixing(env, store, p, 0, J);
       }
     }
     return;
@@ -274,6 +285,7 @@ void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, 
   double v = constant;
   for (int32_t q = 0; q < m; ++q) {
     const int32_t j = ord->columns[q];
+    if (c[j] == 0) continue;  // no term, whatever its bounds
     const double b = c[j] < 0 ? ub[j] : lb[j];
     if (std::fabs(b) >= 1e20) return;
     v += c[j] * b;
@@ -283,7 +295,7 @@ void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, 
   const int32_t later = ord->length - m;
   std::vector<double> pot(size_t(later > 0 ? later : 0), 0.0);
   std::vector<int32_t> queued;
-  wk.next();
+  miprtbds_stamp_next(wk);
   // The bulk columns count as visited: their costs are already in v at a
   // bound, and crediting one again when forced would overstate the bound
   // and fix columns wrongly.
@@ -337,7 +349,7 @@ void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, 
     } else if (C < best) {
       reach_processed(p);
     } else {
-      record_fixing(store, p, 1, C);
+      record_fixing(env, store, p, 1, C);
     }
   }
 }
@@ -349,7 +361,7 @@ int miprtbds_implfix(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *st, in
   const int32_t reduce = zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3);
   if (ouris_has_qpdata(lp) || reduce == 0 || st->glb == nullptr || st->gub == nullptr || st->rcfix == nullptr)
     return 0;
-  if (lp_pass && (node == nullptr || node->lpdata == nullptr || !ouris_has_simplex_solution(node) ||
+  if (lp_pass && (!ouris_is_milp_or_fixed(lp) || node == nullptr || node->lpdata == nullptr || !ouris_has_simplex_solution(node) ||
                   !ouris_has_primal_solution(node) || !ouris_has_basis(node)))
     lp_pass = 0;
   const auto *g = static_cast<const MipBinImplGraph *>(st->slots[MIPSLOT_BINIMPL_GRAPH].data);
@@ -402,7 +414,7 @@ int miprtbds_implfix(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *st, in
       nonzero = nonzero || c[size_t(j)] != 0;
     }
     const double best = st->tracker != nullptr ? mipzbest_get_bound(st->tracker) : -1e75;
-    objective_pass(st, wk, ord, c.data(), sense * d->objoffset, cutoff, best);
+    objective_pass(env, st, wk, ord, c.data(), sense * d->objoffset, cutoff, best);
     if (lp_pass && nonzero) {
       // Reduced costs of the node LP: the LP value less what the columns
       // at their bounds contribute.
@@ -428,7 +440,7 @@ int miprtbds_implfix(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *st, in
         if (std::fabs(bs) >= 1e20) ok = false;
         constant -= c[size_t(j)] * bs;
       }
-      if (ok) objective_pass(st, wk, ord, c.data(), constant, cutoff, best);
+      if (ok) objective_pass(env, st, wk, ord, c.data(), constant, cutoff, best);
     }
   }
   detmt_charge(env, wk.work + 2 * uint64_t(g->nodes));
