@@ -337,6 +337,7 @@ TEST_F(Schedules, PolishingCodesAfterAnEarlierPassIncumbent) {
     return codes();
   };
   w->next_node = 20;
+  w->node_numbers[0] = 20;
   EXPECT_EQ(polish(), std::vector<int>{}) << "no node event since the incumbent";
   w->node_numbers[1] = 7;
   EXPECT_EQ(polish(), std::vector<int>{30}) << "two node events since the incumbent";
@@ -345,6 +346,40 @@ TEST_F(Schedules, PolishingCodesAfterAnEarlierPassIncumbent) {
   EXPECT_EQ(polish(), (std::vector<int>{30, 31}));
   w->next_node = 21;
   EXPECT_EQ(polish(), std::vector<int>{31});
+}
+
+// The agreement heuristic waits 100 worker nodes after the incumbent,
+// counted on the first node-numbering counter; neither the node ids the
+// worker handed out (about two per processed node) nor the search's node
+// count at the find measure them.
+TEST_F(Schedules, AgreementWaitsWorkerNodesSinceTheIncumbent) {
+  state->stats.nodes = 400;
+  w->node_numbers[0] = 400;
+  w->node_numbers[1] = 400;
+  give_incumbent();
+  ASSERT_EQ(state->incumbent->record->solution.seq, 400);
+  ASSERT_EQ(state->incumbent->record->solution.node_found, 400);
+  w->hidden2089 = 0;
+  w->hidden2090 = 0;
+  struct Case {
+    int64_t next_node, processed;
+    std::vector<int> want;
+  } cases[] = {
+      {801, 420, {}},
+      {999, 499, {}},
+      {1001, 500, {31}},
+      {1201, 600, {31}},
+  };
+  for (const Case &c : cases) {
+    w->next_node = c.next_node;
+    w->node_numbers[0] = c.processed;
+    w->node_numbers[1] = c.processed;
+    calls.clear();
+    int found = -1;
+    double obj = 0;
+    EXPECT_EQ(mipheur6_polish_schedule(&args, 0, &found, &obj), 0);
+    EXPECT_EQ(codes(), c.want) << "processed " << c.processed;
+  }
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // open nodes at its cutoff: without presolve phase II then explores the
 // tree that is left to its end below the limit (129); the presolved
 // search and intensity 3 (no pruning by the incumbent) fill it.
-// stein27 at intensity 4 ends phase I below 70 solutions; phase II fills
+// stein27 at intensity 4 ends phase I below 100 solutions; phase II fills
 // the pool up to the limit. The runs search the presolved problem, with
 // presolve off one presolved without reductions: its search stops at the
 // limit (p0548 ran on for many minutes when it read neither the populate
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                                            LimitCase{"p0282", true, 100, -1, 128, 100, true, 3},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
-                                           LimitCase{"stein27", true, 70, -1, 128, -1, true, 4},
+                                           LimitCase{"stein27", true, 100, -1, 128, -1, true, 4},
                                            LimitCase{"p0548", false, 5, -1, 128, 5, false},
                                            LimitCase{"lseu", true, 100, -1, 128, 100, true, 4}));
 

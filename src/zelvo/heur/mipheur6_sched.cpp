@@ -254,13 +254,15 @@ int mipheur6_polish_schedule(const HeurScheduleArgs *a, int force, int *found, d
     // Distances since the incumbent was found; an incumbent of an earlier
     // pass counts as found infinitely long ago. Its node count is stamped
     // over the whole search, so one found before this pass lies below the
-    // nodes of the earlier passes; its second counter is the processed-node
-    // count of the worker that found it.
+    // nodes of the earlier passes. It carries the worker's two node-numbering
+    // counters at the find: the worker nodes since then are the difference
+    // on the first (over the stride), the node events the difference on the
+    // second.
     const MipIncumbentStore *inc = a->state->incumbent;
     const bool earlier = inc == nullptr || mipincum_has_solution(inc) == 0 ||
                          inc->record->solution.node_found < a->state->info.prev_nodes;
     const int64_t since_found =
-        earlier ? kForever : std::max<int64_t>(0, w->next_node - inc->record->solution.node_found) / stride;
+        earlier ? kForever : std::max<int64_t>(0, w->node_numbers[0] - inc->record->solution.seq) / stride;
     const int64_t events = earlier ? kForever : w->node_numbers[1] - inc->record->solution.aux_count;
     // Solution crossover (code 30).
     const int64_t c = w->hidden2089;
