@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "heur/mipheur5_fixture.h"
+#include "zelvo/env/zlvparams.h"
 
 namespace {
 
@@ -55,6 +57,31 @@ TEST(LocalSearchParallel, StatusesAndSolutions) {
       EXPECT_GT(o.pooled, 0) << c.what;
     }
   }
+}
+
+// The run shows the presolve's messages even when an enclosing solve has
+// silenced them through internal parameter 1043, and leaves that parameter
+// as it found it.
+TEST(LocalSearchParallel, ShowsThePresolveMessages) {
+  int s = 0;
+  ZLVENVptr h = ZLVopenZELVO(&s);
+  ASSERT_EQ(s, 0);
+  ZLVsetintparam(h, ZLV_PARAM_THREADS, 1);
+  ZLVENV *env = api_inner_env(h);
+  std::string text;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(h, &results, &warning, &error, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(h, results, &text, [](void *t, const char *m) { *static_cast<std::string *>(t) += m; }),
+            0);
+  ZLVLP *lp = ZLVcreateprob(h, &s, "ls");
+  ASSERT_EQ(bruteforce::load(h, lp, lsfix::cover(11, 24, 36)), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 1043, 0), 0);
+  EXPECT_EQ(mipheur5_parallel_run(env, lp, 0), 0);
+  EXPECT_NE(text.find("Presolve time = "), std::string::npos) << text;
+  EXPECT_NE(text.find("LS: Starting local search on 1 threads"), std::string::npos) << text;
+  EXPECT_EQ(zlvparams_int_or(env, 1043, 1), 0);
+  ZLVfreeprob(h, &lp);
+  ZLVcloseZELVO(&h);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ int prepare_copy(ZLVENV *env, ZLVLP *copy, int32_t *flags) {
   return st;
 }
 
-int ls_thread(ZLVENV *env, void *data) {
+int mipheur5_ls_thread(ZLVENV *env, void *data) {
   auto *slot = static_cast<LsThreadSlot *>(data);
   const double t0 = zeit_wallclock();
   ZLVLP *copy = slot->copy, *given = slot->given;
@@ -322,7 +322,10 @@ int ls_thread(ZLVENV *env, void *data) {
         unlock();
         if (import && mipincum_read_x(env, gs, x.data()) == 0) {
           int accepted = 0;
-          if ((st = offer_checked(env, copy, x.data(), false, &accepted)) != 0) break;
+          if ((st = offer_checked(env, copy, x.data(), false, &accepted)) != 0) {
+            sh->stop = 1;
+            break;
+          }
         }
         if (++n > 4) break;
       }
@@ -345,7 +348,7 @@ int ls_thread(ZLVENV *env, void *data) {
 // Thunk of a task start.
 int ls_task(ZLVENV *env, void *data) {
   try {
-    return ls_thread(env, data);
+    return mipheur5_ls_thread(env, data);
   } catch (const std::bad_alloc &) {
     static_cast<LsThreadSlot *>(data)->status = 1001;
     static_cast<LsThreadSlot *>(data)->shared->stop = 1;
@@ -368,7 +371,10 @@ int presolve_for_run(ZLVENV *env, ZLVLP *lp, ZLVLP **searched, bool *presolved) 
   // The presolve records hold unscaled data.
   int st = load_unscale(env, lp);
   if (st != 0) return st;
-  st = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
+  // The run shows the presolve's messages (internal parameter 1043 at 1,
+  // as the MIP optimiser shows them) whatever value an enclosing solve left
+  // in the parameter; the presolve restores the parameter.
+  st = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, 1);
   const int a = st < 0 ? -st : st;
   if (a == 1101 || a == 1117) {
     preadv_freepresolve(env, lp);
@@ -493,7 +499,7 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
       }
   } else {
     if (locked == 0) par_team_unlock(env);
-    if (st == 0) ls_thread(children[0], &slots[0]);
+    if (st == 0) mipheur5_ls_thread(children[0], &slots[0]);
   }
   int run = 0;
   if (st == 0) {
