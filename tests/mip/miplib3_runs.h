@@ -201,7 +201,8 @@ void root_cuts_hold_at_solution(const std::string &name, const std::vector<int> 
 
 // Solves the model with param at setting within 5000 ticks and checks the
 // results channel: "<label>  <count>" appears when the family (cut type
-// code family) applied cuts, and no "<label>" line when it applied none.
+// code family) applied cuts or its parameter is above 0 (a zero count is
+// shown then), and no "<label>" line otherwise.
 inline void expect_summary_matches(const char *name, int param, int setting, int family, const char *label) {
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
@@ -222,7 +223,7 @@ inline void expect_summary_matches(const char *name, int param, int setting, int
   ASSERT_EQ(ZLVgetnumcuts(env, lp, family, &cuts), 0);
   char line[80];
   std::snprintf(line, sizeof line, "%s  %d\n", label, cuts);
-  if (cuts > 0) {
+  if (cuts > 0 || setting > 0) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
   } else {
     EXPECT_EQ(log.find(label), std::string::npos) << log;
