@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
@@ -603,4 +604,23 @@ TEST(SiftSelect, SmallestKeysFirstForEveryK) {
       }
     }
   }
+}
+
+// The built-in selection's work arrays that cannot be had give 1001, not
+// an exception out of the callback (which runs under the callback lock);
+// the next call sets them up.
+TEST(SiftSelect, WorkArraysThatCannotBeHadGive1001) {
+  Fixture f(10, 50);
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(s, nullptr);
+  s->phase = 0;
+  SiftSelectState sel;
+  const int rc = newfault::armed_call(0, [&] { return siftcb_select_columns(&sel, f.env, s); });
+  EXPECT_TRUE(newfault::fired());
+  EXPECT_EQ(rc, 1001);
+  EXPECT_EQ(siftcb_select_columns(&sel, f.env, s), 0);
+  EXPECT_EQ(sel.capacity, s->m + s->n);
+  zlvsift_free_state(f.env, &s);
 }

@@ -215,7 +215,25 @@ int siftcb_add_list(ZLVENV *env, SiftState *s, const int32_t *list, int32_t coun
   return 0;
 }
 
+namespace {
+
+int select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s);
+
+}  // namespace
+
+// A failed allocation of the work arrays gives 1001: no exception leaves
+// the callback, which runs under the callback lock.
 int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
+  try {
+    return select_columns(st, env, s);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+namespace {
+
+int select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
   if (st == nullptr) return 1004;
   const int32_t m = s->m, n = s->n;
   if (s->phase == 0) {
@@ -399,6 +417,8 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
   }
   return siftcb_store_method(env, s, b);
 }
+
+}  // namespace
 
 // ---- Exports -------------------------------------------------------------------------------
 
