@@ -122,7 +122,7 @@ TEST(BasisUpdate, FullPivotUpdatesTheFactorAndTheValues) {
   std::vector<double> fresh(size_t(t.N())), y(2);
   price_set_cost_vector(t.lp, detmt_dummy_clock());
   doptutil_set_basic_costs(t.lp, t.lp->lpdata->lb, t.lp->lpdata->ub, detmt_dummy_clock());
-  doptutil_compute_duals(t.lp, fresh.data(), y.data(), detmt_dummy_clock());
+  doptutil_reduced_costs(t.lp, fresh.data(), y.data(), detmt_dummy_clock());
   for (int32_t j = 0; j < t.N(); ++j) EXPECT_NEAR(dj[size_t(j)], fresh[size_t(j)], 1e-12) << j;
   EXPECT_EQ(baseupd_pivot(t.env, t.lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
 }

@@ -523,7 +523,7 @@ TEST(CrossoverUtil, RefreshedMarksMoveThePhaseOneRightHandSide) {
   DualSimplexWork *w = t.lp->dual;
   w->phase = 1;
   double *dj = solution_redcost(t.lp->solution);
-  for (int32_t j = 0; j < t.N(); ++j) doptutil_clear_shift(t.lp, j, 0.0);
+  for (int32_t j = 0; j < t.N(); ++j) doptutil_remark_column(t.lp, j, 0.0);
   double *rhs = t.lp->simplex->drow;
   rhs[0] = rhs[1] = 0.0;
   dj[0] = -1.0;  // now dual infeasible at its lower bound

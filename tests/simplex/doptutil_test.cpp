@@ -116,7 +116,7 @@ TEST(DualPhase, BoxesAndRightHandSide) {
   for (const Case &c : cases) {
     st[0] = c.stat;
     d[0] = c.d;
-    doptutil_clear_shift(t.lp, 0, 1e-6);
+    doptutil_remark_column(t.lp, 0, 1e-6);
     EXPECT_EQ(w->box_value[0], c.value);
     EXPECT_EQ(w->box_lower[0], c.lower);
     EXPECT_EQ(w->box_upper[0], c.upper);

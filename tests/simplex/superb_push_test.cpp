@@ -171,7 +171,7 @@ struct Tall {
     EXPECT_LT(lp->dual->phase == 1 ? phase1_residual() : residual(), 1e-8) << what;
     DetClock *clock = detmt_env_clock(env);
     std::vector<double> dj(size_t(d->icols_art)), pi(size_t(d->rows));
-    doptutil_compute_duals(lp, dj.data(), pi.data(), clock);
+    doptutil_reduced_costs(lp, dj.data(), pi.data(), clock);
     const double *stored = solution_redcost(lp->solution);
     for (int32_t j = 0; j < d->icols_art; ++j)
       if (stat[j] != 1) {

@@ -122,7 +122,7 @@ double phase1_box(const ZLVLP *lp, int32_t j, int32_t st, double dj, double tol)
 // change of the value.
 double refresh_box(ZLVLP *lp, int32_t j, double tol) {
   const double old = lp->dual->box_value[j];
-  doptutil_clear_shift(lp, j, tol);
+  doptutil_remark_column(lp, j, tol);
   return lp->dual->box_value[j] - old;
 }
 
@@ -155,7 +155,7 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     list[count++] = q;
   }
   if (g >= 0 && g < d->icols) {
-    doptutil_clear_shift(lp, g, tol);
+    doptutil_remark_column(lp, g, tol);
     if (w->box_value[g] != 0.0) doptutil_subtract_column(lp, g, clock, w->box_value[g]);
     list[count++] = g;
   }
@@ -444,7 +444,7 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
 void baseupd_refresh_pricing(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
   PrimalSimplexWork *p = lp->primal;
   if (lp->dual != nullptr && (p == nullptr || method_of(lp) != 1)) {
-    doptutil_compute_duals(lp, dj, pi, clock);
+    doptutil_reduced_costs(lp, dj, pi, clock);
     return;
   }
   if (p == nullptr) return;
@@ -738,7 +738,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   // again; otherwise only the columns the pivot touched change.
   if (w != nullptr && phase == 1) {
     if (refactored) {
-      for (int32_t j = 0; j < N; ++j) doptutil_clear_shift(lp, j, w->tol_ratio);
+      for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
       dualopt_recompute_basic(lp, clock);
       dprice_invalidate(w);
     } else {

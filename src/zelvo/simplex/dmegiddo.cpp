@@ -412,8 +412,8 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     }
     price_set_cost_vector(lp, clock);
     doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
-    for (int32_t j = 0; j < N; ++j) doptutil_clear_shift(lp, j, w->tol_ratio);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
     w->phase = 1;
     dualopt_recompute_basic(lp, clock);
   }

@@ -657,7 +657,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
       st = doptutil_try_phase2(env, lp, 1, w->tol_dual);
       if (st != 0) return st;
     } else {
-      for (int32_t j = 0; j < N; ++j) doptutil_clear_shift(lp, j, w->tol_ratio);
+      for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
       doptutil_nonbasic_rhs(lp, sw->drow, clock);
       s->dscalar[0] = doptutil_phase_objective(lp, 1, 1, clock);
     }

@@ -177,7 +177,7 @@ void doptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock) {
   charge(clock, 3 * work + int64_t(d->icols_art));
 }
 
-void doptutil_clear_shift(ZLVLP *lp, int32_t j, double tol) {
+void doptutil_remark_column(ZLVLP *lp, int32_t j, double tol) {
   DualSimplexWork *w = lp->dual;
   if (w == nullptr || j < 0 || j >= lp->lpdata->icols_art) return;
   w->box_value[j] = 0.0;
@@ -213,7 +213,7 @@ void doptutil_subtract_column(ZLVLP *lp, int32_t j, DetClock *clock, double a) {
   charge(clock, 3 * int64_t(col.count));
 }
 
-void doptutil_compute_duals(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
+void doptutil_reduced_costs(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
   lp->solution->dlist.removals = 0;
   DualSimplexWork *w = lp->dual;
   price_compute_reduced_costs(lp, pi, dj, w != nullptr ? w->dj_work : nullptr, clock);

@@ -16,9 +16,9 @@ void doptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock);
 // Raises a feasibility tolerance from the residual of the basic values
 // against the simplex work record's right-hand side (1217 without one).
 int doptutil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
-void doptutil_clear_shift(ZLVLP *lp, int32_t j, double tol);
+void doptutil_remark_column(ZLVLP *lp, int32_t j, double tol);
 void doptutil_subtract_column(ZLVLP *lp, int32_t j, DetClock *clock, double a);
-void doptutil_compute_duals(ZLVLP *lp, double *dj, double *pi, DetClock *clock);
+void doptutil_reduced_costs(ZLVLP *lp, double *dj, double *pi, DetClock *clock);
 
 int doptutil_phase_start(ZLVENV *env, ZLVLP *lp, double t, double *value);
 int doptutil_phase_restart(ZLVENV *env, ZLVLP *lp, int32_t keep, double t, double *value);

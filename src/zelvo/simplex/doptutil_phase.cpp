@@ -67,7 +67,7 @@ int decide(ZLVENV *env, ZLVLP *lp, bool restart, int32_t keep, double t, double 
         simputil_loosen_tol(&w->tol_dual);
       w->tol_ratio = w->tol_ratio_bound;
     }
-    for (int32_t j = 0; j < lp->lpdata->icols_art; ++j) doptutil_clear_shift(lp, j, w->tol_ratio);
+    for (int32_t j = 0; j < lp->lpdata->icols_art; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
     doptutil_nonbasic_rhs(lp, sw->drow, clock);
     w->phase = 1;
   }
@@ -129,7 +129,7 @@ int doptutil_dual_start(ZLVENV *env, ZLVLP *lp, double *value) {
   }
   if (!w->keep_costs) price_set_cost_vector(lp, clock);
   if (!lp->solution->basic_costs_set) doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
-  doptutil_compute_duals(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
+  doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
   if (sw->crash_flag != 0) {
     // The dual crash asks for boxed columns whose reduced cost has the
     // wrong sign to start at their other bound.
@@ -179,7 +179,7 @@ int dualopt_refactor(ZLVENV *env, ZLVLP *lp) {
     // changed without reporting a repair.
     doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
   }
-  doptutil_compute_duals(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
+  doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
   if (st != 9002) return 0;
   doptutil_phase_start(env, lp, w->tol_dual, nullptr);
   progress_snapshot(&w->progress, lp);

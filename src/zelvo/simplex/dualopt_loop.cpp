@@ -88,7 +88,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
       dprice_invalidate(w);
       s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, clock);
       if (w->phase == 2 && (s->dscalar[0] + offset) * sense > sw->obj_limit) {
-        doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+        doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
         set_status(lp, 12, 0, 1);
         return 0;
       }

@@ -41,7 +41,7 @@ bool has_cut_lists(const ZLVLP *lp) {
 // current reduced costs.
 void clear_bound_shifts(ZLVLP *lp) {
   const DualSimplexWork *w = lp->dual;
-  for (int32_t j = 0; j < lp->lpdata->icols_art; ++j) doptutil_clear_shift(lp, j, w->tol_ratio);
+  for (int32_t j = 0; j < lp->lpdata->icols_art; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
 }
 
 }  // namespace

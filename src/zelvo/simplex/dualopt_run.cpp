@@ -195,7 +195,7 @@ int objective_limit(Run &r, double limit, int *code) {
   dprice_invalidate(w);
   s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
   if (w->phase == 2 && (s->dscalar[0] + offset) * sense > limit) {
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), r.clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
     set_status(lp, 12, 0, 1);
     return 1;
   }
@@ -555,7 +555,7 @@ int choose_cleanup(Run &r) {
   }
   if (!w->keep_costs) price_set_cost_vector(lp, r.clock);
   if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, r.clock);
-  doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), r.clock);
+  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
   const int32_t *stat = solution_colstat(s);
   const double *dj = solution_redcost(s);
   const int32_t N = d->icols_art, m = d->rows;
@@ -776,7 +776,7 @@ void final_values(Run &r, int result) {
   }
   if (lp->solstat == 12 && simparam::int_or<1017>(env, 0) == 2) zlvparams_set_int(env, 1017, 1);
   if (simparam::int_or<1017>(env, 0) < 2 && has_updates(lp))
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), r.clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
   const bool zero_only = simparam::int_or<1017>(env, 0) > 1 && dualopt_tolerances_intact(env, lp);
   dualopt_reduced_costs(lp, solution_redcost(s), zero_only ? 1 : 0, r.clock);
   if (!zero_only) {

@@ -318,7 +318,7 @@ void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t enter, int32_t
   auto remark = [&](int32_t j) {
     if (j < 0 || j >= d->icols) return;
     const double old = w->box_value[j];
-    doptutil_clear_shift(lp, j, tol);
+    doptutil_remark_column(lp, j, tol);
     const double change = w->box_value[j] - old;
     work += 3;
     if (change == 0.0) return;

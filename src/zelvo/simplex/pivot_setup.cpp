@@ -125,7 +125,7 @@ void refresh_duals(ZLVENV *env, ZLVLP *lp) {
     lp->dual->phase = 2;
     price_set_cost_vector(lp, clock);
     doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
     const int32_t *stat = solution_colstat(s);
     double *dj = solution_redcost(s);
     for (int32_t j = 0; j < d->icols_art; ++j)

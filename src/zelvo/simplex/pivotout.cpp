@@ -192,7 +192,7 @@ int finish(ZLVENV *env, ZLVLP *lp, int st, FixedOut *fixed) {
   if (ouris_has_simplex_basis(lp) && lp->factor != nullptr && lp->factor->valid && lp->dual != nullptr) {
     // Reduced costs from the final duals; basic columns 0, the fixed
     // columns their own with the bound they ask for.
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
     dualopt_reduced_costs(lp, solution_redcost(s), 0, clock);
     // The phase objective of the dual, with the constant term every
     // reported objective carries.

@@ -1354,7 +1354,7 @@ int dual_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower, 
     if (family == 2 && sw->refactor_count != refactors_entry) {
       // The dual crossover's member: after a rebuilt factor every phase-1
       // box and the phase-1 right-hand side again, and the row vector q.
-      for (int32_t j = 0; j < NA; ++j) doptutil_clear_shift(lp, j, mark_tol);
+      for (int32_t j = 0; j < NA; ++j) doptutil_remark_column(lp, j, mark_tol);
       doptutil_nonbasic_rhs(lp, sw->drow, clock);
       if (q != nullptr) poptutil_nonbasic_rhs(lp, q, clock);
     }
@@ -1415,7 +1415,7 @@ int dual_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower, 
   // not the duals, which a push moves without a refactorisation: the duals
   // and the basic values follow from the basis once.
   if (st == 0 && moves > 0) {
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
     if (w->phase == 1) dualopt_recompute_basic(lp, clock);
   }
   release();
@@ -1699,7 +1699,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     const int st = pmegiddo_select_dual_superbasics(env, lp, red, ratio, U, epopt);
     if (st != 0) return st;
     doptutil_set_basic_costs(lp, lower, upper, clock);
-    doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
     *q = pmegiddo_trial_dual_infeasibility(lp, target, nullptr, epopt);
     return 0;
   };
@@ -1758,7 +1758,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
       const int rs = pmegiddo_select_dual_superbasics(env, lp, red, ratio, t, epopt);
       if (rs != 0) return rs;
       doptutil_set_basic_costs(lp, lower, upper, clock);
-      doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+      doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
       *q = pmegiddo_trial_dual_infeasibility(lp, target, c, epopt);
       return 0;
     };
@@ -1859,7 +1859,7 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *target, int32_t *in
   }
   if (st == 0) {
     DualSimplexWork *w = lp->dual;
-    for (int32_t j = 0; j < d->icols_art; ++j) doptutil_clear_shift(lp, j, 0.0);
+    for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
     doptutil_nonbasic_rhs(lp, sw->drow, clock);
     w->phase = 1;
     // The dual pricing weights: every row at 1, then initialised for the

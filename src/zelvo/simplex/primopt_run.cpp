@@ -306,7 +306,7 @@ int dual_cleanup(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *timer
       doptutil_enter_phase2(lp, clock);
       price_set_cost_vector(lp, clock);
       if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
-      doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+      doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
       s->dscalar[0] = doptutil_phase_objective(lp, 1, 2, clock);
       sw->last_leave_row = -1;
       sw->last_enter = -1;
@@ -1037,7 +1037,7 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
   if ((cleared || w->phase == 1) && lp->dual != nullptr) {
     price_set_cost_vector(lp, clock);
     doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
-    doptutil_compute_duals(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
+    doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
   }
   detclock_charge(clock, 2 * uint64_t(d->icols));
   if (aborted != nullptr) *aborted = ab;

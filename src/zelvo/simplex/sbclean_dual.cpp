@@ -142,7 +142,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor) {
   const int32_t saved_longstep = rec->longstep;
   rec->longstep = 0;
   if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
-  doptutil_compute_duals(lp, solution_redcost(s), solution_duals(s), clock);
+  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
   // Two sweeps from the first entry.
   IndexValueList *dl = &s->dlist;
   const int32_t start_count = dl->count;
