@@ -278,10 +278,12 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
   std::vector<int64_t> suffix;
   std::vector<uint8_t> marks;
   std::vector<long double> dense, ratios;
-  std::vector<int32_t> order;
+  std::vector<int32_t> order, later;
   ExtRowStore store{nullptr, nullptr, nullptr, 1, 0};
   ExtRowStore *sp = nullptr;
   try {
+    // Every work array at its full size here: nothing below allocates.
+    later.reserve(size_t(m));
     counter.assign(size_t(m), 0);
     touched.resize(size_t(m));
     live.resize(size_t(m));
@@ -352,7 +354,7 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
     const std::vector<int32_t> &list = pass == 0 ? visit : deferred;
     if (pass == 1 && list.empty()) break;
     const bool counts = pass == 0;
-    std::vector<int32_t> later;
+    later.clear();
     for (size_t c = 0; c < list.size() && status == 0; ++c) {
       if (!(M * budget > W)) break;
       if (c % 100 == 0 && (status = callback_check_termination(env)) != 0) break;
@@ -380,18 +382,8 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
       int32_t nt = 0;
       touched[size_t(nt++)] = p;
       ++pivots;
-      {
-        // Sparsest column first.
-        std::vector<std::pair<int32_t, int32_t>> byc;
-        byc.reserve(static_cast<size_t>(l));
-        for (int32_t t = 0; t < l; ++t) byc.emplace_back(pcnt[size_t(t)], pcols[size_t(t)]);
-        std::sort(byc.begin(), byc.end(),
-                  [](const auto &x, const auto &y) { return x.first < y.first; });
-        for (int32_t t = 0; t < l; ++t) {
-          pcnt[size_t(t)] = byc[size_t(t)].first;
-          pcols[size_t(t)] = byc[size_t(t)].second;
-        }
-      }
+      // Sparsest column first.
+      sort_int_int_asc(l, pcnt.data(), pcols.data(), clock);
       suffix[size_t(l)] = 0;
       for (int32_t t = l - 1; t >= 0; --t) suffix[size_t(t)] = suffix[size_t(t) + 1] + pcnt[size_t(t)];
       int32_t q = 0;
