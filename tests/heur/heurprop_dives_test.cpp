@@ -31,6 +31,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 #include "heur_nodelp.h"
@@ -330,6 +332,74 @@ TEST_F(HeurDive, FixPropDiveLeavesColumnsTheSearchDoesNotBranchOn) {
     for (int j = 0; j < n - 2; ++j) EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << "column " << j;
     EXPECT_LT(lb[size_t(n - 2)], ub[size_t(n - 2)]);
   }
+}
+
+// min 6 y + x + 3 z with y + x + z >= 0.5, y binary, x and z integer in
+// [0, 10]: the node LP has x = 0.5 basic and y, z at 0 with reduced costs
+// 5 and 2. The implication y = 1 => z >= 3 makes y's move cost 5 + 3 * 2.
+class FixPropScores : public HeurDive {
+ protected:
+  void SetUp() override {
+    HeurDive::SetUp();
+    Model m;
+    m.n = 3;
+    m.obj = {6, 1, 3};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 10, 10};
+    m.ctype = "BII";
+    m.rows.push_back({'G', 0.5, {0, 1, 2}, {1, 1, 1}});
+    ASSERT_NO_FATAL_FAILURE(prepare(m));
+    ImplicationTable *t = nullptr;
+    ASSERT_EQ(mipimpl_table_create(env, &t, 1, 3), 0);
+    const std::vector<double> lo = {0, 0, 0, 0}, up = {1, 10, 10, 1e20};
+    ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 2, 3, 'I', 'L', 1, 0), 0);
+    mipimpl_finish_build(env, t);
+    mipsoln_replace_impltable(env, state, t);
+    md->worker->node_obj = 0.5;  // the node LP's objective, as its solve leaves it
+    lb = model.lb;
+    ub = model.ub;
+    MipProblemView view;
+    mipsoln_problemview(&view, lp, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+    mipheur2_init_activities(env, &prop);
+  }
+  void TearDown() override {
+    mipheur2_prop_free(env, &prop, &trail);
+    HeurDive::TearDown();
+  }
+  // The dive with gap g and no dives after the reduced-cost fixing.
+  int dive(double g) {
+    return mipheur2_fixprop_dive(env, node, md, lp->lpdata->ctype, state, &prop, 1e75, g, 0, 0, score, &trail,
+                                 &fixings, &status);
+  }
+  std::vector<double> lb, ub;
+  HeurProp prop{};
+  BoundTrail trail{};
+  double score[3] = {};
+  int32_t fixings = 0, status = 0;
+};
+
+TEST_F(FixPropScores, ReducedCostFixingCountsWhatAMoveForces) {
+  // Gap 8: y's own reduced cost (5) is below it, with the forced move of z
+  // (11) it is not; z (2) stays open.
+  ASSERT_EQ(dive(8), 0);
+  EXPECT_NEAR(score[0], 11, 1e-8);
+  EXPECT_NEAR(score[2], 2, 1e-9);
+  EXPECT_EQ(ub[0], 0.0);
+  EXPECT_EQ(ub[2], 10.0);
+  EXPECT_EQ(fixings, 1);
+}
+
+TEST_F(FixPropScores, WithoutScratchArraysNothingIsFixed) {
+  MipWorkerContext *w = md->worker;
+  void *cache = w->scratch;
+  w->scratch = nullptr;
+  const int st = dive(1e-9);
+  w->scratch = cache;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(lb, model.lb);
+  EXPECT_EQ(ub, model.ub);
+  EXPECT_EQ(fixings, 0);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -12,12 +10,17 @@
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
+#include "zelvo/runtime/sort.h"
 
 namespace {
 
@@ -218,18 +221,8 @@ int32_t mipheur2_fractional_order(ZLVLP *lp, MipData *mipdata, const MipSearchSt
   } else {
     for (int32_t j = 0; j < n; ++j) consider(j);
   }
-  // Nearest to an integer first; equal keys keep the column order.
-  std::vector<int32_t> perm(static_cast<size_t>(count));
-  std::iota(perm.begin(), perm.end(), 0);
-  std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return keys[a] < keys[b]; });
-  std::vector<int32_t> c2(static_cast<size_t>(count));
-  std::vector<double> k2(static_cast<size_t>(count));
-  for (int32_t k = 0; k < count; ++k) {
-    c2[size_t(k)] = cols[perm[size_t(k)]];
-    k2[size_t(k)] = keys[perm[size_t(k)]];
-  }
-  std::copy(c2.begin(), c2.end(), cols);
-  std::copy(k2.begin(), k2.end(), keys);
+  // Nearest to an integer first.
+  sort_dbl_int_asc(count, keys, cols, p->clock);
   return count;
 }
 
@@ -240,18 +233,23 @@ int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *
   const int32_t n = p->n;
   if (w == nullptr || lp == nullptr || lp->solution == nullptr || n != lp->lpdata->cols || ctype == nullptr) return 1004;
   if (n == 0) return 0;
+  // The candidate work list: columns and keys from the worker's scratch.
+  int32_t *cols = miptmp_borrow_int(env, w, n);
+  double *keys = miptmp_borrow_dbl(env, w, n);
+  AtScopeEnd give_back{[&] {
+    if (cols != nullptr) miptmp_return_int(w, &cols, n);
+    if (keys != nullptr) miptmp_return_dbl(w, &keys, n);
+  }};
+  if (cols == nullptr || keys == nullptr) return 1001;
   const double rho = w->int_tol;
   double *x = w->x;
   int st = solution_getx(env, lp, x, 0, n - 1);
-  if (st == 0) st = solution_getdj(env, lp, score, 0, n - 1);
+  // The scores: each nonbasic column's reduced cost with what its move
+  // forces on other columns through the cliques and implications.
+  if (st == 0) st = miprcfix_reducedcosts(env, lp, state, w, ctype, score, nullptr, nullptr);
   if (st != 0) return st;
-  // Scores: the reduced cost's magnitude at a nonbasic column (basic and
-  // free or superbasic columns score 0). The strengthening of the scores
-  // through cliques and implications is not applied: the scores are the
-  // plain reduced costs, which fix less but validly.
   const int32_t *stat = solution_colstat(lp->solution);
   auto nonbasic = [&](int32_t j) { return stat != nullptr && (stat[j] == 0 || stat[j] == 2); };
-  for (int32_t j = 0; j < n; ++j) score[j] = nonbasic(j) ? std::fabs(score[j]) : 0.0;
   uint64_t work = 3 * uint64_t(n);
   if (g < 2.1e9) {
     for (int32_t j = 0; j < n; ++j) {
@@ -270,18 +268,15 @@ int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *
       ++*fixings;
     }
   }
-  std::vector<int32_t> cols(static_cast<size_t>(n));
-  std::vector<double> keys(static_cast<size_t>(n));
   auto dive = [&](int32_t count) {
-    return mipheur2_fix_and_propagate(env, mipdata, state, p, x, c, count, cols.data(), limit, t, fixings,
-                                      dive_status, 0);
+    return mipheur2_fix_and_propagate(env, mipdata, state, p, x, c, count, cols, limit, t, fixings, dive_status, 0);
   };
   auto open = [&]() { return *dive_status == 0 && *fixings < limit; };
   // The columns the search branches on: its own types when it keeps them.
   const auto *own = state != nullptr ? static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data) : nullptr;
   const char *stype = own != nullptr ? own : ctype;
   auto fractional = [&]() {
-    const int32_t k = mipheur2_fractional_order(lp, mipdata, state, p, x, cols.data(), keys.data());
+    const int32_t k = mipheur2_fractional_order(lp, mipdata, state, p, x, cols, keys);
     work += uint64_t(n);
     return dive(k);
   };
@@ -291,46 +286,37 @@ int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *
     int32_t k = 0;
     for (int32_t j = 0; j < n; ++j)
       if (stype[j] != 'C' && nonbasic(j) && p->lb[j] < p->ub[j] && std::fabs(x[j]) < 2.1e9) {
-        cols[size_t(k)] = j;
-        keys[size_t(k)] = -score[j];
+        cols[k] = j;
+        keys[k] = -score[j];
         ++k;
       }
-    std::vector<int32_t> perm(static_cast<size_t>(k));
-    std::iota(perm.begin(), perm.end(), 0);
-    std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    std::vector<int32_t> sorted(static_cast<size_t>(k));
-    for (int32_t q = 0; q < k; ++q) sorted[size_t(q)] = cols[size_t(perm[size_t(q)])];
-    std::copy(sorted.begin(), sorted.end(), cols.begin());
-    work += uint64_t(k) * 2;
+    // Largest score first.
+    sort_dbl_int_asc(k, keys, cols, p->clock);
+    work += uint64_t(k);
     if ((st = dive(k)) != 0) return st;
   }
   if (mode != 3 && open() && (st = fractional()) != 0) return st;
   if (open()) {
     int32_t k = 0;
     for (int32_t j = 0; j < n; ++j)
-      if (stype[j] != 'C' && p->lb[j] < p->ub[j]) cols[size_t(k++)] = j;
+      if (stype[j] != 'C' && p->lb[j] < p->ub[j]) cols[k++] = j;
     // One draw per position, from the last down to the first.
     uint64_t s = w->random.state;
     for (int32_t i = k - 1; i >= 0; --i) {
       s = s * 6364136223846793005ULL + 1442695040888963407ULL;
       const int32_t r = int32_t(((s >> 32) & 0x7fffffff) % uint64_t(i + 1));
-      std::swap(cols[size_t(i)], cols[size_t(r)]);
+      std::swap(cols[i], cols[r]);
     }
     w->random.state = s;
     work += uint64_t(n);
     if ((st = dive(k)) != 0) return st;
   }
   // The objective's minimum over the final bounds.
-  double lo = p->objoff;
-  bool unbounded = false;
-  for (int32_t k = 0; k < p->objlen && !unbounded; ++k) {
-    const int32_t j = p->objind[k];
-    const double a = p->objval[k];
-    const double b = a > 0 ? p->lb[j] : p->ub[j];
-    if (std::fabs(b) >= 1e20) unbounded = true;
-    else lo += a * b;
-  }
-  if (!unbounded && lo >= c) *dive_status = kPropCutoff;
-  detmt_charge(env, work + uint64_t(p->objlen));
+  double sum = 0.0;
+  int32_t ninf = 0;
+  mipminip_row_minactivity(p->objlen, p->objind, p->objval, p->lb, p->ub, 0, &sum, &ninf, &work);
+  const double lo = (ninf > 0 ? -1e20 : sum) + p->objoff;
+  if (lo >= c) *dive_status = kPropCutoff;
+  detmt_charge(env, work);
   return 0;
 }

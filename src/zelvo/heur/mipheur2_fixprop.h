@@ -62,8 +62,10 @@ int mipheur2_solve_submip(ZLVENV *env, ZLVENV **child, const double *lb, const d
 // order) until limit columns are fixed or a conflict sets *dive_status; a
 // final objective minimum at or above c sets it to 2. The reference point
 // is the LP's, read into the worker's point array; score receives the
-// scores (n doubles). ctype: the types the search branches on. 0, or the
-// status of a failed read or a termination request.
+// reduced-cost scores (n doubles, strengthened through the cliques and
+// implications). ctype: the column types. The candidate lists take the
+// worker's scratch arrays. 0, 1001 when the scratch arrays are not to be
+// had, or the status of a failed read or a termination request.
 int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *ctype, MipSearchState *state,
                           HeurProp *prop, double c, double g, int32_t limit, int mode, double *score,
                           BoundTrail *trail, int32_t *fixings, int32_t *dive_status);
