@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -94,6 +95,43 @@ TEST_F(StartPoint, IndexOutOfRangeAndFreeColumns) {
   ASSERT_EQ(run(0, &found, &obj), 0);
   EXPECT_EQ(found, 0);
   EXPECT_TRUE(lp_state(handle, node) == before);
+}
+
+// The completion builds the variable locks once and leaves them with the
+// search state, where later calls find them.
+TEST_F(StartPoint, CompletionKeepsTheLocksItBuilds) {
+  ASSERT_EQ(state->slots[MIPSLOT_VARLOCKS].data, nullptr);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(run(0, &found, &obj), 0);
+  const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
+  ASSERT_NE(locks, nullptr);
+  // Column 0: its assignment row both ways and the conflict row up;
+  // column 6: one down-lock from the row it relaxes.
+  EXPECT_EQ(mipvarlocks_down(locks, 0), 1);
+  EXPECT_EQ(mipvarlocks_up(locks, 0), 2);
+  EXPECT_EQ(mipvarlocks_down(locks, 6), 1);
+  EXPECT_EQ(mipvarlocks_up(locks, 6), 0);
+  ASSERT_EQ(run(0, &found, &obj), 0);
+  EXPECT_EQ(state->slots[MIPSLOT_VARLOCKS].data, locks);
+}
+
+// Without the worker's scratch arrays the completion ends with 1001,
+// having found nothing and with the nesting count as it was.
+TEST_F(StartPoint, WithoutScratchArraysTheCompletionFails) {
+  MipWorkerContext *w = md->worker;
+  const int32_t depth = w->heur_depth;
+  void *cache = w->scratch;
+  w->scratch = nullptr;
+  const std::vector<double> point = {1, 0, 0, 0, 1, 0, 0};
+  int found = -1;
+  double obj = 0;
+  const int st = mipheur3_complete_point(env, state, lp, node, md, nullptr, record, point.data(), 0, &found, &obj, 0);
+  w->scratch = cache;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(w->heur_depth, depth);
 }
 
 // Codes 12 and 13 start from the lower and the upper bounds: both points

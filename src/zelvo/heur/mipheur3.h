@@ -30,7 +30,9 @@ int mipheur3_start_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *
                          int32_t start);
 // Fixes the integer columns at the rounded point and repairs the fixing by
 // unit shifts of single columns (at most 10 passes) until every row can
-// still be met, then propagates and solves (source 13).
+// still be met, then propagates and solves (source 13). The variable locks
+// it builds when the search state has none stay installed there. 1001 when
+// the worker's scratch arrays are not to be had.
 int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                             MipRunContext *run, MipNode *node, const double *point, int shuffle_first, int *found,
                             double *objective, int32_t slot);

@@ -10,12 +10,14 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur3.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
@@ -110,40 +112,50 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
   MipWorkerContext *w = mipdata->worker;
   const LpData *d = mip->lpdata;
   const int32_t n = std::min(d->cols, nodelp->lpdata->cols);
-  std::vector<double> lb(lo, lo + n), ub(hi, hi + n);
+  // The bounds to propagate and, with a node, the node LP's values: column
+  // arrays of the worker's scratch (sized by the MIP's columns).
+  const int64_t len = d->cols;
+  double *lb = miptmp_borrow_dbl(env, w, len), *ub = miptmp_borrow_dbl_b(env, w, len);
+  double *v = node != nullptr ? miptmp_borrow_dbl(env, w, len) : nullptr;
+  AtScopeEnd give_back{[&] {
+    if (lb != nullptr) miptmp_return_dbl(w, &lb, len);
+    if (ub != nullptr) miptmp_return_dbl_b(w, &ub, len);
+    if (v != nullptr) miptmp_return_dbl(w, &v, len);
+  }};
+  if (lb == nullptr || ub == nullptr || (node != nullptr && v == nullptr)) return 1001;
+  std::copy(lo, lo + n, lb);
+  std::copy(hi, hi + n, ub);
   int infeasible = 0;
   int64_t moved = 0;
-  int st = mipminip_propagate_bounds(env, mip, lb.data(), ub.data(), &w->nodeprop, &infeasible, &moved);
+  int st = mipminip_propagate_bounds(env, mip, lb, ub, &w->nodeprop, &infeasible, &moved);
   if (st != 0 || infeasible) return st;
   const double s = d->objsen < 0 ? -1.0 : 1.0;
   double zmin = s * d->objoffset;
   for (int32_t j = 0; j < n && zmin > -kNone; ++j) {
     const double c = s * d->obj[j];
-    const double b = c > 0 ? lb[size_t(j)] : ub[size_t(j)];
+    const double b = c > 0 ? lb[j] : ub[j];
     if (c == 0) continue;
     zmin = std::fabs(b) >= kInf ? -kNone : zmin + c * b;
   }
   if (zmin >= cutoff) return 0;
-  std::vector<double> v;
   bool packed = false;
   [&]() {
     if (node != nullptr) {
-      v.assign(size_t(n > 0 ? n : 1), 0.0);
+      std::fill(v, v + n, 0.0);
       NodeLpOutcome out{0, -1};
       int64_t its = 0, ticks = 0;
       double z = kNone;
-      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, d->ctype, w->node_alg, &out, &its, &ticks, &z,
-                                v.data());
+      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, d->ctype, w->node_alg, &out, &its, &ticks, &z, v);
       if (st != 0 || ouris_has_basis(nodelp) == 0) return;
       if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
       packed = true;
       if (z >= cutoff) return;
     }
     for (int32_t j = 0; j < n; ++j) {
-      double &l = lb[size_t(j)], &u = ub[size_t(j)];
+      double &l = lb[j], &u = ub[j];
       if (!integer_type(d->ctype[j]) || l == u) continue;
-      if (!v.empty()) {
-        const double x = v[size_t(j)];
+      if (v != nullptr) {
+        const double x = v[j];
         if (x < l) u = l;
         else if (x > u) l = u;
         else {
@@ -160,9 +172,9 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
     detmt_charge(env, 4 * uint64_t(n));
     // Near the root the node LP's point is the target of proof cuts from an
     // infeasible fixing.
-    double *target = !v.empty() && node->depth < 20 ? v.data() : nullptr;
-    st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, lb.data(), 0, 0, target, nullptr, found,
-                                  nullptr, objective, slot, 0, 13);
+    double *target = v != nullptr && node->depth < 20 ? v : nullptr;
+    st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, lb, 0, 0, target, nullptr, found, nullptr,
+                                  objective, slot, 0, 13);
   }();
   // A packed node comes back from its record; without one the node LP
   // keeps the fixings of the fix-and-solve LP, for the caller to undo.
@@ -187,25 +199,41 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   const double *L = state->glb, *U = state->gub;
   uint64_t work = 0;
   int st = 0;
-  VarLocks *own = nullptr;
-  // Locks built here go also when a work array below throws.
-  AtScopeEnd free_locks{[&] { mipvarlocks_free(env, &own); }};
+  // The column arrays come from the worker's scratch (sized by the MIP's
+  // columns): the current values lo, hi and the candidate list.
+  const int64_t len = d->cols;
+  double *lo = miptmp_borrow_dbl(env, w, len), *hi = miptmp_borrow_dbl_b(env, w, len);
+  int32_t *cand = miptmp_borrow_int(env, w, len);
+  AtScopeEnd give_back{[&] {
+    if (lo != nullptr) miptmp_return_dbl(w, &lo, len);
+    if (hi != nullptr) miptmp_return_dbl_b(w, &hi, len);
+    if (cand != nullptr) miptmp_return_int(w, &cand, len);
+  }};
   const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
   [&]() {
+    if (lo == nullptr || hi == nullptr || cand == nullptr) {
+      st = 1001;
+      return;
+    }
     if (locks == nullptr) {
-      if ((st = mipvarlocks_build(env, &own, mip)) != 0) return;
-      locks = own;
+      // Built once and kept by the search state for later calls.
+      VarLocks *built = nullptr;
+      if ((st = mipvarlocks_build(env, &built, mip)) != 0) return;
+      mipsoln_replace_slot(env, state, MIPSLOT_VARLOCKS, built);
+      locks = built;
     }
     const bool sides = side_conditions(env, mip) || (run != nullptr && side_conditions(env, run->original));
-    std::vector<int32_t> cand;
+    int32_t ncand = 0;
     for (int32_t j = 0; j < n; ++j) {
       if (!integer_type(d->ctype[j])) continue;
       if (!sides && (mipvarlocks_down(locks, j) == 0 || mipvarlocks_up(locks, j) == 0)) continue;
-      cand.push_back(j);
+      cand[ncand++] = j;
     }
-    const bool all_candidates = int32_t(cand.size()) == n;
-    std::vector<double> lo(L, L + n), hi(U, U + n);
-    for (int32_t j : cand) {
+    const bool all_candidates = ncand == n;
+    std::copy(L, L + n, lo);
+    std::copy(U, U + n, hi);
+    for (int32_t q = 0; q < ncand; ++q) {
+      const int32_t j = cand[q];
       const double p = point[j];
       double val;
       if (p > kBig) val = 2100000000.0;
@@ -213,7 +241,7 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       else if (p < -kBig) val = -2100000000.0;
       else if (p < L[j]) val = std::trunc(L[j]);
       else val = std::floor(p + 0.5);
-      lo[size_t(j)] = hi[size_t(j)] = val;
+      lo[j] = hi[j] = val;
     }
     // Row activities over [lo, hi] and the objective's minimum.
     std::vector<Activity> act(static_cast<size_t>(m));
@@ -225,7 +253,7 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
         const double a = d->matval[p];
         Activity &r = act[size_t(d->matind[p])];
-        const double bmin = a > 0 ? lo[size_t(j)] : hi[size_t(j)], bmax = a > 0 ? hi[size_t(j)] : lo[size_t(j)];
+        const double bmin = a > 0 ? lo[j] : hi[j], bmax = a > 0 ? hi[j] : lo[j];
         if (std::fabs(bmin) >= kInf) ++r.min_inf;
         else r.min += a * bmin;
         if (std::fabs(bmax) >= kInf) ++r.max_inf;
@@ -233,7 +261,7 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       }
       const double c = s * d->obj[j];
       if (c != 0) {
-        const double b = c > 0 ? lo[size_t(j)] : hi[size_t(j)];
+        const double b = c > 0 ? lo[j] : hi[j];
         if (std::fabs(b) >= kInf) ++zact.min_inf;
         else zact.min += c * b;
       }
@@ -252,8 +280,8 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       completed = true;
       int f = 0;
       double o = kNone;
-      const int r = mipheur3_propagate_and_solve(env, state, mip, nodelp, mipdata, run, node, cutoff, lo.data(),
-                                                 hi.data(), &f, &o, slot);
+      const int r =
+          mipheur3_propagate_and_solve(env, state, mip, nodelp, mipdata, run, node, cutoff, lo, hi, &f, &o, slot);
       if (f) {
         *found = 1;
         *objective = o;
@@ -265,17 +293,18 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     int32_t passes = 0;
     for (int pass = 0;; ++pass) {
       if (pass > 0 || shuffle_first) {
-        for (size_t k = cand.size(); k-- > 0;) {
+        for (int32_t k = ncand - 1; k >= 0; --k) {
           rs.state = rs.state * 6364136223846793005ULL + 1442695040888963407ULL;
-          const size_t q = size_t(((rs.state >> 32) & 0x7fffffff) % uint64_t(k + 1));
+          const int32_t q = int32_t(((rs.state >> 32) & 0x7fffffff) % uint64_t(k + 1));
           std::swap(cand[k], cand[q]);
         }
-        work += cand.size();
+        work += uint64_t(ncand);
       }
       const int32_t v_start = V;
       int32_t moves = 0;
-      for (int32_t j : cand) {
-        const double val = lo[size_t(j)];
+      for (int32_t q = 0; q < ncand; ++q) {
+        const int32_t j = cand[q];
+        const double val = lo[j];
         const double c = s * d->obj[j];
         for (double dir : {1.0, -1.0}) {
           if (val + dir > U[j] + eprhs || val + dir < L[j] - eprhs) continue;
@@ -309,7 +338,7 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
           shift_effect(-kNone, cutoff, &dV, nullptr, nullptr, eprhs, zact.lo(), kNone, c * delta);
           zact.min += c * delta;
           V += dV;
-          lo[size_t(j)] = hi[size_t(j)] = val + delta;
+          lo[j] = hi[j] = val + delta;
           ++moves;
           break;
         }
