@@ -206,6 +206,39 @@ TEST_F(SosStart, LockFreeSetMemberIsLeftToTheCompletion) {
   EXPECT_EQ(x[0], 0.0);
 }
 
+// A maximisation with an objective offset: the objective row of the
+// repair holds the minimised objective, offset included, against the
+// incumbent's cutoff. From the lower bounds the shift of x0 meets the
+// assignment row and beats the incumbent x1 = 1 (101), and the completion
+// offers 102.
+class MaxStart : public heurfix::NodeLpTest {};
+
+TEST_F(MaxStart, OffsetCountsInTheMinimisedObjective) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.offset = 100;
+  m.obj = {2, 1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'E', 1, 0, {0, 1}, {1, 1}});
+  ASSERT_NO_FATAL_FAILURE(load_problem(m, "max"));
+  const std::vector<double> poor = {0, 1};
+  int acc = 0;
+  double z = 0;
+  ASSERT_EQ(heurmgr_submitsol(env, state, nullptr, lp, md->worker, 1, 0, 0, 1, poor.data(), 4, &acc, &z), 0);
+  ASSERT_EQ(acc, 1);
+  HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, nullptr, 12, 1e75, 0};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_code_fn(12)(&call, &found, &obj), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x[0], 1.0);
+  EXPECT_EQ(x[1], 0.0);
+}
+
 TEST(RowShift, CountsViolationChangesAndSteps) {
   const struct {
     char sense;

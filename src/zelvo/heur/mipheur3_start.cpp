@@ -248,6 +248,8 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     std::vector<double> rl(static_cast<size_t>(m)), ru(static_cast<size_t>(m));
     for (int32_t i = 0; i < m; ++i) row_limits(d, i, &rl[size_t(i)], &ru[size_t(i)]);
     Activity zact;
+    // The offset in the minimised form, like the coefficients: the cutoff
+    // it is held against is a minimisation value in either sense.
     zact.min = s * d->objoffset;
     for (int32_t j = 0; j < n; ++j) {
       for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
