@@ -226,6 +226,18 @@ TEST_F(Ordering, SeparatorsRepeatAndSplitThePiece) {
       }
   EXPECT_GT(std::count(a.begin(), a.end(), 0), 0);
   EXPECT_GT(std::count(a.begin(), a.end(), 1), 0);
+  // The whole graph in another order is labelled by position too.
+  std::vector<int32_t> rev(piece.rbegin(), piece.rend()), rl(ns), at(ns);
+  ASSERT_EQ(edsep_nd(env, n, n, g.len.data(), g.lists.data(), w.data(), rev.data(), rl.data(), scratch.data(), &s1), 0);
+  for (int32_t k = 0; k < n; ++k) at[size_t(rev[size_t(k)])] = rl[size_t(k)];
+  for (int32_t v = 0; v < n; ++v)
+    for (int32_t u : adj[size_t(v)])
+      if (at[size_t(v)] != 2 && at[size_t(u)] != 2) {
+        EXPECT_EQ(at[size_t(v)], at[size_t(u)]) << v << "-" << u;
+      }
+  EXPECT_GT(std::count(rl.begin(), rl.end(), 0), 0);
+  EXPECT_GT(std::count(rl.begin(), rl.end(), 1), 0);
+  EXPECT_EQ(std::count(scratch.begin(), scratch.end(), 0), n);
   // A sub-piece is numbered locally.
   std::vector<int32_t> sub(piece.begin() + 100, piece.end()), lab(sub.size());
   ASSERT_EQ(edsep_nd(env, int32_t(sub.size()), n, g.len.data(), g.lists.data(), w.data(), sub.data(), lab.data(),

@@ -115,6 +115,7 @@ int coarsen(ZLVENV *env, CoarseLevel *fine, CoarseLevel *c, int32_t *marks, uint
 
 int32_t cycles_for(const int64_t *parts, int64_t W, int64_t nnz0) {
   const double A = double(parts[0]), B = double(parts[1]), S = double(parts[2]);
+  // A piece without edges divides by 1 (0/0 would give a NaN count).
   const double q = (4.0 * A * B / (double(W) * double(W))) * S * S * S / double(nnz0 > 0 ? nnz0 : 1) / 500.0;
   return q > 10.0 ? 10 : int32_t(q);
 }
@@ -166,6 +167,9 @@ int edsep_nd(ZLVENV *env, int32_t size, int32_t n, int32_t *lengths, int32_t **l
   CoarseLevel lv[kMaxLevels];
   int32_t nlev = 1;
   int st = 0;
+  // The caller's arrays serve only when the piece lists the whole graph in
+  // index order: labels go by position, and a whole graph in another order
+  // (a component found by the breadth-first split) is numbered locally.
   bool identity = size == n;
   for (int32_t k = 0; k < size && identity; ++k) identity = piece[k] == k;
   CoarseLevel &L0 = lv[0];

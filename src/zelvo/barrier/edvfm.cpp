@@ -17,7 +17,11 @@ struct Pass {
   int32_t *gain[2], *next[2], *prev[2];
   int32_t *head[2];
   int64_t ming[2];
-  int32_t *undo;  // pairs (vertex, label before), moves and pulls in order
+  // Pairs (vertex, label before), moves and pulls in one log in order, and
+  // undone newest first: a vertex moved and later pulled back (or pulled
+  // twice) gets the label it had at the best state, which two separate
+  // logs replayed one after the other would not give.
+  int32_t *undo;
   int64_t nundo = 0;
 };
 
