@@ -284,6 +284,48 @@ TEST(AggregatorRows, ActivityCountsAndRequeue) {
   EXPECT_EQ(marks[0], 5);
 }
 
+// One matrix copy prepared for the passes: entries of removed cross lines
+// and vacated slots leave a live line (also one whose count matches its
+// length), a removed line owns nothing, and rooms and links follow storage
+// order where it differs from index order.
+TEST(AggregatorLines, CompactedAndLinkedInStorageOrder) {
+  int32_t counts[] = {3, -1, 2};
+  const int32_t cross[] = {1, 0, 2, 1};
+  int64_t starts[] = {6, 3, 0}, ends[] = {9, 5, 3};
+  int32_t idx[12] = {2, -1, 3, 0, 0, 0, 0, 1, 2, 0, 0, 0};
+  double val[12] = {5, 9, 6, 0, 0, 0, 1, 7, 2, 0, 0, 0};
+  int64_t rooms[3] = {-7, -7, -7};
+  int32_t prev[3] = {-7, -7, -7}, next[3] = {-7, -7, -7}, last = -7;
+  aggregat_link_lines(3, counts, cross, starts, ends, idx, val, rooms, prev, next, &last, 12,
+                      detmt_dummy_clock());
+  EXPECT_EQ((std::vector<int32_t>{counts[0], counts[1], counts[2]}), (std::vector<int32_t>{2, -1, 2}));
+  EXPECT_EQ((std::vector<int64_t>{ends[0], ends[1], ends[2]}), (std::vector<int64_t>{8, 3, 2}));
+  EXPECT_EQ((std::vector<int32_t>{idx[0], idx[1], idx[6], idx[7]}), (std::vector<int32_t>{2, 3, 0, 2}));
+  EXPECT_EQ((std::vector<double>{val[0], val[1], val[6], val[7]}), (std::vector<double>{5, 6, 1, 2}));
+  EXPECT_EQ((std::vector<int64_t>{rooms[0], rooms[1], rooms[2]}), (std::vector<int64_t>{6, 0, 6}));
+  EXPECT_EQ((std::vector<int32_t>{prev[0], prev[1], prev[2]}), (std::vector<int32_t>{2, -1, -1}));
+  EXPECT_EQ((std::vector<int32_t>{next[0], next[1], next[2]}), (std::vector<int32_t>{-1, -1, 0}));
+  EXPECT_EQ(last, 0);
+}
+
+// Set-up sums every live row afresh and zeroes the activity of a removed
+// one.
+TEST_F(Aggregator, RemovedRowsActivityIsZeroed) {
+  Model m{{0, 0, 0}, {10, 10, 10}, {1, 2, 3}, {{1, 1, 0}, {1, -1, 1}, {1, 1, 1}}, "ELG",
+          {4, 6, 1}, {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ps->row_count[2] = -1;
+  ps->activity[2] = RowActivity{-5, 7, 1, 2};
+  ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+  EXPECT_EQ(ps->activity[2].min, 0);
+  EXPECT_EQ(ps->activity[2].max, 0);
+  EXPECT_EQ(ps->activity[2].min_inf, 0);
+  EXPECT_EQ(ps->activity[2].max_inf, 0);
+  aggcheck::expect_consistent(ps);
+}
+
 TEST_F(Aggregator, EmptyStateChangesNothing) {
   ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
   ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);

@@ -48,6 +48,23 @@ void aggregat_free_indicator_index(ZLVENV *env, AggIndicatorIndex **index);
 // lines the second-mode flags mark and leave the lines they touch marked.
 // 0, 1001, 1012 or the progress check's status.
 int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
+// The work record of one call: growth factors created when the limit asks
+// for them, both matrix copies compacted and linked in storage order, and
+// every row's activity with its sign and free counts (and block ids when
+// the state has them). 0 or 1001 (nothing is left allocated in the record).
+int aggregat_setup(ZLVENV *env, PresolveState *ps, AggWork **work);
+// Prepares one matrix copy of count lines: a removed line (count 0 or less)
+// gets its end at its start and no room; a live line drops its entries of
+// removed cross lines and vacated slots (its count becomes what is kept)
+// and is linked to its neighbours in storage order, owning the slots up to
+// the next live line's start (the last one up to capacity).
+void aggregat_link_lines(int32_t count, int32_t *counts, const int32_t *cross_counts,
+                         int64_t *starts, int64_t *ends, int32_t *indices, double *values,
+                         int64_t *rooms, int32_t *prev, int32_t *next, int32_t *last,
+                         int64_t capacity, DetClock *clock);
+// Frees the record and every array it holds and clears the pointer; a null
+// record is passed over.
+void aggregat_free_work(ZLVENV *env, AggWork **work);
 // The aggregator's passes on a prepared work record: equality rows whose
 // pivot column is free, implied free or one of two columns, then columns
 // with one to three entries. 0, 1001, 1012 or the progress check's status.

@@ -43,15 +43,16 @@ struct AggWork {
   TimerRecord *timer;
   PresolveState *ps;
   DetClock *clock;
-  std::vector<int32_t> pos, neg, fre, dirty, updates;
+  // Per row, from the environment's allocator (freed by aggregat_free_work).
+  int32_t *pos, *neg, *fre, *dirty, *updates;
   // With column block ids: the common block of each row's columns, -1
-  // before any column is seen, -2 for a row that mixes blocks (empty
+  // before any column is seen, -2 for a row that mixes blocks (null
   // without block ids). Only rows of one block are solved for a column.
-  std::vector<int32_t> row_block;
+  int32_t *row_block;
   // Per copy: the slots each line owns and its neighbours in storage
   // order (-1 at either end); the last line's room reaches the capacity.
-  std::vector<int64_t> row_room, col_room;
-  std::vector<int32_t> row_prev, row_next, col_prev, col_next;
+  int64_t *row_room, *col_room;
+  int32_t *row_prev, *row_next, *col_prev, *col_next;
   int32_t row_last = -1, col_last = -1;
   int64_t row_cap = 0, col_cap = 0;
   std::vector<int32_t> sidx;
@@ -130,8 +131,8 @@ int grow(ZLVENV *env, T **a, int64_t cap) {
 
 // Storage of one matrix copy as the aggregator edits it.
 struct Lines {
-  std::vector<int64_t> &room;
-  std::vector<int32_t> &prev, &next;
+  int64_t *room;
+  int32_t *prev, *next;
   int32_t &last;
   int64_t &cap;
   int64_t *start, *end;
@@ -163,38 +164,6 @@ void unlink_line(AggWork &w, bool rows, int32_t line) {
   if (L.last == line) L.last = p;
   L.room[size_t(line)] = 0;
   L.prev[size_t(line)] = L.next[size_t(line)] = -1;
-}
-
-// Links the live lines of one copy in storage order; each owns the slots up
-// to the next live line's start, the last one up to the capacity.
-void link_lines(AggWork &w, bool rows, int32_t count, const int32_t *counts) {
-  Lines L = lines_of(w, rows);
-  L.room.assign(size_t(count), 0);
-  L.prev.assign(size_t(count), -1);
-  L.next.assign(size_t(count), -1);
-  std::vector<int32_t> order;
-  order.reserve(size_t(count));
-  bool sorted = true;
-  for (int32_t x = 0; x < count; ++x) {
-    if (counts[x] <= 0) continue;
-    if (!order.empty() && L.start[x] < L.start[order.back()]) sorted = false;
-    order.push_back(x);
-  }
-  if (!sorted)
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t a, int32_t b) { return L.start[a] < L.start[b]; });
-  int32_t p = -1;
-  for (const int32_t x : order) {
-    if (p >= 0) {
-      L.room[size_t(p)] = L.start[x] - L.start[p];
-      L.next[size_t(p)] = x;
-    }
-    L.prev[size_t(x)] = p;
-    p = x;
-  }
-  L.last = p;
-  if (p >= 0) L.room[size_t(p)] = L.cap - L.start[p];
-  w.work += uint64_t(count);
 }
 
 // Room for `needed` entries in a line: taken from the free tail of the line
@@ -648,7 +617,7 @@ void queue_row_columns(AggWork &w, int32_t i) {
 int try_row(AggWork &w, const Settings &st, int32_t r) {
   PresolveState *ps = w.ps;
   if (ps->sense[r] != 'E' || ps->row_count[r] < 2) return 0;
-  if (!w.row_block.empty() && w.row_block[r] < 0) return 0;
+  if (w.row_block != nullptr && w.row_block[r] < 0) return 0;
   if (w.dirty[r]) row_refresh(w, r);
   const int32_t P = w.pos[r], N = w.neg[r], cnt = ps->row_count[r];
   const RowActivity &act = ps->activity[r];
@@ -872,7 +841,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
   for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
     const int32_t i = ps->col_rowidx[t];
     if (i < 0 || ps->row_count[i] < 1) continue;
-    if (!w.row_block.empty() && w.row_block[i] < 0) continue;
+    if (w.row_block != nullptr && w.row_block[i] < 0) continue;
     ++c;
     const double a = ps->col_value[t];
     if (!(std::fabs(a) > h)) continue;
@@ -1126,14 +1095,87 @@ int aggregat_run(ZLVENV *env, ZLVLP *lp, AggWork *work, TimerRecord *timer, int 
   return s;
 }
 
+void aggregat_link_lines(int32_t count, int32_t *counts, const int32_t *cross_counts,
+                         int64_t *starts, int64_t *ends, int32_t *indices, double *values,
+                         int64_t *rooms, int32_t *prev, int32_t *next, int32_t *last,
+                         int64_t capacity, DetClock *clock) {
+  uint64_t visited = uint64_t(count > 0 ? count : 0);
+  int32_t live = 0;
+  bool sorted = true;
+  for (int32_t x = 0; x < count; ++x) {
+    rooms[x] = 0;
+    prev[x] = -1;
+    if (counts[x] <= 0) {
+      ends[x] = starts[x];
+      continue;
+    }
+    // Entries of removed cross lines are dropped, also from a line whose
+    // count matches its length, and vacated slots (index -1) with them;
+    // the count becomes what is kept.
+    int64_t out = starts[x];
+    for (int64_t k = starts[x]; k < ends[x]; ++k) {
+      const int32_t c = indices[k];
+      if (c >= 0 && cross_counts[c] > 0) {
+        indices[out] = c;
+        values[out++] = values[k];
+      }
+    }
+    visited += uint64_t(ends[x] - starts[x]);
+    ends[x] = out;
+    counts[x] = int32_t(out - starts[x]);
+    if (counts[x] <= 0) continue;
+    // The live lines in index order, kept in next until they are linked.
+    if (live > 0 && starts[x] < starts[next[live - 1]]) sorted = false;
+    next[live++] = x;
+  }
+  // Lines moved by earlier edits may lie out of index order: rooms follow
+  // storage order, so that no two lines own the same slots.
+  if (!sorted)
+    std::sort(next, next + live, [starts](int32_t a, int32_t b) {
+      return starts[a] < starts[b] || (starts[a] == starts[b] && a < b);
+    });
+  int32_t p = -1;
+  for (int32_t k = 0; k < live; ++k) {
+    const int32_t x = next[k];
+    if (p >= 0) rooms[p] = starts[x] - starts[p];
+    prev[x] = p;
+    p = x;
+  }
+  *last = p;
+  if (p >= 0) rooms[p] = capacity - starts[p];
+  for (int32_t x = 0; x < count; ++x) next[x] = -1;
+  for (int32_t x = p; x >= 0 && prev[x] >= 0; x = prev[x]) next[prev[x]] = x;
+  detclock_charge(clock, visited);
+}
+
+void aggregat_free_work(ZLVENV *env, AggWork **work) {
+  if (work == nullptr || *work == nullptr) return;
+  AggWork *w = *work;
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &w->pos);
+  zlvsys_free(a, &w->neg);
+  zlvsys_free(a, &w->fre);
+  zlvsys_free(a, &w->dirty);
+  zlvsys_free(a, &w->updates);
+  zlvsys_free(a, &w->row_block);
+  zlvsys_free(a, &w->row_room);
+  zlvsys_free(a, &w->col_room);
+  zlvsys_free(a, &w->row_prev);
+  zlvsys_free(a, &w->row_next);
+  zlvsys_free(a, &w->col_prev);
+  zlvsys_free(a, &w->col_next);
+  w->~AggWork();
+  zlvsys_free(a, work);
+}
+
 namespace {
 
-int aggregate_call(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
-  if (lp == nullptr || lp->presolve == nullptr) return 1009;
-  PresolveState *ps = lp->presolve;
-  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_AGGREGATOR);
-  if (ps->benders_part != nullptr) ineq_ok = 0;
-  if (ps->nrows == 0 || ps->ncols == 0) return 0;
+template <class T>
+T *alloc_lines(Allocator *a, int32_t count) {
+  return static_cast<T *>(zlvsys_calloc(a, size_t(count > 0 ? count : 1), sizeof(T)));
+}
+
+int setup_call(ZLVENV *env, PresolveState *ps, AggWork **work) {
   Allocator *a = env->allocator;
   // Growth factors live on in the state across calls.
   if (ps->hidden_1095 < 5e74 && ps->agg_growth == nullptr) {
@@ -1141,72 +1183,90 @@ int aggregate_call(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
     if (ps->agg_growth == nullptr) return 1001;
     for (int32_t j = 0; j < ps->col_capacity; ++j) ps->agg_growth[j] = 1.0;
   }
-  AggWork w;
+  void *block = zlvsys_calloc(a, 1, sizeof(AggWork));
+  if (block == nullptr) return 1001;
+  AggWork *wp = new (block) AggWork{};
+  *work = wp;
+  AggWork &w = *wp;
   w.env = env;
-  w.lp = lp;
-  w.timer = timer;
   w.ps = ps;
   w.clock = detmt_env_clock(env);
   const PresolveChangeLists &ch = ps->changes;
   w.inc = ch.track_mode != 0 && ch.rows2_flag != nullptr && ch.cols2_flag != nullptr;
   w.rmark = ch.rows2_flag;
   w.cmark = ch.cols2_flag;
-  const int32_t m = ps->nrows, n = ps->ncols;
-  w.pos.assign(size_t(m), 0);
-  w.neg.assign(size_t(m), 0);
-  w.fre.assign(size_t(m), 0);
-  w.dirty.assign(size_t(m), 0);
-  w.updates.assign(size_t(m), 0);
+  w.row_last = w.col_last = -1;
   w.row_cap = w.col_cap = ps->nnz_capacity;
-  // Line rooms: a live line owns its segment; entries of removed cross
-  // lines are dropped first.
-  for (int32_t i = 0; i < m; ++i) {
-    if (ps->row_count[i] <= 0) {
-      ps->row_end[i] = ps->row_start[i];
-      continue;
-    }
-    int64_t out = ps->row_start[i];
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
-      if (ps->col_count0[ps->row_colidx[k]] > 0) {
-        ps->row_colidx[out] = ps->row_colidx[k];
-        ps->row_value[out++] = ps->row_value[k];
-      }
-    ps->row_end[i] = out;
-    ps->row_count[i] = int32_t(out - ps->row_start[i]);
+  const int32_t m = ps->nrows, n = ps->ncols;
+  w.pos = alloc_lines<int32_t>(a, m);
+  w.neg = alloc_lines<int32_t>(a, m);
+  w.fre = alloc_lines<int32_t>(a, m);
+  w.dirty = alloc_lines<int32_t>(a, m);
+  w.updates = alloc_lines<int32_t>(a, m);
+  w.row_room = alloc_lines<int64_t>(a, m);
+  w.row_prev = alloc_lines<int32_t>(a, m);
+  w.row_next = alloc_lines<int32_t>(a, m);
+  w.col_room = alloc_lines<int64_t>(a, n);
+  w.col_prev = alloc_lines<int32_t>(a, n);
+  w.col_next = alloc_lines<int32_t>(a, n);
+  if (ps->benders_part != nullptr) w.row_block = alloc_lines<int32_t>(a, m);
+  if (!w.pos || !w.neg || !w.fre || !w.dirty || !w.updates || !w.row_room || !w.row_prev ||
+      !w.row_next || !w.col_room || !w.col_prev || !w.col_next ||
+      (ps->benders_part != nullptr && !w.row_block)) {
+    aggregat_free_work(env, work);
+    return 1001;
   }
-  for (int32_t j = 0; j < n; ++j) {
-    if (ps->col_count0[j] <= 0) {
-      ps->col_end[j] = ps->col_start[j];
-      ps->col_count[j] = 0;
-      continue;
-    }
-    int64_t out = ps->col_start[j];
-    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
-      if (ps->col_rowidx[k] >= 0 && ps->row_count[ps->col_rowidx[k]] > 0) {
-        ps->col_rowidx[out] = ps->col_rowidx[k];
-        ps->col_value[out++] = ps->col_value[k];
-      }
-    ps->col_end[j] = out;
-    ps->col_count[j] = ps->col_count0[j] = int32_t(out - ps->col_start[j]);
-  }
-  link_lines(w, true, m, ps->row_count);
-  link_lines(w, false, n, ps->col_count0);
-  if (ps->benders_part != nullptr) {
-    w.row_block.assign(size_t(m), -1);
+  aggregat_link_lines(m, ps->row_count, ps->col_count0, ps->row_start, ps->row_end, ps->row_colidx,
+                      ps->row_value, w.row_room, w.row_prev, w.row_next, &w.row_last, w.row_cap,
+                      w.clock);
+  aggregat_link_lines(n, ps->col_count0, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx,
+                      ps->col_value, w.col_room, w.col_prev, w.col_next, &w.col_last, w.col_cap,
+                      w.clock);
+  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = ps->col_count0[j] > 0 ? ps->col_count0[j] : 0;
+  if (w.row_block != nullptr) {
+    for (int32_t i = 0; i < m; ++i) w.row_block[i] = -1;
     for (int32_t j = 0; j < n; ++j) {
       if (ps->col_count0[j] <= 0) continue;
       const int32_t blk = j < ps->benders_part_len ? ps->benders_part[j] : -1;
       for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
-        int32_t &rb = w.row_block[size_t(ps->col_rowidx[k])];
+        int32_t &rb = w.row_block[ps->col_rowidx[k]];
         if (rb == -1) rb = blk;
         else if (rb != blk) rb = -2;
       }
     }
     w.work += uint64_t(n);
   }
-  for (int32_t i = 0; i < m; ++i)
-    if (ps->row_count[i] >= 0) row_refresh(w, i);
-  int s = aggregat_run(env, lp, &w, timer, ineq_ok);
+  // Every row's activity and counts from its entries (rows are sorted, so
+  // the sums run in column order); a removed row's are zero.
+  for (int32_t i = 0; i < m; ++i) {
+    if (ps->row_count[i] >= 0) {
+      row_refresh(w, i);
+    } else {
+      ps->activity[i] = RowActivity{0, 0, 0, 0};
+    }
+  }
+  return 0;
+}
+
+// Frees the work record on every way out of the call.
+struct WorkGuard {
+  ZLVENV *env;
+  AggWork *work = nullptr;
+  ~WorkGuard() { aggregat_free_work(env, &work); }
+};
+
+int aggregate_call(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
+  if (lp == nullptr || lp->presolve == nullptr) return 1009;
+  PresolveState *ps = lp->presolve;
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_AGGREGATOR);
+  if (ps->benders_part != nullptr) ineq_ok = 0;
+  if (ps->nrows == 0 || ps->ncols == 0) return 0;
+  WorkGuard guard{env};
+  int s = aggregat_setup(env, ps, &guard.work);
+  if (s != 0) return s;
+  AggWork &w = *guard.work;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  s = aggregat_run(env, lp, &w, timer, ineq_ok);
   g_last_moves = w.moves;
   detclock_charge(w.clock, w.work);
   if (s != 0) return s;
@@ -1238,6 +1298,16 @@ int aggregate_call(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
 }
 
 }  // namespace
+
+int aggregat_setup(ZLVENV *env, PresolveState *ps, AggWork **work) {
+  *work = nullptr;
+  try {
+    return setup_call(env, ps, work);
+  } catch (const std::bad_alloc &) {
+    aggregat_free_work(env, work);
+    return 1001;
+  }
+}
 
 // The work lists are standard containers: running out of memory in them
 // ends the call with 1001 instead of an exception.
