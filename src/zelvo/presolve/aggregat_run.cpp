@@ -1109,9 +1109,11 @@ void aggregat_link_lines(int32_t count, int32_t *counts, const int32_t *cross_co
       ends[x] = starts[x];
       continue;
     }
-    // Entries of removed cross lines are dropped, also from a line whose
-    // count matches its length, and vacated slots (index -1) with them;
-    // the count becomes what is kept.
+    // Entries of removed cross lines are dropped, and vacated slots (index
+    // -1) with them; the count becomes what is kept. Every live line is
+    // swept, also one whose count matches its length: the mixed-integer
+    // quadratic presolve can hand over such a line still holding an entry
+    // of a removed line, which the passes would otherwise read as live.
     int64_t out = starts[x];
     for (int64_t k = starts[x]; k < ends[x]; ++k) {
       const int32_t c = indices[k];
