@@ -378,7 +378,7 @@ TEST_F(KernelCtx, ColumnChangeFoldsIntoTheActivity) {
   EXPECT_EQ(r.min_inf, 1);
   const double before = r.min_act;
   ctx->lb[0] = -5;
-  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
   EXPECT_EQ(r.min_inf, 0);
   EXPECT_EQ(r.min_act, before - 10);
   EXPECT_EQ(ctx->ref_lb[0], -5);
@@ -402,10 +402,10 @@ TEST_F(KernelCtx, ImpliedFreeSingletonAgainstTheStartingBounds) {
     r.head.ops->attach(ctx, &r.head);
     ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
     ctx->lb[0] = 2;
-    ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
+    ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
     EXPECT_EQ(r.head.marked, 0);
     ctx->ub[0] = 8;
-    ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
+    ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
     EXPECT_NE(r.head.marked, 0);
     ctx->props[0] = nullptr;
     ctx->nprops = 0;
@@ -438,15 +438,15 @@ TEST_F(KernelCtx, ColumnChangeBesideAnotherRecordKind) {
   propagate_watch(ctx, &oe);
   ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
   ctx->lb[0] = 2;
-  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
   ctx->ub[0] = 8;
-  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
   EXPECT_EQ(r.head.marked, 0);
   const double min_before = r.min_act;
   fail_upper = 1;
   ctx->lb[0] = 3;
   ctx->ub[0] = 7;
-  EXPECT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 1117);
+  EXPECT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 1117);
   fail_upper = 0;
   EXPECT_EQ(r.min_act, min_before + 1);
   EXPECT_EQ(ctx->ref_lb[0], 3);
@@ -475,7 +475,7 @@ TEST_F(KernelCtx, FactorModeInfinityNearTheLimit) {
   // Raising that bound to a finite value drops the count and adds the
   // new contribution alone.
   ctx->lb[0] = -5;
-  ASSERT_EQ(zlvproprnd_notify_column(ctx, 0, detmt_dummy_clock()), 0);
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
   EXPECT_EQ(r.min_inf, 0);
   EXPECT_NEAR(r.min_act, -5, 1e-9);
   ctx->props[0] = nullptr;

@@ -661,7 +661,7 @@ int propagate_run(PropagationContext *ctx, DetClock *clock) {
         status = 1117;
         break;
       }
-      status = zlvproprnd_notify_column(ctx, int32_t(j), clock);
+      status = proprnd_column_changed(ctx, int32_t(j), clock);
     }
     if (round > ctx->round_limit && ctx->finite_count == finite_before) break;
   }

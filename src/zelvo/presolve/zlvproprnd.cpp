@@ -132,7 +132,7 @@ int proprnd_row_activity(Propagator *p, PropagationContext *ctx, DetClock *clock
   return status;
 }
 
-int zlvproprnd_notify_column(PropagationContext *ctx, int32_t j, DetClock *clock) {
+int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) {
   const double nl = ctx->lb[j], nu = ctx->ub[j];
   const double ol = ctx->ref_lb[j], ou = ctx->ref_ub[j];
   const bool dir = directed(ctx);

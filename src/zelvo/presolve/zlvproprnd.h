@@ -14,7 +14,7 @@ const PropagatorOps *proprnd_row_ops();
 int proprnd_row_activity(Propagator *p, PropagationContext *ctx, DetClock *clock);
 // Folds column j's change of working against folded bounds into every
 // propagator watching it; 0 or another kind's status.
-int zlvproprnd_notify_column(PropagationContext *ctx, int32_t j, DetClock *clock);
+int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock);
 // Derives column bounds from a row's activity bounds; always 0.
 int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
                           DetClock *clock);
