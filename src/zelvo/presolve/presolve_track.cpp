@@ -348,25 +348,21 @@ LineView col_view(PresolveState *ps) {
 
 bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length,
                                    DetClock *clock, int *status) {
-  const PresolveChangeLists &c = ps->changes;
-  *length = 0;
-  if (c.track_mode == 0 || c.rows1_list == nullptr) return false;
-  const bool one = c.track_mode == 1;
-  return collect_changed_lines(one ? c.rows1_list : c.rows2_list,
-                               one ? c.rows1_pass_len : c.rows2_pass_len, row_view(ps), col_view(ps),
-                               list, length, clock, status);
+  return presolve_collect_changed_rows(ps, false, list, length, clock, status);
 }
 
 bool presolve_collect_changed_rows(PresolveState *ps, bool columns, int32_t *list, int32_t *length,
                                    DetClock *clock, int *status) {
-  if (!columns) return presolve_collect_changed_rows(ps, list, length, clock, status);
   const PresolveChangeLists &c = ps->changes;
   *length = 0;
-  if (c.track_mode == 0 || c.cols1_list == nullptr) return false;
+  const auto *first = columns ? c.cols1_list : c.rows1_list;
+  if (c.track_mode == 0 || first == nullptr) return false;
   const bool one = c.track_mode == 1;
-  return collect_changed_lines(one ? c.cols1_list : c.cols2_list,
-                               one ? c.cols1_pass_len : c.cols2_pass_len, col_view(ps), row_view(ps),
-                               list, length, clock, status);
+  const auto *lines = one ? first : (columns ? c.cols2_list : c.rows2_list);
+  const auto pass_len = one ? (columns ? c.cols1_pass_len : c.rows1_pass_len)
+                            : (columns ? c.cols2_pass_len : c.rows2_pass_len);
+  return collect_changed_lines(lines, pass_len, columns ? col_view(ps) : row_view(ps),
+                               columns ? row_view(ps) : col_view(ps), list, length, clock, status);
 }
 
 void presolve_collect_changed_columns(PresolveState *ps, int with_cols, int *made, int32_t *list,
