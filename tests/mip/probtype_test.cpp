@@ -3,7 +3,10 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/nameset32.h"
 
 namespace {
 
@@ -268,6 +271,82 @@ TEST_F(FixedGeneralTest, LinearisedConstraintsGiveTheObjectiveOfThePoint) {
   EXPECT_EQ(ZLVgetnumcols(handle, lp), 5);
   EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
   EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 9), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using FixedExtrasTest = MipTest;
+
+// A new empty block of quadratic constraints discards the basis; a
+// problem that keeps its block keeps its basis.
+TEST_F(FixedExtrasTest, NewQuadraticConstraintBlockDropsTheBasis) {
+  for (const auto &[from, type] : {std::pair<const char *, int>{"", 10}, {"II", 11}}) {
+    SCOPED_TRACE(type);
+    load(2, from);
+    const int cstat[] = {0, 1}, rstat[] = {0};
+    ASSERT_EQ(ZLVcopybase(handle, lp, cstat, rstat), 0) << errors;
+    ASSERT_TRUE(ouris_has_basis(lp));
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, type), 0) << errors;
+    EXPECT_EQ(ZLVgetprobtype(handle, lp), type);
+    EXPECT_FALSE(ouris_has_basis(lp));
+    ASSERT_EQ(ZLVcopybase(handle, lp, cstat, rstat), 0) << errors;
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, type == 10 ? 11 : 10), 0) << errors;
+    EXPECT_TRUE(ouris_has_basis(lp));
+  }
+}
+
+// Lazy rows nearly tight at the point join the fixed form, named after
+// the lazy rows: tolerance max(|rhs|, 100) * EPRHS.
+TEST_F(FixedExtrasTest, LazyRowsTightAtThePointBecomeRows) {
+  const std::string long_name(300, 'n');
+  struct Row {
+    double rhs;
+    char sense;
+    double a1, a2;
+    const char *name;
+  } rows[] = {
+      {10, 'L', 1, 1, "cap"},             // activity 9.99999999: tight
+      {5, 'L', 1, -1, "loose"},           // activity 0: not tight
+      {-1, 'G', -1, 0, long_name.c_str()},  // activity -5: slack -4, tight; name too long
+      {3, 'E', 0, 1, "eq"},               // equality: always
+      {200, 'G', 1, 1, "far"},            // slack -190 below 0.0002: tight
+      {200, 'L', 1, 1, "wide"},           // minus slack 190: not tight
+  };
+  const double x[] = {5, 4.99999999};
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named);
+    load(2, "II", {0, 0}, {10, 10});
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPRHS, 1e-6), 0);
+    for (const Row &r : rows) {
+      const ZLVNNZ beg = 0;
+      const int ind[] = {0, 1};
+      const double val[] = {r.a1, r.a2};
+      char *name = const_cast<char *>(r.name);
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &r.rhs, &r.sense, &beg, ind, val, named ? &name : nullptr), 0)
+          << errors;
+    }
+    ASSERT_EQ(mipuchg_chgprobtype(env, lp, 3, x), 0) << errors;
+    ASSERT_NE(lp->fixed_form, nullptr);
+    ASSERT_EQ(cache_sync_lp(env, lp->fixed_form), 0);
+    const LpData *f = lp->fixed_form->lpdata;
+    // The row of the too-long name gets an empty one, read as the default.
+    const std::vector<std::string> want =
+        named ? std::vector<std::string>{"r", "cap", "c3", "eq", "far"} : std::vector<std::string>{"r", "l1", "l3", "l4", "l5"};
+    ASSERT_EQ(f->rows, int(want.size()));
+    for (int i = 0; i < f->rows; ++i) {
+      const char *got = nameset_getname(f->rownames, i);
+      EXPECT_EQ(std::string(got != nullptr ? got : ""), want[size_t(i)]) << i;
+    }
+    EXPECT_EQ(f->sense[1], 'L');
+    EXPECT_EQ(f->rhs[1], 10.0);
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+  }
 }
 
 }  // namespace

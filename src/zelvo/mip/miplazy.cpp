@@ -389,13 +389,17 @@ int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double 
     const char c = t->sense[i];
     const bool tight = c == 'E' || (c == 'G' && slack < tol) || (c == 'L' && -slack < tol);
     if (!tight) continue;
+    // The row takes the lazy row's name as a 256-character lookup gives
+    // it: without names a generated "l<number>", and an empty name when
+    // the stored one does not fit.
     char buffer[32];
-    const char *name = t->names != nullptr ? nameset_getname(t->names, i) : nullptr;
-    if (name == nullptr || name[0] == 0) {
+    const char *name = "";
+    if (t->names == nullptr) {
       std::snprintf(buffer, sizeof buffer, "l%lld", static_cast<long long>(i) + 1);
       name = buffer;
+    } else if (const char *stored = nameset_getname(t->names, i); stored != nullptr && std::strlen(stored) < 256) {
+      name = stored;
     }
-    if (std::strlen(name) >= 256) return 1207;
     const int64_t beg[1] = {0};
     const int64_t b = t->begin[i];
     st = uchange_addrows(env, fixed, 0, 1, t->begin[i + 1] - b, &t->rhs[i], &t->sense[i], beg, t->index + b,

@@ -86,6 +86,7 @@ int miprtbds_copyctype(ZLVENV *env, ZLVLP *lp, const char *ctypes) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;
+  // As for single changes, the types are checked whatever the data check.
   if ((s = zlvcheck_ctypes(env, d->cols, ctypes)) != 0) return s;
   freezer_invalidate(env, lp, 8);
   if (d->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;

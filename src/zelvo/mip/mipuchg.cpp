@@ -183,7 +183,10 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   }
   const int32_t n = mipincum_get_count(store);
   double *values = load_alloc<double>(env->allocator, n > 0 ? n : 1);
-  if (values == nullptr) return restore(1001);
+  if (values == nullptr) {
+    load_free_fixed_form(env, lp);
+    return restore(1001);
+  }
   int s = mipincum_read_x(env, store, values);
   if (s == 0 && n != lp->lpdata->cols) s = 3023;  // values of another column space
   if (s == 0) s = makefixed_at(env, lp, values, mipincum_get_int_tolerance(store), store, true);
@@ -451,7 +454,10 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
       // The problem keeps its quadratic constraints, or gets an empty block.
       drop_mip_parts(env, lp);
       freezer_invalidate(env, lp, 62);
-      if (lp->qcdata == nullptr && (s = socpload_resetqconstrs(env, lp)) != 0) return s;
+      if (lp->qcdata == nullptr) {
+        if ((s = socpload_resetqconstrs(env, lp)) != 0) return s;
+        freezer_invalidate(env, lp, 64);
+      }
       break;
     case ZLV_PROB_MIQCP:
       if (current == ZLV_PROB_MIQCP || current == ZLV_PROB_FIXEDMIQCP) {
@@ -460,7 +466,10 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
       }
       if (d->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
       freezer_invalidate(env, lp, 62);
-      if (lp->qcdata == nullptr && (s = socpload_resetqconstrs(env, lp)) != 0) return s;
+      if (lp->qcdata == nullptr) {
+        if ((s = socpload_resetqconstrs(env, lp)) != 0) return s;
+        freezer_invalidate(env, lp, 64);
+      }
       break;
     default:
       return 1022;
