@@ -80,6 +80,43 @@ TEST_F(MipBbUsrTest, ChildBoundsAgainstTheNode) {
   }
 }
 
+// The entries are in the model's units; a scaled node LP's bounds are
+// compared after unscaling.
+TEST_F(MipBbUsrTest, ChildBoundsAgainstAScaledNode) {
+  // x1 integer in [0, 5] at scale 2, x2 continuous fixed at 2 at scale 4.
+  load(2, "IC", {0, 2}, {5, 2});
+  LpData *d = lp->lpdata;
+  double rs[] = {1}, cs[] = {2, 4};
+  d->act_rowscale = rs;
+  d->act_colscale = cs;
+  d->ub[0] = 10;
+  d->lb[1] = d->ub[1] = 8;
+  const BoundChangeList local{};
+  struct Case {
+    const char *what;
+    std::vector<Change> in, out;
+  } cases[] = {
+      {"bounds that hold", {{0, 'U', 8}, {0, 'L', -1}}, {}},
+      {"bounds within", {{0, 'U', 3}}, {{0, 'U', 3}}},
+      {"fixed column at its value", {{1, 'B', 2}, {1, 'L', 2}}, {}},
+      {"fixed column moved", {{1, 'B', 8}}, {{1, 'U', 1}}},
+  };
+  std::vector<char> mark;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int st = 0;
+    BoundChangeList *l = mipbdchg_new(env, &st);
+    ASSERT_EQ(st, 0);
+    for (const Change &e : c.in) ASSERT_EQ(mipbdchg_set(env, l, e.col, e.lu, 'B', e.bd), 0);
+    mipbbusr_normalise(env, lp, d->ctype, local, l, mark);
+    std::vector<Change> got;
+    for (int32_t k = 0; k < l->count; ++k) got.push_back({l->indices[k], l->kinds[k], l->values[k]});
+    EXPECT_EQ(got, c.out) << show(got);
+    mipbdchg_free(env, &l);
+  }
+  d->act_rowscale = d->act_colscale = nullptr;
+}
+
 struct Reports {
   std::vector<int> codes;
   std::vector<int> phases;

@@ -610,6 +610,7 @@ void mipbbusr_normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const 
   const int32_t n = nlp->lpdata->cols;
   mark.assign(size_t(n), 'N');
   auto binary = [&](int32_t j) { return ctype != nullptr && ctype[j] == 'B'; };
+  const double *cs = ouris_is_scaled(nlp) ? nlp->lpdata->act_colscale : nullptr;
   uint64_t work = 0;
   for (int32_t k = 0; k < local.count; ++k) {
     const int32_t j = local.indices[k];
@@ -666,7 +667,12 @@ void mipbbusr_normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const 
         }
       }
     } else {
-      const double lo = nlp->lpdata->lb[j], hi = nlp->lpdata->ub[j];
+      // The node's bounds in the units of the child's entries.
+      double lo = nlp->lpdata->lb[j], hi = nlp->lpdata->ub[j];
+      if (cs != nullptr) {
+        if (lo > -1e20) lo /= cs[j];
+        if (hi < 1e20) hi /= cs[j];
+      }
       if (std::fabs(hi - lo) <= 1e-10) {
         // A fixed column: an entry the fixed value meets is implied and
         // dropped; one that excludes it makes the child infeasible.
@@ -840,19 +846,31 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
       sum += kids[k].bounds != nullptr ? kids[k].bounds->count : 0;
       est_same = est_same && std::fabs(kids[k].user_estimate - w->node_estimate) <= 1e-10;
     }
+    // Only the two children the description holds can be compared.
     if (!still_cuts && sum == entries && est_same && made <= 2) {
+      // Every application child's list is sorted in place, and stays so
+      // whether or not it repeats the proposal.
+      std::vector<Entry> b[2];
+      for (int32_t k = 0; k < made; ++k) {
+        BoundChangeList *l = kids[k].bounds;
+        for (int32_t q = 0; l != nullptr && q < l->count; ++q)
+          b[k].push_back({l->indices[q], l->kinds[q], l->values[q]});
+        sort_entries(b[k].data(), int32_t(b[k].size()));
+        for (int32_t q = 0; l != nullptr && q < l->count; ++q) {
+          l->indices[q] = b[k][size_t(q)].col;
+          l->kinds[q] = b[k][size_t(q)].lu;
+          l->values[q] = b[k][size_t(q)].bd;
+        }
+      }
       bool same = true;
       for (int32_t k = 0; same && k < made; ++k) {
         const int32_t b0 = begins[size_t(k)], b1 = k + 1 < shown ? begins[size_t(k + 1)] : entries;
-        std::vector<Entry> a, b;
+        std::vector<Entry> a;
         for (int32_t q = b0; q < b1; ++q) a.push_back({cols[size_t(q)], letters[size_t(q)], bounds[size_t(q)]});
-        const BoundChangeList *l = kids[k].bounds;
-        for (int32_t q = 0; l != nullptr && q < l->count; ++q) b.push_back({l->indices[q], l->kinds[q], l->values[q]});
         sort_entries(a.data(), int32_t(a.size()));
-        sort_entries(b.data(), int32_t(b.size()));
-        same = a.size() == b.size();
+        same = a.size() == b[k].size();
         for (size_t q = 0; same && q < a.size(); ++q)
-          same = a[q].col == b[q].col && a[q].lu == b[q].lu && a[q].bd == b[q].bd;
+          same = a[q].col == b[k][q].col && a[q].lu == b[k][q].lu && a[q].bd == b[k][q].bd;
       }
       if (same) {
         for (int32_t k = 0; k < made; ++k) mipbrnch_setuserdata(&prop[k], kids[k].user_data);
@@ -876,6 +894,8 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     mipbrnch_setbranch(env, rec, 'X', -1, -1, kid.seq, 0.0, w->node_obj, kid.user_estimate - w->node_obj);
     rec->user_estimate = kid.user_estimate;
     mipbrnch_setuserdata(rec, kid.user_data);
+    // The record's lists are emptied even when the child's are empty: a
+    // replacing child takes no bound changes or rows of the proposal.
     if (rec->bounds != nullptr) mipbdchg_clear(rec->bounds);
     if (rec->bounds2 != nullptr) mipbdchg_clear(rec->bounds2);
     if (kid.bounds != nullptr && kid.bounds->count > 0) {
