@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -702,8 +703,10 @@ void mipbbusr_normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const 
   detmt_charge(env, work + uint64_t(keep));
 }
 
-int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **records, int32_t *capacity,
-                      int32_t *count) {
+namespace {
+
+int branch_step(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **records, int32_t *capacity,
+                int32_t *count) {
   MipWorkerContext *w = worker_of(ctx);
   MipSearchState *state = ctx->state;
   ZLVLP *nlp = ctx->lp;
@@ -912,4 +915,21 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   }
   (void)node;
   return st;
+}
+
+}  // namespace
+
+int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **records, int32_t *capacity,
+                      int32_t *count) {
+  // The description and comparison arrays that cannot be had end the step
+  // with 1001, the proposal fields of the worker cleared.
+  try {
+    return branch_step(env, ctx, node, records, capacity, count);
+  } catch (const std::bad_alloc &) {
+    if (MipWorkerContext *w = worker_of(ctx); w != nullptr) {
+      w->proposed = nullptr;
+      w->proposed_count = 0;
+    }
+    return 1001;
+  }
 }
