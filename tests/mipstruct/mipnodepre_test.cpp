@@ -57,8 +57,8 @@ class NodePresolve : public StructEnv {
   }
   int32_t ncols() { return lp != nullptr ? ZLVgetnumcols(handle, lp) : 0; }
   // Branches column j in direction dir (the LP bound moved accordingly) and
-  // presolves the node.
-  int presolve(int32_t j, char dir, int32_t *changes, int *infeasible) {
+  // presolves the node, a child of the node cached as key (0 none).
+  int presolve(int32_t j, char dir, int32_t *changes, int *infeasible, int64_t key = 0, int last_child = 1) {
     const char kind = dir == 'U' ? 'L' : 'U';
     const double v = dir == 'U' ? 1.0 : 0.0;
     EXPECT_EQ(ZLVchgbds(handle, lp, 1, &j, &kind, &v), 0);
@@ -66,7 +66,8 @@ class NodePresolve : public StructEnv {
     node.branch_var = j;
     node.kind = dir;
     node.set_index = -1;
-    return mipminip_node_presolve(env, lp, s, lp, &node, w, -1, 1e75, nullptr, changes, infeasible);
+    node.cache_key = key;
+    return mipminip_node_presolve(env, lp, s, lp, &node, w, last_child, 1e75, nullptr, changes, infeasible);
   }
   double lb(int32_t j) {
     double v = 0;
@@ -257,6 +258,87 @@ TEST_F(NodePresolve, NodeBoundsOfThePresolvedNode) {
   ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BC", -1, l, u, nullptr, 0, 1, &cached), 0);
   EXPECT_EQ(cached, 0);
   EXPECT_EQ(u[1], 1e20);
+}
+
+// Two children of one node on one worker, both slots in use: both start
+// from the parent's cached bounds (x <= 9.98, which the LP never took);
+// the first keeps the parent's slot for its sibling, the last child
+// overwrites it.
+TEST_F(NodePresolve, ChildrenShareTheParentsCachedBounds) {
+  bruteforce::Mip m;
+  m.obj = {1, -1, 1};
+  m.lb = {0, -1e20, 0};
+  m.ub = {1, 1e20, 1};
+  m.ctype = "BCB";
+  m.rows.push_back({'L', 10, 0, {1, 0}, {1, 0.02}});
+  make(m);
+  int32_t changes = 0;
+  int inf = 0;
+  // An earlier node fills the other slot.
+  const int32_t y = 2;
+  const char upper = 'U';
+  const double one = 1.0;
+  ASSERT_EQ(presolve(y, 'D', &changes, &inf), 0);
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &y, &upper, &one), 0);
+  ASSERT_EQ(presolve(0, 'U', &changes, &inf), 0);
+  const int64_t parent = mipminip_current_node_id(w);
+  ASSERT_GT(parent, 0);
+  // The children's LP holds neither b = 1 nor x <= 9.98: what they know
+  // of them comes from the cache.
+  const int32_t b = 0;
+  const char lower = 'L';
+  const double zero = 0.0;
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &b, &lower, &zero), 0);
+  auto cached = [&](int64_t id, double *xub) {
+    double l[3] = {}, u[3] = {};
+    int from = 0;
+    EXPECT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BCB", id, l, u, nullptr, 0, 2, &from), 0);
+    if (xub != nullptr) *xub = u[1];
+    return from == 1;
+  };
+  ASSERT_EQ(presolve(2, 'U', &changes, &inf, parent, 0), 0);
+  const int64_t first = mipminip_current_node_id(w);
+  double xub = 0;
+  EXPECT_TRUE(cached(first, &xub));
+  EXPECT_NEAR(xub, 9.98, 1e-12);
+  EXPECT_TRUE(cached(parent, nullptr));
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &y, &lower, &zero), 0);  // back to the parent's LP
+  ASSERT_EQ(presolve(2, 'D', &changes, &inf, parent, 1), 0);
+  EXPECT_EQ(inf, 0);
+  const int64_t last = mipminip_current_node_id(w);
+  EXPECT_TRUE(cached(last, &xub));
+  EXPECT_NEAR(xub, 9.98, 1e-12);
+  EXPECT_FALSE(cached(parent, nullptr));
+  EXPECT_TRUE(cached(first, nullptr));
+}
+
+// A side of a special branching whose set names no columns (a row
+// branching, or an index outside the problem's sets) leaves the node
+// alone, although a full pass over the rows would fix x1 from x0 = 1.
+TEST_F(NodePresolve, SpecialBranchingWithoutColumnsStops) {
+  bruteforce::Mip m = binaries(2);
+  m.rows.push_back({'L', 1, 0, {0, 1}, {1, 1}});
+  make(m);
+  const int32_t j = 0;
+  const char kind = 'L';
+  const double one = 1.0;
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, &kind, &one), 0);
+  for (const char side : {'L', 'r'}) {
+    for (const int32_t set : {-1, 3}) {
+      SCOPED_TRACE(testing::Message() << side << " set " << set);
+      MipNode node{};
+      node.branch_var = 0;
+      node.kind = side;
+      node.set_index = set;
+      int32_t changes = -1;
+      int inf = -1;
+      ASSERT_EQ(mipminip_node_presolve(env, lp, s, lp, &node, w, 1, 1e75, nullptr, &changes, &inf), 0);
+      EXPECT_EQ(changes, 0);
+      EXPECT_EQ(inf, 0);
+      EXPECT_EQ(ub(1), 1.0);
+      EXPECT_EQ(mipminip_current_node_id(w), -1);
+    }
+  }
 }
 
 TEST_F(NodePresolve, SwitchedOff) {

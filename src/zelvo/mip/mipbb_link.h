@@ -66,7 +66,7 @@ struct MipBbLink {
       MipSearchState *state, CutPool *pool);
   // Node presolve and bound propagation.
   int (*mipminip_node_presolve)(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *node_lp,
-      const MipNode *node, MipWorkerContext *w, int64_t cache_key, double cutoff, int64_t *new_key,
+      const MipNode *node, MipWorkerContext *w, int last_child, double cutoff, int64_t *new_key,
       int32_t *changes, int *infeasible);
   int (*mipminip_apply_postponed)(ZLVENV *env, ZLVLP *node_lp, ZLVLP *lp, MipWorkerContext *w,
       int32_t *count);

@@ -797,9 +797,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   MipRunContext run;
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   int st = 0;
-  // Node presolve keys: the key of the node just presolved, and the one a
-  // dive child may start from.
-  int64_t presolved_key = -1, child_key = -1;
+  // Node presolve: the cache id of the node just presolved, which its
+  // children carry as their cache key, and whether the node being
+  // processed is the last of its parent's children to come (a dive child
+  // whose siblings wait in the store is not; one taken from the store is).
+  int64_t presolved_key = -1;
+  bool last_child = true;
   // Proof cuts from infeasible node LPs: switched on by the search's
   // setting (or hidden 2135), and used at a node only when the node before
   // it, not entered by diving, left its cut loop fractional; that node's
@@ -812,7 +815,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   // the LP and makes it the current one; a node whose bounds cross is done
   // at once (*crossed: go on with the next).
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
-    child_key = -1;
+    last_child = true;
     ++m->worker->dives;
     m->worker->dive_length = 0;
     dived_in = false;
@@ -929,9 +932,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (node_presolve) {
       int empty = 0;
       int32_t given = 0;
-      st = mipbb_link->mipminip_node_presolve(env, lp, s, node_lp, node, w, child_key, cutoff, &presolved_key, &given,
-                                              &empty);
-      child_key = -1;
+      st = mipbb_link->mipminip_node_presolve(env, lp, s, node_lp, node, w, last_child ? 1 : 0, cutoff,
+                                              &presolved_key, &given, &empty);
+      // The children are copies of this record: they start from its
+      // cached bounds.
+      if (st == 0 && presolved_key > 0) node->cache_key = presolved_key;
+      last_child = true;
       if (st != 0) break;
       if (empty) {
         mipbb_holder_pop(h);
@@ -1551,7 +1557,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         mipnode_free(env, &kids[pick]);
         break;
       }
-      child_key = -1;
+      last_child = false;
       int cross = 0;
       try {
         st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, kids[pick], &cross);
@@ -1575,7 +1581,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     } else if (pick == 0) {
       ++m->worker->dive_length;
       mipbb_holder_setcurrent(h, kids[0]);
-      child_key = presolved_key;
+      last_child = nk == 1;
       stop_dive = limited();
     } else {
       st = store_current(env, m, &kids[0]);

@@ -75,6 +75,9 @@ struct MipNode {
   int32_t packed_rows;
   uint64_t domain_word;
   int64_t seq;          // -1 none
+  // The node-bound cache id of the node whose propagated bounds this one
+  // may start from (its parent's, copied with the parent's record); 0 none.
+  int64_t cache_key;
   char state;           // 'F' unpacked, 'T' packed
   char kind;            // 'N' none, else the branch record's kind
   char bin_enc;         // packed binary encoding

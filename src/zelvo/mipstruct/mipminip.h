@@ -316,12 +316,15 @@ struct MipNodePresolve;
 // Propagates the node's branching (and the clauses of the search's
 // conflict pool) before its LP is solved: fixings go to node_lp and its
 // bound-change list, tightenings of more than 0.01 wait on the postponed
-// list, the node's propagated bounds are cached under a new key for its
-// dive child (cache_key: the key of the node it may start from, -1 none).
-// *changes counts the bounds given to the LP, *infeasible is 1 when the
-// node's box holds no point. 0, 1001 or a failing LP query or change.
+// list, and the node's propagated bounds are cached under a new id
+// (*new_key) for its children. The node starts from the cached bounds of
+// node->cache_key when this worker still holds them; a node that is not
+// its parent's last child (last_child 0) keeps the parent's slot for its
+// siblings. *changes counts the bounds given to the LP, *infeasible is 1
+// when the node's box holds no point. 0, 1001 or a failing LP query or
+// change.
 int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *node_lp, const MipNode *node,
-                           MipWorkerContext *w, int64_t cache_key, double cutoff, int64_t *new_key,
+                           MipWorkerContext *w, int last_child, double cutoff, int64_t *new_key,
                            int32_t *changes, int *infeasible);
 // After the node LP solve: postponed tightenings that cut off the LP point
 // w->x go to node_lp; *count of them.

@@ -3,6 +3,7 @@
 // setting, the propagated bounds cached for the node's dive child, and
 // the tightenings kept aside until the LP point shows they matter.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -52,12 +53,16 @@ struct MipNodePresolve {
   double *chg_val;
   // Counters: calls, fixings, tightenings, ticks; the worker's own.
   int64_t calls, fixings, tightenings, ticks;
-  int64_t next_key;
   int64_t current;  // id cached for the node being processed, -1 none
   uint64_t start_ticks;
 };
 
 namespace {
+
+// Cache ids are unique over the process: a node carries its parent's id to
+// whichever worker takes it, and only the worker that cached the parent
+// holds a slot of that id.
+std::atomic<int64_t> g_next_node_id{1};
 
 void free_arrays(ZLVENV *env, MipNodePresolve *r) {
   Allocator *a = env->allocator;
@@ -131,8 +136,8 @@ int32_t slot_for(const MipNodeBoundCache &c, int64_t key, bool last_child) {
 
 // Caches the working bounds and, with chains (implications in use), the
 // chain positions; a slot stored without them keeps none.
-int cache_store(ZLVENV *env, MipNodePresolve *r, int64_t key, int64_t id, int32_t n, bool chains) {
-  MipNodeBoundSlot &s = r->cache.slot[slot_for(r->cache, key, true)];
+int cache_store(ZLVENV *env, MipNodePresolve *r, int64_t key, bool last_child, int64_t id, int32_t n, bool chains) {
+  MipNodeBoundSlot &s = r->cache.slot[slot_for(r->cache, key, last_child)];
   Allocator *a = env->allocator;
   s.node = -1;
   if (s.lb == nullptr) s.lb = static_cast<double *>(zlvsys_malloc(a, size_t(n) * 8));
@@ -245,7 +250,7 @@ void mipminip_node_presolve_counts(const MipNodePresolve *r, int64_t out[4]) {
 }
 
 int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *node_lp, const MipNode *node,
-                           MipWorkerContext *w, int64_t cache_key, double cutoff, int64_t *new_key,
+                           MipWorkerContext *w, int last_child, double cutoff, int64_t *new_key,
                            int32_t *changes, int *infeasible) {
   *changes = 0;
   *infeasible = 0;
@@ -263,6 +268,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     return 0;
   }
   const char dir = char(std::toupper(static_cast<unsigned char>(node->kind)));
+  const int64_t cache_key = node->cache_key > 0 ? node->cache_key : -1;
   const int32_t n = lp->lpdata->cols;
   if (node->branch_var < 0 || node->branch_var >= n || dir == 'N' || node_lp->lpdata->cols != n) {
     callback_call_info_hook(env, 11);
@@ -368,6 +374,13 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
         listlen = int32_t(e - b);
       }
     }
+    // A special branching without member columns (no set, or a row
+    // branching, whose columns this search does not keep) has nothing to
+    // propagate: the node is left as it is, and not cached.
+    if (listlen == 0) {
+      callback_call_info_hook(env, 11);
+      return 0;
+    }
   }
   for (int32_t j = 0; j < n; ++j) r->lmarks[j] = r->umarks[j] = 0;
   if (orbital_fixing) {
@@ -457,8 +470,8 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   ticks += 2 * uint64_t(n);
   // Cache the node's bounds for its dive child.
   if (st == 0 && !*infeasible) {
-    const int64_t id = r->next_key++;
-    st = cache_store(env, r, cache_key, id, n, chains);
+    const int64_t id = g_next_node_id.fetch_add(1, std::memory_order_relaxed);
+    st = cache_store(env, r, cache_key, last_child != 0, id, n, chains);
     if (st == 0) r->current = id;
     if (st == 0 && new_key != nullptr) *new_key = id;
   }
