@@ -302,8 +302,15 @@ int run(Separation &sp) {
       }
     }
   }
-  for (int32_t j = 0; j < nc; ++j)
-    if (score[size_t(j)] > 0.0 && cbeg[size_t(j) + 1] - cbeg[size_t(j)] > 10 * int64_t(sr)) score[size_t(j)] = 0.0;
+  // A bad column in too many model rows is not eliminated; cut rows do
+  // not count towards that length.
+  for (int32_t j = 0; j < nc; ++j) {
+    if (!(score[size_t(j)] > 0.0)) continue;
+    // The copy lists a column's rows in index order, model rows first.
+    int64_t in_model = 0;
+    for (int64_t e = cbeg[size_t(j)]; e < cbeg[size_t(j) + 1] && crow[size_t(e)] < mm; ++e) ++in_model;
+    if (in_model > 10 * int64_t(sr)) score[size_t(j)] = 0.0;
+  }
   for (int32_t j = 0; j < nc; ++j) {
     if (score[size_t(j)] == -1.0) {
       score[size_t(j)] = 0.0;
