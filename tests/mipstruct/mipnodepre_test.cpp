@@ -13,6 +13,7 @@
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipstats.h"
 
 namespace {
 
@@ -338,6 +339,33 @@ TEST_F(NodePresolve, SpecialBranchingWithoutColumnsStops) {
       EXPECT_EQ(ub(1), 1.0);
       EXPECT_EQ(mipminip_current_node_id(w), -1);
     }
+  }
+}
+
+// Automatic setting, shared statistics of one earlier call that cost 4e7
+// ticks: the allowance left (about 6e7) passes the budget test but is
+// below 50 times the average cost, so a node without cached bounds is
+// skipped once the worker has processed nodes; its first node still
+// propagates.
+TEST_F(NodePresolve, SmallAllowanceSkipsFullPassesAfterTheFirstNode) {
+  struct Case {
+    int64_t processed;
+    int32_t changes;
+  };
+  for (const Case c : {Case{0, 2}, Case{1, 0}}) {
+    SCOPED_TRACE(c.processed);
+    release();
+    bruteforce::Mip m = binaries(3);
+    m.rows.push_back({'L', 1, 0, {0, 1, 2}, {1, 1, 1}});
+    make(m);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PRESLVND, 0), 0);
+    ASSERT_EQ(mipstats_prepare_state(env, s), 0);
+    ASSERT_EQ(mipstats_add_locked(env, s->nodestats[1], 1, 0, 0, 0, 0, 0, 40000000), 0);
+    w->nodes_processed = c.processed;
+    int32_t changes = -1;
+    int inf = 0;
+    ASSERT_EQ(presolve(0, 'U', &changes, &inf), 0);
+    EXPECT_EQ(changes, c.changes);
   }
 }
 

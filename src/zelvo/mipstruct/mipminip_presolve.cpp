@@ -289,7 +289,6 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   bool flag = true;
   uint64_t budget = 0;
   double average = 0;
-  int64_t calls = r->calls;
   if (automatic) {
     // The search state's node-presolve statistics (on a team worker its
     // clone's), else the worker's own counters.
@@ -301,7 +300,6 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
         return st;
       }
     }
-    calls = c[0];
     const double c0 = double(c[0]), c2 = double(c[2]), c4 = double(c[4]), c6 = double(c[6]);
     const double g = std::min(5.0, (0.5 * c2 + 100 + 0.1 * c4) / (100 + c0));
     const double W = double(tick0 - r->start_ticks);
@@ -354,7 +352,10 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   }
   const bool from = cached != 0;
   uint64_t ticks = 0;
-  if (automatic && !from && calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
+  // Without cached bounds a full pass is due: it is skipped once the worker
+  // has processed nodes and the remaining allowance is small against the
+  // average cost.
+  if (automatic && !from && w->nodes_processed > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
   // The branching: one column with its direction, or for the two sides of
   // a special branching the members of its set, those fixed at zero
   // seeding the propagation.
