@@ -321,6 +321,23 @@ int run(Separation &sp) {
   }
   ticks += uint64_t(nc) * 4 + uint64_t(crow.size()) * 3;
 
+  // The bad entries of every row (structural, positive score) in row
+  // order: the paths cost their candidate rows over these alone.
+  std::vector<int64_t> bad_begin(size_t(m) + 1, 0);
+  std::vector<int32_t> bad_col;
+  std::vector<double> bad_val;
+  for (int32_t r = 0; r < m; ++r) {
+    for (int64_t e = ctx->row_begin[r]; e < ctx->row_end[r]; ++e) {
+      const int32_t j = ctx->row_col[e];
+      if (j < nc && score[size_t(j)] > 0.0) {
+        bad_col.push_back(j);
+        bad_val.push_back(ctx->row_val[e]);
+      }
+    }
+    bad_begin[size_t(r) + 1] = int64_t(bad_col.size());
+  }
+  ticks += uint64_t(ctx->entries);
+
   std::vector<double> cache(size_t(m), 0.0);
   std::vector<int32_t> touched(static_cast<size_t>(m)), path(static_cast<size_t>(m) + 1);
   MixWork mw{};
@@ -331,6 +348,9 @@ int run(Separation &sp) {
   mw.col_row = crow.data();
   mw.col_val = cval.data();
   mw.score = score.data();
+  mw.bad_begin = bad_begin.data();
+  mw.bad_col = bad_col.data();
+  mw.bad_val = bad_val.data();
   mw.def_row = def_row.data();
   mw.def_coef = def_coef.data();
   mw.single_row = single_row.data();

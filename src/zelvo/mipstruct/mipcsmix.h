@@ -54,6 +54,11 @@ struct MixWork {
   const double *col_val;
   // Per column and slack.
   double *score;
+  // Per row, its bad entries (structural columns of positive score) in row
+  // order: positions bad_begin[i] to bad_begin[i + 1] of bad_col/bad_val.
+  const int64_t *bad_begin;
+  const int32_t *bad_col;
+  const double *bad_val;
   // Per column: defining row and coefficient, single-row definition and
   // coefficient (-1 none).
   int32_t *def_row;

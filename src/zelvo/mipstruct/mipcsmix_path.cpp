@@ -138,10 +138,9 @@ int mipcsmix_aggregate_path(ZLVENV *env, MipSearchState *state, SeparationContex
         if (mw->cache[i] == 0.0) mw->touched[mw->ntouched++] = i;
         mw->cache[i] = lam;
         double cost = 1e-6 * mw->status[i];
-        for (int64_t q = ctx->row_begin[i]; q < ctx->row_end[i]; ++q) {
-          const int32_t col = ctx->row_col[q];
-          if (col >= nc || !(mw->score[col] > 0.0)) continue;
-          const double b = ctx->row_val[q];
+        for (int64_t q = mw->bad_begin[i]; q < mw->bad_begin[i + 1]; ++q) {
+          const int32_t col = mw->bad_col[q];
+          const double b = mw->bad_val[q];
           const int32_t p = pos[col];
           if (p >= 0) {
             const double ak = start->val[p];
@@ -150,7 +149,7 @@ int mipcsmix_aggregate_path(ZLVENV *env, MipSearchState *state, SeparationContex
             cost += mw->score[col] * std::fabs(lam * b);
           }
         }
-        ticks += uint64_t(ctx->row_end[i] - ctx->row_begin[i]);
+        ticks += uint64_t(mw->bad_begin[i + 1] - mw->bad_begin[i]);
         if (cost < target) {
           target = cost;
           chosen = i;
