@@ -196,8 +196,8 @@ TEST(BarTerminate, LimitsAcceptanceRangeAndCallback) {
     bp.objoffset = c.objoffset;
     BarrierIterate it{};
     BarrierWork w{};
-    w.flag_a = c.pfeasible;
-    w.flag_b = 1;
+    w.primreached = c.pfeasible;
+    w.dualreached = 1;
     it.primobj = c.primobj;
     it.dualobj = c.dualobj;
     it.gap = c.gap;

@@ -41,14 +41,14 @@ TEST(BarStart, ConstantStartKeepsItsDistancesFromTheBounds) {
   it.t = t.data();
   it.w = s.data();
   BarrierWork w{};
-  w.flag_a = w.flag_b = 1;
+  w.primreached = w.dualreached = 1;
   BarrierModel model;
   model.problem = &bp;
   model.iterate = &it;
   model.work = &w;
   barstart_constant(env, &model);
-  EXPECT_EQ(w.flag_a, 0);
-  EXPECT_EQ(w.flag_b, 0);
+  EXPECT_EQ(w.primreached, 0);
+  EXPECT_EQ(w.dualreached, 0);
   EXPECT_EQ(w.start_p, 7.0);  // hidden parameter 3005
   EXPECT_EQ(w.start_d, 1.0);
   EXPECT_EQ(x, (std::vector<double>{9, -2, 7, 0}));

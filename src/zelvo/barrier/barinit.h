@@ -103,8 +103,9 @@ struct IterateSlot {
 constexpr int kBarWorkVectors = 18;
 
 struct BarrierWork {
-  int32_t flag_a;
-  int32_t flag_b;
+  // Set once primal, respectively dual, feasibility is reached.
+  int32_t primreached;
+  int32_t dualreached;
   double *vec[kBarWorkVectors];  // m+n each; vec[0] is theta, vec[1] scratch
   double *rowvec[2];             // m each
   double *colvec[7];             // n each, only with finite upper bounds

@@ -82,14 +82,14 @@ void bariter_measures(ZLVENV *env, BarrierModel *model, int64_t iter) {
   const double rp = (it->priminf + it->upperinf) / (1.0 + it->pref);
   if (rp < 1e-8 || (it->primres1 < 1e-6 && it->primres2 < 1e-6)) {
     it->primstat = 2;
-    w->flag_a = 1;
+    w->primreached = 1;
   } else {
     it->primstat = 1;
   }
   const double rd = it->dualinf / (1.0 + it->dref1 + it->dref2);
   if (rd < 1e-8 || it->dualres < 1e-6) {
     it->dualstat = 2;
-    w->flag_b = 1;
+    w->dualreached = 1;
   } else {
     it->dualstat = 1;
   }
@@ -153,6 +153,9 @@ void bariter_save_iterate(BarrierModel *model, IterateSlot *slot, int64_t iter, 
   to->kappa = it->kappa;
   to->gap = it->gap;
   to->compl_ = it->compl_;
+  // The reference norms travel with the point: a restored iterate's
+  // relative infeasibilities are then judged against its own norms, not
+  // against those of the iterate it replaces.
   to->pref = it->pref;
   to->dref1 = it->dref1;
   to->dref2 = it->dref2;
@@ -201,6 +204,9 @@ double bariter_trial_complementarity(const BarrierModel *model, DetClock *clk, d
   }
   const int32_t n = bp->ncols, m = bp->rows;
   const double *dx = w->vec[kVecDx], *dz = w->vec[kVecDz];
+  // tau and kappa move as the step routine moves them, tau with the primal
+  // ratio and kappa with the dual one, so the value is that of the point
+  // the step reaches.
   const double tp = homog ? it->tau + w->ratio_p * w->dtau : 1.0;
   double c = 0.0;
   if (bp->boundflags & 2) {

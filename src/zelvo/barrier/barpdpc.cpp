@@ -250,7 +250,7 @@ int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, doubl
     else if (g / P >= 1.0 || (ap1 == 1.0 && ad1 == 1.0))
       target = g <= 0.0 ? 0.0 : (gaff / P) * (gaff / g) * (gaff / g);
     else target = g / (P * P);
-    if (ap1 == 1.0 && ad1 == 1.0 && bp->qobj == nullptr && w->flag_a && w->flag_b) target = 0.0;
+    if (ap1 == 1.0 && ad1 == 1.0 && bp->qobj == nullptr && w->primreached && w->dualreached) target = 0.0;
   } else {
     const double r = g > 0.0 ? gaff / g : 0.0;
     double s;
@@ -1025,8 +1025,8 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   const double relp = it->prevrelprim, reld = it->prevreldual;
   const bool tight = relp < 1e-8 && reld < 1e-8;
   const bool maxnorm = it->primres1 < 1e-6 && it->primres2 < 1e-6 && it->dualres < 1e-6;
-  const bool pok = w->flag_a != 0 || (it->priminf / (1.0 + it->pref) < 1e-8 && it->upperinf / (1.0 + it->s34a) < 1e-8);
-  const bool dok = w->flag_b != 0 || it->dualinf / (1.0 + it->dref1 + it->dref2) < 1e-8;
+  const bool pok = w->primreached != 0 || (it->priminf / (1.0 + it->pref) < 1e-8 && it->upperinf / (1.0 + it->s34a) < 1e-8);
+  const bool dok = w->dualreached != 0 || it->dualinf / (1.0 + it->dref1 + it->dref2) < 1e-8;
   auto accept = [&]() -> int {
     if (!second) return 1;
     *first_iter = iter;
@@ -1040,9 +1040,9 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
     return false;
   };
   auto stall = [&]() -> int {
-    if (w->flag_a && w->flag_b) return r_compl > 0.9 && r_gap > 0.9 ? 6 : 0;
-    if (w->flag_a) return r_dinf > 0.99 ? 6 : 0;
-    if (w->flag_b) return r_pinf > 0.99 ? 6 : 0;
+    if (w->primreached && w->dualreached) return r_compl > 0.9 && r_gap > 0.9 ? 6 : 0;
+    if (w->primreached) return r_dinf > 0.99 ? 6 : 0;
+    if (w->dualreached) return r_pinf > 0.99 ? 6 : 0;
     return r_pinf > 0.99 && r_dinf > 0.99 ? 6 : 0;
   };
   // Gap and complementarity alone can vanish at a point that is still far
@@ -1146,7 +1146,7 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
         go_limits = status == 0;
       } else if (!running) {
         if (grel < tol && grelp < tol && pok && dok) status = accept();
-        else if (w->flag_a != 0 && mrel < 1 && mu_s / Pn < 1 && grel < 1 && grelp < 1) {
+        else if (w->primreached != 0 && mrel < 1 && mu_s / Pn < 1 && grel < 1 && grelp < 1) {
           const double v = barstart_norm_inf_pair(n + m, n, bp->boundflags, it->x, it->t, clk);
           if ((1.0 + v) / w->norm0 >= zlvparams_dbl_or(env, ZLV_PARAM_BARGROWTH, 1e12)) status = 20;
         }

@@ -209,7 +209,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   const double s = double(bp->objsense);
   int64_t k = 0, k0 = 0;
   int st0 = 0;
-  bw->flag_a = bw->flag_b = 0;
+  bw->primreached = bw->dualreached = 0;
   sw->degree = socputil_degree(bp, clk);
   if (!resumed) {
     socpopt_start(bp, sw, it, clk);
@@ -365,13 +365,13 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
         take_kept = held_short < shortfall;
       }
       miss_best = std::min(miss_best, miss);
-    } else if (bw->flag_a && bw->flag_b && r1 > 0.9) {
+    } else if (bw->primreached && bw->dualreached && r1 > 0.9) {
       status = 6;
-    } else if (k >= stallfrom && bw->flag_a && !bw->flag_b && r3 > 0.99) {
+    } else if (k >= stallfrom && bw->primreached && !bw->dualreached && r3 > 0.99) {
       status = 6;
-    } else if (k >= stallfrom && !bw->flag_a && bw->flag_b && r2 > 0.99) {
+    } else if (k >= stallfrom && !bw->primreached && bw->dualreached && r2 > 0.99) {
       status = 6;
-    } else if (k >= stallfrom && !bw->flag_a && !bw->flag_b && r2 > 0.99 && r3 > 0.99) {
+    } else if (k >= stallfrom && !bw->primreached && !bw->dualreached && r2 > 0.99 && r3 > 0.99) {
       status = 6;
     } else if (relP < tol && relD < tol && relG < tol) {
       if (!refined) status = 1;
@@ -434,7 +434,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     if (status != 0) break;
     sw->ring[1][slot] = it->priminf + it->upperinf;
     sw->ring[2][slot] = it->dualinf;
-    sw->ring[0][slot] = bw->flag_a && bw->flag_b ? it->compl_ : 1e75;
+    sw->ring[0][slot] = bw->primreached && bw->dualreached ? it->compl_ : 1e75;
     ++k;
     *itcnt += 1;
     // A refined run that has converged, with kappa far below tau, is near
