@@ -23,6 +23,7 @@
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/qp/socppre.h"
 
 using namespace presolve_test;
@@ -315,6 +316,39 @@ TEST_F(State, BoundsOfTheBasicPresolveAreKeptForMixedIntegerCopiesOnly) {
     EXPECT_EQ(ps->ub[0], mip ? 1 : 10) << types;
     EXPECT_EQ(ps->ub[1], mip ? 4 : 10) << types;
     EXPECT_EQ(ps->bounds_tightened, mip ? 2 : 0) << types;
+  }
+}
+
+// The presolved problem of a node problem of the search is a node problem
+// of the same kind; other problems' presolved problems keep their plain
+// types.
+TEST_F(State, PresolvedProblemOfANodeProblemIsANodeProblem) {
+  struct Case {
+    int32_t type;
+    bool quad;
+    int32_t presolved;
+  };
+  const Case cases[] = {{ZLV_PROB_LP, false, ZLV_PROB_LP},
+                        {ZLV_PROB_NODELP, false, ZLV_PROB_NODELP},
+                        {ZLV_PROB_QP, true, ZLV_PROB_QP},
+                        {ZLV_PROB_NODEQP, true, ZLV_PROB_NODEQP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, "node");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(load(env, lp, small()), 0);
+    if (c.quad) {
+      const double q[3] = {2, 0, 1};
+      ASSERT_EQ(ZLVcopyqpsep(env, lp, q), 0);
+    }
+    lp->probtype = c.type;
+    PresolveState *ps = create();
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(preutil_build_presolved(inner(), lp), 0);
+    ASSERT_NE(ps->presolved, nullptr);
+    EXPECT_EQ(ps->presolved->probtype, c.presolved);
   }
 }
 

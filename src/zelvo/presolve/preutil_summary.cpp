@@ -91,6 +91,17 @@ bool removed_member_value(const PresolveState *ps, int32_t j, double *value) {
   return false;
 }
 
+// The presolved problem of a node problem of the search is a node problem
+// of the same kind.
+void carry_node_type(const ZLVLP *lp, ZLVLP *p) {
+  if (p == nullptr) return;
+  const int32_t t = lp->probtype;
+  if (t != ZLV_PROB_NODELP && t != ZLV_PROB_NODEQP && t != ZLV_PROB_NODEQCP) return;
+  if (p->probtype == ZLV_PROB_LP) p->probtype = ZLV_PROB_NODELP;
+  else if (p->probtype == ZLV_PROB_QP) p->probtype = ZLV_PROB_NODEQP;
+  else if (p->probtype == ZLV_PROB_QCP) p->probtype = ZLV_PROB_NODEQCP;
+}
+
 // The dual form of a pure LP (no quadratic data, cones, column types, sets
 // or indicators: the dual is never formed for those, so no transfer that
 // reads the state by original index follows). Rows and columns move down
@@ -191,6 +202,7 @@ int build_dual(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t m, int32_t n,
     if (p != nullptr) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
+      carry_node_type(lp, p);
     }
   }
   if (cnames != nullptr) nameset_free(a, &cnames);
@@ -399,6 +411,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &map);
     }
   }
+  if (status == 0) carry_node_type(lp, ps->presolved);
   if (status == 0 && ps->col_lock != nullptr) {
     int32_t *prot = alloc_n<int32_t>(a, n);
     if (prot == nullptr) {
