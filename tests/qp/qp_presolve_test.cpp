@@ -673,6 +673,32 @@ TEST_F(QpPresolve, ColumnEmptiedByThePassesFixedAtItsMinimiser) {
   preutil_free_presolve(env, lp);
 }
 
+// Presolve takes out the only quadratic column (a column without rows, fixed
+// at its minimiser): the presolved problem is an LP, or under hidden
+// parameter 1087 at 0 a QP with an empty Q.
+TEST_F(QpPresolve, PresolvedProblemWithoutQuadraticTerms) {
+  for (const int h1087 : {1, 0}) {
+    SCOPED_TRACE(h1087);
+    ASSERT_EQ(ZLVsetintparam(env, 1087, h1087), 0);
+    const double obj[3] = {1, 2, -4}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10}, rhs[2] = {2, 1};
+    const char sense[2] = {'G', 'L'};
+    const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 0}, ind[4] = {0, 1, 0, 1};
+    const double val[4] = {1, 3, 2, -1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const double diag[3] = {0, 0, 2};
+    ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
+    ASSERT_EQ(presolve_qp_entry(env, lp, 4), 0);
+    const PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    ASSERT_LT(ps->col_code[2], 0);
+    ASSERT_NE(ps->presolved, nullptr);
+    const ZLVLP *q = ps->presolved;
+    EXPECT_EQ(q->probtype, h1087 == 0 ? ZLV_PROB_QP : ZLV_PROB_LP);
+    EXPECT_EQ(q->qpdata != nullptr, h1087 == 0);
+    preutil_free_presolve(env, lp);
+  }
+}
+
 // The schedule's log: with presolve off one pass and no aggregator run.
 TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
   ASSERT_NO_FATAL_FAILURE(collect_results());

@@ -285,7 +285,7 @@ int qppreso_check_removed(const PresolveState *ps) {
 
 int qppreso_install_presolved(ZLVENV *env, const PresolveState *ps, ZLVLP *presolved,
                               const int32_t *col_keep, int32_t n) {
-  if (!state_has_q(ps) || presolved == nullptr || n <= 0) return 0;
+  if (!state_has_q(ps) || presolved == nullptr) return 0;
   Allocator *a = env->allocator;
   int64_t total = 0;
   for (int32_t c = 0; c < n; ++c) {
@@ -293,7 +293,14 @@ int qppreso_install_presolved(ZLVENV *env, const PresolveState *ps, ZLVLP *preso
     if (ps->col_count0[j] < 0) continue;
     total += ps->q_start != nullptr ? ps->q_count[j] : (ps->q_diag[j] != 0.0 ? 1 : 0);
   }
-  if (total == 0) return 0;
+  if (total == 0) {
+    // Presolve took every quadratic term out; with hidden parameter 1087
+    // at 0 the presolved problem stays a QP, with an empty Q.
+    if (zlvparams_int_or(env, 1087, 1) != 0 || ouris_is_qp(presolved)) return 0;
+    const int s = qp_newq(env, presolved);
+    load_update_probtype(presolved);
+    return s;
+  }
   int32_t *pos = alloc_zero<int32_t>(a, ps->ncols);
   int64_t *beg = alloc_zero<int64_t>(a, n);
   int32_t *cnt = alloc_zero<int32_t>(a, n), *ind = alloc_zero<int32_t>(a, total);

@@ -59,7 +59,8 @@ double qppreso_state_diag(const PresolveState *ps, int32_t j);
 // 1103 when a removed column of the state still holds Q entries (it left
 // without its quadratic terms being folded), else 0.
 int qppreso_check_removed(const PresolveState *ps);
-// Gives the presolved problem the Q of the kept columns; 0 or a status.
+// Gives the presolved problem the Q of the kept columns (an empty one when
+// none is left and hidden parameter 1087 is 0); 0 or a status.
 int qppreso_install_presolved(ZLVENV *env, const PresolveState *ps, ZLVLP *presolved,
                               const int32_t *col_keep, int32_t n);
 
