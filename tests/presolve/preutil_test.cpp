@@ -352,6 +352,49 @@ TEST_F(State, PresolvedProblemOfANodeProblemIsANodeProblem) {
   }
 }
 
+// The build keeps a row whose count is 0 (empty, not removed) in its place
+// but copies no entry in it, renumbers rows and columns densely past a
+// removed row and column, and makes an integer column on [0, 1] binary.
+TEST_F(State, BuildKeepsEmptyRowsAndMakesUnitIntegersBinary) {
+  // Rows: x0 + 2 x1 + x3 <= 4, 3 x0 + x2 >= 1, x1 + x2 + x3 <= 9.
+  const Model m{{0, 0, 0, 0},
+                {1, 5, 2, 1},
+                {1, 1, 1, 1},
+                {{1, 2, 0, 1}, {3, 0, 1, 0}, {0, 1, 1, 1}},
+                "LGL",
+                {4, 1, 9},
+                {},
+                "ICIC"};
+  ASSERT_EQ(load(env, lp, m), 0);
+  PresolveState *ps = create();
+  ASSERT_NE(ps, nullptr);
+  ps->row_count[0] = -1;  // removed
+  ps->row_count[1] = 0;   // empty, kept
+  ps->col_count0[3] = -1; // removed
+  ps->col_code[3] = -3;
+  ASSERT_EQ(preutil_build_presolved(inner(), lp), 0);
+  ASSERT_NE(ps->presolved, nullptr);
+  const LpData *d = ps->presolved->lpdata;
+  ASSERT_EQ(d->rows, 2);
+  ASSERT_EQ(d->cols, 3);
+  EXPECT_EQ(ps->row_code[0], -1);
+  EXPECT_EQ(ps->row_code[1], 0);
+  EXPECT_EQ(ps->row_code[2], 1);
+  EXPECT_EQ(ps->col_code[3], -3);
+  EXPECT_EQ(std::string(d->sense, d->sense + 2), "GL");
+  // Only the entries of the last row are copied, at its new index 1.
+  const int32_t expect_cnt[3] = {0, 1, 1};
+  for (int32_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(d->matcnt[c], expect_cnt[c]);
+    if (expect_cnt[c] > 0) {
+      EXPECT_EQ(d->matind[d->matbeg[c]], 1);
+    }
+  }
+  ASSERT_NE(d->ctype, nullptr);
+  EXPECT_EQ(std::string(d->ctype, d->ctype + 3), "BCI");
+}
+
 TEST_F(State, EmptyProblemGetsCapacitiesOfOne) {
   PresolveState *ps = create();
   ASSERT_NE(ps, nullptr);
