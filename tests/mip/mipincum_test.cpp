@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
@@ -512,6 +513,38 @@ TEST_F(MipIncumTest, OffersSeeEveryChangeOfTheIncumbent) {
     EXPECT_EQ(offer(c.offered, c.offered), c.accepted);
     mipincum_store_free(env, &store);
   }
+}
+
+// A copied installation that finds no memory for the candidate's vector
+// takes the objective without the point: the record is marked unchecked,
+// as over an objective-only candidate. With memory the copy is checked.
+TEST(IncumbentInstall, CopyWithoutMemoryLeavesTheRecordUnchecked) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(e);
+  MipIncumbentRecord rec{};
+  ASSERT_EQ(mipincum_solution_init(env, &rec.solution, 0, 0), 0);
+  rec.initial_cutoff = 1e75;
+  const double x[3] = {1, 2, 3};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 5.0, x, 3, x, 6, &c), 0);
+  fa.set_fail_at(fa.requests() + 1);
+  mipincum_install(env, &rec, nullptr, c, 1, 1e75);
+  fa.set_fail_at(0);
+  EXPECT_EQ(rec.solution.objective, 5.0);
+  EXPECT_EQ(rec.solution.filled, 0);
+  EXPECT_EQ(rec.solution.unchecked, 1);
+  mipincum_install(env, &rec, nullptr, c, 1, 1e75);
+  EXPECT_EQ(rec.solution.filled, 1);
+  EXPECT_EQ(rec.solution.unchecked, 0);
+  ASSERT_NE(rec.solution.x, nullptr);
+  EXPECT_EQ(rec.solution.x[2], 3.0);
+  mipincum_solution_clear(env, &rec.solution);
+  mipincum_solution_free(env, &c);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 TEST_F(MipIncumTest, RecordsAndPendingList) {

@@ -440,6 +440,23 @@ TEST(MipDataMemory, FailedAllocationsKeepTheData) {
     ASSERT_EQ(ZLVgetorder(e, p, &cnt, got, nullptr, nullptr, 2, &surplus), 0);
     EXPECT_EQ(cnt, 1);
   }
+  // A deletion whose flush of pending changes fails keeps every set.
+  const int rbeg[] = {0}, rind[] = {0, 3};
+  const double rval[] = {1, 1}, rhs[] = {1};
+  ASSERT_EQ(ZLVaddrows(e, p, 0, 1, 2, rhs, "L", rbeg, rind, rval, nullptr, nullptr), 0);
+  failures = 0;
+  for (int k = 1;; ++k) {
+    int marks[] = {1, 0};
+    fa.set_fail_at(fa.requests() + k);
+    const int s = ZLVdelsetsos(e, p, marks);
+    fa.set_fail_at(0);
+    if (s == 0) break;
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_EQ(ZLVgetnumsos(e, p), 2);
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(ZLVgetnumsos(e, p), 1);
   ASSERT_EQ(ZLVfreeprob(e, &p), 0);
   ASSERT_EQ(ZLVcloseZELVO(&e), 0);
   EXPECT_EQ(fa.live(), 0);

@@ -646,7 +646,9 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
   if (v == nullptr) return 1001;
   // The point is crushed down the presolve links into the target's
   // columns (quadratic rows included), or uncrushed up when the source was
-  // presolved from the target.
+  // presolved from the target. A quadratically constrained source's point
+  // is carried and checked like any other rather than dropped: the record
+  // would otherwise lose the values it was offered with.
   int s = 0;
   if (sol->x == nullptr) {
     s = 1004;
@@ -839,7 +841,11 @@ void mipincum_install(ZLVENV *env, MipIncumbentRecord *rec, void *, MipSolution 
     r->warm_start = cand->warm_start;
     cand->warm_start = nullptr;
   }
-  r->unchecked = (!cand_filled && was_filled) ? 1 : cand->unchecked;
+  // The objective is backed by the candidate's vector only when the record
+  // took it: an objective-only candidate over a filled record, or a copy
+  // that found no memory, leaves the record unchecked.
+  const bool took = cand_filled && (!copy || r->filled);
+  r->unchecked = (!took && (was_filled || cand_filled)) ? 1 : cand->unchecked;
   if (!cand_filled && !was_filled) r->filled = 0;
   r->stale = cand->stale;
   r->source_kind = kind;

@@ -653,6 +653,8 @@ void mipload_delsos(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
 int mipload_delsetsos(ZLVENV *env, ZLVLP *lp, int32_t *marks) {
   if (!ouris_is_problem(lp)) return 1009;
+  // A flush that fails (out of memory, say) leaves every set in place: the
+  // caller asked to delete some of them, not to lose the others.
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;
