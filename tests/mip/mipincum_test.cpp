@@ -517,7 +517,8 @@ TEST_F(MipIncumTest, OffersSeeEveryChangeOfTheIncumbent) {
 
 // A copied installation that finds no memory for the candidate's vector
 // takes the objective without the point: the record is marked unchecked,
-// as over an objective-only candidate. With memory the copy is checked.
+// as over an objective-only candidate. With memory the copy is checked; a
+// moved candidate is left empty and is freed safely.
 TEST(IncumbentInstall, CopyWithoutMemoryLeavesTheRecordUnchecked) {
   zelvo_test::FailAllocator fa;
   int st = -1;
@@ -541,6 +542,18 @@ TEST(IncumbentInstall, CopyWithoutMemoryLeavesTheRecordUnchecked) {
   EXPECT_EQ(rec.solution.unchecked, 0);
   ASSERT_NE(rec.solution.x, nullptr);
   EXPECT_EQ(rec.solution.x[2], 3.0);
+  // A moved candidate hands its vectors over and is left empty.
+  const double *moved = c->x;
+  mipincum_install(env, &rec, nullptr, c, 0, 1e75);
+  EXPECT_EQ(rec.solution.x, moved);
+  EXPECT_EQ(rec.solution.unchecked, 0);
+  EXPECT_EQ(rec.solution.source_kind, 6);
+  EXPECT_EQ(c->x, nullptr);
+  EXPECT_EQ(c->x_original, nullptr);
+  EXPECT_EQ(c->x_len, -1);
+  EXPECT_EQ(c->x_original_len, -1);
+  EXPECT_EQ(c->objective, 1e75);
+  EXPECT_EQ(c->source_kind, -1);
   mipincum_solution_clear(env, &rec.solution);
   mipincum_solution_free(env, &c);
   ASSERT_EQ(ZLVcloseZELVO(&e), 0);
