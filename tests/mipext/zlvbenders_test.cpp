@@ -435,6 +435,68 @@ TEST_F(BendersTest, MipRoadLoopCallsTheProgressCallback) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// The loop's log settings and the displays as the root loop sees them:
+// below MIP display 2 no log; from 2 to 4 a line per iteration; from 5 on
+// the loop keeps a log level of 2 or more as given and the master solves
+// run with the user's five displays, which the MIP optimiser keeps while
+// it runs them at 0. Everything comes back afterwards.
+struct LoopSettingsProbe {
+  ZLVENV *env = nullptr;
+  const ZLVLP *lp = nullptr;
+  int seen = 0;
+  int32_t level = -1, presolve_display = -1, simplex_display = -1;
+  int64_t interval = -1;
+};
+
+int loop_settings_probe(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *handle) {
+  auto *p = static_cast<LoopSettingsProbe *>(handle);
+  const BendersPartition *part = searched_partition(p->lp);
+  if (id != ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS || part == nullptr || part->master == nullptr || p->seen++)
+    return 0;
+  p->level = zlvparams_int_or(p->env, 1502, -1);
+  p->interval = zlvparams_long_or(p->env, 1503, -1);
+  p->presolve_display = zlvparams_int_or(p->env, 1043, -1);
+  p->simplex_display = zlvparams_int_or(p->env, ZLV_PARAM_SIMDISPLAY, -1);
+  return 0;
+}
+
+TEST_F(BendersTest, MipRoadLoopSettingsFollowTheMipDisplay) {
+  const Facility m = make_facility(4, 6, 6, true, false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 1502, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SIMDISPLAY, 2), 0);
+  const struct {
+    int display;
+    int32_t level;
+    int64_t interval;
+    int32_t presolve_display, simplex_display;
+  } cases[] = {{1, 0, 0, 0, 0}, {3, 1, 1, 0, 0}, {5, 3, 1, 1, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.display);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, c.display), 0);
+    ZLVLPptr lp = build(m, true);
+    LoopSettingsProbe probe;
+    probe.env = env;
+    probe.lp = lp;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS, loop_settings_probe, &probe), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    ASSERT_GT(probe.seen, 0);
+    EXPECT_EQ(probe.level, c.level);
+    EXPECT_EQ(probe.interval, c.interval);
+    EXPECT_EQ(probe.presolve_display, c.presolve_display);
+    EXPECT_EQ(probe.simplex_display, c.simplex_display);
+    EXPECT_EQ(zlvparams_int_or(env, 1502, -1), 3);
+    EXPECT_EQ(zlvparams_long_or(env, 1503, -1), 0);
+    EXPECT_EQ(zlvparams_int_or(env, 1043, -1), 1);
+    EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, -1), 2);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 1502, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // ---- The LP road ----------------------------------------------------------------------
 
 TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {

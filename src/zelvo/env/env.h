@@ -160,10 +160,11 @@ struct zlvenv : EnvCore {
   pthread_mutex_t mutex_storage;  // named by mutex when there are channels
 
   ZLVENV *parent;
-  // The simplex, barrier, network and sifting display settings a MIP run
-  // switched off, kept for its node LPs at MIP display level 5 (valid
-  // while mip_display_kept is 1).
-  int32_t mip_user_display[4];
+  // The display settings a MIP run switched off, kept for its node LPs
+  // and the decomposition's root loop at MIP display level 5 (valid while
+  // mip_display_kept is 1): internal 1043, then the simplex, barrier,
+  // network and sifting displays.
+  int32_t mip_user_display[5];
   int32_t mip_display_kept;
   int32_t callback_state;  // 0 normal, 1 info callback running, 2 stripped
   uintptr_t callback_thread;  // with state 1: the thread running the info callback

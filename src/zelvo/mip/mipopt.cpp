@@ -879,10 +879,11 @@ void mipopt_quietdisplay(ZLVENV *env, MipQuietDisplay *save) {
     save->values[k] = ip(env, ids[k]);
     zlvparams_set_int(env, ids[k], 0);
   }
-  // The outermost run keeps the user's LP displays for the node LPs.
+  // The outermost run keeps the user's displays for the node LPs and the
+  // decomposition's root loop.
   save->kept = env->mip_display_kept == 0 ? 1 : 0;
   if (save->kept) {
-    for (int k = 0; k < 4; ++k) env->mip_user_display[k] = save->values[k + 1];
+    for (int k = 0; k < 5; ++k) env->mip_user_display[k] = save->values[k];
     env->mip_display_kept = 1;
   }
 }

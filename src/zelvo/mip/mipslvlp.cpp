@@ -316,7 +316,7 @@ class NodeLpDisplay {
     if (e == nullptr) return;
     for (int k = 0; k < 4; ++k) {
       saved_[k] = simparam_int(kIds[k]);
-      mipslvlp_setint_raw(env, kIds[k], e->mip_user_display[k]);
+      mipslvlp_setint_raw(env, kIds[k], e->mip_user_display[k + 1]);
     }
     set_ = true;
   }

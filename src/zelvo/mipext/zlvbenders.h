@@ -370,6 +370,12 @@ int zlvbenders_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int64_t *itera
 // Branch and cut on the master of lp's built decomposition, whose integer
 // candidates are checked against the subproblems. Leaves the result on lp.
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// The start heuristic of the MIP road for objectives whose nonzero costs
+// span six orders of magnitude up to at least 1e6: the costly half fixed at
+// its cheaper bound, a sub-MIP of at most 10 nodes, its completed solution
+// offered to lp's search with origin 44. 0 or the error that ends the solve.
+int zlvbenders_objective_fixing_heuristic(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+
 // The five display parameters, in this order: internal 1043, the simplex,
 // barrier, network and sifting displays.
 struct DisplaySettings {

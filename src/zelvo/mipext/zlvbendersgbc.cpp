@@ -321,13 +321,15 @@ int carry_loop_bound(ZLVENV *env, ZLVLP *lp, const BendersMaster *m) {
   return 0;
 }
 
+}  // namespace
+
 // The start heuristic for objectives whose coefficients span at least six
 // orders of magnitude up to at least 1e6: the columns with the larger half
 // of the costs are fixed at their cheaper bound and the rest of lp is
 // solved as a sub-MIP of at most 10 nodes; its solution, completed by the
 // fixed bounds, is offered to lp's search (origin 44). A failed read of
 // the sub-MIP's solution ends it quietly.
-int objective_fixing_heuristic(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+int zlvbenders_objective_fixing_heuristic(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
@@ -407,6 +409,8 @@ int objective_fixing_heuristic(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   }
   return s;
 }
+
+namespace {
 
 int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t status,
                  const MasterCounts &counts = MasterCounts{}) {
@@ -767,7 +771,8 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (zlvparams_int_or(env, 1508, 0) == 1 && (strategy == 2 || strategy == 3) && p->master == nullptr &&
       p->assignment != nullptr && (s = zlvbenders_refine_partition(env, lp, &p->num_subproblems, p->assignment)) != 0)
     return s;
-  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && (s = objective_fixing_heuristic(env, lp, timer)) != 0)
+  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 &&
+      (s = zlvbenders_objective_fixing_heuristic(env, lp, timer)) != 0)
     return s;
   // The decomposed problem's search holds the heuristic's incumbent, the
   // loop's progress for the callbacks and, after the loop, its bound.
@@ -806,10 +811,13 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   } else {
     zlvparams_set_int(env, 1502, mip_display <= 4 ? 1 : std::max(saved_log, 2));
     zlvparams_set_long(env, 1503, 1);
-    // The MIP optimiser runs with the LP displays at 0 and keeps the
-    // user's: from display 5 on the master solves show them.
-    if (mip_display >= 5 && env->mip_display_kept != 0)
-      for (int k = 0; k < 4; ++k) zlvparams_set_int(env, kDisplayParams[k + 1], env->mip_user_display[k]);
+    // The MIP optimiser runs with the five displays at 0 and keeps the
+    // user's: from display 5 on the master solves run with them.
+    if (mip_display >= 5 && env->mip_display_kept != 0) {
+      DisplaySettings user{};
+      for (int k = 0; k < 5; ++k) user.values[k] = env->mip_user_display[k];
+      zlvbenders_restore_display(env, &user);
+    }
   }
   if (s == 0)
     s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001, timer,
