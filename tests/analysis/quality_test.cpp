@@ -345,6 +345,40 @@ TEST_F(Quality, QueriesCheckIdsAndAvailability) {
   EXPECT_EQ(quality_getsolnpooldblquality(env, lp, 0, &b, 23), 3003);
 }
 
+// A solution the robust optimiser stored: the double queries of the bound
+// violation take the columns alone, the integer query still compares the
+// rows with the columns.
+TEST_F(Quality, RobustSolutionBoundViolationIgnoresRows) {
+  TinyLp s;
+  s.obj = {1, 1};
+  s.lb = {0, 0};
+  s.ub = {4, 4};
+  s.sense = "G";
+  s.rhs = {2};
+  s.a = {{1, 1}};
+  load(s);
+  ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  const double t[2] = {-1.0, 0.0};  // column 0 under by 1, row under by 3
+  double v = -1;
+  int32_t k = 0;
+  ASSERT_EQ(quality_getdblquality(env, lp, &v, 1, t), 0);
+  EXPECT_DOUBLE_EQ(v, 3.0);
+  ASSERT_NE(lp->solution, nullptr);
+  lp->solution->method = 15;  // as the robust optimiser stores its point
+  ASSERT_TRUE(ouris_has_robust_solution(lp));
+  const struct {
+    int id;
+    double value;
+  } cases[] = {{1, 1.0}, {2, 1.0}, {3, 1.0}, {4, 1.0}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(quality_getdblquality(env, lp, &v, c.id, t), 0) << c.id;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.id;
+  }
+  ASSERT_EQ(quality_getintquality(env, lp, &k, 1, t), 0);
+  EXPECT_EQ(k, -1);
+}
+
 // A mixed-integer problem without incumbent: the double query works with a
 // caller's x, the integer query does not, dual measures are refused and
 // the condition statistics do not exist.
