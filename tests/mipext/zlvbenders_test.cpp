@@ -2731,6 +2731,49 @@ TEST_F(BendersTest, ObjectiveFixingStartRunsOnWideCostRanges) {
   }
 }
 
+// A call after a finished solve answers with the master's iteration
+// count without running the cut loop again; the start heuristic, which
+// comes before, runs again (its point is no improvement now, so only the
+// ticks show it).
+TEST_F(BendersTest, SecondRootCallAfterAFinishedSolveReturnsAtOnce) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "penalty");
+  probs.push_back(lp);
+  const double obj[] = {1, 1, 1e7}, lb[] = {0, 0, 0}, ub[] = {5, 10, 10};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+  const double rhs = 4, val[] = {1, 1, 1};
+  const char sense = 'G';
+  const ZLVNNZ beg = 0;
+  const int ind[] = {0, 1, 2};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+  const int cols[] = {1, 2};
+  const ZLVLONG labels[] = {1, 1};
+  ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(zlvbenders_partition(env, lp, 1, 1), 0) << errors;
+  StartProbe probe;
+  probe.problem = lp;
+  HeurTestHooks hooks{&probe, start_accepted, nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  int64_t its1 = -1, its2 = -1, ticks1 = -1, ticks2 = -1;
+  const int first = zlvbenders_mipopt(env, lp, nullptr, &its1, &ticks1);
+  const int64_t loop_iterations = lp->benders != nullptr && lp->benders->master != nullptr
+                                      ? lp->benders->master->iterations
+                                      : -1;
+  const int submitted = probe.submitted;
+  const int second = zlvbenders_mipopt(env, lp, nullptr, &its2, &ticks2);
+  heurmgr_set_test_hooks(nullptr);
+  ASSERT_EQ(first, 0) << errors;
+  ASSERT_EQ(lp->benders->solve_state, 2);
+  EXPECT_EQ(submitted, 1);
+  EXPECT_EQ(second, 0) << errors;
+  EXPECT_EQ(its2, its1);
+  EXPECT_EQ(lp->benders->master->iterations, loop_iterations);
+  EXPECT_GT(ticks2, 0);
+  EXPECT_LT(ticks2, ticks1);
+}
+
 }  // namespace
 
 namespace {

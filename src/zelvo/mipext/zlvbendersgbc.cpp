@@ -763,8 +763,6 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if ((p->num_subproblems == 0 || p->assignment == nullptr) && (s = zlvbenders_partition(env, lp, 0, 0)) != 0)
     return s;
   p = lp->benders;
-  // A decomposition solved before goes straight to its master's search.
-  if (p->solve_state == 2 && p->master != nullptr && zlvbenders_is_active(lp)) return 0;
   // Under hidden 1508 = 1 the refinement into independent blocks is the
   // MIP road's (the entry leaves it); a built decomposition keeps its blocks.
   const int32_t strategy = zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0);
@@ -792,6 +790,9 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersSubproblemList *list = p->subproblems;
   ZLVLP *M = m->master_lp;
   if (p->start_x != nullptr && (s = zlvbenders_master_start(env, lp, lp->mipdata->search, timer)) != 0) return s;
+  // A decomposition solved before goes straight to its master's search;
+  // the start heuristic above has offered its point to this search too.
+  if (p->solve_state == 2 && zlvbenders_is_active(lp)) return 0;
   // Root: the cut loop on an LP copy of the master.
   ZLVLP *relax = load_cloneprob(env, M, &s);
   if (relax == nullptr) return s != 0 ? s : kOutOfMemory;
