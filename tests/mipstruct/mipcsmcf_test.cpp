@@ -344,6 +344,41 @@ TEST_F(McfCuts, UndirectedEdges) {
   mipcsmcf_free_networks(in(), &l);
 }
 
+// Edges of equal weight leave the contraction heap in its own order, not
+// in edge order: on an 8-cycle without capacity rows (every weight 1e20,
+// raised alike) the heap hands out edges 0, 7, 6 before five groups remain.
+TEST_F(McfCuts, PartitionContractsEqualWeightsInHeapOrder) {
+  constexpr int32_t V = 8;
+  int32_t tail[V], head[V], caprow[V];
+  double capcoef[V] = {}, maxabs[V] = {};
+  for (int32_t e = 0; e < V; ++e) tail[e] = e, head[e] = (e + 1) % V, caprow[e] = -1;
+  McfNetwork net{};
+  net.nnodes = V;
+  net.nedges = V;
+  net.ncomm = 0;
+  net.mode = 1;
+  net.edge_tail = tail;
+  net.edge_head = head;
+  net.edge_caprow = caprow;
+  net.edge_capcoef = capcoef;
+  net.edge_maxabs = maxabs;
+  SeparationContext sc{};
+  McfSepWork w{};
+  w.ctx = &sc;
+  McfNodePartition *part = nullptr;
+  ASSERT_EQ(mipcsmcf_partition_nodes(in(), &w, &net, &part, detmt_dummy_clock()), 0);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->ngroups, 5);
+  const int32_t want[V] = {0, 0, 1, 2, 3, 4, 0, 0};
+  for (int32_t v = 0; v < V; ++v) EXPECT_EQ(part->group[v], want[v]) << "node " << v;
+  const int32_t starts[6] = {0, 4, 5, 6, 7, 8};
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(part->start[k], starts[k]);
+  const int32_t order[V] = {0, 1, 6, 7, 2, 3, 4, 5};
+  for (int32_t v = 0; v < V; ++v) EXPECT_EQ(part->order[v], order[v]);
+  mipcsmcf_free_partition(in(), &part);
+  EXPECT_EQ(part, nullptr);
+}
+
 TEST_F(McfCuts, PairTableAndSets) {
   EXPECT_EQ(mipcsmcf_pair_hash(2, 5, 7), (5u + 2u * 65536u) % 7u);
   EXPECT_TRUE(mipcsmcf_pair_equal(1, 4, 1, 4));

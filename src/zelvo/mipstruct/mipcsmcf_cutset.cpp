@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -17,6 +16,8 @@
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/hash32.h"
+#include "zelvo/runtime/pheap32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -84,105 +85,158 @@ void mipcsmcf_free_partition(ZLVENV *env, McfNodePartition **part) {
   zlvsys_free(env->allocator, part);
 }
 
+namespace {
+
+// Edge table callbacks: an edge number keyed by its unordered pair of ends.
+int32_t edge_pair_hash(void *owner, const void *key, int32_t buckets) {
+  const auto *net = static_cast<const McfNetwork *>(owner);
+  const int32_t e = *static_cast<const int32_t *>(key);
+  const int32_t t = net->edge_tail[e], h = net->edge_head[e];
+  return int32_t(mipcsmcf_pair_hash(std::min(t, h), std::max(t, h), uint32_t(buckets)));
+}
+
+int32_t edge_pair_equal(void *owner, const void *probe, const void *stored) {
+  const auto *net = static_cast<const McfNetwork *>(owner);
+  const int32_t a = *static_cast<const int32_t *>(probe), b = *static_cast<const int32_t *>(stored);
+  const int32_t ta = net->edge_tail[a], ha = net->edge_head[a], tb = net->edge_tail[b], hb = net->edge_head[b];
+  return mipcsmcf_pair_equal(std::min(ta, ha), std::max(ta, ha), std::min(tb, hb), std::max(tb, hb)) ? 1 : 0;
+}
+
+}  // namespace
+
 int mipcsmcf_partition_nodes(ZLVENV *env, McfSepWork *w, const McfNetwork *net, McfNodePartition **out,
                              DetClock *clock) {
   *out = nullptr;
+  if (clock == nullptr) clock = detmt_dummy_clock();
   const int32_t V = net->nnodes, E = net->nedges;
   const SeparationContext *ctx = w->ctx;
-  const size_t bytes = (sizeof(McfNodePartition) + 15) / 16 * 16 + 3 * ((size_t(V) * sizeof(int32_t) + 15) / 16 * 16);
-  char *p = static_cast<char *>(zlvsys_malloc(env->allocator, bytes));
-  if (p == nullptr) return 1001;
+  Allocator *a = env->allocator;
+  // The partition in one block; the scratch (edge of each pair, its
+  // weight, terminal marks, group numbers) in another.
+  uint64_t pbytes = 0, sbytes = 0;
+  if (!zlvsys_size_sum(&pbytes, 4, sizeof(McfNodePartition), 1, sizeof(int32_t), V, sizeof(int32_t), V,
+                       sizeof(int32_t), V) ||
+      !zlvsys_size_sum(&sbytes, 4, sizeof(int32_t), E, sizeof(double), E, sizeof(int32_t), V, sizeof(int32_t), V))
+    return 1001;
+  char *p = static_cast<char *>(zlvsys_malloc(a, size_t(pbytes)));
+  char *scratch = static_cast<char *>(zlvsys_malloc(a, size_t(sbytes > 0 ? sbytes : 1)));
+  int st = 0;
+  HashTable *pairs = hash_create(a, const_cast<McfNetwork *>(net), edge_pair_hash, edge_pair_equal, E, 2, &st);
+  PHeap *heap = nullptr;
+  if (p == nullptr || scratch == nullptr || pairs == nullptr) st = 1001;
+  auto align = [](size_t b) { return (b + 15) / 16 * 16; };
   auto *part = reinterpret_cast<McfNodePartition *>(p);
-  p += (sizeof(McfNodePartition) + 15) / 16 * 16;
-  part->root = reinterpret_cast<int32_t *>(p);
-  p += (size_t(V) * sizeof(int32_t) + 15) / 16 * 16;
-  part->group = reinterpret_cast<int32_t *>(p);
-  p += (size_t(V) * sizeof(int32_t) + 15) / 16 * 16;
-  part->order = reinterpret_cast<int32_t *>(p);
-  for (int32_t v = 0; v < V; ++v) part->root[v] = v;
-  int32_t groups = V;
+  int32_t *pair_edge = nullptr, *terminal = nullptr, *num = nullptr;
+  double *pair_w = nullptr;
+  int32_t npairs = 0;
+  if (st == 0) {
+    p += align(sizeof(McfNodePartition));
+    part->root = reinterpret_cast<int32_t *>(p);
+    p += align(size_t(V) * sizeof(int32_t));
+    part->group = reinterpret_cast<int32_t *>(p);
+    p += align(size_t(V) * sizeof(int32_t));
+    part->order = reinterpret_cast<int32_t *>(p);
+    char *q = scratch;
+    pair_edge = reinterpret_cast<int32_t *>(q);
+    q += align(size_t(E) * sizeof(int32_t));
+    pair_w = reinterpret_cast<double *>(q);
+    q += align(size_t(E) * sizeof(double));
+    terminal = reinterpret_cast<int32_t *>(q);
+    q += align(size_t(V) * sizeof(int32_t));
+    num = reinterpret_cast<int32_t *>(q);
+  }
   uint64_t work = uint64_t(V);
-  // One weight per unordered pair of ends: the smallest over its edges.
-  struct Weighted {
-    int32_t edge;
-    double w;
-  };
-  std::vector<Weighted> weighted;
-  {
-    std::unordered_map<uint64_t, size_t> pairs;
-    pairs.reserve(size_t(E) * 2 + 1);
-    for (int32_t e = 0; e < E; ++e) {
-      const int32_t t = net->edge_tail[e], h = net->edge_head[e];
-      double we = 1e20;
-      const int32_t R = net->edge_caprow[e];
-      if (R >= 0 && R < ctx->model_rows) {
-        const double s = std::max(0.0, ctx->x[ctx->ncols + R]);
-        const double rho = net->edge_maxabs[e] > 0 ? std::fabs(net->edge_capcoef[e]) / net->edge_maxabs[e] : 1.0;
-        const double pi = R < w->nrows ? w->dual[R] : 0.0;
-        we = s * rho - std::fabs(pi) / (rho > 0 ? rho : 1.0);
-      }
-      const int32_t lo = std::min(t, h), hi = std::max(t, h);
-      const uint64_t key = (uint64_t(uint32_t(hi)) << 32) | uint32_t(lo);
-      auto it = pairs.find(key);
-      if (it == pairs.end()) {
-        pairs.emplace(key, weighted.size());
-        weighted.push_back({e, we});
-      } else if (we < weighted[it->second].w) {
-        weighted[it->second].w = we;
+  int32_t groups = V;
+  // One weight per unordered pair of ends: the smallest over its edges,
+  // held by the first edge of the pair.
+  for (int32_t e = 0; st == 0 && e < E; ++e) {
+    double we = 1e20;
+    const int32_t R = net->edge_caprow[e];
+    if (R >= 0 && R < ctx->model_rows) {
+      const double s = std::max(0.0, ctx->x[ctx->ncols + R]);
+      const double rho = net->edge_maxabs[e] > 0 ? std::fabs(net->edge_capcoef[e]) / net->edge_maxabs[e] : 1.0;
+      const double pi = R < w->nrows ? w->dual[R] : 0.0;
+      we = s * rho - std::fabs(pi) / (rho > 0 ? rho : 1.0);
+    }
+    const int32_t at = hash_find_int(pairs, e);
+    if (at < 0) {
+      st = hash_insert_int(a, pairs, e, npairs);
+      pair_edge[npairs] = e;
+      pair_w[npairs++] = we;
+    } else if (we < pair_w[at]) {
+      pair_w[at] = we;
+    }
+  }
+  work += uint64_t(3 * E);
+  if (st == 0) {
+    double lo = -1.0, hi = 1.0;
+    for (int32_t i = 0; i < npairs; ++i) lo = std::min(lo, pair_w[i]), hi = std::max(hi, pair_w[i]);
+    for (int32_t v = 0; v < V; ++v) {
+      terminal[v] = 0;
+      for (int32_t k = 0; k < net->ncomm; ++k) {
+        const int32_t r = net->node_row[v][k];
+        if (r >= 0 && r < ctx->model_rows && std::fabs(ctx->row_rhs[r]) > kEps) terminal[v] = 1;
       }
     }
-    work += uint64_t(3 * E);
-  }
-  double lo = -1.0, hi = 1.0;
-  for (const Weighted &x : weighted) lo = std::min(lo, x.w), hi = std::max(hi, x.w);
-  std::vector<uint8_t> terminal(size_t(V), 0);
-  for (int32_t v = 0; v < V; ++v)
-    for (int32_t k = 0; k < net->ncomm; ++k) {
-      const int32_t r = net->node_row[v][k];
-      if (r >= 0 && r < ctx->model_rows && std::fabs(ctx->row_rhs[r]) > kEps) terminal[size_t(v)] = 1;
+    work += uint64_t(V) * uint64_t(std::max(net->ncomm, 1));
+    for (int32_t i = 0; i < npairs; ++i) {
+      const int32_t t = net->edge_tail[pair_edge[i]], h = net->edge_head[pair_edge[i]];
+      const bool term = (t >= 0 && terminal[t]) || (h >= 0 && terminal[h]);
+      if (term && pair_w[i] <= 0)
+        pair_w[i] += 4 * lo;
+      else if (!term && pair_w[i] >= 0)
+        pair_w[i] += 4 * hi;
     }
-  work += uint64_t(V) * uint64_t(std::max(net->ncomm, 1));
-  for (Weighted &x : weighted) {
-    const int32_t t = net->edge_tail[x.edge], h = net->edge_head[x.edge];
-    const bool term = (t >= 0 && terminal[size_t(t)]) || (h >= 0 && terminal[size_t(h)]);
-    if (term && x.w <= 0)
-      x.w += 4 * lo;
-    else if (!term && x.w >= 0)
-      x.w += 4 * hi;
+    heap = pheap_create(env, std::max(npairs, 1), &st);
+    if (heap == nullptr && st == 0) st = 1001;
   }
+  for (int32_t v = 0; st == 0 && v < V; ++v) part->root[v] = v;
   // Largest weight first: contract until at most five groups remain.
-  std::stable_sort(weighted.begin(), weighted.end(), [](const Weighted &a, const Weighted &b) { return a.w > b.w; });
-  for (size_t i = 0; i < weighted.size() && groups > 5; ++i) {
-    const int32_t t = net->edge_tail[weighted[i].edge], h = net->edge_head[weighted[i].edge];
+  for (int32_t i = 0; st == 0 && i < npairs; ++i) st = pheap_insert(env, heap, i, -pair_w[i]);
+  while (st == 0 && groups > 5 && heap->count > 0) {
+    const int32_t i = heap->items[0];
+    pheap_remove(heap, i, 0.0);
+    const int32_t t = net->edge_tail[pair_edge[i]], h = net->edge_head[pair_edge[i]];
+    work += 2;
     if (t < 0 || h < 0) continue;
-    int32_t a = find_root(part->root, t), b = find_root(part->root, h);
-    if (a == b) continue;
-    if (a > b) std::swap(a, b);
-    part->root[b] = a;
+    int32_t ra = find_root(part->root, t), rb = find_root(part->root, h);
+    if (ra == rb) continue;
+    if (ra > rb) std::swap(ra, rb);
+    part->root[rb] = ra;
     --groups;
   }
-  work += uint64_t(weighted.size());
-  for (int32_t v = 1; v < V && groups > 5; ++v) {
+  work += uint64_t(npairs);
+  for (int32_t v = 1; st == 0 && v < V && groups > 5; ++v) {
     const int32_t r = find_root(part->root, v);
     if (r == find_root(part->root, 0)) continue;
     part->root[r] = find_root(part->root, 0);
     --groups;
   }
-  // Groups numbered by their smallest node.
-  std::vector<int32_t> num(size_t(V), -1);
-  int32_t g = 0;
-  for (int32_t v = 0; v < V; ++v) {
-    const int32_t r = find_root(part->root, v);
-    if (num[size_t(r)] < 0) num[size_t(r)] = g++;
-    part->group[v] = num[size_t(r)];
+  if (st == 0) {
+    // Groups numbered by their smallest node.
+    for (int32_t v = 0; v < V; ++v) num[v] = -1;
+    int32_t g = 0;
+    for (int32_t v = 0; v < V; ++v) {
+      const int32_t r = find_root(part->root, v);
+      if (num[r] < 0) num[r] = g++;
+      part->group[v] = num[r];
+    }
+    part->ngroups = std::min(g, 5);
+    for (int32_t k = 0; k <= 5; ++k) part->start[k] = 0;
+    for (int32_t v = 0; v < V; ++v) ++part->start[part->group[v] + 1];
+    for (int32_t k = 0; k < 5; ++k) part->start[k + 1] += part->start[k];
+    int32_t fill[5];
+    for (int32_t k = 0; k < 5; ++k) fill[k] = part->start[k];
+    for (int32_t v = 0; v < V; ++v) part->order[fill[part->group[v]]++] = v;
   }
-  part->ngroups = std::min(g, 5);
-  for (int32_t k = 0; k <= 5; ++k) part->start[k] = 0;
-  for (int32_t v = 0; v < V; ++v) ++part->start[part->group[v] + 1];
-  for (int32_t k = 0; k < 5; ++k) part->start[k + 1] += part->start[k];
-  std::vector<int32_t> fill(part->start, part->start + 5);
-  for (int32_t v = 0; v < V; ++v) part->order[fill[size_t(part->group[v])]++] = v;
   detclock_charge(clock, work + 3 * uint64_t(V));
+  pheap_free(env, &heap);
+  hash_free(a, &pairs);
+  zlvsys_free(a, &scratch);
+  if (st != 0) {
+    zlvsys_free(a, &part);
+    return st;
+  }
   *out = part;
   return 0;
 }
