@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mipflow_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
@@ -377,6 +378,21 @@ TEST_F(McfCuts, PartitionContractsEqualWeightsInHeapOrder) {
   for (int32_t v = 0; v < V; ++v) EXPECT_EQ(part->order[v], order[v]);
   mipcsmcf_free_partition(in(), &part);
   EXPECT_EQ(part, nullptr);
+  // Short of memory at any of its allocations: 1001, no partition, nothing
+  // left allocated.
+  ZLVENV *env = in();
+  Allocator *own = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    McfNodePartition *got = nullptr;
+    const int st = mipcsmcf_partition_nodes(env, &w, &net, &got, detmt_dummy_clock());
+    if (st != 0 && got != nullptr) return -1;
+    mipcsmcf_free_partition(env, &got);
+    env->allocator = own;
+    return st;
+  });
+  env->allocator = own;
+  EXPECT_GE(runs, 3);
 }
 
 TEST_F(McfCuts, PairTableAndSets) {

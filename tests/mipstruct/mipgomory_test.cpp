@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bruteforce.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -404,6 +405,52 @@ TEST_F(GomoryGenerator, DispatchAddsEachCutAsFoundOrStopsAtTheFirst) {
     EXPECT_EQ(base->rhs, 2.03);
     EXPECT_EQ(mipcck_cutrow_get_coef(base, 0), 1.0);
   }
+  mipcpool_freecutlist(in(), &list);
+}
+
+TEST_F(GomoryGenerator, BestCutDispatchKeepsTheBaseRowThroughAFailure) {
+  // The Gomory-type cut of x0 + 0.5 x2 = 2.03 is added as the winner; empty
+  // masks find nothing; a generator that runs short of memory in the
+  // negated pass ends the dispatch with 1001, adds nothing and leaves the
+  // base row as it came, origin included.
+  const double x[3] = {2.03, 0, 0};
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(in(), 4, 32, kCutDupNone, 0, nullptr, &list), 0);
+  int32_t count = 0;
+  int64_t nz = 0;
+  int kind = -7;
+  double aux = -1, score = -1;
+  auto dispatch = [&](uint32_t m1, uint32_t m2) {
+    return mipcck_separate_base(in(), nullptr, ctx, list, base, 1, x, 0.5, 1e101, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, m1, m2, 30, &kind, &aux, &score, &count, &nz);
+  };
+  row({{0, 1.0}, {2, 0.5}}, 2.03);
+  ASSERT_EQ(dispatch(0x10, 0x10), 0);
+  EXPECT_EQ(kind, 4);
+  EXPECT_GT(score, 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(mipcpool_liverows(list), 1);
+  EXPECT_EQ(list->rows[0]->type, 4);
+  EXPECT_EQ(dispatch(0, 0), 0);
+  EXPECT_EQ(kind, -1);
+  EXPECT_EQ(score, 0);
+  EXPECT_EQ(count, 1);
+  base->origin = 3;
+  zelvo_test::FailAllocator fa(1, true);
+  ZLVENV *e = in();
+  Allocator *own = e->allocator;
+  e->allocator = fa.get();
+  const int st = dispatch(0x10, 0x08);
+  e->allocator = own;
+  EXPECT_EQ(st, 1001);
+  EXPECT_GT(fa.failures(), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(mipcpool_liverows(list), 1);
+  EXPECT_EQ(mipcck_cutrow_length(base), 2);
+  EXPECT_EQ(mipcck_cutrow_get_coef(base, 0), 1.0);
+  EXPECT_EQ(mipcck_cutrow_get_coef(base, 2), 0.5);
+  EXPECT_EQ(mipcck_cutrow_rhs(base), 2.03);
+  EXPECT_EQ(base->origin, 3);
   mipcpool_freecutlist(in(), &list);
 }
 
