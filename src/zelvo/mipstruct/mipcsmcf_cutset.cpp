@@ -5,8 +5,6 @@
 // groups whose unions give the larger sets.
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -253,10 +251,21 @@ struct CutsetCall {
   double feas;
   uint32_t mask;
   int32_t L;
-  std::vector<double> tight, mult, demand, weight;
-  std::vector<int32_t> tightrows, multrows;
+  // Per model row: the tight and the current multipliers with the lists
+  // of the rows that hold one (marked so that each is listed once); per
+  // commodity: demand and weight.
+  double *tight, *mult, *demand, *weight;
+  int32_t *tightrows, *multrows;
+  int32_t ntight, nmult;
+  uint8_t *intight, *inmult;
   int32_t *found;
 };
+
+void list_mult(CutsetCall &c, int32_t r) {
+  if (c.inmult[r]) return;
+  c.inmult[r] = 1;
+  c.multrows[c.nmult++] = r;
+}
 
 bool side_has(const CutsetCall &c, int32_t j, int side, int32_t v) {
   return mipcsmcf_node_in_set(c.part, j, side, v);
@@ -273,7 +282,7 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
   uint64_t work = 0;
   // Demands across the cut.
   int32_t on = 0;
-  std::fill(c.demand.begin(), c.demand.end(), 0.0);
+  std::fill(c.demand, c.demand + std::max(K, 1), 0.0);
   for (int32_t v = 0; v < V; ++v) {
     if (!side_has(c, j, side, v)) continue;
     ++on;
@@ -294,9 +303,9 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
   }
   if (!any) return detclock_charge(c.clock, work), 0;
   // Crossing edges and the capacity rows of the nearly tight ones.
-  for (int32_t r : c.multrows) c.mult[size_t(r)] = 0.0;
-  c.multrows.clear();
-  std::fill(c.weight.begin(), c.weight.end(), 0.0);
+  for (int32_t i = 0; i < c.nmult; ++i) c.mult[c.multrows[i]] = 0.0, c.inmult[c.multrows[i]] = 0;
+  c.nmult = 0;
+  std::fill(c.weight, c.weight + std::max(K, 1), 0.0);
   int32_t crossing = 0;
   for (int32_t e = 0; e < E; ++e) {
     const int32_t t = net->edge_tail[e], h = net->edge_head[e];
@@ -310,7 +319,7 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
     const bool qualifies = (t < 0 || h < 0) ? s <= c.feas
                                             : (net->edge_maxabs[e] > 0 ? s / net->edge_maxabs[e] <= 0.1 : s <= c.feas);
     if (!qualifies) continue;
-    if (c.mult[size_t(R)] == 0.0) c.multrows.push_back(R);
+    list_mult(c, R);
     c.mult[size_t(R)] = net->edge_capcoef[e];
     int64_t b, en;
     row_range(ctx, R, &b, &en);
@@ -341,7 +350,7 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
       if (r < 0 || r >= m || slack_of(ctx, r) >= c.feas) continue;
       double mu = net->node_mult[v][k] * wk;
       if (net->node_rev[v][k]) mu = -mu;
-      if (c.mult[size_t(r)] == 0.0) c.multrows.push_back(r);
+      list_mult(c, r);
       c.mult[size_t(r)] = mu;
       if (std::fabs(wk - 1.0) < kEps) ++unit;
     }
@@ -352,17 +361,19 @@ int separate_side(CutsetCall &c, int32_t j, int side) {
   CutRow *A = w->A;
   if (int64_t(V) * K - int64_t(U) * V + X < int64_t(unit) - 5) {
     mipcck_cutrow_copy(A, w->B);
-    for (int32_t r : c.multrows)
-      if (std::fabs(c.mult[size_t(r)] - c.tight[size_t(r)]) > kEps)
-        mipcck_cutrow_add_row(A, ctx, r, c.mult[size_t(r)] - c.tight[size_t(r)]);
-    for (int32_t r : c.tightrows)
-      if (c.mult[size_t(r)] == 0.0 && std::fabs(c.tight[size_t(r)]) > kEps)
-        mipcck_cutrow_add_row(A, ctx, r, -c.tight[size_t(r)]);
+    for (int32_t i = 0; i < c.nmult; ++i) {
+      const int32_t r = c.multrows[i];
+      if (std::fabs(c.mult[r] - c.tight[r]) > kEps) mipcck_cutrow_add_row(A, ctx, r, c.mult[r] - c.tight[r]);
+    }
+    for (int32_t i = 0; i < c.ntight; ++i) {
+      const int32_t r = c.tightrows[i];
+      if (!c.inmult[r] && std::fabs(c.tight[r]) > kEps) mipcck_cutrow_add_row(A, ctx, r, -c.tight[r]);
+    }
   } else {
     mipcck_cutrow_clear(A);
-    for (int32_t r : c.multrows) mipcck_cutrow_add_row(A, ctx, r, c.mult[size_t(r)]);
+    for (int32_t i = 0; i < c.nmult; ++i) mipcck_cutrow_add_row(A, ctx, c.multrows[i], c.mult[c.multrows[i]]);
   }
-  work += uint64_t(4 * (c.multrows.size() + c.tightrows.size()));
+  work += uint64_t(4 * (int64_t(c.nmult) + c.ntight));
   detclock_charge(c.clock, work);
   work = 0;
   const int32_t before = *c.found;
@@ -446,12 +457,12 @@ int run_cutsets(CutsetCall &c, uint64_t deadline, int32_t target) {
       if (r < 0 || r >= m || slack_of(ctx, r) >= c.feas) continue;
       double mu = net->node_mult[v][k];
       if (net->node_rev[v][k]) mu = -mu;
-      if (c.tight[size_t(r)] == 0.0) c.tightrows.push_back(r);
+      if (!c.intight[r]) c.intight[r] = 1, c.tightrows[c.ntight++] = r;
       c.tight[size_t(r)] = mu;
     }
   mipcck_cutrow_clear(c.w->B);
-  for (int32_t r : c.tightrows) mipcck_cutrow_add_row(c.w->B, ctx, r, c.tight[size_t(r)]);
-  detclock_charge(c.clock, uint64_t(V) * uint64_t(std::max(K, 1)) + 4 * c.tightrows.size());
+  for (int32_t i = 0; i < c.ntight; ++i) mipcck_cutrow_add_row(c.w->B, ctx, c.tightrows[i], c.tight[c.tightrows[i]]);
+  detclock_charge(c.clock, uint64_t(V) * uint64_t(std::max(K, 1)) + 4 * uint64_t(c.ntight));
   int32_t first = 0, last = V - 1;
   if (c.part != nullptr) {
     const int32_t g = c.part->ngroups;
@@ -502,7 +513,7 @@ int run_cutsets(CutsetCall &c, uint64_t deadline, int32_t target) {
 
 int mipcsmcf_separate_cutsets(ZLVENV *env, McfSepWork *w, const McfNetwork *net, const McfNodePartition *part,
                               uint64_t deadline, int32_t target, int32_t *found) {
-  if (w == nullptr || net == nullptr || found == nullptr || w->ctx == nullptr) return 1004;
+  if (env == nullptr || w == nullptr || net == nullptr || found == nullptr || w->ctx == nullptr) return 1004;
   const SeparationContext *ctx = w->ctx;
   CutsetCall c;
   c.env = env;
@@ -518,15 +529,29 @@ int mipcsmcf_separate_cutsets(ZLVENV *env, McfSepWork *w, const McfNetwork *net,
   if (w->state == nullptr || w->state->cliques == nullptr) c.mask &= ~1u;
   c.L = int32_t(0.1 * ctx->ncols + 100);
   c.found = found;
-  int st = 0;
-  try {
-    c.tight.assign(size_t(ctx->model_rows), 0.0);
-    c.mult.assign(size_t(ctx->model_rows), 0.0);
-    c.demand.assign(size_t(std::max(net->ncomm, 1)), 0.0);
-    c.weight.assign(size_t(std::max(net->ncomm, 1)), 0.0);
-    st = run_cutsets(c, deadline, target);
-  } catch (const std::bad_alloc &) {
-    st = 1001;
-  }
+  const int64_t m = ctx->model_rows, K = std::max(net->ncomm, 1);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 8, sizeof(double), m, sizeof(double), m, sizeof(double), K, sizeof(double), K,
+                       sizeof(int32_t), m, sizeof(int32_t), m, size_t(1), m, size_t(1), m))
+    return 1001;
+  char *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, size_t(bytes > 0 ? bytes : 1)));
+  if (block == nullptr) return 1001;
+  char *p = block;
+  auto carve = [&p](size_t len) {
+    char *q = p;
+    p += (len + 15) / 16 * 16;
+    return q;
+  };
+  c.tight = reinterpret_cast<double *>(carve(size_t(m) * sizeof(double)));
+  c.mult = reinterpret_cast<double *>(carve(size_t(m) * sizeof(double)));
+  c.demand = reinterpret_cast<double *>(carve(size_t(K) * sizeof(double)));
+  c.weight = reinterpret_cast<double *>(carve(size_t(K) * sizeof(double)));
+  c.tightrows = reinterpret_cast<int32_t *>(carve(size_t(m) * sizeof(int32_t)));
+  c.multrows = reinterpret_cast<int32_t *>(carve(size_t(m) * sizeof(int32_t)));
+  c.intight = reinterpret_cast<uint8_t *>(carve(size_t(m)));
+  c.inmult = reinterpret_cast<uint8_t *>(carve(size_t(m)));
+  c.ntight = c.nmult = 0;
+  const int st = run_cutsets(c, deadline, target);
+  zlvsys_free(env->allocator, &block);
   return st;
 }
