@@ -319,6 +319,28 @@ TEST_F(SolPoolTest, SlacksOfRangedRowsFollowTheRowActivityRule) {
   EXPECT_EQ(slack[0], 7 - 100);
 }
 
+// Slacks of quadratic constraints at a pool member: the stored vector,
+// the member and range checks, and no output for an empty range.
+TEST_F(SolPoolTest, QuadraticConstraintSlacksAtAMember) {
+  load(2, "II");
+  const int q[2] = {0, 1};
+  const double qv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 25.0, 'L', nullptr, nullptr, q, q, qv, nullptr), 0) << errors;
+  SolutionPool *M = main_pool();
+  offer(M, {3, 4}, 7);
+  offer(M, {1, 2}, 3);
+  double s[2] = {-1, -1};
+  ASSERT_EQ(solpool_get_qconstrslack(env, lp, 0, s, 0, 0), 0);
+  ASSERT_EQ(solpool_get_qconstrslack(env, lp, 1, s + 1, 0, 0), 0);
+  EXPECT_EQ(s[0] + s[1], 0 + 20);  // 25 - 25 and 25 - 5, in either pool order
+  EXPECT_EQ(solpool_get_qconstrslack(env, lp, 2, s, 0, 0), 1200);
+  EXPECT_EQ(solpool_get_qconstrslack(env, lp, 0, s, 0, 1), 1200);
+  s[0] = -1;
+  EXPECT_EQ(solpool_get_qconstrslack(env, lp, 0, s, 1, 0), 0);
+  EXPECT_EQ(s[0], -1);
+  EXPECT_EQ(ZLVgetsolnpoolqconstrslack(handle, lp, 0, nullptr, 0, 0), 0);
+}
+
 TEST_F(SolPoolTest, QueriesNamesAndDeletion) {
   load(2, "II");
   EXPECT_EQ(solpool_num_solutions(env, lp), 0);

@@ -313,25 +313,7 @@ int api_getsolnpoolqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *
   ApiFrame f(env, "ZLVgetsolnpoolqconstrslack");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0) s = cache_sync_lp(f.env(), p);
-  if (s == 0 && soln != -1) {
-    if (!ouris_is_mip(p)) s = 3003;
-    else if (!solpool_main_pool_current(p)) s = 3024;
-    else if (soln < 0 || soln >= solpool_num_solutions(f.env(), p)) s = 1200;
-  }
-  if (s == 0 && !api_check_range(f.env(), "ZLVgetsolnpoolqconstrslack", begin, end, 0, load_link_qc_count(p))) s = 1200;
-  if (s == 0 && end >= begin && qcslack == nullptr) s = 1004;
-  if (s != 0 || end < begin) return f.finish(s);
-  if (soln == -1) return f.finish(socpqry_getqconstrslack(f.env(), p, qcslack, begin, end));
-  // The member's point, then each constraint's slack at it.
-  const int32_t n = p->lpdata->cols;
-  double *x = static_cast<double *>(zlvsys_malloc(f.env()->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
-  if (x == nullptr) return f.finish(1001);
-  if (n > 0) s = solpool_get_x(f.env(), p, soln, x, 0, n - 1);
-  DetClock *clock = detmt_env_clock(f.env());
-  for (int32_t i = begin; i <= end && s == 0; ++i)
-    socpqry_qconstrslackat(p->qcdata->records[i], x, &qcslack[i - begin], clock);
-  zlvsys_free(f.env()->allocator, &x);
+  if (s == 0) s = solpool_get_qconstrslack(f.env(), p, soln, qcslack, begin, end);
   return f.finish(s);
 }
 

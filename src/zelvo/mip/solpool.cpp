@@ -15,10 +15,12 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/hash32.h"
@@ -1698,6 +1700,33 @@ int solpool_get_slack(ZLVENV *env, ZLVLP *lp, int32_t soln, double *slack, int32
   }
   unlock(M->lock);
   return 0;
+}
+
+int solpool_get_qconstrslack(ZLVENV *env, ZLVLP *lp, int32_t soln, double *qcslack, int32_t begin,
+                             int32_t end) {
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  ZLVLP *p = data_lp(lp);
+  const int32_t q = load_link_qc_count(p);
+  if (soln == -1) {
+    if (!api_check_range(env, "ZLVgetsolnpoolqconstrslack", begin, end, 0, q)) return 1200;
+    if (end >= begin && qcslack == nullptr) return 1004;
+    return socpqry_getqconstrslack(env, p, qcslack, begin, end);
+  }
+  SolutionPool *M = nullptr;
+  if ((st = read_begin(env, p, soln, &M, "ZLVgetsolnpoolqconstrslack", begin, end, q)) != 0) return st;
+  if (qcslack != nullptr && end >= begin) {
+    // Each constraint's slack at the stored vector, over the problem's
+    // columns.
+    const int32_t n = p->lpdata->cols;
+    std::vector<double> y(size_t(std::max(n, 1)), 0.0);
+    std::memcpy(y.data(), M->solutions[soln], size_t(std::max(0, std::min(n, M->ncols))) * sizeof(double));
+    DetClock *clock = detmt_env_clock(env);
+    for (int32_t i = begin; i <= end && st == 0; ++i)
+      st = socpqry_qconstrslackat(p->qcdata->records[i], y.data(), &qcslack[i - begin], clock);
+  }
+  unlock(M->lock);
+  return st;
 }
 
 int solpool_get_soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int32_t bufspace, int32_t *surplus, int32_t soln) {

@@ -217,6 +217,10 @@ int32_t solpool_get_numreplaced(ZLVENV *env, ZLVLP *lp);
 int solpool_mean_objval(ZLVENV *env, ZLVLP *lp, double *meanobj);
 int solpool_get_objval(ZLVENV *env, ZLVLP *lp, int32_t soln, double *objval);
 int solpool_get_x(ZLVENV *env, ZLVLP *lp, int32_t soln, double *x, int32_t begin, int32_t end);
+// Slacks of quadratic constraints begin..end at a pool member (-1: the
+// problem's current solution).
+int solpool_get_qconstrslack(ZLVENV *env, ZLVLP *lp, int32_t soln, double *qcslack, int32_t begin,
+                             int32_t end);
 int solpool_get_slack(ZLVENV *env, ZLVLP *lp, int32_t soln, double *slack, int32_t begin,
                       int32_t end);
 int solpool_get_soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int32_t bufspace, int32_t *surplus,
