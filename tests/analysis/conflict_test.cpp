@@ -232,6 +232,35 @@ TEST(Conflict, EmptyGroupRangeReadsNothingInEveryWidth) {
   EXPECT_EQ(lsurplus, 4);
 }
 
+// A range whose groups hold no member copies nothing, not even the
+// preferences and begins.
+TEST(Conflict, GroupRangeWithoutMembersCopiesNothing) {
+  Env e;
+  load_small_lp(e);
+  const double pref[] = {4, 5};
+  const int64_t beg[] = {0, 0};
+  const int32_t ind[] = {0}, stat[] = {3, 3};
+  const char kind[] = {3};
+  ConflictResult *r = explain_make_result(e.env, 31, 6, 1, 2, 1, pref, beg, ind, kind, stat, false);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(explain_store_result(e.env, e.lp, r), 0);
+  int64_t count = -1, surplus = 0, b[2] = {7, 7};
+  double p[2] = {9, 9};
+  int mi[4] = {};
+  char mt[4] = {};
+  ASSERT_EQ(explain_getconflictgroups(e.env, e.lp, &count, p, b, mi, mt, 4, &surplus, 0, 0), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(surplus, 4);
+  EXPECT_EQ(p[0], 9);
+  EXPECT_EQ(b[0], 7);
+  ASSERT_EQ(explain_getconflictgroups(e.env, e.lp, &count, p, b, mi, mt, 4, &surplus, 0, 1), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(p[0], 4);
+  EXPECT_EQ(p[1], 5);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[1], 0);
+}
+
 TEST(Conflict, BadRequests) {
   Env e;
   load_small_lp(e);

@@ -330,11 +330,13 @@ int explain_getconflictext(ZLVENV *env, ZLVLP *lp, int32_t *grpstat, int64_t fir
   const ConflictResult *r = explain_result(lp);
   if (r == nullptr) return 1719;
   if (!api_check_range(env, "ZLVgetconflictext", first, last, 0, r->ngroups)) return 1200;
-  if (grpstat != nullptr)
+  if (grpstat != nullptr && last >= first) {
     for (int64_t g = first; g <= last; ++g) {
       const int32_t v = r->grpstat[g];
       grpstat[g - first] = v >= 0 && v <= 2 ? 0 : v >= 3 && v <= 5 ? 3 : v;
     }
+    detclock_charge(detmt_env_clock(env), uint64_t(last - first + 1));
+  }
   return 0;
 }
 
@@ -362,12 +364,13 @@ int explain_getconflictgroups(ZLVENV *env, ZLVLP *lp, int64_t *count, double *pr
   if (count == nullptr || pref == nullptr || beg == nullptr || ind == nullptr || type == nullptr)
     return 1004;
   const int64_t copy = space < total ? space : total;
-  if (last >= first) {
+  if (total > 0) {
     for (int64_t g = first; g <= last; ++g) {
       pref[g - first] = r->grppref[g];
       beg[g - first] = r->grpbeg[g] - m0;
     }
     for (int64_t k = 0; k < copy; ++k) ind[k] = r->grpind[m0 + k], type[k] = r->grptype[m0 + k];
+    detclock_charge(detmt_env_clock(env), 2 * uint64_t(last - first + 1) + 2 * uint64_t(copy > 0 ? copy : 0));
   }
   s = 0;
   if (surplus != nullptr) {
