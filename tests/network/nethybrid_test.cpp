@@ -15,8 +15,10 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/network/netfind.h"
+#include "zelvo/network/netmain.h"
 #include "zelvo/network/netprim.h"
 #include "zelvo/network/network.h"
+#include "zelvo/runtime/zlviodevice.h"
 #include "zelvo/simplex/disable.h"
 
 using nettest::Net;
@@ -287,6 +289,20 @@ TEST_F(NetTest, ReportLinesComeInOrder) {
   ASSERT_EQ(ZLVreadcopyprob(env, back, path.c_str(), nullptr), 0);
   EXPECT_EQ(ZLVgetnumcols(env, back), 40);
   EXPECT_EQ(ZLVgetnumrows(env, back), 13);
+  // Onto a device: the same text as the file.
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    file = ss.str();
+  }
+  ZLVIODEV *dev = nullptr;
+  ASSERT_EQ(zlviodevice_open_memory(nullptr, 0, ZLVIODEV_MODE_WRITE, &dev), 0);
+  ASSERT_EQ(net_embwrite(api_inner_env(env), lp, path.c_str(), dev), 0);
+  EXPECT_EQ(std::string(static_cast<const char *>(zlviodevice_memory_data(dev)), zlviodevice_memory_length(dev)),
+            file);
+  zlviodevice_close(&dev);
   std::remove(path.c_str());
   ZLVfreeprob(env, &back);
   ZLVfreeprob(env, &lp);

@@ -310,7 +310,7 @@ int net_extract(ZLVENV *env, ZLVNET *net, ZLVLP *lp, int *arc_map, int *node_map
   return s;
 }
 
-int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {
+int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device) {
   if (!ouris_is_problem(lp)) return 1009;
   int s = cache_sync_lp(env, lp);
   if (s == 0) s = refuse_kind(lp);
@@ -344,7 +344,9 @@ int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {
       s = netfind_extract(env, rec, src, net, 0);
       netfind_free(env, &rec);
     }
-    if (s == 0) s = net_writeprob(env, net, filename, "mps");
+    if (s == 0)
+      s = device != nullptr ? net_writeprobdev(env, net, filename, device, "mps")
+                            : net_writeprob(env, net, filename, "mps");
     network_free(env, &net);
   }
   if (made) preutil_free_presolve(env, lp);

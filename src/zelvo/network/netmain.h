@@ -16,5 +16,6 @@ int netmain_report(ZLVENV *env, ZLVLP *lp, int *netstat);
 // Replaces the network's content by the network found in the problem;
 // the maps, when wanted, give each arc's column and each node's row.
 int net_extract(ZLVENV *env, ZLVNET *net, ZLVLP *lp, int *arc_map, int *node_map);
-// Writes the network embedded in an LP as an MPS file.
-int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename);
+// Writes the network embedded in an LP as an MPS file, onto the device
+// when one is given.
+int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device);

@@ -70,7 +70,8 @@ int put_number(ZLVENV *env, ZLVFILE *out, double v) {
   return printf_to(env, out, "%s%s", neg ? "-" : "", buf);
 }
 
-// Round-trip text of a double ("%.17g" form).
+// Round-trip text of a double ("%.17g" form): six significant digits
+// would change the values a reader gets back.
 const char *exact(double v, char *buf) {
   auto r = std::to_chars(buf, buf + 40, v, std::chars_format::general, 17);
   *r.ptr = 0;

@@ -542,7 +542,7 @@ int core_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
   const int s = cache_sync_lp(env, lp);
   return s != 0 ? s : stubs_link->qpfactor_indefcert(env, lp, x);
 }
-int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return stubs_link->net_embwrite(env, lp, file); }
+int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return stubs_link->net_embwrite(env, lp, file, nullptr); }
 int core_feasopt(ZLVENV *env, ZLVLP *lp, const StubsFeasoptArgs &a) {
   return stubs_link->zlvfeasopt_feasopt(env, lp, a.rhs, a.rng, a.lb, a.ub, a.extra);
 }

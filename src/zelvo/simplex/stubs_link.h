@@ -45,7 +45,7 @@ struct StubsLink {
   int (*robust_robustopt)(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
                           const double *rowbudgets);
   int (*qpfactor_indefcert)(ZLVENV *env, ZLVLP *lp, double *x);
-  int (*net_embwrite)(ZLVENV *env, ZLVLP *lp, const char *filename);
+  int (*net_embwrite)(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device);
   int (*zlvfeasopt_feasopt)(ZLVENV *env, ZLVLP *lp, const double *rhspref, const double *rngpref,
                             const double *lbpref, const double *ubpref, const double *qpref);
   int (*zlvfeasopt_feasoptext)(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt,
