@@ -389,6 +389,48 @@ TEST_F(PresolveLp, EverythingEliminated) {
   EXPECT_EQ(red, nullptr);
 }
 
+// With a lazy-constraint callback registered an eliminated problem still
+// gets its (empty) presolved problem, for the callback to act on; the
+// presolved problem takes the problem's mode word.
+TEST_F(PresolveLp, EverythingEliminatedKeepsAPresolvedProblemForACallback) {
+  const Model m{{0, 0}, {10, 10}, {-1, -1}, {{2, 0}, {0, 1}}, "LL", {6, 2}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  auto cut = [](ZLVCENVptr, void *, int, void *, int *) { return 0; };
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, cut, nullptr), 0);
+  lp->mode_word = 4;
+  ASSERT_EQ(ZLVpresolve(env, lp, 1), 0);
+  EXPECT_EQ(log.text.find("All rows and columns eliminated.\n"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("Reduced LP has 0 rows, 0 columns, and 0 nonzeros.\n"), std::string::npos)
+      << log.text;
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->mode_word, 4);
+  ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// The size lines of a reduced mixed-integer problem count its column
+// types, sets and indicators.
+TEST_F(PresolveLp, ReducedMipSizeLinesCountTypes) {
+  const Model m{{0, 0, 0, 0, 0},
+                {1, 5, 10, 1, 7},
+                {-3, -2, -1, -4, -1},
+                {{3, 2, 1, 5, 2}, {2, 3, 4, 1, 1}, {1, 1, 1, 1, 1}, {0, 0, 1, 0, 0}},
+                "LLLL",
+                {17.5, 19.5, 9.5, 20}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const int idx[5] = {0, 1, 2, 3, 4};
+  const char types[5] = {'B', 'I', 'C', 'B', 'I'};
+  ASSERT_EQ(ZLVchgctype(env, lp, 5, idx, types), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 1), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr) << log.text;
+  const std::string line = "Reduced MIP has " + std::to_string(ZLVgetnumbin(env, red)) + " binaries, " +
+                           std::to_string(ZLVgetnumint(env, red)) + " generals, 0 SOSs, and 0 indicators.\n";
+  EXPECT_NE(log.text.find(line), std::string::npos) << log.text;
+}
+
 TEST_F(PresolveLp, NothingToReduce) {
   const Model m{{0, 0}, {INF, INF}, {-1, -1}, {{1, 2}, {3, 1}}, "LL", {4, 6}};
   ASSERT_EQ(presolve_test::load(env, lp, m), 0);

@@ -9,7 +9,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preind_link.h"
@@ -209,6 +211,56 @@ int build_dual(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t m, int32_t n,
   if (rnames != nullptr) nameset_free(a, &rnames);
   zlvsys_free(a, &name);
   return status;
+}
+
+}  // namespace
+
+namespace {
+
+// An eliminated problem is settled by its state alone unless something
+// still acts on it after presolve: an indicator constraint not yet
+// decided, a special ordered set, a quadratic constraint left unconverted,
+// a lazy-constraint or user-cut callback, or a Benders partition.
+bool nothing_left_to_act(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps) {
+  if (const auto *ind = static_cast<const IndicatorSet *>(ps->ind_copy))
+    for (int32_t q = 0; q < ind->count; ++q)
+      if (ind->state[q] != 5) return false;
+  if (const auto *sos = static_cast<const SosRecord *>(ps->sos_copy))
+    for (int32_t s = 0; s < sos->count; ++s)
+      if (sos->types[s] == '1' || sos->types[s] == '2') return false;
+  if (ps->qcp_conv != nullptr && ps->qcp_conv->converted > ps->qcp_conv->count2) return false;
+  if (env->params1 != nullptr) {
+    const ParamBlock2 *b2 = zlvparams_block2(env);
+    if (b2->lazyconstraint_callback.func != nullptr || b2->usercut_callback.func != nullptr) return false;
+  }
+  return load_link_benders_usable(lp) == 0;
+}
+
+// The size lines of the presolved problem; its queries are not charged.
+void print_reduced(ZLVENV *env, ZLVCHNL *ch, const char *kind, ZLVLP *p) {
+  DetUncostedScope uncosted(env);
+  const LpData *q = p->lpdata;
+  int64_t nz = 0;
+  for (int32_t c = 0; c < q->cols; ++c) nz += q->matcnt[c];
+  message_printf(env, ch, "Reduced %s has %lld rows, %lld columns, and %lld nonzeros.\n", kind,
+                 (long long)q->rows, (long long)q->cols, (long long)nz);
+  if (ouris_is_mip(p)) {
+    int64_t bin = 0, gen = 0;
+    for (int32_t c = 0; q->ctype != nullptr && c < q->cols; ++c) {
+      bin += q->ctype[c] == 'B';
+      gen += q->ctype[c] == 'I';
+    }
+    message_printf(env, ch, "Reduced %s has %lld binaries, %lld generals, %lld SOSs, and %lld indicators.\n",
+                   kind, (long long)bin, (long long)gen, (long long)(q->sos != nullptr ? q->sos->count : 0),
+                   (long long)constraints_ind_count(p));
+  }
+  const QMatrix *Q = p->qpdata != nullptr ? p->qpdata->q : nullptr;
+  if (Q != nullptr)
+    message_printf(env, ch, "Reduced %s objective Q matrix has %lld nonzeros.\n", kind,
+                   (long long)(Q->diagonal ? Q->nquad : Q->nnz));
+  if (ouris_is_qcp(p))
+    message_printf(env, ch, "Reduced %s has %lld quadratic constraints.\n", kind,
+                   (long long)load_link_qc_count(p));
 }
 
 }  // namespace
@@ -521,18 +573,13 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     detclock_charge(clock_of(env), uint64_t(ps->nrows) + uint64_t(ps->ncols));
     ps->rows_removed = rr;
     ps->cols_removed = cr;
-    if (rr == ps->nrows && cr == ps->ncols) {
+    if (rr == ps->nrows && cr == ps->ncols && nothing_left_to_act(env, lp, ps)) {
       if (log) message_printf(env, ch, "All rows and columns eliminated.\n");
     } else {
       const int s = preutil_build_presolved(env, lp);
       if (s != 0) return s;
-      if (log) {
-        const LpData *q = ps->presolved->lpdata;
-        int64_t nz = 0;
-        for (int32_t c = 0; c < q->cols; ++c) nz += q->matcnt[c];
-        message_printf(env, ch, "Reduced %s has %lld rows, %lld columns, and %lld nonzeros.\n",
-                       kind, (long long)q->rows, (long long)q->cols, (long long)nz);
-      }
+      ps->presolved->mode_word = ps->lp_flags;
+      if (log) print_reduced(env, ch, kind, ps->presolved);
     }
     preutil_release_copy_data(env, ps);
   } else {
