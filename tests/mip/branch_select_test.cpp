@@ -414,6 +414,79 @@ TEST_F(SelectTest, StrongBranchingGivesTheChildOptima) {
   }
 }
 
+// Indicator candidates are evaluated by strong branching as the integer
+// ones are. x0 = 1.25 in 4 x0 + 4 x1 >= 5 and x2 = 2.7 in 10 x2 + 10 x3 >= 27
+// stand here as the columns of two indicator candidates, no integer ones:
+// column 0 degrades by 0.025 down and 0.75 up, column 2 by 0.14 and 0.3,
+// so column 2 wins the product score and goes down first.
+TEST_F(SelectTest, StrongBranchingEvaluatesIndicatorCandidates) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  c->nint = 0;
+  c->nind = 2;
+  c->entry[0] = 0;
+  c->entry[1] = 2;
+  c->value[0] = c->value[1] = 0.5;
+  c->down[0] = c->down[1] = c->up[0] = c->up[1] = 0;
+  w->strong_itlim = 1000;
+  w->strong_candlim = 10;
+  w->threads = 1;
+  int32_t column = -1, dec = 0;
+  char dir = 0;
+  double dd = 0, ud = 0, sc = 0, value = 0;
+  ASSERT_EQ(mipbbvar_strongbranch(env, state, lp, w, ctype.c_str(), nullptr, &column, &dir, &dd, &ud, &sc, &value,
+                                  &dec, 5),
+            0)
+      << errors;
+  EXPECT_EQ(dec, 0);
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(dir, 'D');
+  EXPECT_NEAR(dd, 0.14, 1e-9);
+  EXPECT_NEAR(ud, 0.3, 1e-9);
+  EXPECT_NEAR(value, 2.7, 1e-9);
+  EXPECT_NEAR(sc, mipbb_productscore(0.14, 0.3), 1e-12);
+}
+
+// The integer-feasible child of smallest objective decides; on equal
+// objectives the first found stays (the up child is looked at before the
+// down child of the same candidate).
+TEST_F(SelectTest, IntegralChildKeepsTheFirstOfEqualObjectives) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  const int32_t cols[] = {0, 2};
+  const double vals[] = {1.25, 2.7};
+  struct Case {
+    int32_t dcnt[2], ucnt[2];
+    double dobj[2], uobj[2];
+    int found;
+    int32_t column;
+    char dir;
+  } cases[] = {
+      {{-1, 0}, {0, -1}, {2, 5}, {5, 3}, 1, 0, 'U'},  // both at 5: the first candidate's up child
+      {{0, 0}, {0, 2}, {5, 4}, {5, 3}, 1, 2, 'D'},    // a strictly smaller one later replaces
+      {{0, 1}, {1, 1}, {5, 3}, {5, 3}, 1, 0, 'D'},    // the down child alone
+      {{1, -1}, {2, -1}, {5, 3}, {5, 3}, 0, -1, 0},   // none integer feasible
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(testing::Message() << cs.column << cs.dir);
+    int32_t column = -1;
+    char dir = 0;
+    double dd = 0, ud = 0, sc = 0, value = 0;
+    EXPECT_EQ(mipbbvar_integralchild(env, lp, 2, cols, vals, cs.dcnt, 1.0, cs.ucnt, cs.dobj, cs.uobj, &column, &dir,
+                                     &dd, &ud, &sc, &value),
+              cs.found);
+    EXPECT_EQ(column, cs.column);
+    EXPECT_EQ(dir, cs.dir);
+    if (cs.found != 0) {
+      const int k = cs.column == 0 ? 0 : 1;
+      EXPECT_EQ(dd, cs.dobj[k] - 1.0);
+      EXPECT_EQ(ud, cs.uobj[k] - 1.0);
+      EXPECT_EQ(sc, 10 * std::min(dd, ud) + std::max(dd, ud));
+      EXPECT_EQ(value, vals[k]);
+    }
+  }
+}
+
 // Reliability branching initialises unreliable pseudo-costs by strong
 // branching once per iteration stamp and then branches by them.
 TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {

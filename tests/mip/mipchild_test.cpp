@@ -144,6 +144,34 @@ TEST_F(ChildTest, UserChildBoundsMergeWithTheNode) {
   mipbdchg_free(env, &out);
 }
 
+// Before any child is made the worker's lists of both sets have room for
+// the changes of the largest record (and twenty more) on top of the
+// current node's; the extra lists are made when a record has extra
+// changes.
+TEST_F(ChildTest, ListsHaveRoomBeforeTheChildren) {
+  int s = 0;
+  for (int q = 0; q < 2; ++q) {
+    mipbrnch_setbranch(env, &rec[q], q == 0 ? 'U' : 'D', 0, -1, 10 + q, 2.5, 2, 0);
+    rec[q].bounds = mipbdchg_new(env, &s);
+  }
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 2, 'U', 'C', 4), 0);  // the current node's own change
+  for (int32_t j = 0; j < 3; ++j) {
+    ASSERT_EQ(mipbdchg_set(env, rec[0].bounds, j, 'U', types[j], 9), 0);
+  }
+  rec[1].bounds2 = mipbdchg_new(env, &s);
+  for (int32_t j = 0; j < 2; ++j) {
+    ASSERT_EQ(mipbdchg_set(env, rec[1].bounds2, j, 'L', 'I', 1), 0);
+  }
+  ASSERT_EQ(make(2, 1e75), 0);
+  ASSERT_EQ(nchild, 2);
+  EXPECT_GE(w->bc90.capacity, 1 + 3 + 20);
+  EXPECT_GE(w->bc94.capacity, 1 + 3 + 20);
+  ASSERT_NE(w->bc93, nullptr);
+  ASSERT_NE(w->bc97, nullptr);
+  EXPECT_GE(w->bc93->capacity, 2 + 20);
+  EXPECT_GE(w->bc97->capacity, 2 + 20);
+}
+
 TEST_F(ChildTest, SingleVariableCutsBecomeBounds) {
   struct Case {
     const char *what;

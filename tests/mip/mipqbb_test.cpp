@@ -22,6 +22,7 @@
 #include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -195,6 +196,13 @@ TEST_F(MipQbb, ScorerRejectsAndPlacesTheSplit) {
     tie.lower = 1;  // a different record of the same score
     mipqbb_scorecandidate(env, nullptr, &tie, 1, 1, 1e-5, 0.25, &best);
     EXPECT_EQ(best.lower, 0);
+  }
+  {
+    // Score mode 0 without a search (a continuous candidate): range times
+    // total contribution, not pseudo-cost estimates.
+    MipQuadCandidate best, c = make(x, 0, 10);
+    mipqbb_scorecandidate(env, nullptr, &c, 0, 1, 1e-5, 0.25, &best);
+    EXPECT_NEAR(c.score, 10 * 8, 1e-12);
   }
 }
 
@@ -403,6 +411,127 @@ TEST_F(MipQbb, ProductBranchingTakesThePreferredDirection) {
     EXPECT_EQ(rec[0].variable, rec[1].variable);
     mipbrnch_freebranches(env, &rec, cap);
   }
+  load_freeprob(env, &q);
+  ZLVfreeprob(env, &lp);
+}
+
+// x0 x1 with coefficient 3 sign (product column 3) and -x2^2 (product
+// column 4), x0 in [-1, 2], x1 in [1, 3], x2 in [0, 2], linearised.
+ZLVLP *linearised_box(ZLVENVptr env, ZLVLPptr *lp, double sign) {
+  int st = 0;
+  *lp = ZLVcreateprob(env, &st, "box");
+  const double obj[3] = {0, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2};
+  const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+  int ind[1] = {0};
+  double val[1] = {0};
+  EXPECT_EQ(ZLVcopylp(env, *lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3 * sign, 3 * sign, -2};
+  EXPECT_EQ(ZLVcopyquad(env, *lp, qb, qc, qi, qv), 0);
+  EXPECT_EQ(ZLVcopyctype(env, *lp, "CCC"), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *q = nullptr;
+  EXPECT_EQ(mipqprod_linearise(env, *lp, &q), 0);
+  return q;
+}
+
+// The envelopes of a child of x0: raising its lower bound to 0.5 keeps
+// the rows built on l0 (a positive term's R1, tight at (l0, l1); a
+// non-positive term's R4, tight at (l0, u1)), lowering the upper bound to
+// 0.5 those on u0 (R2 at (u0, u1), R3 at (u0, l1)). The rows hold over the
+// child's box, also when the LP holds its bounds scaled, and the LP's
+// bounds are as before afterwards.
+TEST_F(MipQbb, BranchCutsOfAChildBySide) {
+  for (const double sign : {1.0, -1.0})
+    for (const char side : {'U', 'D'})
+      for (const bool scaled : {false, true}) {
+        SCOPED_TRACE(testing::Message() << sign << " " << side << " " << scaled);
+        ZLVLPptr lp = nullptr;
+        ZLVLP *q = linearised_box(env, &lp, sign);
+        ASSERT_NE(q, nullptr);
+        LpData *d = q->lpdata;
+        ASSERT_EQ(d->cols, 5);
+        std::vector<double> scale(5, 1.0);
+        scale[0] = 4, scale[1] = 0.5;
+        if (scaled) {
+          for (int j = 0; j < 5; ++j) {
+            if (d->lb[j] > -1e20) d->lb[j] *= scale[size_t(j)];
+            if (d->ub[j] < 1e20) d->ub[j] *= scale[size_t(j)];
+          }
+          d->act_colscale = scale.data();
+        }
+        const std::vector<double> lb0(d->lb, d->lb + 5), ub0(d->ub, d->ub + 5);
+        Cuts cuts(env);
+        const int st = mipqcuts_branchcuts(env, q, 0, 0, side, cuts.list, 0.5);
+        const std::vector<double> lb1(d->lb, d->lb + 5), ub1(d->ub, d->ub + 5);
+        d->act_colscale = nullptr;
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(lb1, lb0);
+        EXPECT_EQ(ub1, ub0);
+        ASSERT_EQ(cuts.count(), 1);
+        const double lo = side == 'U' ? 0.5 : -1, hi = side == 'U' ? 2 : 0.5;
+        for (double a = lo; a <= hi + 1e-12; a += 0.125)
+          for (double b = 1; b <= 3; b += 0.25) {
+            const double x[5] = {a, b, 0, a * b, 0};
+            EXPECT_LE(cuts.violation(x), 1e-9) << a << ", " << b;
+          }
+        // The corner the row passes through, and a point off the product on
+        // the objective's side that it cuts off.
+        const double x0 = side == 'U' ? lo : hi;
+        const double x1 = (sign > 0) == (side == 'U') ? 1 : 3;
+        const double on[5] = {x0, x1, 0, x0 * x1, 0};
+        const double off[5] = {x0, x1, 0, x0 * x1 - sign, 0};
+        EXPECT_LE(cuts.violation(on), 1e-9);
+        EXPECT_GT(cuts.violation(off), 1e-3);
+        load_freeprob(env, &q);
+        ZLVfreeprob(env, &lp);
+      }
+}
+
+// A record of square entries alone (no product lists): the root gets the
+// secant of each square, a child of a square's column the secant over its
+// new range.
+TEST_F(MipQbb, SquaresWithoutProductLists) {
+  ZLVLPptr lp = nullptr;
+  ZLVLP *q = linearised_box(env, &lp, 1.0);
+  ASSERT_NE(q, nullptr);
+  LinearisationRecord *r = q->linearisation;
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->nsq, 1);
+  ASSERT_EQ(r->sqcols[0], 2);
+  ASSERT_EQ(r->sqimages[0], 4);
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &r->qbeg);
+  zlvsys_free(a, &r->qcnt);
+  zlvsys_free(a, &r->prodimages);
+  zlvsys_free(a, &r->qrows);
+  zlvsys_free(a, &r->qvals);
+  r->nq = 0;
+  {
+    // x2 in [0, 1] in the down child at 1: z <= x2.
+    Cuts cuts(env);
+    ASSERT_EQ(mipqcuts_branchcuts(env, q, 2, 0, 'D', cuts.list, 1.0), 0);
+    ASSERT_EQ(cuts.count(), 1);
+    for (double v = 0; v <= 1; v += 0.125) {
+      const double on[5] = {0, 0, v, 0, v * v};
+      EXPECT_LE(cuts.violation(on), 1e-9) << v;
+    }
+    const double above[5] = {0, 0, 0.5, 0, 0.6};
+    EXPECT_GT(cuts.violation(above), 1e-3);
+    // An entry that is not the column's gives nothing.
+    Cuts none(env);
+    ASSERT_EQ(mipqcuts_branchcuts(env, q, 1, 0, 'D', none.list, 1.0), 0);
+    ASSERT_EQ(mipqcuts_branchcuts(env, q, 2, 1, 'D', none.list, 1.0), 0);
+    EXPECT_EQ(none.count(), 0);
+  }
+  MipSearchState state{};
+  ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state.cutpool1), 0);
+  ASSERT_EQ(mipcpool_setslots(env, state.cutpool1, 1), 0);
+  const int rows0 = q->lpdata->rows;
+  ASSERT_EQ(mipqcuts_rootcuts(env, &state, q, nullptr, 0), 0);
+  EXPECT_EQ(q->lpdata->rows, rows0 + 1);
+  EXPECT_EQ(mipcpool_typecounts(state.cutpool1)[29], 1);
+  mipcpool_freepool(env, &state.cutpool1);
   load_freeprob(env, &q);
   ZLVfreeprob(env, &lp);
 }

@@ -889,24 +889,19 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
     *direction = c->upen[pick] > c->dpen[pick] ? 'D' : 'U';
     return 0;
   }
-  // Candidates to evaluate, by decreasing penalty product; indicator
-  // candidates are not evaluated (no indicator constraints here).
-  const int32_t K = std::min<int32_t>(std::max(w->strong_candlim, 1), c->nint);
-  if (K == 0) {
-    choose(0, c->dpen[0], c->upen[0], 0);
-    *direction = 'U';
-    return 0;
-  }
+  // Candidates to evaluate, integer and indicator alike, by decreasing
+  // penalty product (the trials branch an indicator column to 0 and 1).
+  const int32_t K = std::min<int32_t>(std::max(w->strong_candlim, 1), ntot);
   for (int32_t k = 0; k < ntot; ++k) c->upen[k] = mipbb_productscore(c->dpen[k], c->upen[k]);
   Scratch<int32_t> list(env, K), lcols(env, K), dcnt(env, K), ucnt(env, K);
-  Scratch<double> lvals(env, K), lfrac(env, K), dobj(env, K), uobj(env, K);
+  Scratch<double> lvals(env, K), dobj(env, K), uobj(env, K);
   if (list.p == nullptr || lcols.p == nullptr || dcnt.p == nullptr || ucnt.p == nullptr || lvals.p == nullptr ||
-      lfrac.p == nullptr || dobj.p == nullptr || uobj.p == nullptr)
+      dobj.p == nullptr || uobj.p == nullptr)
     return 1001;
   for (int32_t t = 0; t < K; ++t) {
     int32_t pick = -1;
     double best = -kHuge;
-    for (int32_t k = 0; k < c->nint; ++k)
+    for (int32_t k = 0; k < ntot; ++k)
       if (c->upen[k] > best) {
         best = c->upen[k];
         pick = k;
@@ -916,7 +911,6 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
     list.p[t] = pick;
     lcols.p[t] = cols.p[pick];
     lvals.p[t] = vals.p[pick];
-    lfrac.p[t] = c->value[pick];
   }
   st = run_strong(env, lp, w, state, sos, ctype, lcols.p, K, w->int_tol, dobj.p, uobj.p, dcnt.p, ucnt.p);
   if (st != 0) {

@@ -279,6 +279,29 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
       }
     }
   }
+  // Room in the worker's bound-change lists of both sets for any record's
+  // changes, so that a child made later cannot fail for lack of space.
+  {
+    int32_t most = 0, most_extra = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      if (records[k].bounds != nullptr) most = std::max(most, records[k].bounds->count);
+      if (records[k].bounds2 != nullptr) most_extra = std::max(most_extra, records[k].bounds2->count);
+    }
+    auto room = [&](BoundChangeList *l, int32_t current, int32_t more) {
+      const int64_t need = int64_t(std::max(current, l->count)) + more + 20;
+      if (l->capacity >= need && l->indices != nullptr) return 0;
+      return need > INT32_MAX ? 1001 : mipbdchg_reserve(env, l, int32_t(need));
+    };
+    st = room(&w->bc90, w->bc90.count, most);
+    if (st == 0) st = room(&w->bc94, w->bc90.count, most);
+    if (st == 0 && most_extra > 0) {
+      st = ensure_list(env, &w->bc93);
+      if (st == 0) st = ensure_list(env, &w->bc97);
+      if (st == 0) st = room(w->bc93, w->bc93->count, most_extra);
+      if (st == 0) st = room(w->bc97, w->bc93->count, most_extra);
+    }
+    if (st != 0) return st;
+  }
   MipPackInfo *pack = nullptr;
   if (n > 1) {
     st = mippack_attach(env, lp, &pack);

@@ -215,40 +215,53 @@ int mipqcuts_mccormick(ZLVENV *env, int32_t i, char side, int pairs_once, int32_
   return st;
 }
 
-int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t, char side, CutList *list, double value) {
-  const LinearisationRecord *r = record_of(lp);
-  if (r == nullptr || column < 0 || column >= listed_columns(lp, r)) return 0;
-  const LpData *d = lp->lpdata;
-  const int64_t b = r->qbeg[column];
-  const int32_t cnt = r->qcnt[column];
-  if (b < 0 || cnt <= 0 || b + cnt > r->nq) return 0;
-  // The child's bounds over the columns the terms touch; the LP is not
-  // changed.
-  std::vector<int32_t> cols;
-  cols.push_back(column);
-  for (int64_t t = b; t < b + cnt; ++t)
-    if (entry_ok(lp, r->qrows[t], r->prodimages[t])) cols.push_back(r->qrows[t]);
-  std::vector<double> lb(size_t(d->cols), -1e20), ub(size_t(d->cols), 1e20);
-  for (int32_t j : cols) unscaled_bounds(d, j, &lb[size_t(j)], &ub[size_t(j)]);
-  if (side == 'U') lb[size_t(column)] = value;
-  else ub[size_t(column)] = value;
+int mipqcuts_branchcuts(ZLVENV *env, ZLVLP *lp, int32_t column, int64_t entry, char side, CutList *list,
+                        double value) {
+  const LinearisationRecord *r = lp != nullptr ? lp->linearisation : nullptr;
+  if (r == nullptr || lp->lpdata == nullptr || (side != 'U' && side != 'D')) return 0;
+  LpData *d = lp->lpdata;
+  if (column < 0 || column >= d->cols) return 0;
+  // The terms of the child's column: with product lists its list, else the
+  // one square entry the branching came from.
   std::vector<int32_t> factors, prods;
   std::vector<double> coefs;
-  for (int64_t t = b; t < b + cnt; ++t) {
-    if (!entry_ok(lp, r->qrows[t], r->prodimages[t])) continue;
-    factors.push_back(r->qrows[t]);
-    prods.push_back(r->prodimages[t]);
-    coefs.push_back(r->qvals[t]);
+  if (r->qbeg != nullptr) {
+    if (column >= listed_columns(lp, r)) return 0;
+    const int64_t b = r->qbeg[column];
+    const int32_t cnt = r->qcnt[column];
+    if (b < 0 || cnt <= 0 || b + cnt > r->nq) return 0;
+    for (int64_t t = b; t < b + cnt; ++t) {
+      if (!entry_ok(lp, r->qrows[t], r->prodimages[t])) continue;
+      factors.push_back(r->qrows[t]);
+      prods.push_back(r->prodimages[t]);
+      coefs.push_back(r->qvals[t]);
+    }
+  } else {
+    if (entry < 0 || entry >= r->nsq || r->sqcols[entry] != column) return 0;
+    const int32_t z = r->sqimages[entry];
+    if (!entry_ok(lp, column, z)) return 0;
+    factors.push_back(column);
+    prods.push_back(z);
+    coefs.push_back(d->obj[z]);
   }
+  // The child's bound goes into the LP for the rows and comes back after:
+  // the rows read the LP's own bounds, only the terms' columns.
+  const double *scales = d->act_colscale;
+  double *slot = side == 'U' ? &d->lb[column] : &d->ub[column];
+  const double old = *slot;
+  *slot = scales != nullptr && std::fabs(value) < 1e20 ? value * scales[column] : value;
   int32_t ind[3];
   double val[3];
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
-  return mipqcuts_mccormick(env, column, side, 0, int32_t(factors.size()), factors.data(), sense, prods.data(),
-                            coefs.data(), lb.data(), ub.data(), nullptr, ind, val, 23, list);
+  const int st = mipqcuts_mccormick(env, column, side, 0, int32_t(factors.size()), factors.data(), sense,
+                                    prods.data(), coefs.data(), d->lb, d->ub, scales, ind, val, kCutLocal, list);
+  *slot = old;
+  return st;
 }
 
 int mipqcuts_rootcuts(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerContext *w, int32_t slot) {
-  const LinearisationRecord *r = record_of(lp);
+  // The squares' secants need no product lists; the pairs do.
+  const LinearisationRecord *r = lp != nullptr ? lp->linearisation : nullptr;
   if (r == nullptr || search == nullptr || search->cutpool1 == nullptr) return 0;
   CutPool *pool = search->cutpool1;
   CutList *list = mipcpool_cutlist(pool, slot);
@@ -276,7 +289,7 @@ int mipqcuts_rootcuts(ZLVENV *env, MipSearchState *search, ZLVLP *lp, MipWorkerC
   // Every pair once, from its factor of the smaller index.
   std::vector<int32_t> factors, prods;
   std::vector<double> coefs;
-  const int32_t nc = listed_columns(lp, r);
+  const int32_t nc = r->qbeg != nullptr ? listed_columns(lp, r) : 0;
   for (int32_t i = 0; i < nc && st == 0; ++i) {
     const int64_t b = r->qbeg[i];
     const int32_t cnt = r->qcnt[i];
