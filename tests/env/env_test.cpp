@@ -265,6 +265,55 @@ TEST(EnvClone, FullCopyWithAndWithoutCallbacks) {
   EXPECT_EQ(env_close(&env), 0);  // frees both clones
 }
 
+// The tolerance copy takes exactly its listed parameters, each a known
+// one, and leaves every other setting of the destination alone.
+TEST(EnvChild, SelectedCopyTakesTheTolerancesOnly) {
+  const int listed[] = {ZLVPARAM_Emphasis_Numerical,
+                        ZLVPARAM_Read_Scale,
+                        ZLVPARAM_Simplex_Tolerances_Optimality,
+                        ZLVPARAM_Simplex_Tolerances_Feasibility,
+                        ZLVPARAM_Simplex_Tolerances_Markowitz,
+                        1049, 1050, 1055,
+                        ZLVPARAM_MIP_Tolerances_AbsMIPGap,
+                        ZLVPARAM_MIP_Tolerances_MIPGap,
+                        ZLVPARAM_MIP_Tolerances_Integrality,
+                        ZLVPARAM_MIP_Tolerances_Linearization,
+                        ZLVPARAM_Feasopt_Tolerance,
+                        2087, 2170, 3028, 3032, 3037,
+                        ZLVPARAM_Network_Tolerances_Optimality,
+                        ZLVPARAM_Network_Tolerances_Feasibility};
+  ZLVENV *env = open_top();
+  int status = -1;
+  ZLVENV *child = env_open_child(env, 0, &status);
+  ASSERT_NE(child, nullptr);
+  auto size_of = [](const ParamDescriptor *d) -> size_t {
+    switch (param_type(d)) {
+      case PARAMTYPE_INT: return sizeof(int32_t);
+      case PARAMTYPE_LONG: return sizeof(int64_t);
+      case PARAMTYPE_DBL: return sizeof(double);
+    }
+    return 0;
+  };
+  for (int id : listed) {
+    const ParamDescriptor *d = zlvparams_find(id);
+    ASSERT_NE(d, nullptr) << id;
+    ASSERT_GT(size_of(d), 0u) << id;
+    std::memset(zlvparams_value_ptr(env, id), 0x3c, size_of(d));
+    std::memset(zlvparams_value_ptr(child, id), 0, size_of(d));
+  }
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLVPARAM_Barrier_ConvergeTol, 1e-5), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kAdvance, 0), 0);
+  const double convergetol = getd(child, ZLVPARAM_Barrier_ConvergeTol);
+  env_copy_selected_params(child, env);
+  for (int id : listed) {
+    const size_t n = size_of(zlvparams_find(id));
+    EXPECT_EQ(std::memcmp(zlvparams_value_ptr(child, id), zlvparams_value_ptr(env, id), n), 0) << id;
+  }
+  EXPECT_EQ(getd(child, ZLVPARAM_Barrier_ConvergeTol), convergetol);
+  EXPECT_EQ(geti(child, kAdvance), 1);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
 TEST(EnvChildren, WorkersGetThreadNumbersSeedsAndOwnCounters) {
   ZLVENV *env = open_top();
   ASSERT_EQ(zlvparams_set_int(env, kRandomSeed, 1000), 0);

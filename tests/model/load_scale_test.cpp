@@ -163,6 +163,40 @@ TEST_F(LoadTest, TinyFirstColumnSeedsTheScalingTest) {
   load_freeprob(env, &lp);
 }
 
+// Every allocation of either form failing in turn: the problem is left
+// unscaled with no factors and mode -1, the warning says why, nothing
+// leaks, and the data are as before. The sweep ends when scaling succeeds.
+TEST_F(LoadTest, ScalingWithoutMemoryLeavesTheProblemUnscaled) {
+  close();
+  zelvo_test::FailAllocator fa;
+  open(&fa);
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ZLVLP *lp = build(two_by_two());
+    ASSERT_NE(lp, nullptr);
+    const Snapshot before = snap(lp);
+    const int64_t live = fa.live();
+    int failures = 0;
+    for (int64_t k = 1; k < 50; ++k) {
+      warnings.lines.clear();
+      fa.set_fail_at(fa.requests() + k);
+      load_scale(env, lp, mode);
+      fa.set_fail_at(0);
+      if (ouris_is_scaled(lp)) break;
+      ++failures;
+      EXPECT_EQ(lp->lpdata->scale_mode, -1) << k;
+      EXPECT_FALSE(load_has_scale_factors(lp)) << k;
+      EXPECT_EQ(fa.live(), live) << k;
+      EXPECT_EQ(warnings.lines, std::vector<std::string>{"Not enough memory to scale.\n"}) << k;
+      expect_same(snap(lp), before);
+    }
+    EXPECT_TRUE(ouris_is_scaled(lp));
+    EXPECT_EQ(lp->lpdata->scale_mode, mode);
+    EXPECT_GE(failures, mode == 0 ? 2 : 4);  // factor arrays; and the two work arrays
+    load_freeprob(env, &lp);
+  }
+}
+
 TEST_F(LoadTest, ScalingKeepsBasisValuesInStep) {
   ZLVLP *lp = build(two_by_two());
   ASSERT_EQ(load_alloc_basis(env, lp), 0);
