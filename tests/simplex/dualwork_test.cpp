@@ -14,6 +14,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dfprice.h"
@@ -460,6 +461,139 @@ TEST(DualNorms, RowNormsOfTheBasisInverse) {
       EXPECT_DOUBLE_EQ(nr[1], 1.25 + 1 + (-0.5 + 3) * (-0.5 + 3) + 0.25);
     }
   }
+}
+
+namespace {
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// A basis of column 0 = (2, 1, 0) and the slacks of rows 1 and 2, with the
+// row-wise copy and a weighted record in the given mode. Row 0 of B^-1 is
+// (1/2, 0, 0), row 1 (-1/2, 1, 0) and row 2 (0, 0, 1).
+void column_and_slacks(DualLp &t, int32_t mode, const std::vector<int32_t> &basic) {
+  int32_t *head = solution_head(t.lp->solution);
+  for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = 0;
+  for (size_t i = 0; i < basic.size(); ++i) {
+    head[i] = basic[i];
+    t.stat()[basic[i]] = 1;
+  }
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, mode);
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  t.lp->dual->weighted->norms_valid = 0;
+}
+
+}  // namespace
+
+TEST(DualNorms, StoredNormsServeTheirBasicVariablesOnce) {
+  DualLp t(3, 3, {2, 1, 0, 1, 3, 1, 0, 1, 4}, "LLL", {1, 1, 1});
+  column_and_slacks(t, 2, {0, 4, 5});
+  // Norms stored for column 0, the slack of row 2 and the nonbasic column
+  // 1 (dropped); none for the slack of row 1 (computed), and indices out of
+  // range (ignored).
+  double dn[5] = {7.0, 9.0, 5.0, 3.0, 3.0};
+  int32_t idx[5] = {0, -3, 1, 3, -4};
+  BasisRecord b{};
+  b.dnorm = dn;
+  b.rowint = idx;
+  b.last_word = 5;
+  ASSERT_EQ(t.lp->basis, nullptr);
+  t.lp->basis = &b;
+  DualWeightedPricing *rec = t.lp->dual->weighted;
+  int st = -1;
+  sdsprice_init_norms(t.env, t.lp, &st, 1);
+  EXPECT_EQ(st, -1);  // a reuse leaves the status as it was
+  EXPECT_EQ(rec->norms_valid, 1);
+  EXPECT_EQ(rec->norm[0], 7.0);
+  EXPECT_DOUBLE_EQ(rec->norm[1], 1.25);
+  EXPECT_EQ(rec->norm[2], 9.0);
+  // Without the reuse flag the stored norms are ignored.
+  rec->norms_valid = 0;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  EXPECT_EQ(st, 0);
+  EXPECT_DOUBLE_EQ(rec->norm[0], 0.25);
+  EXPECT_DOUBLE_EQ(rec->norm[1], 1.25);
+  EXPECT_DOUBLE_EQ(rec->norm[2], 1.0);
+  // Discarding drops the live norms' validity; a fixed form refuses.
+  t.lp->basis = nullptr;
+  t.lp->probtype = 3;
+  EXPECT_EQ(price_killdnorms(t.env, t.lp), 1023);
+  EXPECT_EQ(rec->norms_valid, 1);
+  t.lp->probtype = 0;
+  EXPECT_EQ(price_killdnorms(t.env, t.lp), 0);
+  EXPECT_EQ(rec->norms_valid, 0);
+}
+
+TEST(DualNorms, RefreshRecomputesEveryRowBelowTheFloor) {
+  DualLp t(3, 3, {2, 1, 0, 1, 3, 1, 0, 1, 4}, "LLL", {1, 1, 1});
+  column_and_slacks(t, 2, {0, 4, 5});
+  DualWeightedPricing *rec = t.lp->dual->weighted;
+  int st = -1;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  ASSERT_EQ(st, 0);
+  // Row 2 listed (reset to 0 in mode 2), row 0 below 1e-10 unlisted; both
+  // come back as the row norms, the out-of-range entry is passed over.
+  rec->norm[0] = 1e-12;
+  rec->norm[2] = 5.0;
+  const int32_t rows[2] = {2, 7};
+  sdsprice_refresh_norms(t.env, t.lp, 2, rows);
+  EXPECT_DOUBLE_EQ(rec->norm[0], 0.25);
+  EXPECT_DOUBLE_EQ(rec->norm[1], 1.25);
+  EXPECT_DOUBLE_EQ(rec->norm[2], 1.0);
+  // Invalid norms are left alone.
+  rec->norms_valid = 0;
+  rec->norm[2] = 5.0;
+  sdsprice_refresh_norms(t.env, t.lp, 1, rows);
+  EXPECT_EQ(rec->norm[2], 5.0);
+}
+
+TEST(DualNorms, SlackBasesUnitModesAndAMissingFactor) {
+  DualLp t(3, 3, {2, 1, 0, 1, 3, 1, 0, 1, 4}, "LLL", {1, 1, 1});
+  // Slack basis in mode 3: each row's squares over the nonbasic columns
+  // plus 2; in mode 2 unit norms without a solve or a message.
+  column_and_slacks(t, 3, {3, 4, 5});
+  ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  int st = -1;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  EXPECT_EQ(st, 0);
+  const double *nr = t.lp->dual->weighted->norm;
+  EXPECT_EQ(nr[0], 4.0 + 1.0 + 2.0);
+  EXPECT_EQ(nr[1], 1.0 + 9.0 + 1.0 + 2.0);
+  EXPECT_EQ(nr[2], 1.0 + 16.0 + 2.0);
+  dualopt_setup_limits(t.env, t.lp, 2);
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  t.lp->dual->weighted->norms_valid = 0;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  nr = t.lp->dual->weighted->norm;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(nr[i], 1.0) << i;
+  EXPECT_EQ(out, "");
+  message_delfuncdest(t.env, env_results_channel(t.env), &out, collect);
+  // Modes 1 and 6 compute nothing, yet report 0 and mark the norms valid.
+  for (int32_t mode : {1, 6}) {
+    dualopt_setup_limits(t.env, t.lp, mode);
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    DualWeightedPricing *rec = t.lp->dual->weighted;
+    rec->norms_valid = 0;
+    st = -1;
+    sdsprice_init_norms(t.env, t.lp, &st, 0);
+    EXPECT_EQ(st, 0) << mode;
+    EXPECT_EQ(rec->norms_valid, 1) << mode;
+  }
+  // Without a valid factor nothing is solved: 1258 and the norms invalid.
+  dualopt_setup_limits(t.env, t.lp, 2);
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  t.lp->dual->weighted->norms_valid = 0;
+  t.lp->factor->valid = 0;
+  st = -1;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  EXPECT_EQ(st, 1258);
+  EXPECT_EQ(t.lp->dual->weighted->norms_valid, 0);
+  t.lp->factor->valid = 1;
 }
 
 TEST(DualNorms, SteepestEdgeUpdateMatchesRecomputedNorms) {

@@ -107,6 +107,28 @@ TEST(Progress, StallStartsThePerturbation) {
   EXPECT_NE(w->cost[0], 1.0);
 }
 
+TEST(Progress, DualStallRaisesTheLimitOnTheObjectiveWithItsConstant) {
+  // As above, with an objective constant of 100 and the limit just above
+  // it: the objective 0 + 100 lies within 1% of the limit, which is raised
+  // by 1 before the perturbation starts.
+  Lp t(1, 2, {1, 1}, "G", {1}, {1.0, 1.0});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 1);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  solution_head(t.lp->solution)[0] = 2;
+  ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+  DualSimplexWork *w = t.lp->dual;
+  ProgressState &p = w->progress;
+  progress_init(&p, t.env, t.lp);
+  progress_snapshot(&p, t.lp);
+  t.lp->lpdata->objoffset = 100.0;
+  t.lp->simplex->obj_limit = 100.5;
+  t.lp->solution->lscalar[0] = p.stall_limit + 2;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  ASSERT_EQ(w->perturb.state, 1);
+  EXPECT_DOUBLE_EQ(t.lp->simplex->obj_limit, 101.5);
+}
+
 TEST(Progress, PrimalStallWidensTheBasicBoundsAndThenShifts) {
   // min -x0 - x1 over x0 + x1 <= 4, x0 - x1 <= 4 from the slack basis:
   // feasible, primal phase 2.
@@ -179,6 +201,25 @@ TEST(Progress, ToleranceCapsFollowTheirParameters) {
   progress_tighten_caps(&marker, t.env, t.lp);
   EXPECT_EQ(d->tol[0], 1e-5);
   EXPECT_EQ(d->tol[1], 1e-6);
+}
+
+TEST(Progress, TheQpSimplexRecordTightensThePrimalCap) {
+  // A QP simplex record counts as the primal side, alone or beside a dual
+  // record.
+  for (bool dual : {false, true}) {
+    Lp t(1, 2, {1, 1}, "L", {4});
+    if (dual) {
+      ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    }
+    alignas(16) char record[16] = {};
+    t.lp->qpsimplex = reinterpret_cast<QpSimplexState *>(record);
+    t.lp->solution->lscalar[0] = 10000;
+    int64_t marker = 150;
+    progress_tighten_caps(&marker, t.env, t.lp);
+    t.lp->qpsimplex = nullptr;
+    EXPECT_DOUBLE_EQ(t.lp->lpdata->tol[0], 1e-9) << dual;
+    EXPECT_EQ(t.lp->lpdata->tol[1], 1e-6) << dual;
+  }
 }
 
 TEST(Progress, LongSolvesAfterTheFirstFinishTightenTheDualCap) {

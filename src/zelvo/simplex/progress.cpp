@@ -146,14 +146,15 @@ void progress_tighten_caps(int64_t *marker, ZLVENV *env, ZLVLP *lp) {
   }
   const int64_t a = marker != nullptr ? *marker : -1;
   const int64_t it = lp->solution != nullptr ? lp->solution->lscalar[0] : 0;
-  if ((lp->primal == nullptr && lp->dual == nullptr) || auto_tighten == 0 || a <= 99 || it < 200)
-    return;
+  // The QP simplex's work record counts with the primal one.
+  const bool primal_side = lp->primal != nullptr || lp->qpsimplex != nullptr;
+  if ((!primal_side && lp->dual == nullptr) || auto_tighten == 0 || a <= 99 || it < 200) return;
   // A solve that spent far more iterations after its first finish than
   // before it tightens the cap of its method for the next solve.
   const double r = double(it + 1) / double(a + 1);
   const double divisor = r >= 50.0 ? 1000.0 : r >= 10.0 ? 100.0 : r >= 2.0 ? 10.0 : 0.0;
   if (divisor == 0.0) return;
-  const int k = lp->primal != nullptr ? 0 : 1;
+  const int k = primal_side ? 0 : 1;
   d->tol[k] = std::max(d->tol[k] / divisor, 1e-9);
 }
 
@@ -192,6 +193,9 @@ int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   if (!w->perturb.state) {
     if (progress_refresh(s, lp, clock)) return 0;
     if (phase == 2 && lp->simplex != nullptr) {
+      // The driver tests the limit on the objective with its constant;
+      // measured without it, a limit the perturbed objective nears is not
+      // raised and the run can stop at the limit by mistake.
       const double f = sol->dscalar[0] + lp->lpdata->objoffset;
       const double d = 0.01 * std::fabs(f);
       if (sense * f > lp->simplex->obj_limit - d) lp->simplex->obj_limit += d;
@@ -261,6 +265,7 @@ int check_primal(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   if (!w->perturbation.state) {
     if (progress_refresh(s, lp, clock)) return 0;
     if (phase == 2) {
+      // With the objective's constant, as the driver tests the limit.
       const double f = sol->dscalar[0] + lp->lpdata->objoffset;
       const double d = 0.01 * std::fabs(f);
       if (sense * f > w->obj_limit + d) w->obj_limit -= d;

@@ -178,6 +178,8 @@ void sdsprice_init_norms(ZLVENV *env, ZLVLP *lp, int *status, int32_t reuse) {
   const int32_t m = lp->lpdata->rows;
   const int32_t mode = w->pricing;
   int st = 0;
+  // Every path below may solve with the factor; without a valid one the
+  // solves would read a missing or stale factor.
   if (lp->factor == nullptr || !lp->factor->valid) {
     if (status != nullptr) *status = 1258;
     return;
@@ -202,9 +204,8 @@ void sdsprice_init_norms(ZLVENV *env, ZLVLP *lp, int *status, int32_t reuse) {
       if (display(env)) say(env, "Initializing dual full norms . . .\n");
       st = compute_norms(env, lp, true, clock);
     }
-  } else {
-    return;
   }
+  // Modes 1 and 6 compute nothing; their norms count as initialised.
   if (status != nullptr) *status = st;
   if (st == 0) rec->norms_valid = 1;
 }
