@@ -347,6 +347,8 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
   if (ctx->ctype == nullptr) {
     const char *types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
     if (!alloc_array(env, &ctx->ctype, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
+    // A context without rows of its own frees only the types it owns.
+    ctx->ctype_owned = !(ctx->own_rows || ctx->private_rows);
     if (types != nullptr)
       std::memcpy(ctx->ctype, types, size_t(ctx->ncols));
     else
