@@ -3,6 +3,7 @@
 // problems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "prered_fixture.h"
@@ -73,10 +74,19 @@ TEST_F(PrecoeffTighten, ExampleRows) {
        {1, {0, 0}, {0, 0}, {1, 1}, "BB", {{'E', 1, {0, 1}, {3, 0.5}}}},
        {{0, 3}, {1, 0.5}}, 1},
       // A row that can never be violated, with a continuous column so that
-      // no rounding applies, stays as it is.
+      // no rounding applies: no coefficient is big, and the right-hand side
+      // comes down to the largest activity, 2.5.
       {"redundant",
        {1, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, "BBC", {{'L', 3, {0, 1, 2}, {1, 1, 0.5}}}},
-       {{0, 1}, {1, 1}, {2, 0.5}}, 3},
+       {{0, 1}, {1, 1}, {2, 0.5}}, 2.5},
+      {"redundant greater",
+       {1, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, "BBC", {{'G', -3, {0, 1, 2}, {-1, -1, -0.5}}}},
+       {{0, -1}, {1, -1}, {2, -0.5}}, -2.5},
+      // x + y + z <= 10 over binaries comes down to x + y + z <= 3, which
+      // the rounding with 1/4 turns into the empty row 0 <= 0.
+      {"redundant all-integer",
+       {1, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, "BBB", {{'L', 10, {0, 1, 2}, {1, 1, 1}}}},
+       {}, 0},
       // 3x + y + z <= 2: y and z never decide the row (they fit whenever x
       // is 0), so they leave it, and 3x <= 0 is rounded to x <= 0.
       {"undeciding part",
@@ -164,27 +174,35 @@ TEST_F(PrecoeffTighten, RoundingRewritesOnlyWhenValidAndStronger) {
 namespace {
 
 TEST_F(PrecoeffTighten, TrackedPassVisitsOnlyTheChangedRows) {
-  // Six copies of 1.5x + 1.5y <= 2 on their own binaries; row 3 alone is
-  // listed as changed.
-  Mip m{1, {}, {}, {}, "", {}};
-  for (int i = 0; i < 6; ++i) {
-    for (int t = 0; t < 2; ++t) {
-      m.obj.push_back(0);
-      m.lb.push_back(0);
-      m.ub.push_back(1);
-      m.ctype += 'B';
+  // Six copies of 1.5x + 1.5y <= 2 on their own binaries; only the listed
+  // rows change, also when the list holds a third of the rows or more.
+  const std::vector<std::vector<int32_t>> lists = {{3}, {4, 1}, {5, 0, 2}};
+  for (const std::vector<int32_t> &listed : lists) {
+    SCOPED_TRACE(listed.size());
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "case");
+    Mip m{1, {}, {}, {}, "", {}};
+    for (int i = 0; i < 6; ++i) {
+      for (int t = 0; t < 2; ++t) {
+        m.obj.push_back(0);
+        m.lb.push_back(0);
+        m.ub.push_back(1);
+        m.ctype += 'B';
+      }
+      m.rows.push_back({'L', 2, {2 * i, 2 * i + 1}, {1.5, 1.5}});
     }
-    m.rows.push_back({'L', 2, {2 * i, 2 * i + 1}, {1.5, 1.5}});
-  }
-  PresolveState *ps = build(m);
-  ASSERT_NE(ps, nullptr);
-  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
-  ps->changes.rows1_list[0] = 3;
-  ps->changes.rows1_pass_len = 1;
-  precoeff_tighten(ps, clock());
-  for (int32_t i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(live_row(ps, i)[0].second == 1.5, i != 3);
+    PresolveState *ps = build(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+    for (size_t t = 0; t < listed.size(); ++t) ps->changes.rows1_list[t] = listed[t];
+    ps->changes.rows1_pass_len = int32_t(listed.size());
+    precoeff_tighten(ps, clock());
+    for (int32_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const bool in_list = std::find(listed.begin(), listed.end(), i) != listed.end();
+      EXPECT_EQ(live_row(ps, i)[0].second == 1.5, !in_list);
+    }
   }
 }
 

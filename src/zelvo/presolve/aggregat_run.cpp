@@ -29,7 +29,8 @@ constexpr int32_t kMaskAny = 0x49249;
 // Per thread: concurrent solves each aggregate their own problem.
 thread_local int64_t g_last_moves = 0;
 
-bool cancelled(double old_value, double new_value) {
+// An updated coefficient that is cancelled: tiny, or tiny against the old one.
+bool aggregat_is_cancelled(double old_value, double new_value) {
   const double m = std::fabs(new_value);
   return m <= 1e-13 || (m <= 1e-10 && m <= 1e-10 * std::fabs(old_value));
 }
@@ -150,7 +151,7 @@ Lines lines_of(AggWork &w, bool rows) {
 }
 
 // Takes the line out of storage order; its room goes to the line before it.
-void unlink_line(AggWork &w, bool rows, int32_t line) {
+void aggregat_unlink_line(AggWork &w, bool rows, int32_t line) {
   Lines L = lines_of(w, rows);
   if (L.room[size_t(line)] == 0 && L.prev[size_t(line)] < 0 && L.last != line &&
       L.next[size_t(line)] < 0)
@@ -166,33 +167,43 @@ void unlink_line(AggWork &w, bool rows, int32_t line) {
   L.prev[size_t(line)] = L.next[size_t(line)] = -1;
 }
 
-// Room for `needed` entries in a line: taken from the free tail of the line
-// before it when that suffices (half the tail when half is enough), else the
-// line moves behind the last line, the storage growing geometrically.
-int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+// Room for `needed` entries taken from the free tail of the line before it
+// in storage order (half the tail when half is enough, else exactly what
+// is missing); the line's entries move to its new start. True when the
+// line now has the room.
+bool aggregat_grow_line_in_place(AggWork &w, bool rows, int32_t line, int64_t needed) {
   Lines L = lines_of(w, rows);
   const size_t ln = size_t(line);
-  if (L.room[ln] >= needed) return 0;
+  const int32_t p = L.prev[ln];
+  if (p < 0 || L.room[ln] <= 0) return false;
+  const int64_t tail = L.room[size_t(p)] - (L.end[p] - L.start[p]);
+  if (tail + L.room[ln] < needed) return false;
   const int64_t len = L.end[line] - L.start[line];
   int32_t *idx = *L.idx;
   double *val = *L.val;
-  const int32_t p = L.prev[ln];
-  if (p >= 0 && L.room[ln] > 0) {
-    const int64_t tail = L.room[size_t(p)] - (L.end[p] - L.start[p]);
-    if (tail + L.room[ln] >= needed) {
-      const int64_t half = tail - tail / 2;
-      const int64_t take = L.room[ln] + half >= needed ? half : needed - L.room[ln];
-      L.room[size_t(p)] -= take;
-      const int64_t ns = L.start[p] + L.room[size_t(p)];
-      std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
-      std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
-      L.start[line] = ns;
-      L.end[line] = ns + len;
-      L.room[ln] += take;
-      w.work += 2 * uint64_t(len);
-      return 0;
-    }
-  }
+  const int64_t half = tail - tail / 2;
+  const int64_t take = L.room[ln] + half >= needed ? half : needed - L.room[ln];
+  L.room[size_t(p)] -= take;
+  const int64_t ns = L.start[p] + L.room[size_t(p)];
+  std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
+  std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
+  L.start[line] = ns;
+  L.end[line] = ns + len;
+  L.room[ln] += take;
+  w.work += 2 * uint64_t(len);
+  return true;
+}
+
+// Room for `needed` entries behind the last line: the storage grows
+// geometrically when the last line's free tail is short, and the line (when
+// it is not the last one already) moves there, leaving the last line a
+// spare of up to two slots. 0, 1001 or 1012.
+int aggregat_move_line_to_end(AggWork &w, bool rows, int32_t line, int64_t needed) {
+  Lines L = lines_of(w, rows);
+  const size_t ln = size_t(line);
+  const int64_t len = L.end[line] - L.start[line];
+  int32_t *idx = *L.idx;
+  double *val = *L.val;
   const int32_t t = L.last;
   int64_t free_slots = t >= 0 ? L.room[size_t(t)] - (L.end[t] - L.start[t]) - needed : -needed;
   if (free_slots < 0) {
@@ -215,7 +226,7 @@ int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
   const int64_t ns = t >= 0 ? L.end[t] + spare : 0;
   std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
   std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
-  unlink_line(w, rows, line);
+  aggregat_unlink_line(w, rows, line);
   if (t >= 0) {
     L.room[size_t(t)] = ns - L.start[t];
     L.next[size_t(t)] = line;
@@ -231,10 +242,19 @@ int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
   return 0;
 }
 
+// Room for `needed` entries in a line: in place when the line before it can
+// spare it, else behind the last line.
+int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+  Lines L = lines_of(w, rows);
+  if (L.room[size_t(line)] >= needed) return 0;
+  if (aggregat_grow_line_in_place(w, rows, line, needed)) return 0;
+  return aggregat_move_line_to_end(w, rows, line, needed);
+}
+
 // Puts the entry (row i, value v) into column k: slots of the pivot row r
 // are vacated; a new entry takes the last vacated slot, an old one its
 // slot for row i; otherwise one is appended.
-int put_column_entry(AggWork &w, int32_t i, bool is_new, int32_t r, int32_t k, double v) {
+int aggregat_put_column_entry(AggWork &w, int32_t i, bool is_new, int32_t r, int32_t k, double v) {
   PresolveState *ps = w.ps;
   int64_t target = -1;
   for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
@@ -263,13 +283,25 @@ void vacate(PresolveState *ps, int32_t k, int32_t r) {
     }
 }
 
-int64_t find_in_row(const PresolveState *ps, int32_t i, int32_t k) {
-  int64_t lo = ps->row_start[i], hi = ps->row_end[i];
-  while (lo < hi) {
-    const int64_t mid = (lo + hi) / 2;
-    if (ps->row_colidx[mid] < k) lo = mid + 1; else hi = mid;
+// First position p in lo..hi with indices[p] >= key: lo when indices[lo]
+// is not below the key, hi + 1 when indices[hi] is below it.
+int64_t aggregat_lower_bound(int64_t lo, int64_t hi, int32_t key, const int32_t *indices) {
+  if (hi < lo || indices[lo] >= key) return lo;
+  if (indices[hi] < key) return hi + 1;
+  int64_t a = lo, b = hi;  // indices[a] < key <= indices[b]
+  while (b - a > 1) {
+    const int64_t mid = a + (b - a) / 2;
+    if (indices[mid] < key) a = mid; else b = mid;
   }
-  return lo < ps->row_end[i] && ps->row_colidx[lo] == k ? lo : -1;
+  return b;
+}
+
+// Position of column k in the sorted row i, -1 when absent.
+int64_t find_in_row(const PresolveState *ps, int32_t i, int32_t k) {
+  const int64_t b = ps->row_start[i], e = ps->row_end[i];
+  if (e <= b) return -1;
+  const int64_t p = aggregat_lower_bound(b, e - 1, k, ps->row_colidx);
+  return p < e && ps->row_colidx[p] == k ? p : -1;
 }
 
 void remove_row_entry(PresolveState *ps, int32_t i, int64_t p) {
@@ -303,7 +335,7 @@ void move_activity(AggWork &w, int32_t i, int32_t k, double old_value, double ne
   apply(new_value, 1);
 }
 
-int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
+int aggregat_eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   PresolveState *ps = w.ps;
   const bool E = ps->sense[r] == 'E';
   const double br = ps->rhs[r], cj = ps->obj[j];
@@ -349,7 +381,7 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
       if (pv >= 0) {
         f = ps->row_value[pv];
         q = f - I * wv;
-        if (cancelled(f, q)) {
+        if (aggregat_is_cancelled(f, q)) {
           q = 0;
           remove_row_entry(ps, i, std::max(pj, pv));
           remove_row_entry(ps, i, std::min(pj, pv));
@@ -388,7 +420,7 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
           ps->row_value[p] = q;
         }
       }
-      const int s = put_column_entry(w, i, is_new, r, v, q);
+      const int s = aggregat_put_column_entry(w, i, is_new, r, v, q);
       if (s != 0) return s;
       move_activity(w, i, j, g, 0);
       move_activity(w, i, v, f, q);
@@ -431,7 +463,7 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
           if (std::fabs(q) > 1e-13) {
             ps->row_colidx[out] = k;
             ps->row_value[out++] = q;
-            s = put_column_entry(w, i, true, r, k, q);
+            s = aggregat_put_column_entry(w, i, true, r, k, q);
             if (s != 0) return s;
           } else {
             vacate(ps, k, r);
@@ -441,19 +473,19 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
           const double u = w.sval[x++];
           const double ark = ps->row_value[y++];
           const double nv = (k == j && !E) ? u : u - ark * I;
-          if (cancelled(u, nv)) {
-            s = put_column_entry(w, i, false, r, k, 0);
+          if (aggregat_is_cancelled(u, nv)) {
+            s = aggregat_put_column_entry(w, i, false, r, k, 0);
           } else {
             ps->row_colidx[out] = k;
             ps->row_value[out++] = nv;
-            s = put_column_entry(w, i, false, r, k, nv);
+            s = aggregat_put_column_entry(w, i, false, r, k, nv);
           }
           if (s != 0) return s;
         }
       }
       ps->row_end[i] = out;
       ps->row_count[i] = int32_t(out - ps->row_start[i]);
-      if (out == ps->row_start[i]) unlink_line(w, true, i);
+      if (out == ps->row_start[i]) aggregat_unlink_line(w, true, i);
       w.dirty[i] = 1;
       w.work += 3 * uint64_t(un);
     }
@@ -462,12 +494,12 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   }
   if (!other)
     for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) vacate(ps, ps->row_colidx[k], r);
-  unlink_line(w, true, r);
+  aggregat_unlink_line(w, true, r);
   presolve_note_row_removed(ps, r);
   ps->row_count[r] = -1;
   ps->row_end[r] = ps->row_start[r];
   if (E) {
-    unlink_line(w, false, j);
+    aggregat_unlink_line(w, false, j);
     ps->col_count0[j] = -1;
     ps->col_count[j] = 0;
     ps->col_end[j] = ps->col_start[j];
@@ -507,7 +539,7 @@ int record_and_eliminate(AggWork &w, int32_t r, int32_t j, double a, int32_t k =
   if (s == 0 && k >= 0)
     aggregat_substitute_indicators(w.env, static_cast<IndicatorSet *>(ps->ind_copy), ps->ncols,
                                    ps->col_lock, ps->ctype, j, a, ak, ps->rhs[r], k, &w.ind_index);
-  if (s == 0) s = eliminate(w, r, j, a);
+  if (s == 0) s = aggregat_eliminate(w, r, j, a);
   if (s == 0) ++ps->agg_substitutions;
   return s;
 }

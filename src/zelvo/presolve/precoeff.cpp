@@ -282,7 +282,6 @@ bool reduce_big(PresolveState *ps, int32_t row, DetClock *clock) {
   const double s = small_set_sum(ps, row, w - eps);
   const double v = s == 0 ? 0.0 : w - std::fmax(s, 0.1);
   if (!(v > 100 * eps)) return false;
-  bool changed = false;
   for (int64_t k = ps->row_start[row]; k < ps->row_end[row]; ++k) {
     const int32_t j = ps->row_colidx[k];
     if (ps->col_count0[j] <= 0 || continuous(ps, j)) continue;
@@ -292,10 +291,11 @@ bool reduce_big(PresolveState *ps, int32_t row, DetClock *clock) {
       change_entry(ps, row, k, r.d, a, a - v, -v * ps->lb[j], clock);
     else
       change_entry(ps, row, k, r.d, a, a + v, v * ps->ub[j], clock);
-    changed = true;
   }
-  if (changed) ps->rhs[row] -= r.d * v;
-  return changed;
+  // Also without a big entry: the row is then redundant, and its
+  // right-hand side comes down to the minimum activity plus the small set.
+  ps->rhs[row] -= r.d * v;
+  return true;
 }
 
 // The rounding calls of an all-integer row: multipliers 1 to 1/5, then one
@@ -344,7 +344,7 @@ void tighten_row(PresolveState *ps, int32_t i, DetClock *clock) {
 void precoeff_tighten(PresolveState *ps, DetClock *clock) {
   if (ps->ctype == nullptr) return;
   const int32_t *list = nullptr;
-  const int32_t n = presolve_row_candidates(ps, 0, &list);
+  const int32_t n = presolve_changed_row_list(ps, &list);
   if (n < 0) {
     for (int32_t i = 0; i < ps->nrows; ++i) tighten_row(ps, i, clock);
   } else {

@@ -134,6 +134,9 @@ int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps);
 // for every row (tracking off, or the changed rows are a third or more).
 // mode 1 asks for the mode-1 list, 0 for the list of the current mode.
 int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **list);
+// The changed-row list of the current mode however long it is: the number
+// of entries of *list, or -1 when tracking is off.
+int presolve_changed_row_list(const PresolveState *ps, const int32_t **list);
 // Rows a reduction revisits: the changed rows of the current mode with a
 // positive count, then every live row sharing a live column with them,
 // each once, into list (room for one entry per row). False, with nothing

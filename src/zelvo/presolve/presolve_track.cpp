@@ -261,6 +261,15 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
   return len;
 }
 
+int presolve_changed_row_list(const PresolveState *ps, const int32_t **list) {
+  const PresolveChangeLists &c = ps->changes;
+  *list = nullptr;
+  if (c.track_mode == 0 || c.rows1_list == nullptr) return -1;
+  const bool one = c.track_mode == 1;
+  *list = one ? c.rows1_list : c.rows2_list;
+  return one ? c.rows1_pass_len : c.rows2_pass_len;
+}
+
 namespace {
 
 // One orientation of the matrix for the changed-line collection: the lines
