@@ -343,7 +343,7 @@ namespace {
 int keep_extend(ZLVENV *, void *, double *, int32_t *) { return 0; }
 int keep_uncrush(ZLVENV *, void *, double *, int) { return 0; }
 void keep_free(ZLVENV *, void **data) { *data = nullptr; }
-const ReformulationOps kKeepOps = {keep_extend, keep_uncrush, keep_free};
+const GcReformOps kKeepOps = {keep_extend, keep_uncrush, keep_free};
 
 // Presolve's aggregation: the definitions go on the reformulation list
 // (after the records already there) and map a point back; the problem is

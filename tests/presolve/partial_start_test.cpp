@@ -30,7 +30,7 @@ int sum_crush(ZLVENV *, void *data, double *x, int32_t *known) {
 
 void keep(ZLVENV *, void **) {}
 
-const ReformulationOps kSumOps = {sum_crush, nullptr, keep};
+const GcReformOps kSumOps = {sum_crush, nullptr, keep};
 
 struct Presolved {
   ZLVENV *env = nullptr;

@@ -418,7 +418,7 @@ TEST_F(KernelCtx, ImpliedFreeSingletonAgainstTheStartingBounds) {
 // the lower side already folded.
 TEST_F(KernelCtx, ColumnChangeBesideAnotherRecordKind) {
   static int fail_upper = 0;
-  static const PropagatorOps other_ops = {
+  static const GcPropagatorOps other_ops = {
       nullptr, nullptr,
       [](Propagator *, PropagationContext *, WatchEntry *, int32_t, double, double) { return 0; },
       [](Propagator *, PropagationContext *, WatchEntry *, int32_t, double, double) {

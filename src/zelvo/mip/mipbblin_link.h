@@ -10,7 +10,7 @@
 #include "zelvo.h"
 #include "zelvo/model/constraints.h"
 
-struct ReformulationOps;
+struct GcReformOps;
 
 // Linearisation modes: the kinds a linearisation keeps.
 constexpr int32_t MIPBBLIN_KEEP_INDICATORS = 1;

@@ -152,7 +152,7 @@ int ind_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
   const auto *r = static_cast<const GcIndicatorRecord *>(of(p)->record);
   if (r->indicator.count == 0) return 0;
   const int32_t z = r->indicator.indices[0];
-  const GcLinRow &row = r->row;
+  const GcLinearRow &row = r->row;
   const double b = row.rhs;
   const double lo = row.sense == 'L' ? -kInf : b, hi = row.sense == 'G' ? kInf : b;
   const double on = r->complemented ? 0.0 : 1.0, off = 1.0 - on;
@@ -209,10 +209,10 @@ int ind_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
   return 0;
 }
 
-const PropagatorOps kPwlOps = {watch_all, pwl_init, nothing_changed, nothing_changed, pwl_propagate};
-const PropagatorOps kIndOps = {watch_all, ind_init, nothing_changed, nothing_changed, ind_propagate};
+const GcPropagatorOps kPwlOps = {watch_all, pwl_init, nothing_changed, nothing_changed, pwl_propagate};
+const GcPropagatorOps kIndOps = {watch_all, ind_init, nothing_changed, nothing_changed, ind_propagate};
 
-int register_one(PropagationContext *ctx, const PropagatorOps *ops, int32_t kind,
+int register_one(PropagationContext *ctx, const GcPropagatorOps *ops, int32_t kind,
                  const void *record, int32_t nwatch, const int32_t *cols) {
   int s = 0;
   char *blk = static_cast<char *>(propagate_alloc_block(

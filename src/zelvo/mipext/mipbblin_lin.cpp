@@ -123,7 +123,7 @@ int32_t mipbblin_param_preind(ZLVENV *env) {
   return v;
 }
 
-int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data) {
+int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const GcReformOps *ops, void *data) {
   auto *r = static_cast<ReformulationRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(ReformulationRecord)));
   if (r == nullptr) return 1001;
   preutil_register_slot();

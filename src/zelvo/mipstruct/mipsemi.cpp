@@ -84,7 +84,7 @@ int extend_order(ZLVENV *env, ZLVLP *lp, const int32_t *list, int32_t count, int
 
 }  // namespace
 
-const ReformulationOps mipsemi_ops = {semi_crush, nullptr, mipsemi_free};
+const GcReformOps mipsemi_ops = {semi_crush, nullptr, mipsemi_free};
 
 void mipsemi_warn_negative_bounds(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;

@@ -6,7 +6,7 @@
 
 #include "zelvo.h"
 
-struct ReformulationOps;
+struct GcReformOps;
 
 // One replaced column, on the problem's reformulation list.
 struct SemiReformRecord {
@@ -16,7 +16,7 @@ struct SemiReformRecord {
   int32_t integer;    // 1 for a semi-integer column
 };
 
-extern const ReformulationOps mipsemi_ops;
+extern const GcReformOps mipsemi_ops;
 
 // Rewrites every semi column: 0, 1001, or the status of a failing change.
 int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp);

@@ -13,21 +13,21 @@
 struct DetClock;
 struct NameSet;
 struct PropagationContext;
-struct ReformulationOps;
+struct GcReformOps;
 
 struct ConstraintsLink {
-  int (*mipbblin_ivec_init)(ZLVENV *env, GcIndexList *list, int32_t n);
-  int (*mipbblin_ivec_assign)(ZLVENV *env, GcIndexList *list, const int32_t *colmap, int32_t n,
+  int (*mipbblin_ivec_init)(ZLVENV *env, GcColumnList *list, int32_t n);
+  int (*mipbblin_ivec_assign)(ZLVENV *env, GcColumnList *list, const int32_t *colmap, int32_t n,
                               const int32_t *indices);
-  void (*mipbblin_ivec_free)(ZLVENV *env, GcIndexList *list);
-  int (*mipbblin_row_init)(ZLVENV *env, GcLinRow *row, int32_t n);
-  int (*mipbblin_row_assign)(ZLVENV *env, GcLinRow *row, const int32_t *colmap,
-                             const GcLinRow *src);
-  int (*mipbblin_row_append)(ZLVENV *env, GcLinRow *row, int32_t n, const int32_t *indices,
+  void (*mipbblin_ivec_free)(ZLVENV *env, GcColumnList *list);
+  int (*mipbblin_row_init)(ZLVENV *env, GcLinearRow *row, int32_t n);
+  int (*mipbblin_row_assign)(ZLVENV *env, GcLinearRow *row, const int32_t *colmap,
+                             const GcLinearRow *src);
+  int (*mipbblin_row_append)(ZLVENV *env, GcLinearRow *row, int32_t n, const int32_t *indices,
                              const double *values);
-  void (*mipbblin_row_free)(ZLVENV *env, GcLinRow *row);
-  double (*mipbblin_linexpr_dot)(const GcLinExpr *form, const double *x, DetClock *clock);
-  double (*mipbblin_linrow_dot)(const GcLinRow *row, const double *x, DetClock *clock);
+  void (*mipbblin_row_free)(ZLVENV *env, GcLinearRow *row);
+  double (*mipbblin_linexpr_dot)(const GcSparseVector *form, const double *x, DetClock *clock);
+  double (*mipbblin_linrow_dot)(const GcLinearRow *row, const double *x, DetClock *clock);
   double (*mipbblin_linexpr_activity)(int32_t count, const int32_t *indices, const double *values,
                                       const double *lb, const double *ub, const char *ctype,
                                       double *min, double *max, DetClock *clock);
@@ -47,7 +47,7 @@ struct ConstraintsLink {
   NameSet *(*mipbblin_gc_get)(const GconstrBlock *block, int32_t kind);
   int (*mipbblin_delgconstrs)(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
   int (*mipbblin_gc_delset)(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t *flags);
-  int (*mipbblin_list_append)(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
+  int (*mipbblin_list_append)(ZLVENV *env, ZLVLP *lp, const GcReformOps *ops, void *data);
   int32_t (*mipbblin_param_preind)(ZLVENV *env);
   int (*mipload_sos_append)(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz,
                             const char *types, const int64_t *begins, const int32_t *members,

@@ -586,4 +586,4 @@ int constraints_pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   return pwl_linearise(env, lp, record);
 }
 
-const ReformulationOps constraints_pwl_reform_ops = {pwl_extend, pwl_repair, pwl_reform_free};
+const GcReformOps constraints_pwl_reform_ops = {pwl_extend, pwl_repair, pwl_reform_free};

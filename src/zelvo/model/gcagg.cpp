@@ -666,7 +666,7 @@ void gcagg_def_free(ZLVENV *, void **data) {
   *data = nullptr;
 }
 
-const ReformulationOps kDefinitionOps = {gcagg_def_extend, gcagg_def_evaluate, gcagg_def_free};
+const GcReformOps kDefinitionOps = {gcagg_def_extend, gcagg_def_evaluate, gcagg_def_free};
 
 }  // namespace
 

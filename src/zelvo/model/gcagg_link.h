@@ -8,7 +8,7 @@
 
 #include "zelvo.h"
 
-struct ReformulationOps;
+struct GcReformOps;
 
 struct GcaggLink {
   void (*preutil_free_attachments)(ZLVENV *env, ZLVLP *lp);

@@ -78,7 +78,7 @@ struct RowTable {
 // hooks, freed with the presolve state.
 // known (crush only; may be null): one flag per column, 0 not known,
 // 1 known, -1 not to be marked; a slot that sets a column marks it known.
-struct ReformulationOps {
+struct GcReformOps {
   int (*crush)(ZLVENV *env, void *data, double *x, int32_t *known);
   int (*uncrush)(ZLVENV *env, void *data, double *x, int flag);
   void (*free)(ZLVENV *env, void **data);
@@ -86,7 +86,7 @@ struct ReformulationOps {
 struct ReformulationRecord {
   ReformulationRecord *next;
   ReformulationRecord *prev;
-  const ReformulationOps *ops;
+  const GcReformOps *ops;
   void *data;
 };
 

@@ -123,8 +123,8 @@ void free_split(ZLVENV *env, void **data) {
   zlvsys_free(env->allocator, data);
 }
 
-const ReformulationOps kDefineOps = {crush_define, nullptr, free_define};
-const ReformulationOps kSplitOps = {crush_split, nullptr, free_split};
+const GcReformOps kDefineOps = {crush_define, nullptr, free_define};
+const GcReformOps kSplitOps = {crush_split, nullptr, free_split};
 
 double meanabs(int32_t n, const double *val) {
   if (n <= 0) return 0.0;

@@ -113,7 +113,7 @@ void free_removed(ZLVENV *env, void **data) {
   if (constraints_indicator_ops.free != nullptr) constraints_indicator_ops.free(env, data);
 }
 
-const ReformulationOps kRemovedOps = {crush_removed, uncrush_removed, free_removed};
+const GcReformOps kRemovedOps = {crush_removed, uncrush_removed, free_removed};
 
 int stage1(ZLVENV *env, ZLVLP *lp, int32_t n) {
   const LpData *d = lp->lpdata;

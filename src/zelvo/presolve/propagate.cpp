@@ -156,11 +156,11 @@ int qc_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *cloc
   return 0;
 }
 
-const PropagatorOps kQconstrOps = {qc_attach, qc_nothing, qc_changed, qc_changed, qc_propagate};
+const GcPropagatorOps kQconstrOps = {qc_attach, qc_nothing, qc_changed, qc_changed, qc_propagate};
 
-const PropagatorOps kSos1Ops = {sos_attach, sos_init, sos_lower_changed, sos_upper_changed,
+const GcPropagatorOps kSos1Ops = {sos_attach, sos_init, sos_lower_changed, sos_upper_changed,
                                 sos1_propagate};
-const PropagatorOps kSos2Ops = {sos_attach, sos_init, sos_lower_changed, sos_upper_changed,
+const GcPropagatorOps kSos2Ops = {sos_attach, sos_init, sos_lower_changed, sos_upper_changed,
                                 sos2_propagate};
 
 }  // namespace

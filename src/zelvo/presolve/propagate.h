@@ -20,7 +20,7 @@ struct WatchEntry {
   int32_t col;
 };
 
-struct PropagatorOps {
+struct GcPropagatorOps {
   void (*attach)(PropagationContext *ctx, Propagator *p);
   int (*init)(Propagator *p, PropagationContext *ctx, DetClock *clock);
   int (*lower_changed)(Propagator *p, PropagationContext *ctx, WatchEntry *e, int32_t j,
@@ -37,7 +37,7 @@ constexpr int32_t PROP_KIND_SOS = 5;
 // Common head of every propagator. The kind stays positive; being marked
 // (set aside) and disabled are kept as flags beside it.
 struct Propagator {
-  const PropagatorOps *ops;
+  const GcPropagatorOps *ops;
   int32_t kind;
   int32_t marked;
   int32_t disabled;

@@ -57,12 +57,12 @@ void row_attach(PropagationContext *ctx, Propagator *p) {
   for (int32_t k = 0; k < r->count; ++k) propagate_watch(ctx, &r->entries[k]);
 }
 
-const PropagatorOps kRowOps = {row_attach, proprnd_row_activity, nullptr, nullptr,
+const GcPropagatorOps kRowOps = {row_attach, proprnd_row_activity, nullptr, nullptr,
                                proprnd_row_propagate};
 
 }  // namespace
 
-const PropagatorOps *proprnd_row_ops() { return &kRowOps; }
+const GcPropagatorOps *proprnd_row_ops() { return &kRowOps; }
 
 int proprnd_row_activity(Propagator *p, PropagationContext *ctx, DetClock *clock) {
   LinearRowRecord *r = row_of(p);

@@ -7,7 +7,7 @@
 #include "zelvo/presolve/propagate.h"
 
 // Operation table of linear rows.
-const PropagatorOps *proprnd_row_ops();
+const GcPropagatorOps *proprnd_row_ops();
 
 // Recomputes a row's activity fields: 0, 1117 (limits crossed) or 1 (its
 // columns' bounds crossed).
