@@ -206,6 +206,47 @@ TEST_F(CoverProcedures, EdgeCasesOfTheLiftedCover) {
   EXPECT_EQ(nz + no, 0);
 }
 
+TEST_F(CoverProcedures, LiftedCoverWorkedByHand) {
+  // 4 x0 + 4 x1 + 11 (1 - x2) + 0.5 x3 <= 10 at x = (0.9, 0.9, 0.75, 1):
+  // x3 is at one (capacity 9.5 left), x0 and x1 form the packing (m = 2)
+  // and z2 = 1 - x2 is heavier than any room the packing can make, so it
+  // is lifted with m + 1 = 3. Down-lifting x3 finds no higher value: it
+  // keeps coefficient 0 and stays out. z0 + z1 + 3 z2 <= 2 comes back as
+  // x0 + x1 - 3 x2 <= -1.
+  Knap k{4, {0, 1, 2, 3}, {0, 0, 1, 0}, {4, 4, 11, 0.5}, {0.9, 0.9, 0.75, 1}, 10};
+  int32_t count = -1;
+  double rhs = 0;
+  ASSERT_EQ(run(k, false, &count, &rhs), 0);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(rhs, -1.0);
+  double coef[4] = {0, 0, 0, 0};
+  for (int32_t e = 0; e < count; ++e) {
+    ASSERT_GE(ctx->iw6[e], 0);
+    ASSERT_LT(ctx->iw6[e], 3);
+    coef[ctx->iw6[e]] = ctx->dw2[e];
+  }
+  EXPECT_EQ(coef[0], 1.0);
+  EXPECT_EQ(coef[1], 1.0);
+  EXPECT_EQ(coef[2], -3.0);
+  EXPECT_TRUE(holds(k, {}, count, ctx->iw6, ctx->dw2, rhs));
+}
+
+TEST_F(CoverProcedures, ColumnBothPlainAndComplementedGivesAValidCut) {
+  // 3 x0 + 3 (1 - x0) + 3 x1 <= 5 forces x1 = 0. The cover z0 + z1 + z2 <=
+  // 1 must come back as x1 <= 0; turning both x0 entries back by the first
+  // item's flag would give 2 x0 + x1 <= 1, which cuts off x0 = 1, x1 = 0.
+  Knap k{3, {0, 0, 1}, {0, 1, 0}, {3, 3, 3}, {0.5, 0.5}, 5};
+  int32_t count = -1;
+  double rhs = 0;
+  ASSERT_EQ(run(k, false, &count, &rhs), 0);
+  ASSERT_GT(count, 0);
+  for (int x0 = 0; x0 <= 1; ++x0) {
+    const std::vector<double> pt = {double(x0), 0.0};
+    EXPECT_LE(activity(count, ctx->iw6, ctx->dw2, pt), rhs + 1e-9) << "x0 = " << x0;
+  }
+  EXPECT_GT(activity(count, ctx->iw6, ctx->dw2, k.x), rhs + 0.1);
+}
+
 TEST_F(CoverProcedures, MaximalPackingsAndTheFacetLp) {
   // Exclusion is explored first: {1, 2} then {0, 2}; {2} alone is not
   // maximal.

@@ -192,7 +192,9 @@ bool lift_ones(Work &k, double eps, double *cap, int32_t *rhs, double **table, i
   return true;
 }
 
-// The inequality written out over the columns.
+// The inequality written out over the columns. Each entry is turned back
+// by its own item's complement flag, so a column that appears both plain
+// and complemented still gives a valid inequality.
 void write_result(const Work &k, int32_t rhs, int32_t *count, double *out_rhs, int32_t *out_cols, double *out_coefs) {
   double beta = rhs;
   for (int32_t e = 0; e < k.ne; ++e) {
@@ -447,7 +449,12 @@ int mipcgknap_lifted_cover(ZLVENV *env, SeparationContext *ctx, int32_t n, const
     return double(k.ent_coef[e]) / (wt == 0.0 ? 1e-13 : wt);
   };
   for (int32_t e = 0; e < k.ne; ++e) ratio[e] = e;
-  std::stable_sort(ratio, ratio + k.ne, [&r_of](int32_t a, int32_t b2) { return r_of(a) > r_of(b2); });
+  // Entry position breaks ties: the order of a stable sort without its
+  // temporary buffer (nothing is allocated per call).
+  std::sort(ratio, ratio + k.ne, [&r_of](int32_t a, int32_t b2) {
+    const double ra = r_of(a), rb = r_of(b2);
+    return ra != rb ? ra > rb : a < b2;
+  });
   double S = 0.0, A = 0.0;
   for (int32_t e = 0; e < k.ne; ++e) {
     S += k.ent_coef[e];

@@ -35,13 +35,6 @@ inline bool continuous(const PresolveState *ps, int32_t j) {
   return ps->ctype == nullptr || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
 }
 
-// Largest magnitude of column j over its active rows (0 for none).
-double column_max_coef(const PresolveState *ps, int32_t j, DetClock *clock) {
-  const double m = preutil_column_max_coef(ps, j);
-  detclock_charge(clock, 2 * uint64_t(ps->col_end[j] - ps->col_start[j]) + 1);
-  return m;
-}
-
 // Finite parts of row i's activity bounds over widened bounds.
 void row_extremes(const PresolveState *ps, int32_t i, double *mn, double *mx, DetClock *clock) {
   double lo = 0, hi = 0;
@@ -237,7 +230,7 @@ int mippreso_check_column_bounds(ZLVENV *env, PresolveState *ps) {
       return 1117;
     }
     if (u - l < 1e-10) {
-      const double g = column_max_coef(ps, j, clock);
+      const double g = presolve_column_max_coef(ps, j, clock);
       const double w = u - l;
       const bool fix = continuous(ps, j) ? (w < 1e-13 && g * w < 1e-10) : (w < 1e-13 || g * w < 1e-10);
       if (!fix) continue;

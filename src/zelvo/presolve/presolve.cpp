@@ -194,3 +194,9 @@ int presolve_integral_row_test(int32_t count, const int32_t *cols, const double 
   }
   return 1;
 }
+
+double presolve_column_max_coef(const PresolveState *ps, int32_t j, DetClock *clock) {
+  const double m = preutil_column_max_coef(ps, j);
+  detclock_charge(clock, 2 * uint64_t(ps->col_end[j] - ps->col_start[j]) + 1);
+  return m;
+}

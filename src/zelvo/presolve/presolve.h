@@ -13,6 +13,9 @@ struct DetClock;
 // changed.
 int presolve_tighten_column_bounds(ZLVENV *env, PresolveState *ps, int32_t j, int32_t row,
                                    int exact, int64_t *counter, double lower, double upper);
+// Largest magnitude of column j over its rows of positive count (0 for
+// none), charged to clock.
+double presolve_column_max_coef(const PresolveState *ps, int32_t j, DetClock *clock);
 // Queues the neighbours of a changed row or column (and itself unless
 // skip_self) in the change lists of the current tracking mode.
 void presolve_mark_changed(PresolveState *ps, int32_t index, int is_column, int skip_self,
