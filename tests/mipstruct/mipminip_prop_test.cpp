@@ -550,6 +550,43 @@ TEST_F(MipMinipProp, QuadraticObjectiveCutoff) {
   quad = nullptr;
 }
 
+// A term unbounded at its least value leaves no finite minimum, so the
+// slack of the others bounds that column alone and proves nothing else:
+// x^2 - y <= 0 with x in [2, 3] and y unbounded above only raises y to 4,
+// and an objective x^2 + 1e-07 y with y unbounded below keeps x free under
+// the cutoff 4 (x = 5, y = -1e9 is below it).
+TEST_F(MipMinipProp, UnboundedTermKeepsOtherTermsUntouched) {
+  Model m;
+  m.n = 2;
+  m.ctype = "CC";
+  m.lb = {2, 0};
+  m.ub = {3, 1e20};
+  m.rows = {{'L', 100, {0}, {1}}};  // never tight
+  Quad q;
+  q.add({{0, 1}}, {{1, -1}}, 0);
+  quad = &q;
+  std::vector<double> lb = m.lb, ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_EQ(lb[0], 2.0);
+  EXPECT_EQ(ub[0], 3.0);
+  EXPECT_NEAR(lb[1], 4.0, 1e-12);
+
+  m.lb = {-10, -1e20};
+  m.ub = {10, 0};
+  m.obj = {0, 1e-07};
+  m.cutoff = 4;
+  Quad obj;
+  obj.diag = {2, 0};
+  obj.lin = {0, 1e-07};
+  quad = &obj;
+  lb = m.lb;
+  ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_EQ(lb[0], -10.0);
+  EXPECT_EQ(ub[0], 10.0);
+  quad = nullptr;
+}
+
 // A bound event on a column of pure squares (no other term lists) wakes
 // its constraint only once the column's domain leaves 0: x^2 - y^2 <= 0
 // bounds x by y's range when y's lowered bound event comes with y >= 1.

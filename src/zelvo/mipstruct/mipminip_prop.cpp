@@ -708,10 +708,15 @@ int propagate_quadratic(Ctx &c, int32_t q, int32_t idx) {
       minimum += b * x;
     }
   }
+  // A record without the other term lists is of cones (right-hand side
+  // 0); otherwise every constraint, pure squares included, carries its own
+  // right-hand side, which taking as 0 would tighten wrongly.
   const double rhs = (v->qc_slbeg != nullptr || v->qc_linbeg != nullptr) && v->qc_rhs != nullptr ? v->qc_rhs[q] : 0.0;
   const double slack = rhs - minimum;
   const double ep = c.eprhs;
   int moved = 0, inf = 0;
+  // An unbounded linear term leaves the minimum without a finite value:
+  // the slack then bounds that column alone and proves no infeasibility.
   if (open >= 0) {
     const int32_t j = v->qc_lincol[open];
     if (std::fabs(v->qc_linb[open]) > ep) {
@@ -776,6 +781,8 @@ int mipminip_propagate_quadratic_objective(Ctx &c, double allowance) {
   }
   int moved = 0, inf = 0;
   double slack = allowance - minimum;
+  // One unbounded term: only its own column can be bounded, and a tiny
+  // coefficient gives nothing; the slack bounds no other column then.
   if (open >= 0) {
     const int32_t j = v->objind[open];
     if (std::fabs(s * v->qobj_lin[j]) > ep) {
