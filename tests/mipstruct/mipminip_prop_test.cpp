@@ -10,11 +10,14 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mip/miprclas.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -295,6 +298,17 @@ class MipMinipProp : public ::testing::Test {
     }
     b.view.symmetry = symmetry;
     if (quad != nullptr) quad->attach(b.view);
+    if (gub != nullptr) {
+      // Linked rows carry the GUB mark in their range.
+      b.view.gublinks = gub;
+      b.view.gub_rowbeg = b.rb.data();
+      b.view.gub_rowend = b.re.data();
+      b.view.gub_rowind = b.ri.data();
+      b.view.gub_rowval = b.rv.data();
+      for (size_t i = 0; i < b.range.size(); ++i) {
+        if (gub->row_link[i] >= 0) b.range[i] = 1e76;
+      }
+    }
     // Marks are kept when a symmetry is given (the orbit step needs them).
     lmarks.assign(size_t(m.n), 0);
     umarks.assign(size_t(m.n), 0);
@@ -319,6 +333,7 @@ class MipMinipProp : public ::testing::Test {
   bool with_kinds = false;                 // rows carry their kinds
   const SymmetryRecord *symmetry = nullptr;  // orbit step with marks when set
   Quad *quad = nullptr;                      // quadratic parts of the view when set
+  const GubLinks *gub = nullptr;             // GUB links over the model's rows when set
   std::vector<int32_t> lmarks, umarks;
 };
 
@@ -548,6 +563,53 @@ TEST_F(MipMinipProp, QuadraticObjectiveCutoff) {
   EXPECT_EQ(run(m, lb, ub), 0);
   EXPECT_EQ(ub[1], 10.0);
   quad = nullptr;
+}
+
+// A GUB-linked row: 5 x0 + 4 x1 + 3 x2 + 2 x3 + x4 - y <= 2 with at most one
+// member on (exactly one with the exact clique) and y in [0, 1]. The link
+// rule fixes x0 and x1 off and the fixing of x0 reaches the row x0 - w >= 0;
+// with only x0 left under the exact clique, x0 must be on and cannot be, so
+// the row proves the box infeasible.
+TEST_F(MipMinipProp, GubLinkedRowFixesMembersOrProvesInfeasibility) {
+  Model m;
+  m.n = 7;
+  m.ctype = "BBBBBCC";
+  m.lb = {0, 0, 0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 1, 1, 1};
+  m.rows = {{'L', 2, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, -1}}, {'G', 0, {0, 6}, {1, -1}}};
+  for (const int32_t kind : {MIPCLIQ_PACKING, MIPCLIQ_EXACTLY}) {
+    SCOPED_TRACE(kind);
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, m.n, 0, nullptr), 0);
+    const int32_t lits[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(mipcliq_add_clique(env, t, 5, lits, kind, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcliq_remove_fixed(env, t, nullptr, nullptr), 0);
+    Built b;
+    std::vector<double> lb = m.lb, ub = m.ub;
+    build(m, b, lb, ub);
+    MipGubRows rows{2, m.n, b.rb.data(), b.re.data(), b.ri.data(), b.rv.data(), b.sense.data(), m.ctype.c_str(),
+                    m.ctype.c_str(), nullptr, 5};
+    GubLinks *g = nullptr;
+    double *marked = nullptr;
+    ASSERT_EQ(mipgublink_build_from(env, &rows, t, &g, &marked, nullptr), 0);
+    zlvsys_free(env->allocator, &marked);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->nlinks, 1);
+    gub = g;
+    if (kind == MIPCLIQ_PACKING) {
+      EXPECT_EQ(run(m, lb, ub), 0);
+      EXPECT_EQ(ub[0], 0.0);
+      EXPECT_EQ(ub[1], 0.0);
+      EXPECT_EQ(ub[2], 1.0);
+      EXPECT_EQ(ub[6], 0.0);  // w <= x0 after x0's fixing
+    } else {
+      ub[1] = ub[2] = ub[3] = ub[4] = 0;
+      EXPECT_EQ(run(m, lb, ub), 1);
+    }
+    gub = nullptr;
+    mipgublink_free(env, &g);
+    mipcliq_free(env, &t, nullptr);
+  }
 }
 
 // A term unbounded at its least value leaves no finite minimum, so the
