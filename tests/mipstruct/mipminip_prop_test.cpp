@@ -464,6 +464,44 @@ TEST_F(MipMinipProp, SosAndIndicatorExamples) {
   EXPECT_EQ(run(q, lb, ub), 1);
 }
 
+// Forced-nonzero members of a set (lower bound above 1e-05) zero every
+// member outside the window they leave: SOS1 the forced member alone, SOS2
+// its neighbours or the forced pair; more than that is infeasible.
+TEST_F(MipMinipProp, SosWindows) {
+  struct Case {
+    bool sos1;
+    std::vector<int> forced;
+    int infeasible;
+    std::vector<double> want_ub;
+  } cases[] = {
+      {true, {1}, 0, {0, 4, 0}},
+      {true, {1, 2}, 1, {}},
+      {false, {2}, 0, {0, 4, 4, 4, 0}},
+      {false, {1, 2}, 0, {0, 4, 4, 0, 0}},
+      {false, {1, 3}, 1, {}},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(testing::Message() << (t.sos1 ? "SOS1" : "SOS2") << " forced " << t.forced.size());
+    const int n = t.sos1 ? 3 : 5;
+    Model m;
+    m.n = n + 1;
+    m.ctype = std::string(size_t(n + 1), 'C');
+    m.lb.assign(size_t(n + 1), 0);
+    m.ub.assign(size_t(n + 1), 4);
+    std::vector<int> members;
+    for (int j = 0; j < n; ++j) members.push_back(j);
+    (t.sos1 ? m.sos1 : m.sos2).push_back(members);
+    m.rows = {{'L', 100, {0, n}, {1, 1}}};  // never tight
+    std::vector<double> lb = m.lb, ub = m.ub;
+    for (int j : t.forced) lb[size_t(j)] = 0.5;
+    EXPECT_EQ(run(m, lb, ub, 2), t.infeasible);
+    if (t.infeasible) continue;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_EQ(ub[size_t(j)], t.want_ub[size_t(j)]) << j;
+    }
+  }
+}
+
 // The separable quadratic rules: x^2 + y^2 - 4z <= 0 with y = 0, z = 1
 // bounds x by 2 (integer x exactly); pure squares x^2 - y^2 <= 0 (the
 // right-hand side 0) bound x by y's range and leave y; a concave term
