@@ -10,11 +10,14 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mip/miprclas.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -295,6 +298,17 @@ class MipMinipProp : public ::testing::Test {
     }
     b.view.symmetry = symmetry;
     if (quad != nullptr) quad->attach(b.view);
+    if (gub != nullptr) {
+      // Linked rows carry the GUB mark in their range.
+      b.view.gublinks = gub;
+      b.view.gub_rowbeg = b.rb.data();
+      b.view.gub_rowend = b.re.data();
+      b.view.gub_rowind = b.ri.data();
+      b.view.gub_rowval = b.rv.data();
+      for (size_t i = 0; i < b.range.size(); ++i) {
+        if (gub->row_link[i] >= 0) b.range[i] = 1e76;
+      }
+    }
     // Marks are kept when a symmetry is given (the orbit step needs them).
     lmarks.assign(size_t(m.n), 0);
     umarks.assign(size_t(m.n), 0);
@@ -319,6 +333,7 @@ class MipMinipProp : public ::testing::Test {
   bool with_kinds = false;                 // rows carry their kinds
   const SymmetryRecord *symmetry = nullptr;  // orbit step with marks when set
   Quad *quad = nullptr;                      // quadratic parts of the view when set
+  const GubLinks *gub = nullptr;             // GUB links over the model's rows when set
   std::vector<int32_t> lmarks, umarks;
 };
 
@@ -449,6 +464,44 @@ TEST_F(MipMinipProp, SosAndIndicatorExamples) {
   EXPECT_EQ(run(q, lb, ub), 1);
 }
 
+// Forced-nonzero members of a set (lower bound above 1e-05) zero every
+// member outside the window they leave: SOS1 the forced member alone, SOS2
+// its neighbours or the forced pair; more than that is infeasible.
+TEST_F(MipMinipProp, SosWindows) {
+  struct Case {
+    bool sos1;
+    std::vector<int> forced;
+    int infeasible;
+    std::vector<double> want_ub;
+  } cases[] = {
+      {true, {1}, 0, {0, 4, 0}},
+      {true, {1, 2}, 1, {}},
+      {false, {2}, 0, {0, 4, 4, 4, 0}},
+      {false, {1, 2}, 0, {0, 4, 4, 0, 0}},
+      {false, {1, 3}, 1, {}},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(testing::Message() << (t.sos1 ? "SOS1" : "SOS2") << " forced " << t.forced.size());
+    const int n = t.sos1 ? 3 : 5;
+    Model m;
+    m.n = n + 1;
+    m.ctype = std::string(size_t(n + 1), 'C');
+    m.lb.assign(size_t(n + 1), 0);
+    m.ub.assign(size_t(n + 1), 4);
+    std::vector<int> members;
+    for (int j = 0; j < n; ++j) members.push_back(j);
+    (t.sos1 ? m.sos1 : m.sos2).push_back(members);
+    m.rows = {{'L', 100, {0, n}, {1, 1}}};  // never tight
+    std::vector<double> lb = m.lb, ub = m.ub;
+    for (int j : t.forced) lb[size_t(j)] = 0.5;
+    EXPECT_EQ(run(m, lb, ub, 2), t.infeasible);
+    if (t.infeasible) continue;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_EQ(ub[size_t(j)], t.want_ub[size_t(j)]) << j;
+    }
+  }
+}
+
 // The separable quadratic rules: x^2 + y^2 - 4z <= 0 with y = 0, z = 1
 // bounds x by 2 (integer x exactly); pure squares x^2 - y^2 <= 0 (the
 // right-hand side 0) bound x by y's range and leave y; a concave term
@@ -547,6 +600,90 @@ TEST_F(MipMinipProp, QuadraticObjectiveCutoff) {
   ub = m.ub;
   EXPECT_EQ(run(m, lb, ub), 0);
   EXPECT_EQ(ub[1], 10.0);
+  quad = nullptr;
+}
+
+// A GUB-linked row: 5 x0 + 4 x1 + 3 x2 + 2 x3 + x4 - y <= 2 with at most one
+// member on (exactly one with the exact clique) and y in [0, 1]. The link
+// rule fixes x0 and x1 off and the fixing of x0 reaches the row x0 - w >= 0;
+// with only x0 left under the exact clique, x0 must be on and cannot be, so
+// the row proves the box infeasible.
+TEST_F(MipMinipProp, GubLinkedRowFixesMembersOrProvesInfeasibility) {
+  Model m;
+  m.n = 7;
+  m.ctype = "BBBBBCC";
+  m.lb = {0, 0, 0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 1, 1, 1};
+  m.rows = {{'L', 2, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, -1}}, {'G', 0, {0, 6}, {1, -1}}};
+  for (const int32_t kind : {MIPCLIQ_PACKING, MIPCLIQ_EXACTLY}) {
+    SCOPED_TRACE(kind);
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, m.n, 0, nullptr), 0);
+    const int32_t lits[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(mipcliq_add_clique(env, t, 5, lits, kind, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcliq_remove_fixed(env, t, nullptr, nullptr), 0);
+    Built b;
+    std::vector<double> lb = m.lb, ub = m.ub;
+    build(m, b, lb, ub);
+    MipGubRows rows{2, m.n, b.rb.data(), b.re.data(), b.ri.data(), b.rv.data(), b.sense.data(), m.ctype.c_str(),
+                    m.ctype.c_str(), nullptr, 5};
+    GubLinks *g = nullptr;
+    double *marked = nullptr;
+    ASSERT_EQ(mipgublink_build_from(env, &rows, t, &g, &marked, nullptr), 0);
+    zlvsys_free(env->allocator, &marked);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->nlinks, 1);
+    gub = g;
+    if (kind == MIPCLIQ_PACKING) {
+      EXPECT_EQ(run(m, lb, ub), 0);
+      EXPECT_EQ(ub[0], 0.0);
+      EXPECT_EQ(ub[1], 0.0);
+      EXPECT_EQ(ub[2], 1.0);
+      EXPECT_EQ(ub[6], 0.0);  // w <= x0 after x0's fixing
+    } else {
+      ub[1] = ub[2] = ub[3] = ub[4] = 0;
+      EXPECT_EQ(run(m, lb, ub), 1);
+    }
+    gub = nullptr;
+    mipgublink_free(env, &g);
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
+// A term unbounded at its least value leaves no finite minimum, so the
+// slack of the others bounds that column alone and proves nothing else:
+// x^2 - y <= 0 with x in [2, 3] and y unbounded above only raises y to 4,
+// and an objective x^2 + 1e-07 y with y unbounded below keeps x free under
+// the cutoff 4 (x = 5, y = -1e9 is below it).
+TEST_F(MipMinipProp, UnboundedTermKeepsOtherTermsUntouched) {
+  Model m;
+  m.n = 2;
+  m.ctype = "CC";
+  m.lb = {2, 0};
+  m.ub = {3, 1e20};
+  m.rows = {{'L', 100, {0}, {1}}};  // never tight
+  Quad q;
+  q.add({{0, 1}}, {{1, -1}}, 0);
+  quad = &q;
+  std::vector<double> lb = m.lb, ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_EQ(lb[0], 2.0);
+  EXPECT_EQ(ub[0], 3.0);
+  EXPECT_NEAR(lb[1], 4.0, 1e-12);
+
+  m.lb = {-10, -1e20};
+  m.ub = {10, 0};
+  m.obj = {0, 1e-07};
+  m.cutoff = 4;
+  Quad obj;
+  obj.diag = {2, 0};
+  obj.lin = {0, 1e-07};
+  quad = &obj;
+  lb = m.lb;
+  ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_EQ(lb[0], -10.0);
+  EXPECT_EQ(ub[0], 10.0);
   quad = nullptr;
 }
 

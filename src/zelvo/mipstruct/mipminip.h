@@ -243,7 +243,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *view, MipPropWork *work, int mo
 // the minimum of every term) leaves; the view gives the column's type and
 // lattice. Each bound applied adds to *changes, sets the column's mark to 1
 // and sets bit 1 (lower raised) or 2 (upper lowered) of *moved. 1 when
-// the term cannot be met (a convex term only), else 0.
+// no point of the column's domain meets the term, else 0.
 int mipminip_tighten_quadratic_term(double eprhs, double *lb, double *ub, double d, double e, double slack,
                                     const MipPropView *view, int32_t column, int32_t *lmarks, int32_t *umarks,
                                     int64_t *changes, int *moved);

@@ -187,6 +187,7 @@ int gub_rule(Ctx &c, int32_t r, int side) {
     if (integral) set_mark(c.umarks, column, 1);
     if (old - nu > 0.01 * std::fabs(nu)) enqueue(c, column, 'U');
   }
+  // Linked-column bounds that cross are an infeasible box, never a result.
   if (v->lb[column] > v->ub[column] + 1000 * c.eprhs * (std::fabs(v->ub[column]) + 1)) return 1;
   return 0;
 }
@@ -201,7 +202,10 @@ int walk_implications(Ctx &c, int32_t idx) {
   const double ep = c.eprhs;
   c.impq.marks[idx] = 1;
   int inf = 0;
+  // Every entry examined costs one unit of work, one that changes a bound
+  // two more; the ticks are 5 per entry plus the changes made.
   int64_t examined = 0;
+  const int64_t changes0 = c.changes;
   if (is_binary(c, col)) {
     const int32_t value = kind == 'L' ? 1 : 0;
     for (int64_t e = (kind == 'L' ? t->head1 : t->head0)[col]; e >= 0 && !inf; e = t->next_by_trigger[e]) {
@@ -210,9 +214,9 @@ int walk_implications(Ctx &c, int32_t idx) {
       const int32_t tg = t->target[e];
       if (tg >= n) break;
       ++examined;
+      ++c.work;
       double b = t->bound[e];
       if (std::fabs(b) >= 1e75) continue;
-      ++c.work;
       const bool cont = is_cont(c, tg);
       if (t->sense[e] == 'U' && b < v->ub[tg]) {
         b = mipminip_lattice_round_down(v->lattice, tg, b, c.tol);
@@ -221,6 +225,7 @@ int walk_implications(Ctx &c, int32_t idx) {
           const double old = v->ub[tg], width = old - v->lb[tg];
           v->ub[tg] = b;
           ++c.changes;
+          c.work += 2;
           if (!cont && b - v->lb[tg] <= 1e-10 && b >= v->lb[tg]) {
             set_mark(c.umarks, tg, 1);
           } else if (old - b > 0.01) {
@@ -241,6 +246,7 @@ int walk_implications(Ctx &c, int32_t idx) {
           const double old = v->lb[tg], width = v->ub[tg] - old;
           v->lb[tg] = b;
           ++c.changes;
+          c.work += 2;
           if (!cont && v->ub[tg] - b <= 1e-10 && b <= v->ub[tg]) {
             set_mark(c.lmarks, tg, 1);
           } else if (b - old > 0.01) {
@@ -273,11 +279,11 @@ int walk_implications(Ctx &c, int32_t idx) {
         break;
       }
       ++examined;
+      ++c.work;
       const double h = t->bound[e];
       if (std::fabs(h) >= 1e75) continue;
       const bool fires = kind == 'L' ? v->lb[col] > h + ep : v->ub[col] < h - ep;
       if (!fires) break;
-      ++c.work;
       const int32_t z = t->trigger[e];
       if (z >= n || !is_binary(c, z)) continue;
       if (t->trigger_value[e] == 1) {
@@ -306,12 +312,12 @@ int walk_implications(Ctx &c, int32_t idx) {
     }
     pos[col] = e;
   }
-  c.ticks += 5 * uint64_t(examined);
+  c.ticks += 5 * uint64_t(examined) + uint64_t(c.changes - changes0);
   c.impq.marks[idx] = 0;
   return inf;
 }
 
-int propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, const double *val, char sense,
+int mipminip_propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, const double *val, char sense,
                   double range, double rhs) {
   MipPropView *v = c.v;
   const int32_t qidx = r >= 0 ? (side == 0 ? r : v->rows + r) : -1;
@@ -708,10 +714,15 @@ int propagate_quadratic(Ctx &c, int32_t q, int32_t idx) {
       minimum += b * x;
     }
   }
+  // A record without the other term lists is of cones (right-hand side
+  // 0); otherwise every constraint, pure squares included, carries its own
+  // right-hand side, which taking as 0 would tighten wrongly.
   const double rhs = (v->qc_slbeg != nullptr || v->qc_linbeg != nullptr) && v->qc_rhs != nullptr ? v->qc_rhs[q] : 0.0;
   const double slack = rhs - minimum;
   const double ep = c.eprhs;
   int moved = 0, inf = 0;
+  // An unbounded linear term leaves the minimum without a finite value:
+  // the slack then bounds that column alone and proves no infeasibility.
   if (open >= 0) {
     const int32_t j = v->qc_lincol[open];
     if (std::fabs(v->qc_linb[open]) > ep) {
@@ -776,6 +787,8 @@ int mipminip_propagate_quadratic_objective(Ctx &c, double allowance) {
   }
   int moved = 0, inf = 0;
   double slack = allowance - minimum;
+  // One unbounded term: only its own column can be bounded, and a tiny
+  // coefficient gives nothing; the slack bounds no other column then.
   if (open >= 0) {
     const int32_t j = v->objind[open];
     if (std::fabs(s * v->qobj_lin[j]) > ep) {
@@ -1144,7 +1157,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
       if (v->qobj_separable && v->qobj_diag != nullptr && v->qobj_lin != nullptr)
         inf = mipminip_propagate_quadratic_objective(c, v->cutoff - v->objconst);
     } else if (v->objlen > 0) {
-      inf = propagate_row(c, -1, 0, v->objlen, v->objind, v->objval, 'L', v->objrange, v->cutoff - v->objconst);
+      inf = mipminip_propagate_row(c, -1, 0, v->objlen, v->objind, v->objval, 'L', v->objrange, v->cutoff - v->objconst);
     }
   };
   auto process = [&]() {
@@ -1163,7 +1176,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
       if (idx < 2 * m) {
         const int32_t i = idx < m ? idx : idx - m;
         const int64_t b = v->rowbeg[i];
-        inf = propagate_row(c, i, idx < m ? 0 : 1, v->rowend[i] - b, v->rowind + b, v->rowval + b, v->senses[i],
+        inf = mipminip_propagate_row(c, i, idx < m ? 0 : 1, v->rowend[i] - b, v->rowind + b, v->rowval + b, v->senses[i],
                             v->rowrange != nullptr ? v->rowrange[i] : 1e20, v->rhs[i]);
       } else if (idx < 2 * m + v->nsos) {
         inf = propagate_sos(c, idx - 2 * m, idx);
