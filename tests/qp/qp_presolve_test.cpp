@@ -651,6 +651,57 @@ TEST_F(QpPresolve, SeparableColumnsFixedAtTheirMinimiser) {
   }
 }
 
+// The separable-column reduction on a state: an integer column takes the
+// larger of two equal integer neighbours of its minimiser; restriction
+// bits keep a column from its lower (0x24924) or upper (0x12492) bound
+// and from an interior value, while the quadratic marks (0x38) count for
+// nothing.
+TEST_F(QpPresolve, SeparableReductionOnIntegerAndRestrictedColumns) {
+  struct Case {
+    const char *what;
+    char type;
+    int32_t lock;
+    double q, c, l, u;
+    bool fixed;
+    double value;
+  } cases[] = {
+      {"integer, equal neighbours", 'I', 0, 2, -5, 0, 10, true, 3},
+      {"interior, restricted", 'C', 0x4, 2, -4, 0, 10, false, 0},
+      {"concave at lower, lower forbidden", 'C', 0x4, -2, 1, -1, 2, false, 0},
+      {"concave at lower, upper forbidden", 'C', 0x2, -2, 1, -1, 2, true, -1},
+      {"quadratic marks only", 'C', 0x38, -2, 1, -1, 2, true, -1},
+  };
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_OPTIMALITYTARGET, 2), 0);
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.what);
+    const double obj[2] = {1, t.c}, lb[2] = {0, t.l}, ub[2] = {5, t.u}, rhs[1] = {1};
+    const char sense[1] = {'G'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 0}, ind[1] = {0};
+    const double val[1] = {1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const double diag[2] = {0, t.q};
+    ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
+    ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 4, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    ASSERT_NE(ps->col_lock, nullptr);
+    char types[2] = {'C', t.type};
+    char *own = ps->ctype;
+    ps->ctype = types;
+    ps->col_lock[1] = t.lock;
+    EXPECT_EQ(qppreso_reduce(env, lp, ps), 0);
+    ps->ctype = own;
+    if (t.fixed) {
+      EXPECT_EQ(ps->lb[1], t.value);
+      EXPECT_EQ(ps->ub[1], t.value);
+    } else {
+      EXPECT_EQ(ps->lb[1], t.l);
+      EXPECT_EQ(ps->ub[1], t.u);
+    }
+    preutil_free_presolve(env, lp);
+  }
+}
+
 // A column that the passes leave empty (its only row, a singleton row, goes)
 // is still fixed at the minimiser of its Q term by the reduction that runs
 // after the passes, on the simplex road too.
@@ -714,6 +765,31 @@ TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
   ASSERT_EQ(qppreso_run(env, lp), 0);
   EXPECT_NE(results_text.find("Tried aggregator 0 times.\n"), std::string::npos) << results_text;
   EXPECT_NE(results_text.find("Presolve time = "), std::string::npos) << results_text;
+}
+
+// With presolve on, AGGIND -1 allows one aggregator application, 0 none.
+TEST_F(QpPresolve, AggregatorLimitOfTheSchedule) {
+  ASSERT_NO_FATAL_FAILURE(collect_results());
+  ZLVsetintparam(env, 1043, 1);
+  const struct {
+    int aggind;
+    const char *line;
+  } cases[] = {{-1, "Tried aggregator 1 time.\n"}, {0, "Tried aggregator 0 times.\n"}};
+  for (const auto &t : cases) {
+    SCOPED_TRACE(t.aggind);
+    results_text.clear();
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_AGGIND, t.aggind), 0);
+    const double obj[3] = {1, 1, -4}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10}, rhs[2] = {2, 1};
+    const char sense[2] = {'E', 'G'};
+    const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 1}, ind[5] = {0, 1, 0, 1, 1};
+    const double val[5] = {1, 1, 1, -1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const double diag[3] = {1, 1, 2};
+    ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
+    ASSERT_EQ(qppreso_run(env, lp), 0);
+    EXPECT_NE(results_text.find(t.line), std::string::npos) << results_text;
+    preutil_free_presolve(env, lp);
+  }
 }
 
 TEST_F(QpPresolve, SharedQpModelsRoundTrip) {

@@ -3,11 +3,13 @@
 // binary point; refusals change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "qp_envlp.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qppsd.h"
@@ -155,6 +157,100 @@ TEST_F(QpPsd, AllFixedShortcut) {
   columns({0, 0, 0}, {5, -1e20, -1e20}, {5, 1e20, 1e20});
   copy_dense_q({{0, 1, 0}, {1, 3, 0}, {0, 0, 0}});
   EXPECT_FALSE(qp_q_allfixed(lp, nullptr));
+}
+
+// The lower candidate t*n(j) makes the largest scaled 2x2 minor zero; when
+// that passes it is kept as it is.
+TEST_F(QpPsd, LowerCandidateThatPassesIsKept) {
+  columns({1, -2}, {0, 0}, {1, 1});
+  copy_dense_q({{-1, 3}, {3, 2}});
+  ASSERT_EQ(ZLVcopyctype(env, lp, "BB"), 0);
+  load_prepare_for_change(env, lp);
+  const std::vector<double> before = binary_values();
+  ASSERT_EQ(qppsd_makepsd(env, lp), 0);
+  EXPECT_DOUBLE_EQ(q(0, 0), 3.0);
+  EXPECT_DOUBLE_EQ(q(1, 1), 3.0);
+  const std::vector<double> after = binary_values();
+  for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-12) << k;
+}
+
+// A failing lower candidate is bisected towards the dominance diagonal in
+// 10 steps; a Q that is convex already with its own diagonal below the
+// dominance one is bisected towards its own diagonal in 5. The expected
+// diagonal follows the same halvings, judged by the 3x3 minors.
+TEST_F(QpPsd, RepairBisectsTowardsItsUpperCandidate) {
+  const double a = 2, b = 3, c = 0.5;  // Q(0,1), Q(0,2), Q(1,2)
+  const double n[3] = {std::sqrt(a * a + b * b), std::sqrt(a * a + c * c), std::sqrt(b * b + c * c)};
+  const double r[3] = {a + b, a + c, b + c};
+  const double T = std::max({a * a / (n[0] * n[1]), b * b / (n[0] * n[2]), c * c / (n[1] * n[2])});
+  auto pd = [&](const double *d) {
+    const double m2 = d[0] * d[1] - a * a;
+    const double m3 = d[0] * (d[1] * d[2] - c * c) - a * (a * d[2] - c * b) + b * (a * c - d[1] * b);
+    return d[0] > 0 && m2 > 0 && m3 > 0;
+  };
+  struct Case {
+    const char *what;
+    double d0[3];
+    int steps;
+  } cases[] = {{"indefinite: towards dominance", {0, 0, 0}, 10},
+               {"convex: towards its own diagonal", {2, 6, 7}, 5}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    double lo[3], hi[3];
+    for (int j = 0; j < 3; ++j) {
+      lo[j] = std::sqrt(T) * n[j];
+      hi[j] = k.steps == 5 ? k.d0[j] : 1.0000000001 * r[j];
+    }
+    ASSERT_FALSE(pd(lo));
+    ASSERT_TRUE(pd(hi));
+    for (int s = 0; s < k.steps; ++s) {
+      double mid[3];
+      for (int j = 0; j < 3; ++j) mid[j] = (hi[j] + lo[j]) / 2;
+      std::copy(mid, mid + 3, pd(mid) ? hi : lo);
+    }
+    columns({0.5, -1, 2}, {0, 0, 0}, {1, 1, 1});
+    copy_dense_q({{k.d0[0], a, b}, {a, k.d0[1], c}, {b, c, k.d0[2]}});
+    ASSERT_EQ(ZLVcopyctype(env, lp, "BBB"), 0);
+    load_prepare_for_change(env, lp);
+    const std::vector<double> before = binary_values();
+    ASSERT_EQ(qppsd_makepsd(env, lp), 0);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(q(j, j), hi[j], 1e-12) << j;
+    const std::vector<double> after = binary_values();
+    for (size_t t = 0; t < after.size(); ++t) EXPECT_NEAR(after[t], before[t], 1e-9) << t;
+    EXPECT_EQ(lp->qpdata->factor, nullptr);
+  }
+}
+
+// A failed allocation during the repair (room for the diagonal, the factor)
+// answers 1001 with Q, its storage and the objective as they were.
+TEST_F(QpPsd, RepairFailureLeavesQAndObjective) {
+  const std::vector<std::vector<double>> dense = {{0, 1, 3}, {1, 0, 3}, {3, 3, 0}};
+  const std::vector<double> c0 = {0.5, -1, 2};
+  Allocator *saved = env->allocator;
+  int64_t failed = 0;
+  for (int64_t k = 1; k < 2000; ++k) {
+    SCOPED_TRACE(k);
+    columns(c0, {0, 0, 0}, {1, 1, 1});
+    copy_dense_q(dense);
+    ASSERT_EQ(ZLVcopyctype(env, lp, "BBB"), 0);
+    load_prepare_for_change(env, lp);
+    zelvo_test::FailAllocator fa(k);
+    env->allocator = fa.get();
+    const int st = qppsd_makepsd(env, lp);
+    env->allocator = saved;
+    if (fa.failures() == 0) {
+      EXPECT_EQ(st, 0);
+      break;
+    }
+    ++failed;
+    ASSERT_EQ(st, 1001);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(q(i, j), dense[size_t(i)][size_t(j)]) << i << " " << j;
+    }
+    EXPECT_EQ(obj(), c0);
+    EXPECT_EQ(lp->qpdata->factor, nullptr);
+  }
+  EXPECT_GT(failed, 2);
 }
 
 }  // namespace

@@ -750,6 +750,68 @@ TEST_F(QpsPhase, FeasibilityByMethodAndThePhaseItGives) {
   EXPECT_EQ(s->wlb[2], kkt->lpdata->lb[2]);
 }
 
+// A reduced cost whose partner is fixed, or which is itself marked, is no
+// dual violation.
+TEST_F(QpsPhase, MarkedPairsAreNoDualViolation) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  x()[3] = -0.5;  // d0 below 0 with x0 at its lower bound
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 0);
+  kkt->simplex->icol[0] = 2;
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 1);
+  kkt->simplex->icol[0] = 0;
+  kkt->simplex->icol[4] = 32;
+  EXPECT_EQ(qpsplx_feasible(kkt, clock(), 1e-9), 1);
+}
+
+// Found infeasible in phase 2 by the recomputation, the basis goes to
+// phase 1 with the step tolerances unchanged; with the update-density
+// switch at 1 the pricing keys are left alone, below 1 they are refreshed.
+TEST_F(QpsPhase, RecomputeKeepsStepTolerancesAndKeysBySwitch) {
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  ASSERT_EQ(s->phase, 2);
+  s->wub[1] = -1.0;  // x1 (basic, -0.25) above its working upper bound
+  s->step_tol_ref = s->step_tol = 1e-6;
+  const int32_t P = qppreso_layout(kkt)->primal;
+  for (int32_t j = 0; j < P; ++j) s->keys[j] = 123.0;
+  s->density = 1.0;
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  EXPECT_EQ(s->phase, 1);
+  EXPECT_EQ(s->step_tol_ref, 1e-6);
+  EXPECT_EQ(s->step_tol, 1e-6);
+  for (int32_t j = 0; j < P; ++j) EXPECT_EQ(s->keys[j], 123.0) << j;
+  s->density = 0.0;
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  EXPECT_DOUBLE_EQ(s->keys[1], -0.75);  // working upper bound - x1
+  EXPECT_EQ(s->keys[0], 1e37);          // x0 is not basic
+}
+
+// The basic right-hand side takes each nonbasic column at its working
+// bound; at an infinite one the column counts as at zero.
+TEST_F(QpsPhase, BasicRhsOfNonbasicBounds) {
+  optimal(2);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  const LpData *d = kkt->lpdata;
+  const int32_t rows = d->rows;
+  ASSERT_EQ(kkt->solution->icol[0], 0);  // x0 nonbasic at its lower bound
+  std::vector<double> out(size_t(rows), 0.0);
+  for (double bound : {2.0, -kInf}) {
+    SCOPED_TRACE(bound);
+    s->wlb[0] = bound;
+    qpsplx_basic_rhs(kkt, out.data(), clock());
+    std::vector<double> want(s->wrhs, s->wrhs + rows);
+    if (bound > -kInf) {
+      for (int64_t k = d->matbeg[0]; k < d->matbeg[0] + d->matcnt[0]; ++k) {
+        want[size_t(d->matind[k])] -= d->matval[k] * bound;
+      }
+    }
+    for (int32_t i = 0; i < rows; ++i) EXPECT_DOUBLE_EQ(out[size_t(i)], want[size_t(i)]) << i;
+  }
+}
+
 // Pricing with no candidate in phase 1 refactorises and clears the
 // refused marks; the refused candidate must then be priced again. Here
 // the primal method's x1 (basic, -0.25) lies above a working upper bound

@@ -211,11 +211,15 @@ int qppsd_repair_diagonal(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = env->allocator;
   DetClock *clk = detmt_env_clock(env);
   uint64_t bytes = 0;
+  double *blk = nullptr;
   if (zlvsys_size_sum(&bytes, 6, sizeof(double), n, sizeof(double), K, sizeof(double), K,
-                      sizeof(double), K, sizeof(double), K, sizeof(double), K) == 0)
+                      sizeof(double), K, sizeof(double), K, sizeof(double), K) != 0)
+    blk = static_cast<double *>(zlvsys_malloc(a, size_t(bytes > 0 ? bytes : 1)));
+  if (blk == nullptr) {
+    // No factor outlives the repair, whichever way it ends.
+    qpfactor_free(env, &lp->qpdata->factor);
     return 1001;
-  auto *blk = static_cast<double *>(zlvsys_malloc(a, size_t(bytes > 0 ? bytes : 1)));
-  if (blk == nullptr) return 1001;
+  }
   double *d0 = blk, *r = d0 + n, *nrm = r + K, *lo = nrm + K, *hi = lo + K, *mid = hi + K;
   for (int32_t j = 0; j < n; ++j) d0[j] = q->diag[j];
   for (int32_t p = 0; p < K; ++p) {

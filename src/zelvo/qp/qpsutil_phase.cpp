@@ -145,6 +145,8 @@ void qpsplx_basic_rhs(const ZLVLP *kkt, double *out, DetClock *clock) {
       val = s->wub[v];
     else
       continue;
+    // A nonbasic variable at an infinite working bound counts as at zero:
+    // its column times 1e20 would swamp every basic value it touches.
     if (val == 0.0 || std::fabs(val) >= kInf) continue;
     for (int64_t k = d->matbeg[v]; k < d->matbeg[v] + d->matcnt[v]; ++k) out[d->matind[k]] -= d->matval[k] * val;
     work += uint64_t(d->matcnt[v]);
