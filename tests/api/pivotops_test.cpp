@@ -282,6 +282,9 @@ TEST_F(PivotOps, IllegalPivotsAreRefusedAndChangeNothing) {
       {-1, -2, kAtLower, 1267},        // entering column already basic
       {0, 1, kAtLower, 1267},          // leaving column not basic
       {0, 0, kAtLower, 0},             // already at that bound
+      {1, 1, kFree, 1267},             // bounded: no value between its bounds
+      {1, 1, kBasic, 1267},            // not a nonbasic status
+      {1, -2, kAtLower, 1267},         // x1 has no entry in row 1: zero pivot
   };
   for (const Case &c : cases) {
     errors.lines.clear();
@@ -661,6 +664,40 @@ TEST_F(PivotOps, SetPhase2RebuildsTheValuesOfTheCurrentBasis) {
   lp->probtype = ZLV_PROB_MILP;
   EXPECT_EQ(ZLVsetphase2(env, lp), 1017);
   lp->probtype = ZLV_PROB_LP;
+}
+
+TEST_F(PivotOps, BasicEnteringColumnIsRefusedBeforeTheBasisIsTouched) {
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), kOptimal);
+  int cstat[N], rstat[M];
+  base(cstat, rstat);
+  int j = 0;
+  while (j < N && cstat[j] != kBasic) ++j;
+  ASSERT_LT(j, N);
+  // Entering and leaving the same basic column is no bound change.
+  EXPECT_EQ(ZLVpivot(env, lp, j, j, kAtLower), 1267);
+  EXPECT_EQ(ZLVgetstat(env, lp), kOptimal);
+}
+
+TEST_F(PivotOps, FreeColumnLeavesAndRestsBetweenItsBounds) {
+  ASSERT_EQ(ZLVsetphase2(env, lp), 0);
+  int cstat[N], rstat[M];
+  base(cstat, rstat);
+  ASSERT_EQ(cstat[3], kFree);
+  // A free nonbasic column asked to stay free.
+  EXPECT_EQ(ZLVpivot(env, lp, 3, 3, kFree), 0);
+  ASSERT_EQ(ZLVpivot(env, lp, 3, kNone, kAtLower), 0);
+  base(cstat, rstat);
+  ASSERT_EQ(cstat[3], kBasic);
+  // The free basic column leaves for the slack of row 0 and rests at 0.
+  ASSERT_EQ(ZLVpivot(env, lp, -1, 3, kFree), 0);
+  base(cstat, rstat);
+  EXPECT_EQ(cstat[3], kFree);
+  EXPECT_EQ(rstat[0], kBasic);
+  double x = 1.0;
+  ASSERT_EQ(ZLVgetx(env, lp, &x, 3, 3), 0);
+  EXPECT_EQ(x, 0.0);
+  expect_consistent();
 }
 
 }  // namespace

@@ -235,6 +235,7 @@ TEST(Binv, ArgumentErrors) {
   EXPECT_EQ(ZLVftran(s.env, s.lp, nullptr), ZLVERR_NULL_POINTER);
   EXPECT_EQ(ZLVbinvcol(s.env, nullptr, 0, y.data()), ZLVERR_NO_PROBLEM);
   EXPECT_EQ(ZLVgetgrad(s.env, nullptr, 0, nullptr, y.data()), ZLVERR_NO_PROBLEM);
+  EXPECT_EQ(advance_binvacol(nullptr, s.lp, 0, y.data(), "ZLVbinvacol"), ZLVERR_NO_ENVIRONMENT);
   // A failing column leaves the head untouched; nothing asked, nothing done.
   int ghead[3] = {7, 7, 7};
   EXPECT_EQ(ZLVgetgrad(s.env, s.lp, 9, ghead, y.data()), ZLVERR_INDEX_RANGE);
@@ -244,7 +245,9 @@ TEST(Binv, ArgumentErrors) {
   int pos = 5;
   EXPECT_EQ(ZLVgetijrow(s.env, s.lp, 0, 0, &pos), ZLVERR_INDEX_RANGE);
   EXPECT_EQ(pos, -1);
-  EXPECT_EQ(ZLVgetijrow(s.env, s.lp, -1, -1, &pos), ZLVERR_INDEX_RANGE);
+  // Neither index names a variable: no position holds one.
+  EXPECT_EQ(ZLVgetijrow(s.env, s.lp, -1, -1, &pos), ZLVERR_NOT_BASIC);
+  EXPECT_EQ(pos, -1);
   EXPECT_EQ(ZLVgetijrow(s.env, s.lp, -1, 4, &pos), ZLVERR_INDEX_RANGE);
   EXPECT_EQ(ZLVgetijrow(s.env, s.lp, 3, -1, &pos), ZLVERR_INDEX_RANGE);
   // A nonbasic structural column.

@@ -23,6 +23,7 @@
 #include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -107,6 +108,39 @@ TEST(DriversBuild, TriangularCrashRules) {
   EXPECT_DOUBLE_EQ(rows[0].threshold, 0.0099);
   EXPECT_EQ(st[0], 0);
   EXPECT_EQ(rows[1].count, 1);  // the slack only: c0 was rejected
+}
+
+TEST(DriversBuild, CompletionAfterACrash) {
+  // Rows 0 and 1 ranged, 2 an equality, 3 and 4 'L'; nothing placed by a
+  // crash.
+  const std::vector<double> rng = {2, 2, 0, 0, 0};
+  sxtest::Lp p(5, 1, {1, 1, 1, 1, 1}, "RRELL", {1, 1, 1, 1, 1}, {}, {}, {}, 1, &rng);
+  prepare(p.env, p.lp, 1);
+  LpData *d = p.lp->lpdata;
+  const int32_t n = d->cols, E = d->wcols, L = d->icols;
+  ASSERT_EQ(E, n + 2);
+  ASSERT_EQ(L, E + 2);
+  // The range column of row 0 has an entry outside [0.01, 100].
+  d->matval[d->matbeg[n]] = 200.0;
+  std::vector<int32_t> st(size_t(L) + 5, 0), head(5, -1);
+  std::vector<CrashRowRecord> rows(5, CrashRowRecord{0.0, 0, 0});
+  int32_t k = 0;
+  const int32_t U = buildcore_complete(p.lp, st.data(), head.data(), &k, rows.data(), nullptr);
+  // Row 1 by its range column; rows 0, 2 and 3 get artificial columns, and
+  // then the unit columns number m, so row 4 stays open.
+  ASSERT_EQ(k, 4);
+  EXPECT_EQ(U, 5);
+  EXPECT_EQ(head[0], n + 1);
+  const int32_t art_rows[] = {0, 2, 3};
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_EQ(head[t + 1], L + t);
+    EXPECT_EQ(d->slack_rows[L + t - E], art_rows[t]);
+  }
+  EXPECT_EQ(rows[4].covered, 0);
+  // With the unit columns numbering m nothing more is added.
+  k = 0;
+  EXPECT_EQ(buildcore_complete(p.lp, st.data(), head.data(), &k, rows.data(), nullptr), 5);
+  EXPECT_EQ(k, 0);
 }
 
 TEST(DriversBuild, SlackBasisPerRowKind) {

@@ -188,6 +188,11 @@ TEST(PivotSetup, ChecksOfTheCurrentBasis) {
   EXPECT_EQ(p.sol()->pfeas, 1);
   EXPECT_EQ(p.sol()->dfeas, 1);
   EXPECT_EQ(pivot_checkpfeas(p.env, p.lp, nullptr), 1004);
+  // The direct callers get the entry checks of the interface.
+  Problem other;
+  EXPECT_EQ(pivot_checkpfeas(other.env, p.lp, &v), 1806);
+  EXPECT_EQ(pivot_checkdfeas(other.env, p.lp, &v), 1806);
+  EXPECT_EQ(pivot_checkdfeas(p.env, nullptr, &v), 1009);
 }
 
 TEST(PivotSetup, SuperbasicValuesGetAnArtificialColumnWhereNeeded) {
@@ -210,6 +215,46 @@ TEST(PivotSetup, SuperbasicValuesGetAnArtificialColumnWhereNeeded) {
   EXPECT_EQ(solution_colstat(p.sol())[before], 3);
   EXPECT_EQ(p.sol()->plist.count, 2);
   EXPECT_EQ(p.lp->solstat, 0);
+}
+
+TEST(PivotSetup, SuperbasicSlackEnteringReachesItsBoundFirst) {
+  Problem p;
+  // x0 basic in row 1 (value 2), the slack of row 1 superbasic at 1.
+  ASSERT_EQ(ZLVpivot(p.env, p.lp, 0, -2, 0), 0);
+  const int32_t var = -2;
+  const double one = 1.0;
+  ASSERT_EQ(superbas_install_values(p.env, p.lp, 1, &var, &one), 0);
+  // Down, the slack reaches 0 after a step of 1 (x0 rises to 2.5); up,
+  // x0 would reach 0 after 4. The slack flips to its bound.
+  ASSERT_EQ(ZLVpivot(p.env, p.lp, -2, kNone, 0), 0);
+  int cstat[3], rstat[3];
+  ASSERT_EQ(ZLVgetbase(p.env, p.lp, cstat, rstat), 0);
+  EXPECT_EQ(cstat[0], 1);
+  EXPECT_EQ(rstat[1], 0);
+  double x0 = 0.0, s1 = 1.0;
+  ASSERT_EQ(ZLVgetx(p.env, p.lp, &x0, 0, 0), 0);
+  ASSERT_EQ(ZLVgetslack(p.env, p.lp, &s1, 1, 1), 0);
+  EXPECT_NEAR(x0, 2.5, 1e-12);
+  EXPECT_NEAR(s1, 0.0, 1e-12);
+}
+
+TEST(PivotSetup, BoxedLeavingVariableLeavesAtABound) {
+  // x1 (0..3) basic in row 0 at 4; leaving with any status but 0 it takes
+  // its upper bound, as with status 2.
+  for (int s : {2, 1, 3, 7}) {
+    Problem p;
+    ASSERT_EQ(ZLVpivot(p.env, p.lp, 1, -1, 0), 0);
+    ASSERT_EQ(ZLVpivot(p.env, p.lp, kNone, 1, s), 0) << s;
+    int cstat[3], rstat[3];
+    ASSERT_EQ(ZLVgetbase(p.env, p.lp, cstat, rstat), 0);
+    EXPECT_EQ(cstat[1], 2) << s;
+    int basics = 0;
+    for (int j = 0; j < 3; ++j) basics += (cstat[j] == 1) + (rstat[j] == 1);
+    EXPECT_EQ(basics, 3) << s;
+    double x1 = 0.0;
+    ASSERT_EQ(ZLVgetx(p.env, p.lp, &x1, 1, 1), 0);
+    EXPECT_NEAR(x1, 3.0, 1e-12) << s;
+  }
 }
 
 TEST(PivotSetup, RowsWithoutAUnitColumnGetOneWhenNamed) {

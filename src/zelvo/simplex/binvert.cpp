@@ -184,6 +184,7 @@ int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
 }
 
 int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *routine) {
+  if (!ouris_is_env(env)) return 1002;
   if (!ouris_is_problem(lp)) return 1009;
   if (!ouris_is_single_problem(lp)) return 1023;
   int s = advance_factored(env, lp);
@@ -281,11 +282,14 @@ int advance_getijrow(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, int32_t *pos)
       solution_head(lp->solution) == nullptr)
     return 1217;
   const LpData *d = lp->lpdata;
-  if ((i >= 0 && j >= 0) || (i < 0 && j < 0) || j >= d->cols || i >= d->rows) return 1200;
+  if ((i >= 0 && j >= 0) || j >= d->cols || i >= d->rows) return 1200;
   const int32_t *head = solution_head(lp->solution);
   for (int32_t k = 0; k < d->rows; ++k) {
     const int32_t h = head[k];
-    if (j >= 0 ? h == j : (h >= d->cols && h < d->icols_art && advance_unit_row(d, h) == i)) {
+    // With both indices negative nothing matches (a column without a
+    // row gives -1, which is no row either).
+    if (j >= 0 ? h == j
+               : (i >= 0 && h >= d->cols && h < d->icols_art && advance_unit_row(d, h) == i)) {
       *pos = k;
       return 0;
     }

@@ -24,7 +24,8 @@ int advance_binvcol(ZLVENV *env, ZLVLP *lp, int32_t i, double *y);
 // z = e_i^T B^-1. Errors 1258 and 1200 as for advance_binvcol.
 int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z);
 // y = B^-1 A_j for a structural column j, or B^-1 e_i for j = -i-1. An
-// index out of range prints 1205/1206 with routine and returns 1200.
+// index out of range prints 1205/1206 with routine and returns 1200; 1002
+// for a bad environment, 1009 / 1023 for the problem.
 int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *routine);
 // z (one per structural column) = row i of B^-1 A. Errors 1258, 1200 and
 // 1001 (no work memory).
@@ -35,7 +36,8 @@ int advance_ftran(ZLVENV *env, ZLVLP *lp, double *x);
 int advance_btran(ZLVENV *env, ZLVLP *lp, double *y);
 // *pos = basis position of the slack of row i (j < 0) or of column j
 // (i < 0); -1 first. 1217 without a simplex basis, 1200 for indices out
-// of range, 1251 when the variable is not basic.
+// of range or both nonnegative, 1251 when the variable is not basic (or
+// both indices are negative).
 int advance_getijrow(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, int32_t *pos);
 
 // ---- Shared with the certificate and weight queries (advance.h) ------------------

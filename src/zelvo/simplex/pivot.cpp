@@ -11,6 +11,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/sparse.h"
+#include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/pivot.h"
@@ -42,12 +43,16 @@ int32_t head_position(const ZLVLP *lp, int32_t j) {
 }
 
 // A nonbasic status s of working column j names a finite bound (logical
-// columns rest at 0).
+// columns rest at 0). Status 3 only for a column without bounds: the update
+// keeps no value for a column it sets to 3, which then rests at 0, outside
+// the bounds of a bounded one; any other s would mark a nonbasic column
+// basic or with no status at all.
 bool status_allowed(const LpData *d, int32_t j, int32_t s) {
   if (j >= d->wcols) return s == 0;
   if (s == 0) return d->lb[j] > -kInf;
   if (s == 2) return d->ub[j] < kInf;
-  return true;
+  if (s == 3) return d->lb[j] <= -kInf && d->ub[j] >= kInf;
+  return false;
 }
 
 // Basic values after an update that refactorised.
@@ -96,9 +101,8 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
   sol->dfeas = 0;
   if (q >= 0 && q == leave) {
     // A bound change of a nonbasic column.
-    if ((s != 0 && s != 2) || !status_allowed(d, q, s)) return kIllegalPivot;
+    if (!status_allowed(d, q, s)) return kIllegalPivot;
     if (s == stat[q]) return 0;
-    if (stat[q] == 1) return kIllegalPivot;
     const int st = baseupd_pivot(env, lp, -1, s, q, nullptr, nullptr, nullptr, nullptr, nullptr);
     return st;
   }
@@ -110,8 +114,10 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
   }
   if (q >= 0 && r >= 0) {
     if (leave >= d->wcols) s = 0;
-    // The leaving column rests at a finite bound of its own.
-    if ((s != 0 && s != 2) || !status_allowed(d, leave, s)) return kIllegalPivot;
+    // The leaving column rests at a finite bound of its own (a free one
+    // between its bounds), and a zero pivot element would make the basis
+    // singular: both are refused before the basis changes.
+    if (!status_allowed(d, leave, s)) return kIllegalPivot;
     if (pivot_element(env, lp, r, q) < kPivotTol) return kIllegalPivot;
     const int st = baseupd_pivot(env, lp, r, s, q, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (st == 0) refresh_after_update(env, lp);
@@ -127,6 +133,9 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
         s = 0;
         (x < lo ? run_up : run_down) = true;
       } else {
+        // Any s but 0 runs the down test, which ends at the upper bound:
+        // the column leaves there rather than with a status it cannot hold.
+        if (s != 0) s = 2;
         (s == 0 ? run_up : run_down) = true;
       }
     } else if (up < kInf) {
@@ -190,9 +199,9 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
   if (r == kPivotNoVariable) return kPivotIllegal;
   double obj = lp->primal->ratio->objchange;
   if (r < 0) {
-    // q reaches its own opposite bound.
+    // q reaches its own opposite bound (a superbasic slack its bound 0).
     s = pick == 0 ? 0 : 2;
-    if (q >= d->wcols || !status_allowed(d, q, s)) return kPivotIllegal;
+    if (!status_allowed(d, q, s)) return kPivotIllegal;
   } else {
     if (solution_head(sol)[r] >= d->wcols) s = 0;
     if (s != 0 && s != 2) s = 0;
@@ -245,7 +254,7 @@ int pivot_pivot(ZLVENV *env, ZLVLP *lp, int32_t enter, int32_t leave, int32_t le
   const int32_t q = column(enter);
   const int32_t l = column(leave);
   if ((enter != kPivotNoVariable && q < 0) || (leave != kPivotNoVariable && l < 0)) return 1001;
-  if (q >= 0 && q != l && solution_colstat(lp->solution)[q] == 1) return kIllegalPivot;
+  if (q >= 0 && solution_colstat(lp->solution)[q] == 1) return kIllegalPivot;
   st = with_pivots(env, lp, 1, 1, [&] { return pivot_core(env, lp, q, l, leave_stat); });
   st = interface_status(st);
   if (st != 0 && lp->simplex != nullptr) lp->simplex->valid = 0;
@@ -263,10 +272,11 @@ int pivot_setphase2(ZLVENV *env, ZLVLP *lp) {
 }
 
 int pivot_checkpfeas(ZLVENV *env, ZLVLP *lp, int32_t *infeas) {
-  if (!ouris_is_env(env)) return 1002;
+  int st = api_check_env_lp(env, lp);
+  if (st != 0) return st;
   if (!ouris_is_problem(lp)) return 1009;
   if (infeas == nullptr) return 1004;
-  int st = prepare(env, lp);
+  st = prepare(env, lp);
   if (st != 0) return st;
   st = with_pivots(env, lp, 1, 0, [&] {
     *infeas = superbas_primal_infeasible(env, lp);
@@ -276,10 +286,11 @@ int pivot_checkpfeas(ZLVENV *env, ZLVLP *lp, int32_t *infeas) {
 }
 
 int pivot_checkdfeas(ZLVENV *env, ZLVLP *lp, int32_t *infeas) {
-  if (!ouris_is_env(env)) return 1002;
+  int st = api_check_env_lp(env, lp);
+  if (st != 0) return st;
   if (!ouris_is_problem(lp)) return 1009;
   if (infeas == nullptr) return 1004;
-  int st = prepare(env, lp);
+  st = prepare(env, lp);
   if (st != 0) return st;
   st = with_pivots(env, lp, 0, 1, [&] {
     *infeas = superbas_dual_infeasible(env, lp, nullptr);
