@@ -200,6 +200,8 @@ int mipheur8_pass_init(ZLVENV *env, FixPropPass *p, ZLVLP *mip, MipSearchState *
   p->bincur = static_cast<int32_t *>(take(sizeof(int32_t), rows));
   p->intcur = static_cast<int32_t *>(take(sizeof(int32_t), rows));
   p->contstart = static_cast<int32_t *>(take(sizeof(int32_t), rows));
+  // The queue's ring and marks are the pass's own, one slot per item: its
+  // 2m + sets + indicators items can outnumber a column-sized scratch queue.
   int32_t *ring = static_cast<int32_t *>(take(sizeof(int32_t), q));
   int32_t *qmarks = static_cast<int32_t *>(take(sizeof(int32_t), q));
   int64_t *cbeg = static_cast<int64_t *>(take(sizeof(int64_t), int64_t(n) + 1));
