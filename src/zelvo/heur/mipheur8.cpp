@@ -75,8 +75,10 @@ void push(FixPropPass *p, int32_t item) {
 
 // Adds o = a * delta of a bound change of kind to row i's activities. An
 // activity that is unbounded stays so unless the bound left or reached
-// infinity, in which case the row is summed again. Returns which side
-// became tighter: 1 the minimum rose, 2 the maximum fell.
+// infinity, in which case the row is summed again. A change below 1e-10
+// is summed as well, since its undo adds it back whatever its size; it
+// only queues nothing. Returns which side became tighter: 1 the minimum
+// rose, 2 the maximum fell.
 int shift_activity(FixPropPass *p, int32_t i, char kind, double a, double delta, bool through_inf) {
   if (through_inf) {
     const double lo = p->minact[i], hi = p->maxact[i];
