@@ -353,6 +353,23 @@ TEST_F(LocalSearch, TabuTenureAndAspiration) {
   EXPECT_TRUE(bit == 0 || bit == 1);
 }
 
+// 3 x0 - x1 <= -2 at all ones: x0 is the row's only helpful bit, and
+// flipping it leaves the row violated with none; the flip stops there,
+// before the tabu clock moves.
+TEST_F(LocalSearch, FlipLeavingARowWithoutHelpfulBitIsInfeasible) {
+  bruteforce::Mip m = box(2, 0, 1, 'B');
+  m.rows.push_back({'L', -2, 0, {0, 1}, {3, -1}});
+  prepare(m);
+  ASSERT_EQ(build(options(), 1), 0);
+  int inf = 0;
+  ASSERT_EQ(mipheur5_start_point(ls, 2, nullptr, &inf, 1e75), 0);
+  ASSERT_EQ(inf, 0);
+  EXPECT_EQ(ls->lcnt[0], 1);
+  ASSERT_EQ(mipheur5_flip(ls, 0, &inf), 0);
+  EXPECT_EQ(inf, -1);
+  EXPECT_EQ(ls->clock, 0);
+}
+
 TEST_F(LocalSearch, CallsAndTheirTargets) {
   prepare(covering(3, 10, 8, false));
   const LpState before = lp_state(handle, node);

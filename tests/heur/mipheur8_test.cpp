@@ -302,6 +302,21 @@ TEST_F(FixPropEngine, CutoffResult) {
   EXPECT_EQ(mipheur8_propagate(env, &pass, 10, 1e-5), kFpCutoff);
 }
 
+// A bound change below 1e-10 queues nothing, but its activity change is
+// kept, so that undoing it gives the activity back unchanged.
+TEST_F(FixPropEngine, TinyChangesAreSummedAndUndoneExactly) {
+  bruteforce::Mip m = box(2, 10, "CC");
+  m.rows.push_back({'L', 10, 0, {0, 1}, {1, 1}});
+  build(m);
+  const double min0 = pass.minact[0];
+  mipheur8_set_bound(&pass, 0, 'L', 5e-11);
+  EXPECT_EQ(pass.queue.count, 0);
+  EXPECT_EQ(pass.minact[0], min0 + 5e-11);
+  mipheur8_undo_all(&pass);
+  EXPECT_EQ(lb[0], 0.0);
+  EXPECT_EQ(pass.minact[0], min0);
+}
+
 TEST_F(FixPropEngine, DeductionsHoldAtEveryFeasiblePointAndUndoIsExact) {
   uint64_t seed = 11;
   auto next = [&](int lo, int hi) {

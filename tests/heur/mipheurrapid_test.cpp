@@ -359,6 +359,37 @@ TEST_F(RapidModel, CliqueSearchVerdict) {
   handle = nullptr;
 }
 
+// x0 + x2 = 1, x1 + x2 = 1 and 5 x0 + 5 x1 + 2 x3 <= 5, whose clique
+// {x0, x1} is a plain one: with no packing row left loose the search takes
+// it as exactly-one and runs through a tree that misses (0, 0, 1, x3). An
+// exhausted search over such a narrowed model proves nothing.
+TEST_F(RapidModel, CliqueSearchVerdictIgnoresPlainCliquesMadeExact) {
+  bruteforce::Mip k;
+  k.obj = {1, 1, 1, 1};
+  k.lb.assign(4, 0);
+  k.ub.assign(4, 1);
+  k.ctype = "BBBB";
+  k.rows.push_back(bruteforce::Row{'E', 1, 0, {0, 2}, {1, 1}});
+  k.rows.push_back(bruteforce::Row{'E', 1, 0, {1, 2}, {1, 1}});
+  k.rows.push_back(bruteforce::Row{'L', 5, 0, {0, 1, 3}, {5, 5, 2}});
+  load(k);
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, k.cols(), 1, nullptr), 0);
+  const int32_t e0[] = {1, 3}, e1[] = {2, 3}, p[] = {1, 2};
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, e0, MIPCLIQ_EXACTLY, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, e1, MIPCLIQ_EXACTLY, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, p, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  state->cliques = t;
+  int found = -1, complete = -1, infeasible = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheurrapid_run_verdict(env, state, lp, node, md, nullptr, record, 0, 0, &found, &obj, &complete,
+                                     &infeasible, 0),
+            0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(complete, 1);
+  EXPECT_EQ(infeasible, 0);
+}
+
 // Not pure binary, or no clique table: switched off for the solve.
 TEST_F(RapidModel, CliqueSearchSwitchesOffOnUnsuitedProblems) {
   for (int variant : {0, 1}) {

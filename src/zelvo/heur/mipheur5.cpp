@@ -1080,6 +1080,9 @@ void mipheur5_pick_objective_random(LocalSearchState *s, LocalSearchNode **head,
 int32_t mipheur5_choose(LocalSearchState *s, double best) {
   const bool rnd = s->norand == 0;
   const int32_t objpos = -2;  // the objective pseudo-row among the taken rows
+  // Tabu tenures end within 17 clock ticks, so a consistent state yields a
+  // bit well within the cap; the cap only keeps a violated count that no
+  // listed row backs from looping for ever.
   for (int32_t attempt = 0; attempt < 64; ++attempt) {
     const int32_t nv = s->nviol;
     if (nv <= 0) return -1;

@@ -75,8 +75,10 @@ void push(FixPropPass *p, int32_t item) {
 
 // Adds o = a * delta of a bound change of kind to row i's activities. An
 // activity that is unbounded stays so unless the bound left or reached
-// infinity, in which case the row is summed again. Returns which side
-// became tighter: 1 the minimum rose, 2 the maximum fell.
+// infinity, in which case the row is summed again. A change below 1e-10
+// is summed as well, since its undo adds it back whatever its size; it
+// only queues nothing. Returns which side became tighter: 1 the minimum
+// rose, 2 the maximum fell.
 int shift_activity(FixPropPass *p, int32_t i, char kind, double a, double delta, bool through_inf) {
   if (through_inf) {
     const double lo = p->minact[i], hi = p->maxact[i];
@@ -200,6 +202,8 @@ int mipheur8_pass_init(ZLVENV *env, FixPropPass *p, ZLVLP *mip, MipSearchState *
   p->bincur = static_cast<int32_t *>(take(sizeof(int32_t), rows));
   p->intcur = static_cast<int32_t *>(take(sizeof(int32_t), rows));
   p->contstart = static_cast<int32_t *>(take(sizeof(int32_t), rows));
+  // The queue's ring and marks are the pass's own, one slot per item: its
+  // 2m + sets + indicators items can outnumber a column-sized scratch queue.
   int32_t *ring = static_cast<int32_t *>(take(sizeof(int32_t), q));
   int32_t *qmarks = static_cast<int32_t *>(take(sizeof(int32_t), q));
   int64_t *cbeg = static_cast<int64_t *>(take(sizeof(int64_t), int64_t(n) + 1));

@@ -74,7 +74,8 @@ int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodel
 // The same, also telling whether the search proved the problem infeasible:
 // it ran through its whole tree over the bounds it started from without a
 // point that passes the full check (whatever became of the fix-and-solve
-// of an accepted point). infeasible may be null.
+// of an accepted point), and treated no plain clique as exactly-one.
+// infeasible may be null.
 int mipheurrapid_run_verdict(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
                              MipRunContext *run, MipNode *node, int bounds_source, int deep, int *found,
                              double *objective, int *complete, int *infeasible, int32_t slot);

@@ -52,7 +52,7 @@ int32_t code_of(int32_t lit, int32_t n) {
   return lit > 0 ? n + col : col;
 }
 
-void fix_cb(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
+void mipheurrapid_clq_fix(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
   auto *x = static_cast<RapidCliqueCtx *>(user);
   const int32_t n = x->n;
   const int32_t opp = c < n ? c + n : c - n;
@@ -72,7 +72,7 @@ void fix_cb(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
   detclock_charge(clock, work);
 }
 
-void unfix_cb(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
+void mipheurrapid_clq_unfix(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
   auto *x = static_cast<RapidCliqueCtx *>(user);
   const int32_t n = x->n;
   const int32_t opp = c < n ? c + n : c - n;
@@ -83,7 +83,7 @@ void unfix_cb(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
 
 // Every other literal of the cliques of the true literal (column v at t)
 // becomes false. Returns 1 on a conflict.
-int at_most_one(RapidCliqueCtx *x, int32_t v, int32_t t, DetClock *clock) {
+int mipheurrapid_clq_at_most_one(RapidCliqueCtx *x, int32_t v, int32_t t, DetClock *clock) {
   RapidEngine *e = x->engine;
   const int32_t n = x->n;
   const int32_t code = t != 0 ? n + v : v;
@@ -124,7 +124,7 @@ int at_most_one(RapidCliqueCtx *x, int32_t v, int32_t t, DetClock *clock) {
 
 // Equality cliques left without a true literal and one free literal make
 // it true; one with no free literal and not exactly one true is a conflict.
-int exactly_one(RapidCliqueCtx *x, DetClock *clock) {
+int mipheurrapid_clq_exactly_one(RapidCliqueCtx *x, DetClock *clock) {
   RapidEngine *e = x->engine;
   const int32_t n = x->n;
   uint64_t work = 0;
@@ -162,9 +162,9 @@ int propagate_queues(RapidCliqueCtx *x, DetClock *clock) {
   while (!conflict && (x->lits.count > 0 || x->cliques.count > 0)) {
     while (!conflict && x->lits.count > 0) {
       const int32_t c = mipqueue_pop(&x->lits);
-      conflict = at_most_one(x, c < n ? c : c - n, c < n ? 0 : 1, clock);
+      conflict = mipheurrapid_clq_at_most_one(x, c < n ? c : c - n, c < n ? 0 : 1, clock);
     }
-    if (!conflict) conflict = exactly_one(x, clock);
+    if (!conflict) conflict = mipheurrapid_clq_exactly_one(x, clock);
   }
   if (conflict) {
     mipqueue_clear(&x->lits, clock);
@@ -173,13 +173,13 @@ int propagate_queues(RapidCliqueCtx *x, DetClock *clock) {
   return conflict;
 }
 
-void propagate_cb(void *user, RapidEngine *, int32_t, int *conflict, DetClock *clock) {
+void mipheurrapid_clq_propagate(void *user, RapidEngine *, int32_t, int *conflict, DetClock *clock) {
   *conflict = propagate_queues(static_cast<RapidCliqueCtx *>(user), clock);
 }
 
 // Failed-literal probing on the columns of nearly decided cliques, deep in
 // the tree only.
-void lookahead_cb(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *clock) {
+void mipheurrapid_clq_lookahead(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *clock) {
   auto *x = static_cast<RapidCliqueCtx *>(user);
   *conflict = 0;
   const int32_t n = x->n;
@@ -220,7 +220,7 @@ void lookahead_cb(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *
   linkedset_clear(x->cand, clock);
 }
 
-int32_t select_cb(void *user, int32_t, const double *lower, const double *upper, DetClock *clock) {
+int32_t mipheurrapid_clq_select(void *user, int32_t, const double *lower, const double *upper, DetClock *clock) {
   auto *x = static_cast<RapidCliqueCtx *>(user);
   const int32_t n = x->n;
   int32_t best = -1, bestcnt = 0;
@@ -250,7 +250,7 @@ int32_t select_cb(void *user, int32_t, const double *lower, const double *upper,
   return best;
 }
 
-int submit_cb(void *user, ZLVENV *env, ZLVLP *lp, const double *lower, int *found) {
+int mipheurrapid_clq_submit(void *user, ZLVENV *env, ZLVLP *lp, const double *lower, int *found) {
   auto *x = static_cast<RapidCliqueCtx *>(user);
   int feasible = 0;
   const int st = mip_checksolution(env, lp, x->ctype, lower, &feasible);
@@ -414,17 +414,24 @@ int mipheurrapid_run_verdict(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVL
           all_tight = false;
       detclock_charge(clock, uint64_t(m));
     }
+    // A plain clique may also come from a set, a knapsack row or a pair of
+    // indicators: made exactly-one it can cut off points of the problem.
+    bool narrowed = false;
     if (all_tight)
       for (int32_t q = 0; q < x.k; ++q)
-        if (t->lengths[q] > 0 && t->kinds[q] == 0) x.equality[q] = 1;
-    engine->fix = fix_cb;
-    engine->unfix = unfix_cb;
+        if (t->lengths[q] > 0 && t->kinds[q] == 0) {
+          x.equality[q] = 1;
+          narrowed = true;
+        }
+    engine->fix = mipheurrapid_clq_fix;
+    engine->unfix = mipheurrapid_clq_unfix;
     engine->user = &x;
     int got = 0, done = 0;
-    const int sst = mipheurrapid_search(env, lp, engine, &x, select_cb, propagate_cb, lookahead_cb, submit_cb,
-                                        &got, &done);
+    const int sst = mipheurrapid_search(env, lp, engine, &x, mipheurrapid_clq_select, mipheurrapid_clq_propagate,
+                                        mipheurrapid_clq_lookahead, mipheurrapid_clq_submit, &got, &done);
     if (complete != nullptr) *complete = done;
-    if (infeasible != nullptr) *infeasible = sst == 0 && done && !got ? 1 : 0;
+    // Running through a tree narrowed that way proves nothing.
+    if (infeasible != nullptr) *infeasible = sst == 0 && done && !got && !narrowed ? 1 : 0;
     if (sst == 1001) {
       st = 1001;
       return;
