@@ -459,6 +459,48 @@ TEST_F(SocpReduced, DroppedConesLeaveABlockOnlyUnder1087AtZero) {
   ZLVsetintparam(env, 1087, 1);
 }
 
+// The first constraint turns linear once presolve takes out its fixed
+// column, so the cones left are the second and third constraints: each
+// reduced constraint carries the name of the one it came from, for a
+// continuous and for a mixed-integer problem.
+TEST_F(SocpReduced, ReducedConesKeepTheirConstraintNames) {
+  for (bool mip : {false, true}) {
+    SCOPED_TRACE(mip ? "mixed-integer" : "continuous");
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "names");
+    // Columns x0 (fixed at 1), x1, x2, x3, h.
+    const double obj[5] = {0, -1, -1, -1, 0.1}, lb[5] = {1, -kInf, -kInf, -kInf, 0},
+                 ub[5] = {1, kInf, kInf, kInf, 2};
+    ASSERT_EQ(ZLVnewcols(env, lp, 5, obj, lb, ub, nullptr, nullptr), 0);
+    const int c0[1] = {0}, l0[1] = {1};
+    const double v0[1] = {1}, a0[1] = {1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, 3.0, 'L', l0, a0, c0, c0, v0, "gone"), 0);
+    const int c1[2] = {1, 2};
+    const double v1[2] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, c1, c1, v1, "ball"), 0);
+    const int c2[2] = {3, 4};
+    const double v2[2] = {1, -1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, c2, c2, v2, "cone"), 0);
+    if (mip) {
+      const int j = 1;
+      const char t = 'I';
+      ASSERT_EQ(ZLVchgctype(env, lp, 1, &j, &t), 0);
+    }
+    ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(ZLVgetnumqconstrs(env, red), 2);
+    const char *want[2] = {"ball", "cone"};
+    for (int q = 0; q < 2; ++q) {
+      int surplus = 0;
+      char buf[32] = {0};
+      ASSERT_EQ(ZLVgetqconstrname(env, const_cast<ZLVLPptr>(red), buf, sizeof buf, &surplus, q), 0);
+      EXPECT_STREQ(buf, want[q]) << "constraint " << q;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
