@@ -186,7 +186,10 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     int32_t bad = heurmgr_count_violations(env, mip, nodelp, w->x, tol);
     if (bad == 0 && w->recount_infeas != 0) {
       // Made exactly integral: every free integer column the search branches
-      // on fixed at its rounded value and the LP solved again.
+      // on fixed at its rounded value and the LP solved again. A
+      // semi-continuous column the search branches on is not rounded: any
+      // value in its range is its own, and fixing it at the floor would
+      // move the point off a solution.
       std::vector<int32_t> ind;
       std::vector<char> kind;
       std::vector<double> val;
