@@ -5,9 +5,11 @@
 // in the next solve), also after an exhausted tick budget.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/newfault.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbbound.h"
@@ -301,6 +303,34 @@ TEST_F(FixSolveTest, ExactIntegralPointKeepsSemiContinuousValues) {
   EXPECT_EQ(found, 1);
   EXPECT_DOUBLE_EQ(obj, 2.5);
   EXPECT_LT(node->lpdata->lb[1], node->lpdata->ub[1]);
+}
+
+// A failed allocation while the integral point is made exact is reported
+// as out of memory, with nothing offered; no exception leaves the call.
+TEST_F(FixSolveTest, FailedAllocationOfTheExactFixingsIsOutOfMemory) {
+  build("II", {0, 0}, {4, 4}, 2.0);
+  w->int_tol = 1e-5;
+  w->recount_infeas = 1;
+  ASSERT_EQ(solve(), 0);
+  const std::vector<double> lb(node->lpdata->lb, node->lpdata->lb + 2), ub(node->lpdata->ub, node->lpdata->ub + 2);
+  int found = -1;
+  double obj = 0, lpobj = w->node_obj;
+  bool escaped = false;
+  int st = 0;
+  newfault::arm(0);
+  try {
+    st = heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, 0, 0, &lpobj, &found, nullptr, &obj, 0, 1, 13);
+  } catch (const std::bad_alloc &) {
+    escaped = true;
+  }
+  newfault::disarm();
+  ASSERT_FALSE(escaped);
+  ASSERT_TRUE(newfault::fired());
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(std::vector<double>(node->lpdata->lb, node->lpdata->lb + 2), lb);
+  EXPECT_EQ(std::vector<double>(node->lpdata->ub, node->lpdata->ub + 2), ub);
+  EXPECT_FALSE(mipincum_has_solution(state->incumbent));
 }
 
 TEST_F(FixSolveTest, InfeasibleFixingYieldsProofCutsOnlyForATarget) {
