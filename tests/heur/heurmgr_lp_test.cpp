@@ -5,9 +5,11 @@
 // in the next solve), also after an exhausted tick budget.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/newfault.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbbound.h"
@@ -27,13 +29,14 @@ namespace {
 
 class FixSolveTest : public MipTest {
  protected:
-  // min sum x over columns of ctype, one row sum x >= 2.5 (or as given),
+  // min sum x (or cost x) over columns of ctype, one row sum x >= 2.5 (or as given),
   // global bounds glb/gub; node LP a plain copy.
   // sos: the type of one set over the first four columns, 0 for none.
   void build(const std::string &types, std::vector<double> lb, std::vector<double> ub, double rhs = 2.5,
              char sos = 0) {
     const int n = int(types.size());
     std::vector<double> obj(size_t(n), 1.0), val(size_t(n), 1.0);
+    if (!cost.empty()) obj = cost;
     std::vector<int> beg(static_cast<size_t>(n)), cnt(size_t(n), 1), ind(size_t(n), 0);
     for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
     char sense = 'G';
@@ -117,6 +120,7 @@ class FixSolveTest : public MipTest {
     EXPECT_EQ(a.rstat, b.rstat);
   }
   double indicator_rhs = 1e75;  // below 1e75: build adds the indicator
+  std::vector<double> cost;     // the objective when given, else all 1
   MipData *md = nullptr;
   MipSearchState *state = nullptr;
   MipWorkerContext *w = nullptr;
@@ -257,6 +261,76 @@ TEST_F(FixSolveTest, IntegralPointFixesOnlyTheColumnsTheSearchBranchesOn) {
   EXPECT_EQ(node->lpdata->lb[0], node->lpdata->ub[0]);
   EXPECT_EQ(node->lpdata->lb[1], 0.0);
   EXPECT_EQ(node->lpdata->ub[1], 4.0);
+}
+
+// An integral point outside the search's global bounds of an integer
+// column is kept from the store unless the caller skips that test.
+TEST_F(FixSolveTest, IntegralPointOutsideTheGlobalBoundsNeedsTheSkipFlag) {
+  build("II", {0, 0}, {4, 4}, 2.0);
+  w->int_tol = 1e-5;
+  ASSERT_EQ(solve(), 0);
+  const int j = std::fabs(w->x[0] - 2.0) < 1e-9 ? 0 : 1;
+  ASSERT_NEAR(w->x[j], 2.0, 1e-9);
+  state->gub[j] = 1.0;
+  for (int skip : {0, 1}) {
+    int found = -1;
+    double obj = 0, lpobj = w->node_obj;
+    ASSERT_EQ(heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, skip, 0, &lpobj, &found, nullptr, &obj, 0,
+                                      1, 13),
+              0);
+    EXPECT_EQ(found, skip) << "skip " << skip;
+    if (skip) {
+      EXPECT_DOUBLE_EQ(obj, 2.0);
+    }
+  }
+}
+
+// Making the point exactly integral leaves a semi-continuous column at its
+// value: x0 + x1 >= 2.5 at cost 2 x0 + x1 has the solution x = (0, 2.5),
+// which x1 fixed at 2 would lose (x0 would have to be 0.5).
+TEST_F(FixSolveTest, ExactIntegralPointKeepsSemiContinuousValues) {
+  cost = {2.0, 1.0};
+  build("IS", {0, 1}, {4, 5}, 2.5);
+  w->int_tol = 1e-5;
+  w->recount_infeas = 1;
+  ASSERT_EQ(solve(), 0);
+  ASSERT_NEAR(w->x[0], 0.0, 1e-9);
+  ASSERT_NEAR(w->x[1], 2.5, 1e-9);
+  int found = -1;
+  double obj = 0, lpobj = w->node_obj;
+  ASSERT_EQ(heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, 0, 0, &lpobj, &found, nullptr, &obj, 0, 1, 13),
+            0);
+  EXPECT_EQ(found, 1);
+  EXPECT_DOUBLE_EQ(obj, 2.5);
+  EXPECT_LT(node->lpdata->lb[1], node->lpdata->ub[1]);
+}
+
+// A failed allocation while the integral point is made exact is reported
+// as out of memory, with nothing offered; no exception leaves the call.
+TEST_F(FixSolveTest, FailedAllocationOfTheExactFixingsIsOutOfMemory) {
+  build("II", {0, 0}, {4, 4}, 2.0);
+  w->int_tol = 1e-5;
+  w->recount_infeas = 1;
+  ASSERT_EQ(solve(), 0);
+  const std::vector<double> lb(node->lpdata->lb, node->lpdata->lb + 2), ub(node->lpdata->ub, node->lpdata->ub + 2);
+  int found = -1;
+  double obj = 0, lpobj = w->node_obj;
+  bool escaped = false;
+  int st = 0;
+  newfault::arm(0);
+  try {
+    st = heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, 0, 0, &lpobj, &found, nullptr, &obj, 0, 1, 13);
+  } catch (const std::bad_alloc &) {
+    escaped = true;
+  }
+  newfault::disarm();
+  ASSERT_FALSE(escaped);
+  ASSERT_TRUE(newfault::fired());
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(std::vector<double>(node->lpdata->lb, node->lpdata->lb + 2), lb);
+  EXPECT_EQ(std::vector<double>(node->lpdata->ub, node->lpdata->ub + 2), ub);
+  EXPECT_FALSE(mipincum_has_solution(state->incumbent));
 }
 
 TEST_F(FixSolveTest, InfeasibleFixingYieldsProofCutsOnlyForATarget) {

@@ -230,7 +230,8 @@ TEST_F(StopTest, StatusTable) {
 }
 
 // A presolved problem that keeps its columns: a vector outside a bound of
-// the original is refused with the rejection pair under hidden 2087.
+// the original is refused with the rejection pair under hidden 2087 or
+// numerical emphasis.
 class SubmitTest : public MipTest {};
 
 TEST_F(SubmitTest, RejectionOnTheOriginalModel) {
@@ -256,13 +257,16 @@ TEST_F(SubmitTest, RejectionOnTheOriginalModel) {
   const double bad[3] = {2, 0, 0};  // outside x1's bound
   struct Case {
     int h2087;
+    int emphasis;
     int check;
     int accepted;
     bool message;
   };
-  for (const Case &c : {Case{1, 0, 0, true}, Case{0, 1, 0, false}, Case{1, 1, 0, false}}) {
+  for (const Case &c : {Case{1, 0, 0, 0, true}, Case{0, 1, 0, 0, true}, Case{0, 0, 1, 0, false},
+                        Case{1, 0, 1, 0, false}}) {
     results.clear();
     ASSERT_EQ(zlvparams_set_int(env, 2087, c.h2087), 0);
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_NUMERICALEMPHASIS, c.emphasis), 0);
     int acc = -1;
     double o = 0;
     EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, c.check, 0, 0, 0, bad, 90, &acc, &o), 0);
@@ -286,6 +290,15 @@ TEST_F(SubmitTest, RejectionOnTheOriginalModel) {
   EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, 1, 0, 0, 0, frac, 90, &acc, &o), 0);
   EXPECT_EQ(acc, 0);
   EXPECT_EQ(o, 1e75);
+  // Failing the check with the mark-on-failure flag on a presolved
+  // problem: offered, and marked (not snapped, not pooled).
+  ASSERT_EQ(zlvparams_set_int(env, 2087, 0), 0);
+  EXPECT_EQ(heurmgr_submitsol(env, s, nullptr, p, nullptr, 1, 0, 1, 0, bad, 90, &acc, &o), 0);
+  EXPECT_EQ(acc, 1);
+  EXPECT_DOUBLE_EQ(o, -2.0);
+  ASSERT_NE(s->incumbent->record, nullptr);
+  EXPECT_EQ(mipincum_solution_get_mark(&s->incumbent->record->solution), 1);
+  EXPECT_EQ(mipincum_solution_get_stale(&s->incumbent->record->solution), 1);
   mipsoln_freeproblemsearch(env, p);
 }
 

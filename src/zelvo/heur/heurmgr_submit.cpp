@@ -4,6 +4,7 @@
 // node solutions, the node's own LP, and heuristic cuts into the pool.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -186,33 +187,42 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     int32_t bad = heurmgr_count_violations(env, mip, nodelp, w->x, tol);
     if (bad == 0 && w->recount_infeas != 0) {
       // Made exactly integral: every free integer column the search branches
-      // on fixed at its rounded value and the LP solved again.
+      // on fixed at its rounded value and the LP solved again. A
+      // semi-continuous column the search branches on is not rounded: any
+      // value in its range is its own, and fixing it at the floor would
+      // move the point off a solution.
       std::vector<int32_t> ind;
       std::vector<char> kind;
       std::vector<double> val;
       const double *lb = nodelp->lpdata->lb, *ub = nodelp->lpdata->ub;
       const double *scale = nodelp->lpdata->scale_mode >= 0 ? nodelp->lpdata->colscale : nullptr;
-      for (int32_t j = 0; j < n; ++j) {
-        const double s = scale != nullptr ? scale[j] : 1.0;
-        if (!((ub[j] - lb[j]) / s > 1e-10)) continue;
-        if (stype[j] != 'C' && is_integer_type(ctype[j])) {
-          ind.push_back(j);
-          kind.push_back('B');
-          val.push_back(std::floor(w->x[j] + tol));
-        }
-      }
-      if (sos != nullptr)
-        for (int32_t k = 0; k < sos->count; ++k)
-          for (int64_t p = sos->begins[k]; p < sos->begins[k + 1]; ++p) {
-            const int32_t j = sos->members[p];
-            if (j < 0 || j >= n || ctype[j] != 'C') continue;
-            const double s = scale != nullptr ? scale[j] : 1.0;
-            if ((ub[j] - lb[j]) / s > 1e-10 && std::fabs(w->x[j]) < tol) {
-              ind.push_back(j);
-              kind.push_back('B');
-              val.push_back(0.0);
-            }
+      // The list's allocation failing is out of memory, nothing offered.
+      try {
+        for (int32_t j = 0; j < n; ++j) {
+          const double s = scale != nullptr ? scale[j] : 1.0;
+          if (!((ub[j] - lb[j]) / s > 1e-10)) continue;
+          if (stype[j] != 'C' && is_integer_type(ctype[j])) {
+            ind.push_back(j);
+            kind.push_back('B');
+            val.push_back(std::floor(w->x[j] + tol));
           }
+        }
+        if (sos != nullptr)
+          for (int32_t k = 0; k < sos->count; ++k)
+            for (int64_t p = sos->begins[k]; p < sos->begins[k + 1]; ++p) {
+              const int32_t j = sos->members[p];
+              if (j < 0 || j >= n || ctype[j] != 'C') continue;
+              const double s = scale != nullptr ? scale[j] : 1.0;
+              if ((ub[j] - lb[j]) / s > 1e-10 && std::fabs(w->x[j]) < tol) {
+                ind.push_back(j);
+                kind.push_back('B');
+                val.push_back(0.0);
+              }
+            }
+      } catch (const std::bad_alloc &) {
+        st = 1001;
+        return;
+      }
       work += uint64_t(n);
       if (!ind.empty()) {
         miputil_chgbds_lp(env, nodelp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
