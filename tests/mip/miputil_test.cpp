@@ -289,6 +289,32 @@ TEST_F(LpBoundsTest, RowCopyFollowsFixingAndRelease) {
   EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
 }
 
+// Tightening the bounds of basic columns keeps the row-wise copy of the
+// nonbasic columns; a change of a nonbasic column, or a call that changes
+// nothing, drops it.
+TEST_F(LpBoundsTest, TighteningBasicColumnsKeepsTheRowCopy) {
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(price_rowcopy_kind(lp->rowwise), 0);
+  int basic = -1, nonbasic = -1;
+  for (int j = 0; j < 4; ++j) {
+    if (lp->solution->icol[j] == 1 && basic < 0) basic = j;
+    if (lp->solution->icol[j] != 1 && nonbasic < 0) nonbasic = j;
+  }
+  ASSERT_GE(basic, 0);
+  ASSERT_GE(nonbasic, 0);
+  const char up = 'U';
+  const double wide = 9.5;
+  ASSERT_EQ(ZLVtightenbds(handle, lp, 1, &basic, &up, &wide), 0);
+  EXPECT_EQ(lp->rowwise->valid, 1);
+  EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
+  ASSERT_EQ(ZLVtightenbds(handle, lp, 0, &basic, &up, &wide), 0);
+  EXPECT_EQ(lp->rowwise->valid, 0);
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(lp->rowwise->valid, 1);
+  ASSERT_EQ(ZLVtightenbds(handle, lp, 1, &nonbasic, &up, &wide), 0);
+  EXPECT_EQ(lp->rowwise->valid, 0);
+}
+
 TEST_F(LpBoundsTest, SingleBoundSetters) {
   miputil_setlb_lp(env, lp, 0, 2);
   miputil_setub_lp(env, lp, 0, 6);

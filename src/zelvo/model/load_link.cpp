@@ -155,6 +155,10 @@ int load_link_dual_list_nonempty(const ZLVLP *lp) {
   const LoadSimplexSlot *ops = simplex_ops();
   return ops != nullptr ? ops->dual_rows_out(lp) : 0;
 }
+int load_link_rowwise_built(const ZLVLP *lp) {
+  const LoadSimplexSlot *ops = simplex_ops();
+  return ops != nullptr && lp != nullptr ? ops->rowwise_built(lp) : 0;
+}
 int load_link_benders_usable(const ZLVLP *lp) {
   const LoadMipextSlot *ops = mipext_ops();
   return ops != nullptr ? ops->benders_usable(lp) : 0;

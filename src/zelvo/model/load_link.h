@@ -68,6 +68,8 @@ struct LoadSimplexSlot {
   // Releases the disable record's cache of row ends (before a row-wise
   // copy of the matrix is built).
   LoadLinkStep disable_free_cache;
+  // Nonzero while the problem holds a built row-wise copy of its matrix.
+  LoadLinkCount rowwise_built;
 };
 // The barrier model (lp->barrier).
 struct LoadBarrierSlot {
@@ -346,6 +348,7 @@ int32_t load_link_gc_count(const ZLVLP *lp);
 int load_link_work_active(const ZLVLP *lp);
 int load_link_dual_list_nonempty(const ZLVLP *lp);
 int load_link_benders_usable(const ZLVLP *lp);
+int load_link_rowwise_built(const ZLVLP *lp);
 int load_link_multiobj_has_names(const ZLVLP *lp);
 
 // Quadratic objective hooks of the column layout.

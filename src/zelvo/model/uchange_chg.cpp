@@ -1072,13 +1072,36 @@ int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, c
 int uchange_tightenbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                        const char *lu, const double *bd) {
   if (!ouris_is_problem(lp)) return 1009;
-  if (!ouris_is_single_problem(lp)) return 1023;
+  auto refuse = [&](int status) {
+    load_link_rowwise_invalidate(env, lp, 1);
+    return status;
+  };
+  if (!ouris_is_single_problem(lp)) return refuse(1023);
   int s = cache_sync_lp(env, lp);
-  if (s != 0) return s;
-  if (cnt < 0) return 1003;
-  if (cnt == 0) return 0;
-  if (indices == nullptr || lu == nullptr || bd == nullptr) return 1004;
-  // Tightening goes through the general bound change; it keeps no
-  // structure of its own.
-  return uchange_chgbds(env, lp, cnt, indices, lu, bd);
+  if (s != 0) return refuse(s);
+  if (cnt < 0) return refuse(1003);
+  if (cnt == 0) return refuse(0);
+  if (indices == nullptr || lu == nullptr || bd == nullptr) return refuse(1004);
+  // The row-wise copy holds the matrix, not the bounds: it stays when every
+  // changed column is basic and was not fixed, so no nonbasic mark of the
+  // copy changes.
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *sol = lp->solution;
+  bool keep = sol != nullptr && sol->icol != nullptr && load_link_rowwise_built(lp) != 0;
+  for (int32_t k = 0; keep && k < cnt; ++k) {
+    const int32_t j = indices[k];
+    keep = j >= 0 && j < d->cols && sol->icol[j] == 1 && d->ub[j] - d->lb[j] >= kTiny;
+  }
+  if (!keep) {
+    load_link_rowwise_invalidate(env, lp, 1);
+    return uchange_chgbds(env, lp, cnt, indices, lu, bd);
+  }
+  RowwiseMatrix *copy = lp->rowwise;
+  const bool was_scaled = ouris_is_scaled(lp) != 0;
+  lp->rowwise = nullptr;
+  s = uchange_chgbds(env, lp, cnt, indices, lu, bd);
+  lp->rowwise = copy;
+  // A change that removed the scaling changed the matrix under the copy.
+  if (was_scaled && ouris_is_scaled(lp) == 0) load_link_rowwise_invalidate(env, lp, 1);
+  return s;
 }

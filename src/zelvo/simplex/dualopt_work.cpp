@@ -326,6 +326,10 @@ int slot_disable_copy(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   return 0;
 }
 
+int slot_rowwise_built(const ZLVLP *lp) {
+  return lp->rowwise != nullptr && price_rowcopy_kind(lp->rowwise) != -1 ? 1 : 0;
+}
+
 const int64_t *slot_hidden_ends(const ZLVLP *lp) {
   const int64_t *ends = nullptr;
   disable_get_hidden_ranges(lp, &ends, nullptr);
@@ -356,6 +360,7 @@ constexpr LoadSimplexSlot kSimplexSlot = {
     disable_rebuild_rowmap,
     build_position_map,
     disable_free_cache,
+    slot_rowwise_built,
 };
 
 }  // namespace
