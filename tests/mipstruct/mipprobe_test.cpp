@@ -1178,6 +1178,34 @@ TEST(ProbeNodeDecision, FollowsTheSettingAndThePooledStatistics) {
     EXPECT_EQ(level, c.level) << c.p << " " << c.n;
     EXPECT_EQ(budget, c.budget) << c.p << " " << c.n;
   }
+  // With a history, N = 1e9: the allowance less the ticks spent, started
+  // only at twice a call's average cost; setting 2 gives up on a long,
+  // fruitless history.
+  struct History {
+    const char *name;
+    int32_t p;
+    int64_t c[7];
+    int32_t level;
+    uint64_t budget;
+  };
+  const History histories[] = {
+      // v = 200 / 3 + 100, w = 5 / 11, D = 22727272; 1e7 spent over 2 calls
+      {"allowance left", 0, {2, 200, 0, 0, 0, 0, 10000000}, 3, 12727272},
+      // w = 1 / 2, D = 2.5e7: 1.5e7 left is below twice the 1e7 of one call
+      {"below twice a call", 0, {1, 200, 0, 0, 0, 0, 10000000}, -1, 0},
+      {"below twice a call, setting 2", 2, {1, 200, 0, 0, 0, 0, 10000000}, 2, 0},
+      // w < 0.1 without any change in 1000 probes and 2e8 ticks
+      {"fruitless, setting 2", 2, {100, 1000, 0, 0, 0, 0, 200000000}, -1, 0},
+      // 100 fixings make it worth the plain level-2 probing
+      {"fruitful, setting 2", 2, {100, 1000, 100, 0, 0, 0, 200000000}, 2, 0},
+  };
+  for (const History &h : histories) {
+    int32_t level = 0;
+    uint64_t budget = 7;
+    mipprobe_node_decide(h.p, 1.0, h.c, 1000000000, 1, &level, &budget);
+    EXPECT_EQ(level, h.level) << h.name;
+    EXPECT_EQ(budget, h.budget) << h.name;
+  }
 }
 
 using NodeProbeTicks = StructEnv;
@@ -1251,6 +1279,50 @@ TEST_F(NodeProbeTicks, SetUpCountsForTheBudgetAndTheStatistics) {
   ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 0), 0);
 }
 
+// A quick probe's fixings reach the node LP, its continuous consequences do
+// not: at the node x1 = 1, probing x0 = 1 breaks x0 + x1 <= 1, so x0 is
+// fixed to 0 with the consequence y <= 5 of y - 10 x0 <= 5, which neither
+// the node LP nor the counters take.
+TEST_F(NodeProbeTicks, ContinuousConsequencesStayOutOfTheNodeLp) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, -1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 10};
+  m.ctype = "BBC";
+  m.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'L', 5, 0, {2, 0}, {1, -10}});
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "nodecont");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  bruteforce::Mip at_node = m;
+  at_node.lb[1] = 1;
+  ZLVLP *node_lp = ZLVcreateprob(handle, &status, "node");
+  ASSERT_EQ(bruteforce::load(handle, node_lp, at_node), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  ASSERT_EQ(mipstats_prepare_state(env, st), 0);
+  NodeStats *ns = st->nodestats[0];
+  ASSERT_NE(ns, nullptr);
+  int32_t count = -1;
+  ASSERT_EQ(mipprobe_node_run(env, lp, node_lp, st, nullptr, 3, 0, &count), 0);
+  EXPECT_EQ(count, 1);
+  double ub[3] = {-1, -1, -1};
+  ASSERT_EQ(ZLVgetub(handle, node_lp, ub, 0, 2), 0);
+  EXPECT_EQ(ub[0], 0.0);
+  EXPECT_EQ(ub[2], 10.0);
+  EXPECT_EQ(ns->counter[0], 1);
+  EXPECT_EQ(ns->counter[1], 1);  // x1 is fixed at the node, y is no candidate
+  EXPECT_EQ(ns->counter[2], 1);
+  EXPECT_EQ(ns->counter[4], 0);
+  ZLVfreeprob(handle, &node_lp);
+  ZLVfreeprob(handle, &lp);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 0), 0);
+}
 using DisjunctionTest = StructEnv;
 
 TEST_F(DisjunctionTest, BoundsImpliedByEveryConditionBecomeGlobal) {
