@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/simplex/lpcomp.h"
 
@@ -54,9 +55,16 @@ TEST(DriversLpComp, RoundTripRestoresEveryArray) {
     auto val = copy(d->matval, nz);
     ind[size_t(gap)] = 0;
     val[size_t(gap)] = 0.0;
+    // Offered: both name stores (bytes in use), the eight LP arrays, and
+    // the column ends that are freed.
+    ASSERT_NE(d->colnames, nullptr);
+    ASSERT_NE(d->rownames, nullptr);
+    const double offered = double(d->colnames->used + d->rownames->used) + 8.0 * 4 * n + 8.0 * m +
+                           4.0 * n + 12.0 * double(nz) + 8.0 * double(d->colcap);
     LpCompression rec;
     lpcomp_init(&rec);
     lpcomp_compress(env, lp, &rec);
+    EXPECT_EQ(rec.bytes_before, offered);
     EXPECT_GT(rec.count, 0);
     EXPECT_LE(rec.count, 8);
     EXPECT_LT(rec.bytes_now, rec.bytes_before);
