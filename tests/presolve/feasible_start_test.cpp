@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/simplex/build.h"
 
 namespace {
@@ -130,6 +132,48 @@ TEST(FeasibleStart, OwnArraysHeldCompressedDuringTheRun) {
     const double want = zelvo_test::known_optimum("netlib", c.model);
     EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
   }
+}
+
+// Whatever allocation fails inside the run, the problem keeps its own
+// objective and no presolve state, and nothing is left allocated.
+TEST(FeasibleStart, FailedAllocationKeepsTheObjective) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1097, 1), 0);
+  const int n = ZLVgetnumcols(env, lp);
+  std::vector<double> obj(static_cast<size_t>(n)), after(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetobj(env, lp, obj.data(), 0, n - 1), 0);
+  int64_t failing = 0;
+  bool done = false;
+  for (int64_t k = 1; k < 5000 && !done; ++k) {
+    int32_t pricing = 0, flag = 0, started = 0;
+    int64_t iterations = 0;
+    double markowitz = 0.01;
+    fa.set_fail_at(fa.requests() + k);
+    const int r = build_feasible_start(env, lp, &pricing, &flag, &iterations, &markowitz, &started);
+    done = fa.failures() == failing;
+    failing = fa.failures();
+    fa.set_fail_at(0);
+    SCOPED_TRACE(k);
+    if (r != 0) {
+      EXPECT_EQ(started, 0);
+    }
+    EXPECT_EQ(lp->presolve, nullptr);
+    ASSERT_EQ(ZLVgetobj(env, lp, after.data(), 0, n - 1), 0);
+    ASSERT_EQ(after, obj);
+    int v = 0;
+    ASSERT_EQ(ZLVgetintparam(env, 1097, &v), 0);
+    EXPECT_EQ(v, 1);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_GT(failing, 10);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace

@@ -84,4 +84,42 @@ TEST(SuperbStart, TestDecidesAndTheRunRestoresTheProblem) {
   EXPECT_EQ(v, 1);
 }
 
+// An infinite activity estimate stays infinite: huge finite terms added to
+// it afterwards do not make it look like a violated row. Row 0 gets an
+// unbounded-below singleton, then a column fixed at 5e19 adds 1.5e20.
+TEST(SuperbStart, InfiniteEstimateStaysInfinite) {
+  const int m = 2000;
+  std::vector<double> a(size_t(m) * 2, 0.0);
+  a[0] = 1.0;    // column 0, row 0
+  a[1] = 3.0;    // column 1, row 0
+  a[3] = 1e-10;  // column 1, row 1
+  sxtest::Lp p(m, 2, a, std::string(size_t(m), 'L').c_str(), std::vector<double>(size_t(m), 1e19),
+               {1.0, 1.0}, {-1e20, 5e19}, {0.0, 6e19});
+  int32_t pricing = 0, flag = 0, started = 0;
+  int64_t iters = -1;
+  double mk = 0.01;
+  ASSERT_EQ(build_feasible_start(p.env, p.lp, &pricing, &flag, &iters, &mk, &started), 0);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(iters, -1);  // left alone: no run
+}
+
+// The crude estimate flags rows that a run can satisfy: x in [5, 10] and
+// y in [-10, 10] (estimated at 10) in every row x + y <= 1. The run is
+// made and leaves a start with the problem's own objective.
+TEST(SuperbStart, FlaggedFeasibleProblemGetsAStart) {
+  const int m = 2000;
+  sxtest::Lp p(m, 2, std::vector<double>(size_t(m) * 2, 1.0), std::string(size_t(m), 'L').c_str(),
+               std::vector<double>(size_t(m), 1.0), {1.0, 2.0}, {5.0, -10.0}, {10.0, 10.0});
+  int32_t pricing = 0, flag = 1, started = 0;
+  int64_t iters = -1;
+  double mk = 0.01;
+  ASSERT_EQ(build_feasible_start(p.env, p.lp, &pricing, &flag, &iters, &mk, &started), 0);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_TRUE(ouris_has_basis(p.lp));
+  EXPECT_EQ(p.lp->presolve, nullptr);
+  EXPECT_EQ(p.lp->lpdata->obj[0], 1.0);
+  EXPECT_EQ(p.lp->lpdata->obj[1], 2.0);
+}
+
 }  // namespace

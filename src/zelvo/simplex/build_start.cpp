@@ -73,6 +73,9 @@ int worth_a_run(ZLVENV *env, ZLVLP *lp, int *status) {
     const double l = d->lb[j], u = d->ub[j];
     const bool lf = l > -kInf, uf = u < kInf;
     work += uint64_t(cnt);
+    // An estimate at +-1e20 stays there: finite terms added to it later
+    // must not bring an infinite activity back into range and make a
+    // satisfiable row look violated.
     if (cnt == 1) {
       const int32_t r = d->matind[b];
       const double a = d->matval[b];

@@ -23,6 +23,7 @@ int64_t lpcomp_add_block(ZLVENV *env, LpCompression *rec, void **slot, int64_t i
   if (slot == nullptr || *slot == nullptr || input < 0) return 0;
   rec->bytes_before += double(input);
   rec->bytes_now += double(input);
+  // A full record keeps further arrays in place rather than write past it.
   if (rec->count >= kLpCompMaxEntries) return 0;
   if (uint64_t(input) > ~uint64_t{0} - 17) return 0;
   Allocator *a = env->allocator;
@@ -72,10 +73,23 @@ void lpcomp_compress(ZLVENV *env, ZLVLP *lp, LpCompression *rec) {
       std::memset(d->matval + from, 0, sizeof(double) * size_t(to - from));
       work += uint64_t(to - from) + uint64_t(to - from) / 2;
     };
+    // Columns usually lie in index order; only otherwise is an order sorted.
+    bool stored_in_order = true;
+    for (int32_t j = 1; j < W && stored_in_order; ++j)
+      stored_in_order = d->matbeg[j - 1] <= d->matbeg[j];
+    if (stored_in_order) {
+      int64_t reach = 0;
+      for (int32_t j = 0; j < W; ++j) {
+        zero(reach, d->matbeg[j]);
+        reach = std::max(reach, d->matend[j]);
+      }
+      zero(reach, d->nzcap);
+    }
     // Without room for the order nothing is zeroed (the gaps then only
     // compress less well).
-    int32_t *order = static_cast<int32_t *>(
-        zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(std::max(W, 1))));
+    int32_t *order = stored_in_order ? nullptr
+                                     : static_cast<int32_t *>(zlvsys_malloc(
+                                           env->allocator, sizeof(int32_t) * size_t(std::max(W, 1))));
     if (order != nullptr) {
       for (int32_t j = 0; j < W; ++j) order[j] = j;
       std::sort(order, order + std::max(W, 0),
@@ -138,6 +152,7 @@ int lpcomp_decompress(ZLVENV *env, ZLVLP *lp, LpCompression *rec) {
     if (!zlvsys_size_sum(&bytes, 1, 1, size)) return restore_failed(env, lp, rec);
     void *p = zlvsys_malloc(a, bytes > 0 ? bytes : 1);
     if (p == nullptr) return restore_failed(env, lp, rec);
+    // Corrupt compressed bytes are handled as a lost array.
     if (compress_decode(rec->packed[k], rec->buffer[k], rec->input[k], p) != 0) {
       zlvsys_free(a, &p);
       return restore_failed(env, lp, rec);
