@@ -1208,7 +1208,37 @@ TEST(ProbeNodeDecision, FollowsTheSettingAndThePooledStatistics) {
   }
 }
 
-using NodeProbeTicks = StructEnv;
+// A problem and its node LP loaded from one model (the node's own bounds
+// given apart), with the search state node probing reads.
+class NodeProbeTicks : public StructEnv {
+ protected:
+  ZLVLP *lp = nullptr, *node_lp = nullptr;
+  MipSearchState *st = nullptr;
+  NodeStats *ns = nullptr;
+  void load(const bruteforce::Mip &m, const bruteforce::Mip &at_node) {
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "probe");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    node_lp = ZLVcreateprob(handle, &status, "node");
+    ASSERT_EQ(bruteforce::load(handle, node_lp, at_node), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ASSERT_EQ(mipstats_prepare_state(env, st), 0);
+    ns = st->nodestats[0];
+    ASSERT_NE(ns, nullptr);
+  }
+  void TearDown() override {
+    if (node_lp != nullptr) ZLVfreeprob(handle, &node_lp);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    zlvparams_set_int(env, ZLV_PARAM_PROBE, 0);
+    StructEnv::TearDown();
+  }
+};
 
 // The ticks of a node probing count from the call's start: the set-up (the
 // row activities over the node's bounds) is spent work, for the budget as
@@ -1228,21 +1258,7 @@ TEST_F(NodeProbeTicks, SetUpCountsForTheBudgetAndTheStatistics) {
     r2.vals.push_back(double(1 + j % 3));
   }
   m.rows = {r1, r2};
-  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
-  int status = 0;
-  ZLVLP *lp = ZLVcreateprob(handle, &status, "nodeticks");
-  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ZLVLP *node_lp = ZLVcreateprob(handle, &status, "node");
-  ASSERT_EQ(bruteforce::load(handle, node_lp, m), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  mipsoln_countintvars(env, lp, st);
-  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
-  ASSERT_EQ(mipstats_prepare_state(env, st), 0);
-  NodeStats *ns = st->nodestats[0];
-  ASSERT_NE(ns, nullptr);
+  ASSERT_NO_FATAL_FAILURE(load(m, m));
   struct Outcome {
     int64_t calls, probes, ticks;
     uint64_t charged;
@@ -1274,9 +1290,6 @@ TEST_F(NodeProbeTicks, SetUpCountsForTheBudgetAndTheStatistics) {
   const Outcome one = run(uint64_t(none.ticks));
   EXPECT_EQ(one.probes, 1);
   EXPECT_EQ(uint64_t(one.ticks), one.charged);
-  ZLVfreeprob(handle, &node_lp);
-  ZLVfreeprob(handle, &lp);
-  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 0), 0);
 }
 
 // A quick probe's fixings reach the node LP, its continuous consequences do
@@ -1291,23 +1304,9 @@ TEST_F(NodeProbeTicks, ContinuousConsequencesStayOutOfTheNodeLp) {
   m.ctype = "BBC";
   m.rows.push_back(bruteforce::Row{'L', 1, 0, {0, 1}, {1, 1}});
   m.rows.push_back(bruteforce::Row{'L', 5, 0, {2, 0}, {1, -10}});
-  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
-  int status = 0;
-  ZLVLP *lp = ZLVcreateprob(handle, &status, "nodecont");
-  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
   bruteforce::Mip at_node = m;
   at_node.lb[1] = 1;
-  ZLVLP *node_lp = ZLVcreateprob(handle, &status, "node");
-  ASSERT_EQ(bruteforce::load(handle, node_lp, at_node), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  mipsoln_countintvars(env, lp, st);
-  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
-  ASSERT_EQ(mipstats_prepare_state(env, st), 0);
-  NodeStats *ns = st->nodestats[0];
-  ASSERT_NE(ns, nullptr);
+  ASSERT_NO_FATAL_FAILURE(load(m, at_node));
   int32_t count = -1;
   ASSERT_EQ(mipprobe_node_run(env, lp, node_lp, st, nullptr, 3, 0, &count), 0);
   EXPECT_EQ(count, 1);
@@ -1319,9 +1318,6 @@ TEST_F(NodeProbeTicks, ContinuousConsequencesStayOutOfTheNodeLp) {
   EXPECT_EQ(ns->counter[1], 1);  // x1 is fixed at the node, y is no candidate
   EXPECT_EQ(ns->counter[2], 1);
   EXPECT_EQ(ns->counter[4], 0);
-  ZLVfreeprob(handle, &node_lp);
-  ZLVfreeprob(handle, &lp);
-  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 0), 0);
 }
 using DisjunctionTest = StructEnv;
 

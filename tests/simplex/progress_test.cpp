@@ -81,18 +81,23 @@ TEST(Progress, SnapshotAndRefreshInDualPhaseTwo) {
   EXPECT_EQ(marker, 150);
 }
 
-TEST(Progress, StallStartsThePerturbation) {
-  // min x0 + x1, x0 + x1 >= 1 from the slack basis: dual feasible, phase 2.
-  Lp t(1, 2, {1, 1}, "G", {1}, {1.0, 1.0});
+// min x0 + x1, x0 + x1 >= 1 from the slack basis: dual feasible, phase 2,
+// with the dual's progress state taken.
+void start_dual_phase2(Lp &t) {
   ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
   dualopt_setup_limits(t.env, t.lp, 1);
   ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
   solution_head(t.lp->solution)[0] = 2;
   ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+  progress_init(&t.lp->dual->progress, t.env, t.lp);
+  progress_snapshot(&t.lp->dual->progress, t.lp);
+}
+
+TEST(Progress, StallStartsThePerturbation) {
+  Lp t(1, 2, {1, 1}, "G", {1}, {1.0, 1.0});
+  ASSERT_NO_FATAL_FAILURE(start_dual_phase2(t));
   DualSimplexWork *w = t.lp->dual;
   ProgressState &p = w->progress;
-  progress_init(&p, t.env, t.lp);
-  progress_snapshot(&p, t.lp);
   SolutionRecord *s = t.lp->solution;
   // Within the stall limit nothing happens.
   s->lscalar[0] = p.stall_limit;
@@ -112,15 +117,9 @@ TEST(Progress, DualStallRaisesTheLimitOnTheObjectiveWithItsConstant) {
   // it: the objective 0 + 100 lies within 1% of the limit, which is raised
   // by 1 before the perturbation starts.
   Lp t(1, 2, {1, 1}, "G", {1}, {1.0, 1.0});
-  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
-  dualopt_setup_limits(t.env, t.lp, 1);
-  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
-  solution_head(t.lp->solution)[0] = 2;
-  ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(start_dual_phase2(t));
   DualSimplexWork *w = t.lp->dual;
   ProgressState &p = w->progress;
-  progress_init(&p, t.env, t.lp);
-  progress_snapshot(&p, t.lp);
   t.lp->lpdata->objoffset = 100.0;
   t.lp->simplex->obj_limit = 100.5;
   t.lp->solution->lscalar[0] = p.stall_limit + 2;
