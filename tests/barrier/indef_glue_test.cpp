@@ -283,3 +283,24 @@ TEST(IndefGlue, ColumnAssemblySkipsRowsNotPresent) {
     if (e.first == 0) a60 = e.second;
   EXPECT_EQ(col[1], a60);
 }
+
+// An empty record: the test solve of the factorisation has nothing to miss,
+// so it is accepted at once without a tolerance raise.
+TEST(IndefGlue, EmptyRecordIsAcceptedAtOnce) {
+  const Kkt k = make_kkt(0, 0, 1, 1);
+  Problem pr(k, false);
+  TestFactor f;
+  TestWork w;
+  fill_work(k, {}, w);
+  ASSERT_EQ(nbd_augsetup(pr.env, pr.lp, &w, &f, 0), 0);
+  ASSERT_NE(f.solver, nullptr);
+  const double tol = f.solver->pivot_tol, tol2 = f.solver->pivot_tol2;
+  ASSERT_EQ(nbd_augfactor(pr.env, &w, &f), 0);
+  EXPECT_EQ(f.solver->pending_raises, 0);
+  EXPECT_EQ(f.solver->pivot_tol, tol);
+  EXPECT_EQ(f.solver->pivot_tol2, tol2);
+  double none = 0.0;
+  EXPECT_EQ(nbd_augsolve(pr.env, &f, &none), 0);
+  nbd_augfree(pr.env, &f);
+  EXPECT_EQ(f.solver, nullptr);
+}

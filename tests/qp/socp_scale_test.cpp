@@ -311,6 +311,43 @@ class SocpNormal : public SocpScale {
     edinit_coneplan_free(env, &plan);
   }
   int groups = 0, conegroups = 0;
+  bool refine = false;
+  // The scaling moves on after the factorisation, so the factor is only a
+  // preconditioner of M = A W^2 A'; with a pivot ratio above the level's
+  // threshold the normal solve refines by conjugate gradients until the
+  // primal equations g - A W x, x = W A' y - h, meet the level's tolerance.
+  void refined_solve(std::mt19937 &rng) {
+    BarrierProblem *bp = model->problem;
+    SocpWork *sw = model->work->socp;
+    DetClock *clk = barinit_clock(env);
+    const int32_t m = bp->rows;
+    const int N = bp->ncols + m;
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::vector<double> xt(static_cast<size_t>(N)), zt(static_cast<size_t>(N));
+    for (int q = 0; q < N; ++q) {
+      const bool tail = q < bp->ncols && bp->colmap[q] < 0 && ~bp->colmap[q] != q;
+      xt[size_t(q)] = tail ? u(rng) / 10 : sw->lam[q] * (1.0 + 2 * u(rng));
+      zt[size_t(q)] = tail ? u(rng) / 10 : sw->lam[q] * (1.0 + 2 * u(rng));
+    }
+    ASSERT_EQ(socpopt_update_scaling(env, model, xt.data(), zt.data()), 0);
+    socpopt_cone_vectors(env, model);
+    model->factor->pivratio = 1e20;
+    std::vector<double> h(static_cast<size_t>(N)), g(static_cast<size_t>(m)), x(static_cast<size_t>(N)),
+        y(static_cast<size_t>(m)), wx(static_cast<size_t>(N)), ax(static_cast<size_t>(m)),
+        r(static_cast<size_t>(m));
+    for (int q = 0; q < N; ++q) h[size_t(q)] = q >= bp->ncols && bp->sense[q - bp->ncols] == 'E' ? 0.0 : u(rng);
+    for (double &e : g) e = u(rng);
+    ZLVsetintparam(env, 3029, 4);  // threshold 1e8, tolerance 1e-12, five steps
+    ASSERT_EQ(socpopt_normal_solve(env, model, x.data(), y.data(), h.data(), g.data()), 0);
+    socpopt_apply_scaling(bp, sw, h.data(), wx.data(), clk);
+    barmatve_ax(env, model, r.data(), wx.data());
+    double rn = 0.0, en = 0.0;
+    for (int32_t i = 0; i < m; ++i) rn += std::fabs(r[size_t(i)] + g[size_t(i)]);
+    socpopt_apply_scaling(bp, sw, x.data(), wx.data(), clk);
+    barmatve_ax(env, model, ax.data(), wx.data());
+    for (int32_t i = 0; i < m; ++i) en += std::fabs(g[size_t(i)] - ax[size_t(i)]);
+    EXPECT_LE(en, 1e-12 * rn) << "rows " << m;
+  }
   void check(int k, int small, int dense = 0) {
     build(k, small, dense);
     make_model();
@@ -355,6 +392,7 @@ class SocpNormal : public SocpScale {
     double rn = 0.0;
     for (double e : r) rn = std::max(rn, std::fabs(e));
     for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(back[size_t(i)], r[size_t(i)], 1e-8 * (1 + rn)) << i;
+    if (refine) refined_solve(rng);
     for (int32_t i = 0; i < m; ++i) inv[size_t(model->factor->perm[i])] = i;
     barorder_permute(env, bp, inv.data(), work.data());
   }
@@ -501,6 +539,10 @@ class SocpNormal : public SocpScale {
 TEST_F(SocpNormal, SmallConesAssembledInTheFactor) {
   check(5, 4);
   EXPECT_EQ(conegroups, 1);  // the five-member cone spans more than 0.4 of the rows
+}
+TEST_F(SocpNormal, RefinedSolveMeetsTheLevelsTolerance) {
+  refine = true;
+  check(5, 4);
 }
 TEST_F(SocpNormal, ABigConeThroughTheSolvesCorrection) { check(kSocpBigConePattern + 20, 3); }
 // Dense columns go through the group panel's products (two of them, then

@@ -329,7 +329,10 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
     en = enb;
   }
   // Refinement by preconditioned conjugate gradients when the factor is
-  // ill-conditioned for the level.
+  // ill-conditioned for the level, and always beside carried dense columns
+  // and big cones: there the solve goes through the extended system or the
+  // low-rank correction, whose accuracy the factor's pivot ratio does not
+  // show.
   const Level L = level_settings(socpopt_solve_level(env));
   if (model->factor->pivratio >= L.threshold || sw->nbig > 0 || E > 0) {
     std::memcpy(yb, y, size_t(m) * sizeof(double));
