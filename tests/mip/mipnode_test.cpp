@@ -137,6 +137,20 @@ TEST_F(NodeTest, DeleteCallbackOnlyForNumberedNodes) {
 // again: A (LP 1, base 1) goes first under the weight 0.5 (1.5 against
 // 1.85), B (LP 1.8, base 0.1) under the weight (10 - 2) / 2 = 4 (2.2
 // against 5).
+// A registration getter refused by the environment check leaves both
+// given outputs null, in every family.
+TEST_F(NodeTest, RefusedCallbackGettersClearTheirOutputs) {
+  using Getter = int (*)(ZLVENV *, void **, void **);
+  for (Getter g : {Getter(mipuctrl_getbranchcb), Getter(mipuctrl_getnodecb), Getter(mipuctrl_getnodecb64),
+                   Getter(mipuctrl_getdeletenodecb), Getter(mipuctrl_getdeletenodecb64)}) {
+    int a = 0, b = 0;
+    void *func = &a, *handle = &b;
+    EXPECT_EQ(g(nullptr, &func, &handle), 1002);
+    EXPECT_EQ(func, nullptr);
+    EXPECT_EQ(handle, nullptr);
+  }
+}
+
 TEST_F(NodeTest, NewIncumbentRekeysTheEstimateRules) {
   make_store(2);
   st->nodestore->bb_interval = 0;  // no best-bound turns

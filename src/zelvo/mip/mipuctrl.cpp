@@ -22,10 +22,17 @@ int set_slot(ZLVENV *env, ParamCallbackSlot LegacyMipCallbackTable::*slot, void 
   return 0;
 }
 
+// A failed environment check leaves both given outputs null.
+int refuse_outputs(int status, void **func, void **handle) {
+  if (func != nullptr) *func = nullptr;
+  if (handle != nullptr) *handle = nullptr;
+  return status;
+}
+
 int get_slot(ZLVENV *env, ParamCallbackSlot LegacyMipCallbackTable::*slot, void **func,
              void **handle) {
   int s = api_check_env_lp(env, nullptr);
-  if (s != 0) return s;
+  if (s != 0) return refuse_outputs(s, func, handle);
   LegacyMipCallbackTable *t = mipuctrl_table(env);
   if (t == nullptr) return 1002;
   if (func != nullptr) *func = (t->*slot).func;
@@ -54,7 +61,7 @@ void set_wide(ParamCallbackClosure &c, void *func, void *handle) {
 int get_words(ZLVENV *env, const ParamCallbackClosure LegacyMipCallbackTable::*rec, bool user,
               void **func, void **handle) {
   int s = api_check_env_lp(env, nullptr);
-  if (s != 0) return s;
+  if (s != 0) return refuse_outputs(s, func, handle);
   LegacyMipCallbackTable *t = mipuctrl_table(env);
   if (t == nullptr) return 1002;
   const ParamCallbackClosure &c = t->*rec;
@@ -189,7 +196,7 @@ int mipuctrl_setnodecb(ZLVENV *env, void *func, void *handle) {
   return 0;
 }
 
-int mipuctrl_setnodecb_wide(ZLVENV *env, void *func, void *handle) {
+int mipuctrl_setnodecb64(ZLVENV *env, void *func, void *handle) {
   int s = api_check_env_lp(env, nullptr);
   if (s != 0) return s;
   LegacyMipCallbackTable *t = mipuctrl_table(env);
@@ -201,7 +208,7 @@ int mipuctrl_setnodecb_wide(ZLVENV *env, void *func, void *handle) {
 int mipuctrl_getnodecb(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::node_callback, true, func, handle);
 }
-int mipuctrl_getnodecb_wide(ZLVENV *env, void **func, void **handle) {
+int mipuctrl_getnodecb64(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::node_callback, false, func, handle);
 }
 
@@ -214,7 +221,7 @@ int mipuctrl_setdeletenodecb(ZLVENV *env, void *func, void *handle) {
   return 0;
 }
 
-int mipuctrl_setdeletenodecb_wide(ZLVENV *env, void *func, void *handle) {
+int mipuctrl_setdeletenodecb64(ZLVENV *env, void *func, void *handle) {
   int s = api_check_env_lp(env, nullptr);
   if (s != 0) return s;
   LegacyMipCallbackTable *t = mipuctrl_table(env);
@@ -228,6 +235,6 @@ int mipuctrl_setdeletenodecb_wide(ZLVENV *env, void *func, void *handle) {
 int mipuctrl_getdeletenodecb(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::deletenode_callback, true, func, handle);
 }
-int mipuctrl_getdeletenodecb_wide(ZLVENV *env, void **func, void **handle) {
+int mipuctrl_getdeletenodecb64(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::deletenode_callback, false, func, handle);
 }
