@@ -2,10 +2,13 @@
 // row of one subtree never reaches a node of another), re-added rows take
 // the statuses the node was stored with, and the row-data remap.
 #include <cmath>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "mip/miplib3_check.h"
 #include "mip/miptest.h"
+#include "support/newfault.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
@@ -129,6 +132,47 @@ TEST_F(NodeLoadTest, PendingImplicationsBecomeRowsOnce) {
   EXPECT_EQ(miplimp_addrows_local(env, lp, s, node_lp, w, p, 1, first), 1200);
   EXPECT_EQ(node_lp->lpdata->rows, model_rows + 1);
   miplimp_pending_clear(p);
+}
+
+// A library allocation failing while an implied-bound row is built answers
+// 1001, not an exception; the rows in the LP stay those the list names.
+TEST_F(NodeLoadTest, ImplicationRowsOutOfMemoryAnswer1001) {
+  build();
+  PendingImplicationList *p = nullptr;
+  ASSERT_EQ(miplimp_pending_new(env, &p), 0);
+  ASSERT_EQ(miplimp_pending_add(env, p, 0, 6), 0);
+  ASSERT_EQ(miplimp_pending_add(env, p, 1, 8), 0);
+  const int32_t both[] = {0, 1};
+  int thrown = 0;
+  for (long k = 0;; ++k) {
+    SCOPED_TRACE("library allocation " + std::to_string(k));
+    int st = -1;
+    try {
+      st = newfault::armed_call(k, [&] { return miplimp_addrows_local(env, lp, s, node_lp, w, p, 2, both); });
+    } catch (const std::bad_alloc &) {
+      newfault::disarm();
+      ADD_FAILURE() << "bad_alloc escaped";
+    }
+    const bool fired = newfault::fired();
+    if (fired) {
+      ++thrown;
+      EXPECT_EQ(st, 1001);
+    } else {
+      EXPECT_EQ(st, 0);
+    }
+    ASSERT_EQ(node_lp->lpdata->rows, model_rows + miplimp_count(held()));
+    if (!fired) {
+      EXPECT_EQ(miplimp_count(held()), 2);
+      break;
+    }
+    // Back to the model's rows for the next try.
+    if (node_lp->lpdata->rows > model_rows) {
+      ASSERT_EQ(uchange_delrows(env, node_lp, model_rows, node_lp->lpdata->rows - 1), 0);
+    }
+    held()->count = 0;
+  }
+  EXPECT_GT(thrown, 0);
+  miplimp_pending_free(env, &p);
 }
 
 // The cut loop's round of implied bounds: a bound the round finds again

@@ -553,3 +553,31 @@ TEST_F(CutLoopTest, ReducedCostsOfAMaximisationAtBothBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quadratically-constrained flag of the round only keeps the Gomory
+// scratch array from being made: Gomory cuts of a linear node LP (the
+// outer approximation of a quadratically constrained search) still come.
+TEST_F(FilterTest, GomoryRunsOnAQuadraticSearchWithoutTheHandover) {
+  MipSearchState *st = md->search;
+  st->cuts.fraccuts = 0;
+  ASSERT_DOUBLE_EQ(md->worker->x[1], 0.5);
+  int32_t found[2] = {-1, -1};
+  for (int qcp : {0, 1}) {
+    SCOPED_TRACE(qcp);
+    mipcpool_clearcutlist(env, mipcpool_cutlist(st->cutpool1, 0));
+    int32_t budget = 50;
+    int64_t nz = 1000;
+    EXPECT_EQ(mipbb_separate(env, lp, lp, st, node, md, nullptr, nullptr, 0, 0, 1, qcp, 2100000000, &budget, &nz, 3,
+                             0, 2, 1u << 4, nullptr),
+              0)
+        << errors;
+    found[qcp] = count();
+    EXPECT_EQ(budget, 50 - found[qcp]);
+  }
+  EXPECT_GT(found[0], 0);
+  EXPECT_EQ(found[1], found[0]) << found[0];
+}
+
+}  // namespace

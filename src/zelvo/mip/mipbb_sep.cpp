@@ -130,11 +130,13 @@ int copy_violated(ZLVENV *env, CutList *list, CutList *target, const double *x, 
 
 // Gomory fractional cuts of the node LP into the slot within the budgets.
 // A separation context made for the call is freed before returning; a
-// caller's context (sepctx) is used as it stands.
+// caller's context (sepctx) is used as it stands. A quadratically
+// constrained search still separates: its node LP may be linear (an outer
+// approximation), and the separator itself skips a quadratic one.
 int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
-                int32_t slot, int at_root, int qcp, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget,
+                int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget,
                 int32_t *handover = nullptr, int32_t *handover_count = nullptr) {
-  if (state->cuts.fraccuts < 0 || qcp || node == nullptr || *cut_budget <= 0 || *nz_budget <= 0) return 0;
+  if (state->cuts.fraccuts < 0 || node == nullptr || *cut_budget <= 0 || *nz_budget <= 0) return 0;
   int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (at_root) {
     const int32_t cand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
@@ -405,7 +407,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
       }
     }
     if (st == 0)
-      st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, qcp, each_limit, cut_budget, nz_budget,
+      st = gomory_step(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget,
                        hand ? handover.data() : nullptr, hand ? &handover_count : nullptr);
   }
   if (st == 0 && (mask & (1u << 14)) != 0) {

@@ -330,11 +330,10 @@ int implication_row(const MipSearchState *st, const ZLVLP *problem, int32_t n, i
   return 0;
 }
 
-// Adds pending entries pick(0..k-1) as rows of node_lp; each added one is
-// reported to rec(entry, row).
+// The adding of add_rows; throws std::bad_alloc.
 template <class Pick, class Rec>
-int add_rows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp, const PendingImplicationList *pl,
-             int32_t k, Pick pick, Rec rec) {
+int add_rows_unguarded(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
+                       const PendingImplicationList *pl, int32_t k, Pick pick, Rec rec) {
   const int32_t n = node_lp->lpdata->cols;
   const ZLVLP *rows_of = problem != nullptr ? problem : node_lp;
   DetClock *clock = detmt_env_clock(env);
@@ -359,6 +358,19 @@ int add_rows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
   }
   detmt_charge(env, work);
   return st;
+}
+
+// Adds pending entries pick(0..k-1) as rows of node_lp; each added one is
+// reported to rec(entry, row). The row's scratch arrays failing to grow
+// answers 1001 (the rows added before stay recorded).
+template <class Pick, class Rec>
+int add_rows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp, const PendingImplicationList *pl,
+             int32_t k, Pick pick, Rec rec) {
+  try {
+    return add_rows_unguarded(env, problem, state, node_lp, pl, k, pick, rec);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
 
 }  // namespace

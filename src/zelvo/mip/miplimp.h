@@ -52,7 +52,8 @@ void miplimp_free_posmap(ZLVENV *env, void **map);
 // the worker's local list, the other adds every pending entry and records
 // nothing. An entry whose implication was deleted since gives no row;
 // indices outside the pending list, or positions outside the table, answer
-// error 1200. A failing row addition stops with the rows added so far recorded.
+// error 1200. A failing row addition stops with the rows added so far
+// recorded; running out of memory for a row answers 1001.
 int miplimp_addrows_local(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
                           MipWorkerContext *ctx, const PendingImplicationList *pending, int32_t k,
                           const int32_t *index);
