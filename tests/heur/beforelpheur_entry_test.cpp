@@ -383,6 +383,47 @@ TEST_F(BeforeLp, LockFixingFollowsObjectiveAndLocks) {
   }
 }
 
+// A column fixed at its finite bound while its other bound is infinite
+// still brings its value into the rows: x0 in (-inf, 2] goes to 2, which
+// leaves no room for x1 in x0 + x1 <= 2, so x1 must go to 0 although its
+// other rows count more down-moves than up-moves.
+TEST_F(BeforeLp, LockFixingCountsAValueFixedFromAnInfiniteRange) {
+  bruteforce::Mip m;
+  m.obj = {-1, 0, 0};
+  m.lb = {-1e20, 0, 0};
+  m.ub = {2, 1, 10};
+  m.ctype = "III";
+  m.rows.push_back({'L', 2, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'G', -5, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'L', 5, 0, {1, 2}, {-1, 1}});
+  m.rows.push_back({'L', 6, 0, {1, 2}, {-1, 1}});
+  load(m);
+  ASSERT_EQ(beforelpheur_stage_locksubmip(env, lp, lp, state(), 1, nullptr), 0);
+  ASSERT_EQ(seen.sources, std::vector<int>{44});
+  EXPECT_TRUE(bruteforce::feasible(m, seen.points[0]));
+  EXPECT_EQ(seen.points[0], (std::vector<double>{2, 0, 0}));
+}
+
+// The sub-MIP after the fixing is a feasibility problem: a single-row
+// column the greedy pass leaves free is not driven by its cost (it stays
+// where the sub-MIP's presolve puts a column without cost, its lower
+// bound).
+TEST_F(BeforeLp, LockSubMipIsAFeasibilityProblem) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, -1};
+  m.lb.assign(3, 0);
+  m.ub = {1, 1, 10};
+  m.ctype = "BBI";
+  m.rows.push_back({'L', 1, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'L', 2, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'L', 20, 0, {0, 1, 2}, {1, 1, 1}});
+  load(m);
+  ASSERT_EQ(beforelpheur_stage_locksubmip(env, lp, lp, state(), 1, nullptr), 0);
+  ASSERT_EQ(seen.sources, std::vector<int>{44});
+  EXPECT_TRUE(bruteforce::feasible(m, seen.points[0]));
+  EXPECT_EQ(seen.points[0], (std::vector<double>{0, 0, 0}));
+}
+
 // Three binaries the greedy pass cannot finish: x0 + x1 + x2 >= 2,
 // x0 + x1 <= 1, x1 + x2 <= 1 (x0 goes to 0, x1 to 1, and x2 then has
 // neither direction). Presolve settles this block by itself.

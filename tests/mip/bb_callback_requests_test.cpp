@@ -183,7 +183,9 @@ TEST_F(CbRequestTest, RejectingEveryCandidateWithoutRowsEnds) {
 
 // A root LP that is integral at once still goes to the candidate callback:
 // its rejection row cuts the root point off and the search ends at the
-// optimum of the problem with that row.
+// optimum of the problem with that row. Without heuristics the root point
+// is the first candidate (the feasibility sub-MIP before the root LP would
+// offer another point first).
 TEST_F(CbRequestTest, IntegralRootIsAskedToo) {
   // max 3 x0 + 2 x1, x0 + x1 <= 2 over binaries: the root LP is (1, 1).
   auto build = [this]() {
@@ -193,6 +195,7 @@ TEST_F(CbRequestTest, IntegralRootIsAskedToo) {
     ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   };
   build();
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   Rejector r;
   r.n = 2;
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 32, reject_cb, &r), 0);

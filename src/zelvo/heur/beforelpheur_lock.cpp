@@ -5,6 +5,7 @@
 // when the greedy pass got stuck) completes the point.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -93,12 +94,24 @@ struct LockPass {
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
       const size_t r = size_t(d->matind[p]);
       const double a = d->matval[p];
+      // The fixed value enters the activity also when the bound it
+      // replaces was infinite (only the infinite count drops then):
+      // leaving a v out would misjudge every later column on the row.
+      const double av = a * v;
+      auto swap_in = [av](double &act, int32_t &ninf, bool infinite, double bound_part) {
+        if (infinite) {
+          --ninf;
+          act += av;
+        } else {
+          act += av - bound_part;
+        }
+      };
       if (a > 0) {
-        if (inf_up(j)) --IA[r]; else A[r] += a * v - a * ub;
-        if (inf_lo(j)) --IB[r]; else B[r] += a * v - a * lb;
+        swap_in(A[r], IA[r], inf_up(j), a * ub);
+        swap_in(B[r], IB[r], inf_lo(j), a * lb);
       } else {
-        if (inf_lo(j)) --IA[r]; else A[r] += a * v - a * lb;
-        if (inf_up(j)) --IB[r]; else B[r] += a * v - a * ub;
+        swap_in(A[r], IA[r], inf_lo(j), a * lb);
+        swap_in(B[r], IB[r], inf_up(j), a * ub);
       }
     }
     work += 5 * uint64_t(d->matcnt[j]);
@@ -200,7 +213,12 @@ int beforelpheur_locksub_solve(ZLVENV *child, ZLVLP *sub, int64_t problem_nz, do
   if (r != 0) return r;
   const int32_t mr = red->lpdata->cols;
   if (mip_hasincumbent(red) == 0) return 0;
-  std::vector<double> xr(size_t(mr > 0 ? mr : 1), 0.0);
+  std::vector<double> xr;
+  try {
+    xr.assign(size_t(mr > 0 ? mr : 1), 0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   if (mr > 0 && solution_getx(child, red, xr.data(), 0, mr - 1) != 0) return 0;
   if (preadv_uncrushx(child, sub, x, xr.data(), m) == 0) *have = 1;
   return 0;
@@ -211,10 +229,7 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
   if (out != nullptr) *out = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 1004;
   (void)orig;
-  if (ouris_is_scaled(lp)) {
-    const int s = load_unscale(env, lp);
-    if (s != 0) return s;
-  }
+  load_prepare_for_change(env, lp);
   const LpData *d = lp->lpdata;
   if (d->ctype == nullptr) return 0;
   // The column types the search branches on ('C' for a column it does not
@@ -225,12 +240,23 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
   LockPass L;
   L.d = d;
   L.eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  L.A.assign(size_t(m > 0 ? m : 1), 0.0);
-  L.B = L.A;
-  L.IA.assign(L.A.size(), 0);
-  L.IB = L.IA;
-  L.sense.assign(d->sense, d->sense + m);
-  L.status.assign(size_t(n > 0 ? n : 1), 0);
+  // Every work array up front: a failed allocation ends the stage with
+  // 1001 before anything else happens.
+  std::vector<double> lb, ub, x, xs;
+  std::vector<int32_t> map;
+  try {
+    L.A.assign(size_t(m > 0 ? m : 1), 0.0);
+    L.B = L.A;
+    L.IA.assign(L.A.size(), 0);
+    L.IB = L.IA;
+    L.sense.assign(d->sense, d->sense + m);
+    L.status.assign(size_t(n > 0 ? n : 1), 0);
+    lb.assign(size_t(n > 0 ? n : 1), 0.0);
+    ub = x = xs = lb;
+    map.assign(size_t(n > 0 ? n : 1), -1);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   for (int32_t r = 0; r < m; ++r) L.A[size_t(r)] = L.B[size_t(r)] = -d->rhs[r];
   // Candidates: binary and integer columns with at least two nonzeros.
   int32_t k = 0;
@@ -258,7 +284,8 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
     complete = L.greedy(types, d->objsen);
   }
   // The sub-MIP's bounds: the fixings when complete, else the problem's.
-  std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n);
+  std::copy(d->lb, d->lb + n, lb.begin());
+  std::copy(d->ub, d->ub + n, ub.begin());
   if (complete) {
     for (int32_t j = 0; j < n && complete; ++j) {
       const uint8_t s = L.status[size_t(j)];
@@ -268,8 +295,8 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
       lb[size_t(j)] = ub[size_t(j)] = v;
     }
     if (!complete) {
-      lb.assign(d->lb, d->lb + n);
-      ub.assign(d->ub, d->ub + n);
+      std::copy(d->lb, d->lb + n, lb.begin());
+      std::copy(d->ub, d->ub + n, ub.begin());
     }
   }
   detmt_charge(env, L.work + uint64_t(n));
@@ -290,22 +317,23 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
   int st = 0;
   int32_t prepared = 0;
   ZLVLP *sub = nullptr;
-  std::vector<double> x = lb;
+  x = lb;
   bool offer = false;
   [&]() {
     if ((st = beforelpheur_prepare_problem(env, lp, state, &prepared)) != 0) return;
     const MipData *md = lp->mipdata;
     const MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
     const double tol = w != nullptr ? w->int_tol : zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-    std::vector<int32_t> map(size_t(n > 0 ? n : 1), -1);
     int infeas = 0;
-    st = mipheur7_build_submip(env, child, lp, nullptr, &sub, d->sos, tol, d->indset, d->ctype, d->obj,
+    // A feasibility sub-MIP: the free columns carry no objective.
+    st = mipheur7_build_submip(env, child, lp, nullptr, &sub, d->sos, tol, d->indset, d->ctype, nullptr,
                                lb.data(), ub.data(), nullptr, nullptr, 0, 0, 1, 0, map.data(), nullptr, nullptr,
                                &infeas);
     if (st != 0 || infeas) return;
     if (sub != nullptr) {
+      // Each sub-MIP column is one of the problem's: xs holds n values.
       const int32_t ms = sub->lpdata->cols;
-      std::vector<double> xs(size_t(ms > 0 ? ms : 1), 0.0);
+      if (ms > n) return;
       int have = 0;
       if ((st = beforelpheur_locksub_solve(child, sub, query_getnumnz(env, lp, nullptr), xs.data(), &have)) != 0 ||
           !have)
