@@ -271,6 +271,45 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverLibraryAllocationThrows) {
   }
 }
 
+// The crossover (code 30) seeded by an incumbent, with the standard
+// library's allocations throwing in turn: the run answers 1001 or 0, the
+// node LP is as before and the worker's heuristic nesting is back at its
+// level.
+TEST_F(HeurFailedAlloc, CrossoverRestoresWhicheverLibraryAllocationThrows) {
+  int64_t thrown = 0;
+  for (long k = 0;; ++k) {
+    ASSERT_NO_FATAL_FAILURE(prepare(covering3()));
+    int found = 0;
+    ASSERT_EQ(dispatch(2, env->allocator, &found), 0);
+    ASSERT_EQ(found, 1) << "the crossover needs an incumbent";
+    const LpState before = lp_state(handle, node);
+    const int32_t depth = md->worker->heur_depth;
+    int st = 0;
+    bool escaped = false;
+    newfault::arm(k);
+    try {
+      st = dispatch(30, env->allocator);
+    } catch (const std::bad_alloc &) {
+      escaped = true;
+    }
+    newfault::disarm();
+    const bool fired = newfault::fired();
+    const std::string at = "library allocation " + std::to_string(k) + ", status " + std::to_string(st);
+    ASSERT_FALSE(escaped) << at;
+    EXPECT_EQ(md->worker->heur_depth, depth) << at;
+    expect_restored(handle, node, before, at);
+    if (!fired) {
+      EXPECT_EQ(st, 0);
+      break;
+    }
+    EXPECT_TRUE(st == 1001 || st == 0) << at;
+    thrown += st == 1001;
+    if (HasFailure()) return;
+    ASSERT_LT(k, 20000) << "the run keeps allocating";
+  }
+  EXPECT_GT(thrown, 0);
+}
+
 // Each case under a tick limit at 1/64, 2/64, ... 63/64 of the ticks its
 // full run takes, on a larger covering model: the dispatcher answers 0 and
 // the node LP is as before, the basis included (the restore runs past the

@@ -4,6 +4,7 @@
 // around the best, by their integer hull and by pairwise agreement.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -177,14 +178,22 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
   const LpData *d = mip->lpdata;
   const int32_t n = d->cols;
   const char *ctype = d->ctype;
-  std::vector<std::vector<double>> store_arrays(20, std::vector<double>(size_t(n > 0 ? n : 1), 0.0));
+  std::vector<std::vector<double>> store_arrays;
   double *vals[20];
   double objs[20];
+  std::vector<double> lb, ub;
+  try {
+    store_arrays.assign(20, std::vector<double>(size_t(n > 0 ? n : 1), 0.0));
+    lb.assign(size_t(n > 0 ? n : 1), 0.0);
+    ub = lb;
+  } catch (const std::bad_alloc &) {
+    --w->heur_depth;
+    return 1001;
+  }
   for (int k = 0; k < 20; ++k) {
     vals[k] = store_arrays[size_t(k)].data();
     objs[k] = 1e75;
   }
-  std::vector<double> lb(size_t(n > 0 ? n : 1)), ub(lb.size());
   int32_t P = 0;
   int st = 0;
   bool touched = false;
@@ -222,7 +231,9 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
     objs[P] = 1e75;
     return false;
   };
-  [&]() {
+  // The phases' scratch lists may throw once the node is packed: the run
+  // then ends with 1001 and the node LP is still restored below.
+  auto phases = [&]() {
     // Seeding from the incumbent and its history, or without an incumbent
     // from the newest solutions stored with the original problem.
     if (mipincum_has_solution(store) && mipincum_has_solution_or_status(store)) {
@@ -319,7 +330,12 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
       if (got) mipheur7_pop_insert(mip, vals, objs, &P, detmt_env_clock(env));
       if (aborted) return;
     }
-  }();
+  };
+  try {
+    phases();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   detmt_charge(env, 20 * uint64_t(n));
   if (touched)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, d->sos, d->indset, node, 0, st);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -201,7 +202,9 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
   bool built = false, sub_has_x = false, lp_has_x = false;
   double lp_obj = 1e75;
   LoadScaleKeep kept;
-  [&]() {
+  // A scratch list that throws ends the run with 1001; the child, the
+  // sub-MIP and the nesting count are still released below.
+  auto passes = [&]() {
     if (st != 0) return;
     zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0);
     if (mode != 3) zlvparams_set_long(child, ZLV_PARAM_INTSOLLIM, 1);
@@ -425,7 +428,12 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
       if (!(last == 104 && mode != 3) || !accepted_here) break;
       if (nodes_used >= nodelim) break;
     }
-  }();
+  };
+  try {
+    passes();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   load_scale_putback(env, nodelp, &kept);
   // Outcome.
   if (last == 101 || last == 102) out = 2;
@@ -444,8 +452,14 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
   }
   if (values != nullptr && sub != nullptr && sub_has_x && map != nullptr) {
     const int32_t ns = sub->lpdata->cols;
-    xs.assign(size_t(ns > 0 ? ns : 1), 0.0);
-    if (solution_getx(child, sub, xs.data(), 0, ns - 1) == 0)
+    bool have = true;
+    try {
+      xs.assign(size_t(ns > 0 ? ns : 1), 0.0);
+    } catch (const std::bad_alloc &) {
+      have = false;
+      if (st == 0) st = 1001;
+    }
+    if (have && solution_getx(child, sub, xs.data(), 0, ns - 1) == 0)
       for (int32_t j = 0; j < n; ++j)
         if (ctype[j] != 'C') values[j] = map[j] >= 0 ? xs[size_t(map[j])] : lb[j];
   }
