@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1020,6 +1022,59 @@ TEST(Baropt, ThreadCountsDifferOnlyByTheCorrectionCount) {
       }
     }
   }
+}
+
+// The correction log at display level 2: a limit of 0 leaves only the
+// corrector, so no iteration reports corrections; a limit of 4 reports at
+// most four per iteration.
+TEST(Baropt, CorrectionLogFollowsTheLimit) {
+  for (int fixed : {0, 4}) {
+    SCOPED_TRACE(fixed);
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+    Collected lines;
+    ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Collected::add), 0);
+    ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
+    ZLVsetintparam(r.env, ZLVPARAM_Barrier_Limits_Corrections, fixed);
+    ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    ZLVdelfuncdest(r.env, results, &lines, Collected::add);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    EXPECT_NE(lines.text.find("Max number of central corrections is " + std::to_string(fixed) + "\n"),
+              std::string::npos);
+    int reported = 0;
+    std::istringstream in(lines.text);
+    for (std::string line; std::getline(in, line);) {
+      long long itn = 0, did = -1, vars = -1;
+      char tail[8] = {0};
+      if (std::sscanf(line.c_str(), "Iteration %lld did %lld central corrections %lld %7s", &itn, &did,
+                      &vars, tail) != 4) {
+        continue;
+      }
+      ++reported;
+      EXPECT_STREQ(tail, "vars");
+      EXPECT_LE(did, fixed);
+      EXPECT_GE(did, 0);
+    }
+    if (fixed == 0) {
+      EXPECT_EQ(reported, 0);
+    } else {
+      EXPECT_GT(reported, 0);
+    }
+  }
+}
+
+// The largest correction limit ends every iteration: a correction that
+// changes nothing ends the passes, the later ones would repeat it.
+TEST(Baropt, LargestCorrectionLimitFinishes) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Corrections, 9223372036800000000LL);
+  ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
 }
 
 // The iteration log of the homogeneous method: the ratio title and column;

@@ -152,6 +152,17 @@ TEST_F(Sparsify, PairsSaveAtLeastTwoNonzeros) {
       {{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1}, {{1, 1, 1, 1}, {3, 0, 0, 0}}, "EL",
         {1, 2}, {}, ""},
        {3, 0, 0, 0}, 2},
+      // A ratio of 30 is no multiplier.
+      {{{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {30, 30, 1}}, "EL", {1, 7}, {}, ""},
+       {30, 30, 1}, 7},
+      // A clique over binaries keeps its form when three entries would stay;
+      // the same row over continuous columns is combined.
+      {{{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1},
+        {{1, 1, 1, 0, 0, 0}, {1, 1, 1, 1, 1, 1}}, "EL", {1, 1}, {}, "BBBBBB"},
+       {1, 1, 1, 1, 1, 1}, 1},
+      {{{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1},
+        {{1, 1, 1, 0, 0, 0}, {1, 1, 1, 1, 1, 1}}, "EL", {1, 1}, {}, ""},
+       {0, 0, 0, 1, 1, 1}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rhs_after);
@@ -162,6 +173,50 @@ TEST_F(Sparsify, PairsSaveAtLeastTwoNonzeros) {
     EXPECT_NEAR(ps->rhs[1], c.rhs_after, 1e-12);
     preutil_free_presolve(inner(), lp);
   }
+}
+
+// A stored zero of the pivot still counts as a shared column: x + y + 0z = 1
+// into 3x + 3y + 5z + u <= 7 saves two and gives 5z + u <= 4.
+TEST_F(Sparsify, PairsCountAZeroPivotEntryAsShared) {
+  PresolveState *ps = state({{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1},
+                             {{1, 1, 1, 0}, {3, 3, 5, 1}}, "EL", {1, 7}, {}, ""});
+  ASSERT_NE(ps, nullptr);
+  for (int64_t k = ps->row_start[0]; k < ps->row_end[0]; ++k) {
+    if (ps->row_colidx[k] == 2) {
+      ps->row_value[k] = 0.0;
+    }
+  }
+  for (int64_t t = ps->col_start[2]; t < ps->col_end[2]; ++t) {
+    if (ps->col_rowidx[t] == 0) {
+      ps->col_value[t] = 0.0;
+    }
+  }
+  ASSERT_EQ(presub_sparsify_pairs(inner(), ps), 0);
+  EXPECT_EQ(row(ps, 1, 4), (std::vector<double>{0, 0, 5, 1}));
+  EXPECT_NEAR(ps->rhs[1], 4, 1e-12);
+}
+
+// A moved column that fits exactly before the end of the storage goes there:
+// no compaction and no growth.
+TEST_F(Sparsify, PairsFillInUsesTheLastFreeSlot) {
+  Model m{{0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF}, {1, 1, 1, 1, 1},
+          {{1, 1, 1, 1, 0}, {3, 3, 3, 0, 1}, {0, 0, 0, 1, 1}}, "ELL", {1, 9, 3}, {}, ""};
+  for (int i = 0; i < 5; ++i) {  // rows that widen the storage on growth
+    m.rows.push_back({0, 0, 0, 0, 0});
+    m.sense += "L";
+    m.rhs.push_back(1);
+  }
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presub_compact_columns(inner(), ps, 1), 0);
+  ASSERT_GE(ps->nnz_capacity, 13);
+  ASSERT_EQ(ps->col_end[4], 10);
+  // The column of t (two entries) moves to slots 10..12 with the new one.
+  ps->nnz_capacity = 13;
+  ASSERT_EQ(presub_sparsify_pairs(inner(), ps), 0);
+  EXPECT_EQ(ps->nnz_capacity, 13);
+  EXPECT_EQ(row(ps, 1, 5), (std::vector<double>{0, 0, 0, -3, 1}));
+  EXPECT_EQ(ps->col_count0[3], 3);
 }
 
 // Fill-in: x + y + z + t = 1 into 3x + 3y + 3z + u <= 9 cancels three

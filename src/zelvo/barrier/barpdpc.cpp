@@ -313,7 +313,10 @@ int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, doubl
   for (int64_t k = 2; k <= maxcorr; ++k) {
     int64_t vars = 0;
     barcentr_correct(env, model, &vars, target, ap, ad);
-    if (vars == 0) continue;
+    // A correction that changed nothing leaves every input of the next one
+    // as it was, so the later passes would repeat it: stop here rather than
+    // spin up to a large user limit.
+    if (vars == 0) break;
     if ((st = barpdpc_corrector_solve(env, model, k, target)) != 0) return st;
     last = k;
     barrat_step_ratios(env, model, &ap, &ad);

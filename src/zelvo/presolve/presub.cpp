@@ -574,7 +574,6 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
       const int32_t j = ps->row_colidx[e];
       if (ps->col_count0[j] <= 0) continue;
       const double a = ps->row_value[e];
-      if (a == 0.0) continue;
       scored += uint64_t(ps->col_end[j] - ps->col_start[j]);
       for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
         const int32_t r = ps->col_rowidx[t];
@@ -686,7 +685,7 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
         const double v = dense[size_t(j)];
         dense[size_t(j)] = 0.0;
         const int64_t len = ps->col_end[j] - ps->col_start[j];
-        if (free_slot + len + 1 >= ps->nnz_capacity) {
+        if (free_slot + len >= ps->nnz_capacity) {
           if ((s = presub_compact_columns(env, ps, 1)) != 0) return s;
           free_slot = 0;
           for (int32_t q = 0; q < n; ++q)
