@@ -395,8 +395,10 @@ TEST_F(Quality, MetricsOfAnIncumbent) {
   s.a = {{1, 1}};
   s.ctype = "BB";
   load(s);
-  // The start-of-solve points would join the pool beside the incumbent.
+  // The start-of-solve points and the feasibility sub-MIP before the root
+  // LP would join the pool beside the incumbent.
   ASSERT_EQ(ZLVsetintparam(env, 2148, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, -1), 0);
   double values[26];
   int flags[10];
   ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);
