@@ -634,6 +634,20 @@ TEST_F(CliqueGrowTest, EquivalentLiteralsMatchThePlainSearch) {
   EXPECT_GT(found, 0);  // the tables hold equivalences to find
 }
 
+// Column 0 cannot be zero ({-1, 2} and {-1, -2} force column 1 both
+// ways); what the zero side found before the contradiction still pairs
+// with the side at one: column 2 is zero either way and is fixed.
+TEST_F(CliqueGrowTest, ProbeFixingsPairAfterAContradictionAtZero) {
+  CliqueTable *t = make(env, 3, {{1, 3}, {-1, 3}, {-1, 2}, {-1, -2}});
+  std::vector<double> lo(3, 0.0), up(3, 1.0);
+  int32_t changed = 0;
+  ASSERT_EQ(mipcliq_probe_fixings(env, t, nullptr, "BBB", lo.data(), up.data(), 1e9, &changed), 0);
+  EXPECT_EQ(lo[0], 1.0);
+  EXPECT_EQ(up[2], 0.0);
+  EXPECT_EQ(changed, 1);
+  mipcliq_free(env, &t, nullptr);
+}
+
 TEST_F(CliqueGrowTest, ProbeFixingsFixAndAggregate) {
   // {1, 3} and {-1, 3}: column 2 is zero whatever column 0 is.
   CliqueTable *t = make(env, 3, {{1, 3}, {-1, 3}});

@@ -318,8 +318,8 @@ namespace {
 // One side of a probe: literal l (of column c) true makes every other
 // literal of its cliques false. Returns false when l cannot be true (the
 // column is then fixed).
-bool probe_literal(const CliqueTable *t, double *lower, double *upper, int32_t l, std::vector<int32_t> &implied,
-                   std::vector<int32_t> &visited, double *work) {
+bool mipcliq_probe_literal(const CliqueTable *t, double *lower, double *upper, int32_t l,
+                           std::vector<int32_t> &implied, std::vector<int32_t> &visited, double *work) {
   const int32_t c = mipcliq_literal_column(l);
   const int32_t cnt = l > 0 ? t->occ_count1[c] : t->occ_count0[c];
   const int32_t *occ = l > 0 ? t->occ1[c] : t->occ0[c];
@@ -359,9 +359,12 @@ static int mipcliq_probe_fixings_unguarded(ZLVENV *env, CliqueTable *table, AggF
   double work = 0.0;
   for (int32_t c = 0; c < n && work <= budget; ++c) {
     if (!(upper[c] > lower[c]) || t->occ_count1[c] <= 0 || t->occ_count0[c] <= 0) continue;
-    bool ok = probe_literal(t, lower, upper, c + 1, at_one, v1, &work);
-    if (ok) ok = probe_literal(t, lower, upper, -(c + 1), at_zero, v0, &work);
-    if (ok) {
+    // A contradiction at one leaves the zero side unprobed, so nothing below
+    // pairs up; one at zero (c is 1 then) still pairs the values found so
+    // far, which hold for the column c must take.
+    if (mipcliq_probe_literal(t, lower, upper, c + 1, at_one, v1, &work))
+      mipcliq_probe_literal(t, lower, upper, -(c + 1), at_zero, v0, &work);
+    {
       for (int32_t d : v1) {
         const int32_t a = at_one[size_t(d)], b = at_zero[size_t(d)];
         if (d == c || b == -1 || !(upper[d] > lower[d])) continue;
