@@ -39,6 +39,17 @@ int32_t mipprereform_sos_scan(const PresolveState *ps, const int32_t *members, c
                               double *out_weights, double *out_lb, double *out_ub,
                               double *pair_min, double *pair_max, double d = -1.0, int32_t *ind_map = nullptr,
                               int32_t *ind_list = nullptr, int32_t *next_ordinal = nullptr);
+// Where the reformulation appends: the next new column and row, the next
+// free row-wise entry slot and the work counted so far.
+struct SosBuildCounters {
+  int32_t next_col;
+  int32_t next_row;
+  int64_t free_at;
+  uint64_t work;
+};
+int mipprereform_sos_build(ZLVENV *env, PresolveState *ps, SosBuildCounters *run, int32_t *mem, const double *lbs,
+                           double pmax, double pmin, const double *ubs, char type, int32_t n, int32_t K,
+                           int32_t *cols, double *vals, const int32_t *ind_map, int32_t *mark, int32_t m0);
 
 // One row of bit i, value v and side a (+1 upper bounds, -1 lower bounds)
 // for the n kept members: sum(a x_j) - M z_i <= 0 (v = 1) or

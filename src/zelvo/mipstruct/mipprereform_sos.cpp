@@ -273,6 +273,70 @@ int mipprereform_sos_crush(ZLVENV *env, const AuxReductionRecord *r, double *x, 
   return 0;
 }
 
+// One remembered set after its output scan: its members' flags cleared and
+// queued, its record pushed, the pair bounds of a type 2 set without
+// indicators tightened from the rows, and four rows per code bit appended
+// at the running counters.
+int mipprereform_sos_build(ZLVENV *env, PresolveState *ps, SosBuildCounters *run, int32_t *mem, const double *lbs,
+                           double pmax, double pmin, const double *ubs, char type, int32_t n, int32_t K,
+                           int32_t *cols, double *vals, const int32_t *ind_map, int32_t *mark, int32_t m0) {
+  DetClock *clock = clock_of(env);
+  bool with_ind = false;
+  for (int32_t q = 0; q < n; ++q) {
+    presolve_mark_changed(ps, mem[q], 1, 0, clock);
+    ps->col_lock[mem[q]] &= ~kSosFlags;
+    with_ind = with_ind || ind_map[mem[q]] >= 0;
+  }
+  const int32_t first_code = run->next_col;
+  run->next_col += K;
+  // The record: [-9, members, code binaries, and with indicators the n
+  // indicator columns (-1 none)], values [type, n, indicator slots, K].
+  const int32_t len = 1 + n + K + (with_ind ? n : 0);
+  AuxReductionRecord *r = nullptr;
+  const int status = preutil_link_aux_reduction(env, ps, std::max(len, 4), &r);
+  if (status != 0) return status;
+  r->column = first_code;
+  r->count = len;
+  r->value = 0.0;
+  r->indices[0] = -9;
+  for (int32_t q = 0; q < n; ++q) r->indices[1 + q] = mem[q];
+  for (int32_t q = 0; q < K; ++q) r->indices[1 + n + q] = first_code + q;
+  if (with_ind)
+    for (int32_t q = 0; q < n; ++q) r->indices[1 + n + K + q] = ind_map[mem[q]];
+  for (int32_t q = 0; q < std::max(len, 4); ++q) r->values[q] = 0.0;
+  r->values[0] = type == '2' ? 2.0 : 1.0;
+  r->values[1] = double(n);
+  r->values[2] = with_ind ? double(n) : 0.0;
+  r->values[3] = double(K);
+  if (type == '2' && !with_ind) tighten_pairs(ps, m0, mem, lbs, ubs, n, mark, &pmin, &pmax, &run->work);
+  // From here on a member with an indicator is its indicator column.
+  for (int32_t q = 0; q < n; ++q)
+    if (ind_map[mem[q]] >= 0) mem[q] = ind_map[mem[q]];
+  for (int32_t i = 0; i < K; ++i) {
+    const int32_t z = first_code + i;
+    for (int32_t side = 0; side < 4; ++side) {
+      const int32_t a = side < 2 ? 1 : -1, v = side % 2 == 0 ? 1 : 0;
+      int32_t k = 0;
+      double rhs = 0;
+      mipprereform_sos_bit_row(n, mem, type, a > 0 ? ubs : lbs, a, a > 0 ? pmax : -pmin, K, z, i, v, cols,
+                               vals, &k, &rhs);
+      const int32_t row = run->next_row++;
+      ps->row_start[row] = run->free_at;
+      for (int32_t q = 0; q < k; ++q) {
+        ps->row_colidx[run->free_at] = cols[q];
+        ps->row_value[run->free_at++] = vals[q];
+        ++ps->col_count0[cols[q]];
+      }
+      ps->row_end[row] = run->free_at;
+      ps->row_count[row] = k;
+      ps->rhs[row] = rhs;
+      ps->sense[row] = 'L';
+      run->work += uint64_t(n) + uint64_t(k);
+    }
+  }
+  return 0;
+}
+
 int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2, double c1,
                      double d1, double c2, double d2) {
   SosRecord *sos = static_cast<SosRecord *>(ps->sos_copy);
@@ -358,7 +422,7 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
   }
   if (status == 0)
     for (int32_t j = 0; j < ps->ncols; ++j) mark[j] = 0;
-  int32_t next_col = n0 + nind, next_row = m0;
+  SosBuildCounters run{n0 + nind, m0, free_at, 0};
   for (int32_t t = 0; t < planned && status == 0; ++t) {
     const int32_t s = plan[t].set, K = plan[t].K;
     char type = sos->types[s];
@@ -372,59 +436,9 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
       status = 9000;
       break;
     }
-    bool with_ind = false;
-    for (int32_t q = 0; q < n; ++q) {
-      presolve_mark_changed(ps, mem[q], 1, 0, clock);
-      ps->col_lock[mem[q]] &= ~kSosFlags;
-      with_ind = with_ind || ind_map[mem[q]] >= 0;
-    }
-    const int32_t first_code = next_col;
-    next_col += K;
-    // The record: [-9, members, code binaries, and with indicators the n
-    // indicator columns (-1 none)], values [type, n, indicator slots, K].
-    const int32_t len = 1 + n + K + (with_ind ? n : 0);
-    AuxReductionRecord *r = nullptr;
-    status = preutil_link_aux_reduction(env, ps, std::max(len, 4), &r);
+    status = mipprereform_sos_build(env, ps, &run, mem, lbs, pmax, pmin, ubs, type, n, K, cols, vals, ind_map,
+                                    mark, m0);
     if (status != 0) break;
-    r->column = first_code;
-    r->count = len;
-    r->value = 0.0;
-    r->indices[0] = -9;
-    for (int32_t q = 0; q < n; ++q) r->indices[1 + q] = mem[q];
-    for (int32_t q = 0; q < K; ++q) r->indices[1 + n + q] = first_code + q;
-    if (with_ind)
-      for (int32_t q = 0; q < n; ++q) r->indices[1 + n + K + q] = ind_map[mem[q]];
-    for (int32_t q = 0; q < std::max(len, 4); ++q) r->values[q] = 0.0;
-    r->values[0] = type == '2' ? 2.0 : 1.0;
-    r->values[1] = double(n);
-    r->values[2] = with_ind ? double(n) : 0.0;
-    r->values[3] = double(K);
-    if (type == '2' && !with_ind) tighten_pairs(ps, m0, mem, lbs, ubs, n, mark, &pmin, &pmax, &work);
-    // From here on a member with an indicator is its indicator column.
-    for (int32_t q = 0; q < n; ++q)
-      if (ind_map[mem[q]] >= 0) mem[q] = ind_map[mem[q]];
-    for (int32_t i = 0; i < K; ++i) {
-      const int32_t z = first_code + i;
-      for (int32_t side = 0; side < 4; ++side) {
-        const int32_t a = side < 2 ? 1 : -1, v = side % 2 == 0 ? 1 : 0;
-        int32_t k = 0;
-        double rhs = 0;
-        mipprereform_sos_bit_row(n, mem, type, a > 0 ? ubs : lbs, a, a > 0 ? pmax : -pmin, K, z, i, v, cols,
-                                 vals, &k, &rhs);
-        const int32_t row = next_row++;
-        ps->row_start[row] = free_at;
-        for (int32_t q = 0; q < k; ++q) {
-          ps->row_colidx[free_at] = cols[q];
-          ps->row_value[free_at++] = vals[q];
-          ++ps->col_count0[cols[q]];
-        }
-        ps->row_end[row] = free_at;
-        ps->row_count[row] = k;
-        ps->rhs[row] = rhs;
-        ps->sense[row] = 'L';
-        work += uint64_t(n) + uint64_t(k);
-      }
-    }
     sos->types[s] = 'k';
   }
   zlvsys_free(al, &plan);
@@ -452,6 +466,6 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
     for (int32_t j = n0; j < ps->ncols; ++j) presolve_mark_changed(ps, j, 1, 0, clock);
     for (int32_t i = m0; i < ps->nrows; ++i) presolve_mark_changed(ps, i, 0, 0, clock);
   }
-  detclock_charge(clock, 2 * work);
+  detclock_charge(clock, 2 * (work + run.work));
   return status;
 }
