@@ -623,6 +623,47 @@ TEST(TuneStaged, LongTestsFromShortRuns) {
   ZLVparamsetfree(env, &empty);
 }
 
+// The sifting test of the linear design follows the problem shapes the
+// list records: more than 10 columns per row and more than 100000 columns
+// on average. The recorded shape is set by hand on a small LP.
+TEST(TuneLp, SiftingByTheRecordedShape) {
+  struct Case {
+    int32_t cols, rows;
+    bool sifting;
+  } cases[] = {{200000, 10, true}, {100000, 0, false}, {200000, 20000, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Env e;
+    e.read("netlib/afiro.mps.gz");
+    TuneProblemList plist;
+    ASSERT_EQ(tune_problist_add(e.env, &plist, e.lp, TuneProblemEntry{}), 0);
+    plist.entries[0].problem = e.lp;
+    plist.entries[0].cols = c.cols;
+    plist.entries[0].rows = c.rows;
+    TimerRecord timer{};
+    zeit_timer_start(e.env, &timer);
+    TuneRunEnv run;
+    run.timer = &timer;
+    ZLVPARAMSET *result = nullptr;
+    int32_t tunestat = -1;
+    ASSERT_EQ(tune_lp_tests(e.env, &plist, nullptr, nullptr, &run, &result, &tunestat), 0) << e.err.text;
+    EXPECT_EQ(tunestat, 0);
+    const std::string &t = e.out.text;
+    EXPECT_EQ(count_of(t, "Test 'sifting':"), c.sifting ? 1 : 0) << t;
+    // The phase-1 order: dual, primal, barrier, [sifting,] network.
+    const size_t b = t.find("Test 'barrier':"), n = t.find("Test 'network':");
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(n, std::string::npos);
+    EXPECT_LT(t.find("Test 'dual':"), t.find("Test 'primal':"));
+    EXPECT_LT(t.find("Test 'primal':"), b);
+    EXPECT_LT(b, n);
+    if (c.sifting) {
+      EXPECT_LT(t.find("Test 'sifting':"), n);
+    }
+    ZLVparamsetfree(e.env, &result);
+  }
+}
+
 TEST(TuneStaged, ShortScore) {
   TuneTestStats s;
   s.s[4] = 1.0;   // bound movement
