@@ -243,6 +243,45 @@ TEST(Newiis, IterationLimitGivesThePartialRecord) {
   newiis_free_record(e.env, &r.rec);
 }
 
+// The numbering of the infeasibility LP: sides in row order, the second
+// sides of 'E' and 'R' rows after all first sides, kept columns only for
+// columns in a candidate row, and bound rows only for finite bounds, lower
+// bounds before upper bounds.
+TEST(Newiis, InfeasibilityLpNumbering) {
+  Env e;
+  // x2 is in no row; x1 has no lower and x2, x3, x4 no upper bound.
+  Model m{{0, -kInf, 1, 2, -kInf}, {4, 5, kInf, kInf, kInf}, {}, {'L', 'E', 'G', 'R'}, {10, 3, 1, 2},
+          {0, 0, 0, 1},
+          {{{0, 1}, {1, 1}}, {{1, 1}, {3, 1}}, {{0, 1}, {4, 1}}, {{3, 1}}}};
+  load(e, m);
+  IisState *st = nullptr;
+  ASSERT_EQ(newiis_setup(e.env, e.lp, &st, 0, 0, 0, 0, nullptr), 0);
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->F, 4);
+  EXPECT_EQ(st->S, 2);
+  EXPECT_EQ(st->K, 4);
+  EXPECT_EQ(st->L, 2);
+  EXPECT_EQ(st->U, 2);
+  const int32_t first[] = {0, 1, 2, 3}, second[] = {-1, 4, -1, 5}, gflag[] = {0, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(st->first[i], first[i]);
+    EXPECT_EQ(st->second[i], second[i]);
+    EXPECT_EQ(st->gflag[i], gflag[i]);
+  }
+  const int32_t kept[] = {0, 1, -1, 2, 3}, lbrow[] = {6, -1, -1, 7, -1}, ubrow[] = {8, 9, -1, -1, -1};
+  for (int j = 0; j < 5; ++j) {
+    SCOPED_TRACE("column " + std::to_string(j));
+    EXPECT_EQ(st->kept[j], kept[j]);
+    EXPECT_EQ(st->lbrow[j], lbrow[j]);
+    EXPECT_EQ(st->ubrow[j], ubrow[j]);
+  }
+  ASSERT_NE(st->iislp, nullptr);
+  EXPECT_EQ(query_numrows(e.env, st->iislp), 10);
+  EXPECT_EQ(query_numcols(e.env, st->iislp), 5);
+  newiis_state_free(e.env, &st);
+}
+
 // The infeasibility LP of a 'G' row and of ranged rows.
 TEST(Newiis, InfeasibilityLpRows) {
   Env e;

@@ -501,6 +501,37 @@ TEST(TuneCompare, Rules) {
   }
 }
 
+// The simplex method the linear design refines, from hand-made phase-1
+// runs of "dual", "primal", "barrier", "sifting" and "network" on one
+// problem; a status of 0 marks a test without a run.
+TEST(TuneLp, Winner) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, double>> runs;  // status and time per test
+    int winner;
+  };
+  const Case cases[] = {
+      {"equal times: dual", {{1, 1.0}, {1, 1.0}, {1, 1.0}, {1, 1.0}, {1, 1.0}}, 2},
+      {"primal faster", {{1, 1.0}, {1, 0.9}, {1, 1.0}, {1, 1.0}, {1, 1.0}}, 1},
+      {"primal finishes where dual does not", {{11, 0.5}, {1, 3.0}, {11, 0}, {11, 0}, {11, 0}}, 1},
+      {"barrier twice as fast", {{1, 1.0}, {1, 1.2}, {1, 0.5}, {1, 1.0}, {1, 1.0}}, 0},
+      {"barrier less than 1.5 times as fast", {{1, 1.0}, {1, 1.2}, {1, 0.7}, {1, 1.0}, {1, 1.0}}, 2},
+      {"network finishes where simplex does not", {{11, 1.0}, {11, 1.0}, {11, 1.0}, {11, 1.0}, {1, 50}}, 0},
+      {"a test without a run is passed over", {{1, 1.0}, {1, 1.2}, {0, 0}, {1, 1.0}, {1, 1.0}}, 2},
+      {"primal without a run", {{1, 1.0}, {0, 0}, {1, 0.1}, {1, 1.0}, {1, 1.0}}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Table t(5, 1);
+    for (int j = 0; j < 5; ++j) {
+      if (c.runs[size_t(j)].first != 0) {
+        t.run(j, 0, c.runs[size_t(j)].first, c.runs[size_t(j)].second);
+      }
+    }
+    EXPECT_EQ(tune_lp_winner(&t.res, 5), c.winner);
+  }
+}
+
 TEST(TuneCompare, RunLimits) {
   struct Case {
     const char *what;
@@ -621,6 +652,146 @@ TEST(TuneStaged, LongTestsFromShortRuns) {
   tune_results_free(&table);
   tune_testlist_free(env, &tests);
   ZLVparamsetfree(env, &empty);
+}
+
+// The sifting test of the linear design follows the problem shapes the
+// list records: more than 10 columns per row and more than 100000 columns
+// on average. The recorded shape is set by hand on a small LP.
+TEST(TuneLp, SiftingByTheRecordedShape) {
+  struct Case {
+    int32_t cols, rows;
+    bool sifting;
+  } cases[] = {{200000, 10, true}, {100000, 0, false}, {200000, 20000, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Env e;
+    e.read("netlib/afiro.mps.gz");
+    TuneProblemList plist;
+    ASSERT_EQ(tune_problist_add(e.env, &plist, e.lp, TuneProblemEntry{}), 0);
+    plist.entries[0].problem = e.lp;
+    plist.entries[0].cols = c.cols;
+    plist.entries[0].rows = c.rows;
+    TimerRecord timer{};
+    zeit_timer_start(e.env, &timer);
+    TuneRunEnv run;
+    run.timer = &timer;
+    ZLVPARAMSET *result = nullptr;
+    int32_t tunestat = -1;
+    ASSERT_EQ(tune_lp_tests(e.env, &plist, nullptr, nullptr, &run, &result, &tunestat), 0) << e.err.text;
+    EXPECT_EQ(tunestat, 0);
+    const std::string &t = e.out.text;
+    EXPECT_EQ(count_of(t, "Test 'sifting':"), c.sifting ? 1 : 0) << t;
+    // The phase-1 order: dual, primal, barrier, [sifting,] network.
+    const size_t b = t.find("Test 'barrier':"), n = t.find("Test 'network':");
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(n, std::string::npos);
+    EXPECT_LT(t.find("Test 'dual':"), t.find("Test 'primal':"));
+    EXPECT_LT(t.find("Test 'primal':"), b);
+    EXPECT_LT(b, n);
+    if (c.sifting) {
+      EXPECT_LT(t.find("Test 'sifting':"), n);
+    }
+    ZLVparamsetfree(e.env, &result);
+  }
+}
+
+// The tests of a mixed-integer set chosen from made-up statistics of its
+// defaults run: which tests, in which order, and the settings whose values
+// the name alone does not tell.
+TEST(TuneMip, TestsChosenFromTheDefaultsRun) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, double>> stats;  // S index and value; others 0
+    double D;
+    bool cutpass_fixed, all_miqcp;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"root dominates", {{7, 9}, {18, 10}, {19, 1}}, 10, false, false, {"primal_for_root", "barrier_for_root"}},
+      {"root dominates, many columns", {{7, 9}, {18, 100}, {19, 1}}, 10, false, false,
+       {"primal_for_root", "barrier_for_root", "barrier_for_root"}},
+      {"root dominates an MIQCP set", {{7, 9}}, 10, false, true, {}},
+      {"small tree without cut passes, node LPs costly", {{14, 5}, {18, 10}, {19, 10}, {10, 1000}, {2, 1}}, 10,
+       false, false, {"node_lp_solve", "no_heuristic"}},
+      {"small tree without cut passes", {{14, 5}, {18, 10}, {19, 10}, {2, 1}}, 10, false, false, {"no_heuristic"}},
+      {"small tree, bounds unmoved", {{14, 5}, {18, 10}, {19, 10}}, 10, false, false,
+       {"node_lp_solve", "no_heuristic"}},
+      {"small tree, bounds unmoved, MIQCP set", {{14, 5}, {18, 10}, {19, 10}}, 10, false, true, {"no_heuristic"}},
+      {"small tree with cut passes", {{14, 5}, {17, 3}, {18, 5}, {19, 1}, {2, 1}}, 10, false, false,
+       {"no_cuts", "less_cuts", "no_Gomory_cuts", "no_heuristic"}},
+      {"small tree, cut passes fixed", {{14, 5}, {17, 3}, {18, 100}, {19, 1}, {2, 1}}, 10, true, false,
+       {"no_cuts", "no_heuristic"}},
+      {"no nodes, cut passes fixed", {{17, 3}, {18, 100}, {19, 1}, {2, 1}}, 10, true, false, {"no_heuristic"}},
+      {"medium tree, root cuts move the bound", {{14, 500}, {17, 3}, {2, 1}, {3, 0.1}, {16, 400}}, 10, false, false,
+       {"easy", "aggressive_cuts", "more_heuristic"}},
+      {"medium tree, tree moves the bound", {{14, 50}, {17, 3}, {2, 0.1}, {3, 1}, {16, 1}}, 10, false, false,
+       {"easy", "less_cuts", "no_node_heuristic"}},
+      {"medium tree, bound unmoved", {{14, 50}}, 10, false, false, {"easy", "aggressive_heuristic"}},
+      {"medium tree, few incumbents", {{14, 50}, {2, 1}, {3, 0.5}, {16, 3}}, 10, false, false,
+       {"easy", "more_gomory", "less_node_heuristics"}},
+      {"medium tree, many incumbents", {{14, 500}, {2, 1}, {3, 0.5}, {16, 100}}, 10, false, false,
+       {"easy", "more_cut_probe", "branch_dir"}},
+      {"medium tree, costly node LPs", {{14, 50}, {18, 10}, {19, 10}, {10, 10000}, {16, 10}}, 10, false, false,
+       {"easy", "node_lp_solve", "aggressive_heuristic"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Env e;
+    TuneProblemList plist;
+    TuneProblemEntry entry;
+    entry.is_mip = 1;
+    entry.is_qcp = c.all_miqcp ? 1 : 0;
+    plist.entries.push_back(entry);
+    int st = 0;
+    ZLVPARAMSET *fixed = ZLVparamsetcreate(e.env, &st);
+    if (c.cutpass_fixed) {
+      ASSERT_EQ(ZLVparamsetaddlong(e.env, fixed, ZLV_PARAM_CUTPASS, 0), 0);
+    }
+    TuneTestList list;
+    ASSERT_EQ(tune_testlist_init(e.env, &list, nullptr, fixed), 0);
+    TuneTestStats S;
+    for (auto [k, v] : c.stats) S.s[k] = v;
+    S.n = 1;
+    bool compare = false;
+    ASSERT_EQ(tune_mip_choose_tests(e.env, &plist, S, c.D, &list, &compare), 0);
+    EXPECT_EQ(compare, !(c.all_miqcp && c.names.empty()));
+    EXPECT_EQ(list.names, c.names);
+    auto lng = [&](int t, int id) {
+      ZLVLONG v = -7;
+      EXPECT_EQ(ZLVparamsetgetlong(e.env, list.sets[size_t(t)], id, &v), 0);
+      return v;
+    };
+    auto find = [&](const char *name) {
+      for (int t = 0; t < list.count(); ++t) {
+        if (list.names[size_t(t)] == name) return t;
+      }
+      return -1;
+    };
+    const int nc = find("no_cuts"), lc = find("less_cuts"), nn = find("no_node_heuristic");
+    if (nc >= 0 && c.cutpass_fixed) {
+      // The fixed parameter is left out; the variable selection stays.
+      EXPECT_EQ(tune_set_size(list.sets[size_t(nc)]), 1);
+      ZLVLONG v = 0;
+      EXPECT_NE(ZLVparamsetgetlong(e.env, list.sets[size_t(nc)], ZLV_PARAM_CUTPASS, &v), 0);
+    }
+    if (lc >= 0) {
+      EXPECT_EQ(lng(lc, ZLV_PARAM_CUTPASS), c.stats[0].second < 10 ? 1 : -1);
+    }
+    if (nn >= 0) {
+      double bt = -1;
+      EXPECT_EQ(ZLVparamsetgetdbl(e.env, list.sets[size_t(nn)], ZLV_PARAM_BTTOL, &bt), 0);
+      EXPECT_EQ(bt, 0.0);
+      EXPECT_EQ(lng(nn, ZLV_PARAM_HEURFREQ), 100000);
+    }
+    const int br = find("barrier_for_root");
+    if (br >= 0 && c.names.size() == 3) {
+      int alg = 0;
+      EXPECT_EQ(ZLVparamsetgetint(e.env, list.sets[2], ZLV_PARAM_STARTALG, &alg), 0);
+      EXPECT_EQ(alg, 5);
+    }
+    tune_testlist_free(e.env, &list);
+    ZLVparamsetfree(e.env, &fixed);
+  }
 }
 
 TEST(TuneStaged, ShortScore) {

@@ -153,10 +153,20 @@ int32_t tune_winner(const TuneResults *results, int32_t nprob, int32_t measure, 
 
 // ---- Designs -------------------------------------------------------------------
 
+// The simplex method that the linear design refines, from the first
+// phase-1 tests (0 "dual", 1 "primal", then the others): 2 dual, 1 primal,
+// 0 none (a later test beats it), -1 when "dual" or "primal" has no run.
+int32_t tune_lp_winner(const TuneResults *results, int32_t phase1);
 int tune_lp_tests(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr base, ZLVCPARAMSETptr fixed,
                   TuneRunEnv *run, ZLVPARAMSET **result, int32_t *tunestat);
 int tune_mip_tests(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr base, ZLVCPARAMSETptr fixed,
                    TuneRunEnv *run, ZLVPARAMSET **result, int32_t *tunestat);
+// The tests of a mixed-integer set that is not hard, chosen from the
+// statistics of its defaults run and its mean time per problem D (an
+// unfinished run counted at the per-run cap); *compare is false when the
+// set is not compared at all.
+int tune_mip_choose_tests(ZLVENV *env, const TuneProblemList *list, const TuneTestStats &S, double D,
+                          TuneTestList *tests, bool *compare);
 int tune_qp_tests(ZLVENV *env, const TuneProblemList *list, TuneTestList *tests, int32_t *fixed_method);
 int tune_mip_staged_tests(ZLVENV *env, const TuneProblemList *list, TuneRunEnv *run,
                           const TuneTestStats &defaults, TuneResults *results, TuneTestList *tests,

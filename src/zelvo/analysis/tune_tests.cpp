@@ -110,6 +110,21 @@ double stat_cap(const TuneRunEnv *run) { return run->cap; }
 
 // ---- Linear sets -------------------------------------------------------------------
 
+int32_t tune_lp_winner(const TuneResults *table, int32_t phase1) {
+  TuneTestStats d{}, p{};
+  tune_test_stats(table, 0, &d);
+  tune_test_stats(table, 1, &p);
+  if (d.n == 0 || p.n == 0) return -1;
+  const int32_t winner = (p.s[0] < d.s[0] || (p.s[0] == d.s[0] && p.s[5] < d.s[5])) ? 1 : 2;
+  const double Uw = winner == 1 ? p.s[0] : d.s[0], Tw = winner == 1 ? p.s[5] : d.s[5];
+  for (int32_t k = 2; k < phase1; ++k) {
+    TuneTestStats o{};
+    if (tune_test_stats(table, k, &o) == 0) continue;
+    if (o.s[0] < Uw || (o.s[0] == Uw && 1.5 * o.s[5] < Tw)) return 0;
+  }
+  return winner;
+}
+
 int tune_lp_tests(ZLVENV *env, const TuneProblemList *plist, ZLVCPARAMSETptr base, ZLVCPARAMSETptr fixed,
                   TuneRunEnv *run, ZLVPARAMSET **result, int32_t *tunestat) {
   TuneTestList list;
@@ -143,23 +158,10 @@ int tune_lp_tests(ZLVENV *env, const TuneProblemList *plist, ZLVCPARAMSETptr bas
   bool compare = s == 0;
   int32_t winner = method_fixed ? (fixed_method == 1 ? 1 : fixed_method == 2 ? 2 : 0) : 0;
   if (s == 0 && !method_fixed) {
-    TuneTestStats d{}, p{};
-    tune_test_stats(table, 0, &d);
-    tune_test_stats(table, 1, &p);
-    if (d.n == 0 || p.n == 0) {
+    winner = tune_lp_winner(table, phase1);
+    if (winner < 0) {
       compare = false;
       winner = 0;
-    } else {
-      winner = (p.s[0] < d.s[0] || (p.s[0] == d.s[0] && p.s[5] < d.s[5])) ? 1 : 2;
-      double Uw = winner == 1 ? p.s[0] : d.s[0], Tw = winner == 1 ? p.s[5] : d.s[5];
-      for (int32_t k = 2; k < phase1; ++k) {
-        TuneTestStats o{};
-        if (tune_test_stats(table, k, &o) == 0) continue;
-        if (o.s[0] < Uw || (o.s[0] == Uw && 1.5 * o.s[5] < Tw)) {
-          winner = 0;
-          break;
-        }
-      }
     }
   }
   if (compare && *tunestat == 0 && (winner == 1 || winner == 2)) {
@@ -219,16 +221,71 @@ void node_lp_solve(Builder &b, const TuneTestStats &S) {
 
 }  // namespace
 
+int tune_mip_choose_tests(ZLVENV *env, const TuneProblemList *plist, const TuneTestStats &S, double D,
+                          TuneTestList *list, bool *compare) {
+  *compare = true;
+  Builder b(env, list);
+  const double S2 = S.s[2], S3 = S.s[3], S10 = S.s[10], S14 = S.s[14], S16 = S.s[16], S17 = S.s[17],
+               S18 = S.s[18], S19 = S.s[19];
+  const bool miqcp = all_miqcp(plist);
+  const double dim = S18 + S19;
+  if (S.s[7] + 0.01 > 0.6 * (D + 0.01)) {
+    if (miqcp) {
+      *compare = false;
+    } else {
+      b.i(ZLV_PARAM_STARTALG, 1).add("primal_for_root");
+      b.i(ZLV_PARAM_STARTALG, 4).add("barrier_for_root");
+      if (S18 > 50 * S19) b.i(ZLV_PARAM_STARTALG, 5).add("barrier_for_root");
+    }
+  } else if (S14 < 10) {
+    if (S17 >= 1) {
+      b.i(ZLV_PARAM_CUTPASS, -1);
+      if (S14 > 0) b.i(ZLV_PARAM_VARSEL, 4);
+      b.add("no_cuts");
+    }
+    if (S17 >= 3) b.i(ZLV_PARAM_CUTPASS, 1).add("less_cuts");
+    if (S18 < 10 * S19 && S17 >= 1) b.i(ZLV_PARAM_FRACCUTS, -1).add("no_Gomory_cuts");
+    if (!miqcp && (3 * dim + (std::sqrt(dim) + 50) * S14 < S10 || S2 + S3 < 1e-4)) node_lp_solve(b, S);
+    b.i(ZLV_PARAM_HEURFREQ, -1);
+    if (S14 > 0) b.i(ZLV_PARAM_VARSEL, 4);
+    b.add("no_heuristic");
+  } else {
+    if (S17 >= 1) b.i(ZLV_PARAM_CUTPASS, 1);
+    b.i(ZLV_PARAM_HEURFREQ, 50).i(ZLV_PARAM_VARSEL, 4).add("easy");
+    if (3 * dim + (std::sqrt(dim) + 50) * S14 < S10 && !miqcp) node_lp_solve(b, S);
+    if (S3 > 3 * S2 && S17 >= 3) {
+      b.i(ZLV_PARAM_CUTPASS, -1).add("less_cuts");
+    } else if (S2 > 5 * S3 && S14 > 300) {
+      const int ids[12] = {ZLV_PARAM_PROBE,    ZLV_PARAM_FRACCUTS,     ZLV_PARAM_FLOWPATHS, ZLV_PARAM_FLOWCOVERS,
+                           ZLV_PARAM_COVERS,   ZLV_PARAM_GUBCOVERS,    ZLV_PARAM_CLIQUES,   ZLV_PARAM_MIRCUTS,
+                           ZLV_PARAM_IMPLBD,   ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_MCFCUTS,   ZLV_PARAM_LANDPCUTS};
+      for (int id : ids) b.i(id, 2);
+      b.add("aggressive_cuts");
+    } else if (S2 > S3 && S14 > 300) {
+      b.i(ZLV_PARAM_FRACCUTS, 2).i(ZLV_PARAM_PROBE, 2).add("more_cut_probe");
+    } else if (S2 > S3) {
+      b.i(ZLV_PARAM_FRACCUTS, 2).add("more_gomory");
+    }
+    if (S3 < 1e-4) b.i(ZLV_PARAM_RINSHEUR, 20).i(ZLV_PARAM_HEURFREQ, 3).add("aggressive_heuristic");
+    else if (S16 > 0.5 * S14 && S14 > 300) b.i(ZLV_PARAM_RINSHEUR, 100).add("more_heuristic");
+    else if (S16 <= 1)
+      b.i(ZLV_PARAM_RINSHEUR, 100000).i(ZLV_PARAM_HEURFREQ, 100000).d(ZLV_PARAM_BTTOL, 0.0).add("no_node_heuristic");
+    else if (S14 > 10 * S16) b.i(ZLV_PARAM_HEURFREQ, 100).d(ZLV_PARAM_BTTOL, 0.1).add("less_node_heuristics");
+    else b.i(ZLV_PARAM_BRDIR, 1).add("branch_dir");
+  }
+  return b.status;
+}
+
 int tune_mip_tests(ZLVENV *env, const TuneProblemList *plist, ZLVCPARAMSETptr base, ZLVCPARAMSETptr fixed,
                    TuneRunEnv *run, ZLVPARAMSET **result, int32_t *tunestat) {
   TuneTestList list;
   TuneResults *table = nullptr;
   int s = tune_testlist_init(env, &list, base, fixed);
-  Builder b(env, &list);
-  if (s == 0) s = b.status;
   if (s == 0) {
-    b.add("defaults", true);
+    Builder b(env, &list);
     s = b.status;
+    if (s == 0) b.add("defaults", true);
+    if (s == 0) s = b.status;
   }
   if (s == 0) s = tune_run_tests(env, plist, &list, 1, 0, run, -3, &table, tunestat);
   bool compare = s == 0 && *tunestat == 0;
@@ -237,57 +294,8 @@ int tune_mip_tests(ZLVENV *env, const TuneProblemList *plist, ZLVCPARAMSETptr ba
     TuneTestStats S{};
     tune_test_stats(table, 0, &S);
     const double D = S.s[0] * stat_cap(run) + S.s[5];
-    const double S2 = S.s[2], S3 = S.s[3], S10 = S.s[10], S14 = S.s[14], S16 = S.s[16], S17 = S.s[17],
-                 S18 = S.s[18], S19 = S.s[19];
-    const bool miqcp = all_miqcp(plist);
-    const double dim = S18 + S19;
-    if (S14 >= 2000 && D >= 1) {
-      s = tune_mip_staged_tests(env, plist, run, S, table, &list, tunestat);
-    } else if (S.s[7] + 0.01 > 0.6 * (D + 0.01)) {
-      if (miqcp) {
-        compare = false;
-      } else {
-        b.i(ZLV_PARAM_STARTALG, 1).add("primal_for_root");
-        b.i(ZLV_PARAM_STARTALG, 4).add("barrier_for_root");
-        if (S18 > 50 * S19) b.i(ZLV_PARAM_STARTALG, 5).add("barrier_for_root");
-      }
-    } else if (S14 < 10) {
-      if (S17 >= 1) {
-        b.i(ZLV_PARAM_CUTPASS, -1);
-        if (S14 > 0) b.i(ZLV_PARAM_VARSEL, 4);
-        b.add("no_cuts");
-      }
-      if (S17 >= 3) b.i(ZLV_PARAM_CUTPASS, 1).add("less_cuts");
-      if (S18 < 10 * S19 && S17 >= 1) b.i(ZLV_PARAM_FRACCUTS, -1).add("no_Gomory_cuts");
-      if (!miqcp && (3 * dim + (std::sqrt(dim) + 50) * S14 < S10 || S2 + S3 < 1e-4)) node_lp_solve(b, S);
-      b.i(ZLV_PARAM_HEURFREQ, -1);
-      if (S14 > 0) b.i(ZLV_PARAM_VARSEL, 4);
-      b.add("no_heuristic");
-    } else {
-      if (S17 >= 1) b.i(ZLV_PARAM_CUTPASS, 1);
-      b.i(ZLV_PARAM_HEURFREQ, 50).i(ZLV_PARAM_VARSEL, 4).add("easy");
-      if (3 * dim + (std::sqrt(dim) + 50) * S14 < S10 && !miqcp) node_lp_solve(b, S);
-      if (S3 > 3 * S2 && S17 >= 3) {
-        b.i(ZLV_PARAM_CUTPASS, -1).add("less_cuts");
-      } else if (S2 > 5 * S3 && S14 > 300) {
-        const int ids[12] = {ZLV_PARAM_PROBE,    ZLV_PARAM_FRACCUTS,     ZLV_PARAM_FLOWPATHS, ZLV_PARAM_FLOWCOVERS,
-                             ZLV_PARAM_COVERS,   ZLV_PARAM_GUBCOVERS,    ZLV_PARAM_CLIQUES,   ZLV_PARAM_MIRCUTS,
-                             ZLV_PARAM_IMPLBD,   ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_MCFCUTS,   ZLV_PARAM_LANDPCUTS};
-        for (int id : ids) b.i(id, 2);
-        b.add("aggressive_cuts");
-      } else if (S2 > S3 && S14 > 300) {
-        b.i(ZLV_PARAM_FRACCUTS, 2).i(ZLV_PARAM_PROBE, 2).add("more_cut_probe");
-      } else if (S2 > S3) {
-        b.i(ZLV_PARAM_FRACCUTS, 2).add("more_gomory");
-      }
-      if (S3 < 1e-4) b.i(ZLV_PARAM_RINSHEUR, 20).i(ZLV_PARAM_HEURFREQ, 3).add("aggressive_heuristic");
-      else if (S16 > 0.5 * S14 && S14 > 300) b.i(ZLV_PARAM_RINSHEUR, 100).add("more_heuristic");
-      else if (S16 <= 1)
-        b.i(ZLV_PARAM_RINSHEUR, 100000).i(ZLV_PARAM_HEURFREQ, 100000).d(ZLV_PARAM_BTTOL, 0.0).add("no_node_heuristic");
-      else if (S14 > 10 * S16) b.i(ZLV_PARAM_HEURFREQ, 100).d(ZLV_PARAM_BTTOL, 0.1).add("less_node_heuristics");
-      else b.i(ZLV_PARAM_BRDIR, 1).add("branch_dir");
-    }
-    if (s == 0) s = b.status;
+    if (S.s[14] >= 2000 && D >= 1) s = tune_mip_staged_tests(env, plist, run, S, table, &list, tunestat);
+    else s = tune_mip_choose_tests(env, plist, S, D, &list, &compare);
     if (s == 0 && compare && *tunestat == 0 && list.count() > 1)
       s = tune_run_tests(env, plist, &list, 0, 1, run, -1, &table, tunestat);
   }
