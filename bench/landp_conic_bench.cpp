@@ -175,8 +175,8 @@ void BM_ConicCoreRefinement(benchmark::State &state) {
     state.ResumeTiming();
     int32_t added = 0;
     int64_t nz = 0;
-    mipcslandp_conic_core(in, lp, nullptr, nullptr, qmip, ctx, 1000, 1000000, list, &added, &nz, landp, hand.data(),
-                          int32_t(hand.size()));
+    mipcslandp_separate_conic(in, lp, nullptr, nullptr, qmip, ctx, 1000, 1000000, list, &added, &nz, landp, hand.data(),
+                              int32_t(hand.size()));
     state.PauseTiming();
     cuts += added;
     ++calls;

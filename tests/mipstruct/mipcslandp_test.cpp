@@ -18,9 +18,12 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipstruct/mipcck.h"
 
@@ -189,8 +192,9 @@ TEST_F(LandpSeparator, RootTakesTheCutoffGapInEitherSense) {
 TEST_F(LandpSeparator, ConicVariantByHand) {
   auto conic = [&](int32_t *cuts, const std::vector<int32_t> *hand) {
     int64_t nz = 0;
-    return mipcslandp_conic_core(in(), lp, nullptr, nullptr, lp, ctx, 100, 100000, list, cuts, &nz, state,
-                                 hand != nullptr ? hand->data() : nullptr, hand != nullptr ? int32_t(hand->size()) : 0);
+    return mipcslandp_separate_conic(in(), lp, nullptr, nullptr, lp, ctx, 100, 100000, list, cuts, &nz, state,
+                                     hand != nullptr ? hand->data() : nullptr,
+                                     hand != nullptr ? int32_t(hand->size()) : 0);
   };
   std::mt19937 rng(77);
   int32_t total = 0;
@@ -276,8 +280,8 @@ class LandpConic : public LandpSeparator {
     ctx->all_rows_flag = all_rows;
     int32_t cuts = 0;
     int64_t nz = 0;
-    EXPECT_EQ(mipcslandp_conic_core(in(), lp, search, nullptr, qmip, ctx, 100, 100000, list, &cuts, &nz, state,
-                                    hand.data(), int32_t(hand.size())),
+    EXPECT_EQ(mipcslandp_separate_conic(in(), lp, search, nullptr, qmip, ctx, 100, 100000, list, &cuts, &nz, state,
+                                        hand.data(), int32_t(hand.size())),
               0);
     EXPECT_EQ(ctx->nrows, int32_t(m.rows.size()));  // the tangent rows leave with the call
     return cuts;
@@ -393,6 +397,40 @@ TEST_F(LandpConic, CutOnTheCandidateAloneTightensItsBound) {
   EXPECT_EQ(run_conic(m, {1.6, 1.0}, {0}, 1), 0);
   EXPECT_EQ(list->count, 0);
   EXPECT_EQ(ctx->ub[0], 1.0);
+}
+
+// The entry through the separation round's call: the cone problem at the
+// root point above gets its cone cut; once presolve has replaced part of a
+// quadratic objective by product columns (a record with data on the
+// problem) the variant does nothing, not even count the call.
+TEST_F(LandpConic, EntryLeavesProblemsWithProductColumns) {
+  const std::vector<double> p = {1.25, 1.5, 1.8};
+  const std::vector<int32_t> hand = {0, 1};
+  for (bool products : {false, true}) {
+    SCOPED_TRACE(products ? "with product columns" : "plain");
+    cone_setup();
+    zlvsys_free_raw(in(), &ctx->x);
+    ASSERT_EQ(mipcck_load_points(in(), ctx, nullptr, p.data()), 0);
+    x = p;
+    ctx->all_rows_flag = 1;
+    if (products) {
+      ASSERT_EQ(mipqload_new(in(), qmip), 0);
+      qmip->linearisation->ncols = 3;
+      qmip->linearisation->qbeg = static_cast<int64_t *>(zlvsys_calloc(in()->allocator, 4, sizeof(int64_t)));
+      ASSERT_TRUE(mipqload_has_data(qmip));
+    }
+    CutPool *pool = nullptr;
+    ASSERT_EQ(mipcpool_newpool(in(), 4, 0, &pool), 0);
+    int32_t cuts = -1;
+    int64_t nz = -1;
+    EXPECT_EQ(mipcslandp_separate(in(), qmip, lp, nullptr, nullptr, ctx, 100, 100000, pool, 0, 1, &cuts, &nz, state,
+                                  hand.data(), int32_t(hand.size())),
+              0);
+    EXPECT_EQ(cuts, products ? 0 : 1);
+    EXPECT_EQ(mipcpool_liverows(mipcpool_cutlist(pool, 0)), products ? 0 : 1);
+    EXPECT_EQ(state->calls, products ? 0 : 1);
+    mipcpool_freepool(in(), &pool);
+  }
 }
 
 // The cone problem above solved by the search with the quadratic row

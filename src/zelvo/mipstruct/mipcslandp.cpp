@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipsocp.h"
@@ -957,12 +958,13 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
   if (target == nullptr) return 1004;
   if (mip != nullptr && ouris_is_qcp(mip)) {
     // Quadratically constrained: the conic variant, at the root only, for a
-    // problem without a quadratic objective whose node LP is linear.
-    if (!root || landp == nullptr || ouris_is_qp(mip) || ouris_is_miqp(mip) || node_lp == nullptr ||
-        ouris_is_qcp(node_lp))
+    // problem without a quadratic objective (nor one that presolve turned
+    // into product columns) whose node LP is linear.
+    if (!root || landp == nullptr || ouris_is_qp(mip) || ouris_is_miqp(mip) || mipqload_has_data(mip) ||
+        node_lp == nullptr || ouris_is_qcp(node_lp))
       return 0;
-    return mipcslandp_conic_core(env, node_lp, state, worker, mip, ctx, cut_limit, nz_budget, target, cuts_added,
-                                 nz_added, landp, handover, handover_count);
+    return mipcslandp_separate_conic(env, node_lp, state, worker, mip, ctx, cut_limit, nz_budget, target, cuts_added,
+                                     nz_added, landp, handover, handover_count);
   }
   LandpState *own = nullptr;
   // A record made for this call goes also when the separation throws.
@@ -1044,10 +1046,10 @@ int mipcslandp_state_arrays(ZLVENV *env, SeparationContext *ctx, LandpState *s, 
   return 0;
 }
 
-int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
-                          SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
-                          int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
-                          int32_t handover_count) {
+int mipcslandp_separate_conic(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
+                              SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+                              int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                              int32_t handover_count) {
   if (cuts_added != nullptr) *cuts_added = 0;
   if (nz_added != nullptr) *nz_added = 0;
   if (landp == nullptr || ctx == nullptr || target == nullptr) return 1004;

@@ -76,10 +76,10 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
 // tangent on x_j alone that excludes a side tightens x_j's bound instead;
 // when the membership row is of no use, the tangent rows it used that the
 // node point violates by more than 0.1 are added as cone cuts (type 28).
-int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
-                          SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
-                          int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
-                          int32_t handover_count);
+int mipcslandp_separate_conic(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker, ZLVLP *mip,
+                              SeparationContext *ctx, int32_t cut_limit, int64_t nz_budget, CutList *target,
+                              int32_t *cuts_added, int64_t *nz_added, LandpState *landp, const int32_t *handover,
+                              int32_t handover_count);
 
 // Sizes the conic variant's working members of the state: with nrows > 0
 // the row capacity and the row arrays, with nextra > 0 the extra-row
