@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "support/newfault.h"
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
 
@@ -241,6 +242,30 @@ TEST_F(Sparsify, PairsFillInKeepsTheColumnCopyConsistent) {
     for (int32_t i = 0; i < 3; ++i) in_rows += row(ps, i, 5)[size_t(j)] != 0;
     EXPECT_EQ(ps->col_end[j] - ps->col_start[j], in_rows) << j;
   }
+}
+
+// Running out of memory at any allocation of the pass, the compactions
+// included, gives 1001 and never lets an exception out.
+TEST_F(Sparsify, PairsOutOfMemoryIsReported) {
+  const Model m{{0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF}, {1, 1, 1, 1, 1},
+                {{1, 1, 1, 1, 0}, {3, 3, 3, 0, 1}, {0, 0, 0, 1, 1}}, "ELL", {1, 9, 3}, {}, ""};
+  bool fired = true;
+  for (long k = 0; fired && k < 200; ++k) {
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    int st = -1;
+    EXPECT_NO_THROW(st = newfault::armed_call(k, [&] { return presub_sparsify_pairs(inner(), ps); }))
+        << k;
+    fired = newfault::fired();
+    if (fired) {
+      EXPECT_EQ(st, 1001) << k;
+    } else {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(row(ps, 1, 5), (std::vector<double>{0, 0, 0, -3, 1}));
+    }
+    preutil_free_presolve(inner(), lp);
+  }
+  EXPECT_FALSE(fired);
 }
 
 }  // namespace

@@ -478,20 +478,23 @@ int presub_compact_columns(ZLVENV *env, PresolveState *ps, int grow) {
   }
   std::vector<int32_t> idx;
   std::vector<double> val;
+  std::vector<int64_t> start;
+  // The gather runs before the storage is touched: running out of memory
+  // here leaves the columns as they were.
   try {
     idx.reserve(size_t(nnz));
     val.reserve(size_t(nnz));
+    start.resize(size_t(n) + 1);
+    for (int32_t j = 0; j < n; ++j) {
+      start[size_t(j)] = int64_t(idx.size());
+      for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t)
+        if (keep(j, t)) {
+          idx.push_back(ps->col_rowidx[t]);
+          val.push_back(ps->col_value[t]);
+        }
+    }
   } catch (...) {
     return 1001;
-  }
-  std::vector<int64_t> start(size_t(n) + 1);
-  for (int32_t j = 0; j < n; ++j) {
-    start[size_t(j)] = int64_t(idx.size());
-    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t)
-      if (keep(j, t)) {
-        idx.push_back(ps->col_rowidx[t]);
-        val.push_back(ps->col_value[t]);
-      }
   }
   start[size_t(n)] = int64_t(idx.size());
   std::copy(idx.begin(), idx.end(), ps->col_rowidx);
@@ -550,7 +553,7 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
   double W = 0;
   uint64_t scored = 0;
   constexpr int32_t kUnseen = std::numeric_limits<int32_t>::min();
-  std::vector<int32_t> save1, save2, clique, seen, chosen, cols, fill;
+  std::vector<int32_t> save1, save2, clique, seen, chosen, fill;
   std::vector<double> mult1, mult2, chosen_w, dense;
   try {
     save1.assign(size_t(m), kUnseen);
@@ -559,6 +562,12 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
     mult2.assign(size_t(m), 1e75);
     clique.assign(size_t(m), -1);
     dense.assign(size_t(n), 0.0);
+    // Full size up front (a row is seen once per pivot, a fill-in is one
+    // pivot column): the lists never allocate inside the pivot loop.
+    seen.reserve(size_t(m));
+    chosen.reserve(size_t(m));
+    chosen_w.reserve(size_t(m));
+    fill.reserve(size_t(n));
   } catch (...) {
     return 1001;
   }
