@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "structenv.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -39,7 +40,8 @@ CliqueTable *table_of(ZLVENV *env, int32_t n, const std::vector<std::vector<int3
 int build(ZLVENV *env, const Rows &r, const std::string &ctype, const CliqueTable *t, GubLinks **g,
           std::vector<int32_t> *member_rows = nullptr) {
   MipGubRows v{int32_t(r.rhs.size()), int32_t(ctype.size()), r.beg.data(), r.end.data(), r.ind.data(), r.val.data(),
-               r.sense.data(),        ctype.data(),          ctype.data(), nullptr,      5};
+               r.sense.data(),        ctype.data(),          ctype.data(), nullptr,      5,
+               nullptr,               nullptr};
   double *marked = nullptr;
   const int s = mipgublink_build_from(env, &v, t, g, &marked, member_rows != nullptr ? member_rows->data() : nullptr);
   if (marked != nullptr && *g != nullptr && (*g)->nlinks > 0) {
@@ -101,6 +103,33 @@ TEST_F(GubTest, ConstructionChoosesRowsAndFlags) {
   EXPECT_EQ(mipgublink_present(nullptr), 0);
   mipgublink_free(env, &g);
   mipcliq_free(env, &t, nullptr);
+}
+
+// The table's contradictions are fixed when the first row qualifies, and
+// not at all when none does: column 6 occurs twice in a clique, so it
+// cannot be at one.
+TEST_F(GubTest, ContradictionsFixedAtTheFirstQualifyingRow) {
+  const std::string ct = "BBBBBCB";
+  Rows linked, none;
+  linked.add('L', 6, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, -1});
+  none.add('L', 1, {0, 1}, {1, 1});
+  for (const Rows *r : {&none, &linked}) {
+    CliqueTable *t = table_of(env, 7, {{1, 2, 3, 4, 5}, {7, 7}}, MIPCLIQ_PACKING);
+    std::vector<double> lo(7, 0.0), up(7, 1.0);
+    MipSearchState st{};
+    st.glb = lo.data();
+    st.gub = up.data();
+    MipGubRows v{int32_t(r->rhs.size()), 7, r->beg.data(), r->end.data(), r->ind.data(), r->val.data(),
+                 r->sense.data(), ct.data(), ct.data(), nullptr, 6, &st, t};
+    GubLinks *g = nullptr;
+    double *marked = nullptr;
+    ASSERT_EQ(mipgublink_build_from(env, &v, t, &g, &marked, nullptr), 0);
+    EXPECT_EQ(up[6], r == &linked ? 0.0 : 1.0);
+    EXPECT_EQ(g->nlinks, r == &linked ? 1 : 0);
+    zlvsys_free(env->allocator, &marked);
+    mipgublink_free(env, &g);
+    mipcliq_free(env, &t, nullptr);
+  }
 }
 
 // Random links and boxes: the rule in direct and in record mode keeps

@@ -626,7 +626,7 @@ TEST_F(MipMinipProp, GubLinkedRowFixesMembersOrProvesInfeasibility) {
     std::vector<double> lb = m.lb, ub = m.ub;
     build(m, b, lb, ub);
     MipGubRows rows{2, m.n, b.rb.data(), b.re.data(), b.ri.data(), b.rv.data(), b.sense.data(), m.ctype.c_str(),
-                    m.ctype.c_str(), nullptr, 5};
+                    m.ctype.c_str(), nullptr, 5, nullptr, nullptr};
     GubLinks *g = nullptr;
     double *marked = nullptr;
     ASSERT_EQ(mipgublink_build_from(env, &rows, t, &g, &marked, nullptr), 0);

@@ -77,12 +77,17 @@ struct MipGubRows {
   const char *prop_ctype;  // propagation column types
   const double *row_range; // per row, may be null (then 0)
   int32_t nbin;
+  // When set, the table's contradictions are fixed on this state's global
+  // bounds at the first row that qualifies (null: fixed by the caller).
+  MipSearchState *fix_state;
+  CliqueTable *fix_table;
 };
 // Builds the links from rows and a compact clique table (contradictions
-// fixed by the caller). *out receives the record (an empty one when no row
+// fixed at the first qualifying row through rows->fix_state, or by the
+// caller). *out receives the record (an empty one when no row
 // links), *marked_out the row-range copy with 1e76 on linked rows (null
 // when none), member_rows (per column, -1 none; may be null) gets the rows
-// of staircase equality links. 0 or 1001.
+// of staircase equality links. 0, 1001 or the contradiction pass's status.
 int mipgublink_build_from(ZLVENV *env, const MipGubRows *rows, const CliqueTable *table, GubLinks **out,
                           double **marked_out, int32_t *member_rows);
 // The same on the search state: installs the record, the marked row ranges

@@ -57,6 +57,10 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
     if (!(std::fabs(val[0]) - std::fabs(val[n - 1]) > 1.0)) continue;
     if (!prepared) {
       prepared = true;
+      if (r->fix_state != nullptr && r->fix_table != nullptr) {
+        const int s = mipcliq_fix_contradictions(env, r->fix_state, r->fix_table);
+        if (s != 0) return s;
+      }
       if (table == nullptr || table->count == 0 || table->occ0 == nullptr) return 0;
       mstart.assign(size_t(nc) + 1, 0);
       for (int32_t j = 0; j < nc; ++j) {
@@ -225,9 +229,9 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     for (int32_t j = 0; j < d->cols; ++j) nbin += d->ctype[j] == 'B' ? 1 : 0;
   }
   if (nbin < 5 || nbin >= d->cols || table == nullptr || mipcliq_view_count(table) == 0) return 0;
-  int s = mipcliq_fix_contradictions(env, st, table);
-  if (s != 0) return s;
   MipGubRows rows{};
+  rows.fix_state = st;
+  rows.fix_table = table;
   rows.nrows = d->rows;
   rows.ncols = d->cols;
   rows.beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
@@ -254,7 +258,7 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     std::fill(fresh, fresh + d->cols, -1);
     members = fresh;
   }
-  s = mipgublink_build_from(env, &rows, table, &g, &marked, members);
+  const int s = mipgublink_build_from(env, &rows, table, &g, &marked, members);
   if (fresh != nullptr) {
     if (std::any_of(fresh, fresh + d->cols, [](int32_t r) { return r != -1; }))
       mipsoln_set_gub_member_rows(env, st, fresh);
