@@ -624,3 +624,63 @@ TEST(SiftSelect, WorkArraysThatCannotBeHadGive1001) {
   EXPECT_EQ(sel.capacity, s->m + s->n);
   zlvsift_free_state(f.env, &s);
 }
+
+// A run that runs out of memory at any allocation of its own still puts
+// back every parameter it forced for the work-LP solves, reports 1001 and
+// leaves no work LP or solution behind.
+TEST(SiftRun, OutOfMemoryAnywhereRestoresTheParameters) {
+  Fixture f(8, 60);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTDISPLAY, 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetintparam(f.env, ZLV_PARAM_SCAIND, 1);
+  ZLVsetintparam(f.env, ZLV_PARAM_PREDUAL, 1);
+  ZLVsetintparam(f.env, ZLV_PARAM_REDUCE, 1);
+  ZLVsetintparam(f.env, ZLV_PARAM_SOLUTIONTYPE, 1);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIMDISPLAY, 2);
+  ZLVsetintparam(f.env, ZLV_PARAM_ADVIND, 0);
+  ZLVsetdblparam(f.env, ZLV_PARAM_OBJLLIM, -5e9);
+  ZLVsetdblparam(f.env, ZLV_PARAM_EPOPT, 3e-6);
+  const int ints[] = {ZLV_PARAM_SCAIND,  ZLV_PARAM_PREDUAL,    ZLV_PARAM_REDUCE,
+                      ZLV_PARAM_ADVIND, ZLV_PARAM_SOLUTIONTYPE, ZLV_PARAM_SIMDISPLAY,
+                      ZLV_PARAM_LPMETHOD};
+  const int dbls[] = {ZLV_PARAM_OBJLLIM, ZLV_PARAM_OBJULIM, ZLV_PARAM_EPOPT};
+  auto snapshot = [&] {
+    std::vector<double> v;
+    for (int id : ints) {
+      int x = 0;
+      ZLVgetintparam(f.env, id, &x);
+      v.push_back(x);
+    }
+    for (int id : dbls) {
+      double x = 0;
+      ZLVgetdblparam(f.env, id, &x);
+      v.push_back(x);
+    }
+    return v;
+  };
+  const std::vector<double> before = snapshot();
+  int failures = 0;
+  for (long k = 0;; ++k) {
+    int st = 0;
+    SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+    ASSERT_EQ(st, 0);
+    const int rc = newfault::armed_call(k, [&] { return zlvsift_run(f.env, s); });
+    const bool fired = newfault::fired();
+    EXPECT_EQ(snapshot(), before) << "allocation " << k;
+    if (rc != 0) {
+      ++failures;
+      EXPECT_EQ(rc, 1001) << "allocation " << k;
+      EXPECT_EQ(s->work_lp, nullptr) << "allocation " << k;
+      EXPECT_EQ(ZLVgetstat(f.env, f.lp), 0) << "allocation " << k;
+    }
+    zlvsift_free_state(f.env, &s);
+    if (!fired) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+      break;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(failures, 0);
+}
+

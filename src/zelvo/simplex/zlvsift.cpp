@@ -1254,6 +1254,158 @@ int scale_full_problem(ZLVENV *env, SiftState *s) {
   return 0;
 }
 
+// One pass of the run up to the end of its phases: the parameters of the
+// work-LP solves, the work LP built or reloaded, the initial column set,
+// the first solve and the phase loop. Returns 0 or the error that ended it.
+int run_pass(ZLVENV *env, SiftState *s, int32_t alg, int32_t M) {
+  int st = 0;
+  s->run_state = 3;
+  st = scale_full_problem(env, s);
+  if (st != 0) return st;
+  // The work-LP solves run on data already scaled.
+  put_int(env, ZLV_PARAM_SCAIND, -1);
+  put_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
+  put_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
+  put_int(env, ZLV_PARAM_PREDUAL, 0);
+  put_int(env, kHidden1017, 0);
+  put_int(env, ZLV_PARAM_REDUCE, 3);
+  put_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
+  put_int(env, kHidden1097, -1);
+  if (simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0) == 0) {
+    const int32_t c = full_structure_class(s);
+    if (c >= 1 && c <= 3) put_int(env, ZLV_PARAM_PPRIIND, 3);
+  }
+  if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) < 2) {
+    put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    put_int(env, ZLV_PARAM_BARDISPLAY, 0);
+    put_int(env, ZLV_PARAM_NETDISPLAY, 0);
+  }
+  siftpert_init(env, &s->perturbation, s);
+  if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) != 0)
+    message_printf(env, results(env), "%s", "\nIteration log . . .\n");
+  const int32_t cap = s->m + s->n;
+  if (s->map_capacity < cap) {
+    s->work_index.resize(static_cast<size_t>(cap), -1);
+    s->col_position.resize(static_cast<size_t>(cap), 0);
+    s->map_capacity = cap;
+  }
+  s->phase = 0;
+  if (s->work_lp != nullptr) {
+    st = zlvsift_reload_work_lp(env, s);
+  } else {
+    for (int32_t j = 0; j < s->n; ++j) {
+      s->work_index[size_t(j)] = -1;
+      s->col_position[size_t(j)] = s->lb[size_t(j)] > -kInf ? 0 : s->ub[size_t(j)] < kInf ? 2 : 3;
+    }
+    char name[256] = "sift";
+    ZLVgetprobname(env, s->full_lp, name, sizeof name, nullptr);
+    s->work_lp = ZLVcreateprob(env, &st, name);
+    if (s->work_lp != nullptr) {
+      s->work_lp->flip_added_columns = 1;
+      // A node LP's work LP is a node LP too (the only other type the
+      // driver hands the loop is the plain LP the new problem already is).
+      if (s->full_lp->probtype == 4) s->work_lp->probtype = 4;
+    }
+    s->work_cols = 0;
+    s->full_index.clear();
+    if (st == 0 && s->m > 0)
+      st = ZLVnewrows(env, s->work_lp, s->m, s->rhs.data(), s->sense.data(), s->rng.data(), nullptr);
+    if (st == 0) {
+      std::vector<int32_t> arts(static_cast<size_t>(s->m));
+      for (int32_t i = 0; i < s->m; ++i) arts[size_t(i)] = -(i + 1);
+      st = zlvsift_add_columns(env, s, arts.data(), s->m);
+    }
+    if (st == 0) st = ZLVchgobjsen(env, s->work_lp, s->objsen);
+    if (st == 0) st = zlvsift_rebuild_rhs(env, s);
+  }
+  if (st == 0) st = zlvsift_init_work_lp(env, s);
+  if (st == 0 && s->run_state != 4) {
+    put_int(env, ZLV_PARAM_ADVIND, 1);
+    const SavedParam simd = save_int(env, ZLV_PARAM_SIMDISPLAY);
+    put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    st = zlvsift_solve_work_lp(env, s);
+    restore(env, simd);
+    if (st == 0 && s->run_state != 3) {
+      if (!work_has_solution(env, s)) {
+        const int32_t lm = simparam::int_or<ZLV_PARAM_LPMETHOD>(env, 0);
+        zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
+        st = stubs_lpopt(env, s->full_lp, nullptr);
+        zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, lm);
+        s->run_state = 4;
+      } else if (s->run_state == 0) {
+        st = zlvsift_leave_phase1(env, s);
+      } else if (s->run_state == 1) {
+        st = zlvsift_enter_phase1(env, s);
+      }
+    }
+    int rounds = 0;
+    while (st == 0 && s->run_state != 2 && s->run_state != 3 && s->run_state != 4) {
+      if (s->phase == 1) {
+        bool go2 = false;
+        while (st == 0 && s->run_state != 3 && s->run_state != 4) {
+          const int32_t before = s->work_cols;
+          st = zlvsift_iterate(env, s);
+          if (st != 0 || s->run_state == 3) break;
+          if (s->run_state == 1) {
+            if (!work_has_solution(env, s)) break;
+            st = zlvsift_enter_phase1(env, s);
+            if (st != 0 || s->run_state == 1) break;
+            continue;
+          }
+          if (rounds > 3 && s->work_cols == before) break;
+          double obj = 0;
+          st = ZLVgetobjval(env, s->work_lp, &obj);
+          if (st != 0) break;
+          const double eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
+          if (obj > eprhs) {
+            // A point still outside the full problem's bounds stops the run.
+            std::vector<double> x(static_cast<size_t>(s->work_cols));
+            st = ZLVgetx(env, s->work_lp, x.data(), 0, s->work_cols - 1);
+            if (st != 0) break;
+            bool bad = false;
+            for (int32_t k = 0; k < s->work_cols && !bad; ++k) {
+              const int32_t j = s->full_index[size_t(k)];
+              const double v = x[size_t(k)];
+              if (j < 0) bad = std::fabs(v) > eprhs;
+              else bad = v < s->lb[size_t(j)] - eprhs || v > s->ub[size_t(j)] + eprhs;
+            }
+            if (bad) break;
+          }
+          st = zlvsift_leave_phase1(env, s);
+          go2 = st == 0;
+          break;
+        }
+        if (!go2) break;
+      }
+      if (s->phase != 2) break;
+      if (rounds < 2) s->method = M;
+      while (st == 0 && s->phase == 2) {
+        st = zlvsift_iterate(env, s);
+        if (st != 0) break;
+        if (s->run_state == 0) {
+          if (!siftpert_is_active(&s->perturbation)) break;
+          st = siftpert_remove(env, &s->perturbation);
+          if (st != 0) break;
+          const int32_t keep = s->method;
+          if (s->method != 4 && alg == 0) s->method = 2;
+          st = zlvsift_solve_work_lp(env, s);
+          s->method = keep;
+          if (st != 0) break;
+        }
+        if (s->run_state == 2 || s->run_state == 3) break;
+        if (s->run_state == 1) {
+          st = zlvsift_enter_phase1(env, s);
+          s->method = 1;
+          ++rounds;
+          break;
+        }
+      }
+      if (st != 0 || s->phase == 2) break;
+    }
+  }
+  return st;
+}
+
 }  // namespace
 
 int zlvsift_run(ZLVENV *env, SiftState *s) {
@@ -1262,9 +1414,11 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
                       ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY, ZLV_PARAM_SOLUTIONTYPE,
                       ZLV_PARAM_PPRIIND,    ZLV_PARAM_SCAIND,     kHidden1017,
                       kHiddenDisplay,       kHidden1097};
-  std::vector<SavedParam> saved;
-  for (int id : ints) saved.push_back(save_int(env, id));
-  saved.push_back(save_dbl(env, ZLV_PARAM_EPOPT));
+  // Saved in fixed storage, so that saving needs no allocation.
+  constexpr size_t kInts = sizeof ints / sizeof ints[0];
+  SavedParam saved[kInts + 1];
+  for (size_t k = 0; k < kInts; ++k) saved[k] = save_int(env, ints[k]);
+  saved[kInts] = save_dbl(env, ZLV_PARAM_EPOPT);
   const SavedParam objl = save_dbl(env, ZLV_PARAM_OBJLLIM);
   const SavedParam obju = save_dbl(env, ZLV_PARAM_OBJULIM);
   s->scaling = simparam::int_or<ZLV_PARAM_SCAIND>(env, 0);
@@ -1272,155 +1426,24 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
   const int32_t M = (alg == 0 || alg == 5) ? 4 : alg;
   int st = 0;
   for (;;) {
-    s->run_state = 3;
-    st = scale_full_problem(env, s);
-    if (st != 0) break;
-    // The work-LP solves run on data already scaled.
-    put_int(env, ZLV_PARAM_SCAIND, -1);
-    put_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
-    put_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
-    put_int(env, ZLV_PARAM_PREDUAL, 0);
-    put_int(env, kHidden1017, 0);
-    put_int(env, ZLV_PARAM_REDUCE, 3);
-    put_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
-    put_int(env, kHidden1097, -1);
-    if (simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0) == 0) {
-      const int32_t c = full_structure_class(s);
-      if (c >= 1 && c <= 3) put_int(env, ZLV_PARAM_PPRIIND, 3);
-    }
-    if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) < 2) {
-      put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
-      put_int(env, ZLV_PARAM_BARDISPLAY, 0);
-      put_int(env, ZLV_PARAM_NETDISPLAY, 0);
-    }
-    siftpert_init(env, &s->perturbation, s);
-    if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) != 0)
-      message_printf(env, results(env), "%s", "\nIteration log . . .\n");
-    const int32_t cap = s->m + s->n;
-    if (s->map_capacity < cap) {
-      s->work_index.resize(static_cast<size_t>(cap), -1);
-      s->col_position.resize(static_cast<size_t>(cap), 0);
-      s->map_capacity = cap;
-    }
-    s->phase = 0;
-    if (s->work_lp != nullptr) {
-      st = zlvsift_reload_work_lp(env, s);
-    } else {
-      for (int32_t j = 0; j < s->n; ++j) {
-        s->work_index[size_t(j)] = -1;
-        s->col_position[size_t(j)] = s->lb[size_t(j)] > -kInf ? 0 : s->ub[size_t(j)] < kInf ? 2 : 3;
-      }
-      char name[256] = "sift";
-      ZLVgetprobname(env, s->full_lp, name, sizeof name, nullptr);
-      s->work_lp = ZLVcreateprob(env, &st, name);
-      if (s->work_lp != nullptr) {
-        s->work_lp->flip_added_columns = 1;
-        // A node LP's work LP is a node LP too (the only other type the
-        // driver hands the loop is the plain LP the new problem already is).
-        if (s->full_lp->probtype == 4) s->work_lp->probtype = 4;
-      }
-      s->work_cols = 0;
-      s->full_index.clear();
-      if (st == 0 && s->m > 0)
-        st = ZLVnewrows(env, s->work_lp, s->m, s->rhs.data(), s->sense.data(), s->rng.data(), nullptr);
-      if (st == 0) {
-        std::vector<int32_t> arts(static_cast<size_t>(s->m));
-        for (int32_t i = 0; i < s->m; ++i) arts[size_t(i)] = -(i + 1);
-        st = zlvsift_add_columns(env, s, arts.data(), s->m);
-      }
-      if (st == 0) st = ZLVchgobjsen(env, s->work_lp, s->objsen);
-      if (st == 0) st = zlvsift_rebuild_rhs(env, s);
-    }
-    if (st == 0) st = zlvsift_init_work_lp(env, s);
-    if (st == 0 && s->run_state != 4) {
-      put_int(env, ZLV_PARAM_ADVIND, 1);
-      const SavedParam simd = save_int(env, ZLV_PARAM_SIMDISPLAY);
-      put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
-      st = zlvsift_solve_work_lp(env, s);
-      restore(env, simd);
-      if (st == 0 && s->run_state != 3) {
-        if (!work_has_solution(env, s)) {
-          const int32_t lm = simparam::int_or<ZLV_PARAM_LPMETHOD>(env, 0);
-          zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
-          st = stubs_lpopt(env, s->full_lp, nullptr);
-          zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, lm);
-          s->run_state = 4;
-        } else if (s->run_state == 0) {
-          st = zlvsift_leave_phase1(env, s);
-        } else if (s->run_state == 1) {
-          st = zlvsift_enter_phase1(env, s);
-        }
-      }
-      int rounds = 0;
-      while (st == 0 && s->run_state != 2 && s->run_state != 3 && s->run_state != 4) {
-        if (s->phase == 1) {
-          bool go2 = false;
-          while (st == 0 && s->run_state != 3 && s->run_state != 4) {
-            const int32_t before = s->work_cols;
-            st = zlvsift_iterate(env, s);
-            if (st != 0 || s->run_state == 3) break;
-            if (s->run_state == 1) {
-              if (!work_has_solution(env, s)) break;
-              st = zlvsift_enter_phase1(env, s);
-              if (st != 0 || s->run_state == 1) break;
-              continue;
-            }
-            if (rounds > 3 && s->work_cols == before) break;
-            double obj = 0;
-            st = ZLVgetobjval(env, s->work_lp, &obj);
-            if (st != 0) break;
-            const double eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6);
-            if (obj > eprhs) {
-              // A point still outside the full problem's bounds stops the run.
-              std::vector<double> x(static_cast<size_t>(s->work_cols));
-              st = ZLVgetx(env, s->work_lp, x.data(), 0, s->work_cols - 1);
-              if (st != 0) break;
-              bool bad = false;
-              for (int32_t k = 0; k < s->work_cols && !bad; ++k) {
-                const int32_t j = s->full_index[size_t(k)];
-                const double v = x[size_t(k)];
-                if (j < 0) bad = std::fabs(v) > eprhs;
-                else bad = v < s->lb[size_t(j)] - eprhs || v > s->ub[size_t(j)] + eprhs;
-              }
-              if (bad) break;
-            }
-            st = zlvsift_leave_phase1(env, s);
-            go2 = st == 0;
-            break;
-          }
-          if (!go2) break;
-        }
-        if (s->phase != 2) break;
-        if (rounds < 2) s->method = M;
-        while (st == 0 && s->phase == 2) {
-          st = zlvsift_iterate(env, s);
-          if (st != 0) break;
-          if (s->run_state == 0) {
-            if (!siftpert_is_active(&s->perturbation)) break;
-            st = siftpert_remove(env, &s->perturbation);
-            if (st != 0) break;
-            const int32_t keep = s->method;
-            if (s->method != 4 && alg == 0) s->method = 2;
-            st = zlvsift_solve_work_lp(env, s);
-            s->method = keep;
-            if (st != 0) break;
-          }
-          if (s->run_state == 2 || s->run_state == 3) break;
-          if (s->run_state == 1) {
-            st = zlvsift_enter_phase1(env, s);
-            s->method = 1;
-            ++rounds;
-            break;
-          }
-        }
-        if (st != 0 || s->phase == 2) break;
-      }
+    // An allocation that fails anywhere in the pass ends the phases like
+    // any other error, so that the parameters are put back below.
+    try {
+      st = run_pass(env, s, alg, M);
+    } catch (const std::bad_alloc &) {
+      st = 1001;
     }
     restore(env, objl);
     restore(env, obju);
     if (st == 0) {
-      st = zlvsift_install_solution(env, s);
-    } else {
+      try {
+        st = zlvsift_install_solution(env, s);
+      } catch (const std::bad_alloc &) {
+        st = 1001;
+      }
+    }
+    // A failed install leaves no part of a result on the full problem.
+    if (st != 0) {
       load_free_solution_arrays(env, s->full_lp);
       load_link_factor_free(env, s->full_lp);
       if (s->work_lp != nullptr) ZLVfreeprob(env, &s->work_lp);
