@@ -954,7 +954,62 @@ TEST_F(MipIncumTest, CallbackContextAsksTheIncumbentCallback) {
   EXPECT_NE(reason, 5);
   EXPECT_EQ(verdict.calls, 2);
   EXPECT_EQ(verdict.where, 117);
+  // A context checking a MIP start keeps its code.
+  ctx.marker = kMipCbIncumbentStart;
+  verdict.feasible = 0;
+  EXPECT_EQ(run(1, &pool, &reason), 0);
+  EXPECT_EQ(verdict.calls, 3);
+  EXPECT_EQ(verdict.where, 119);
   ZLVfreeprob(handle, &node);
+}
+
+// The run pool is offered every candidate that reaches the improvement
+// test, improving or not; a candidate over the initial cutoff is refused
+// before the lazy rows are searched (no pool status -10), and the lazy
+// rows refuse a candidate under it.
+TEST_F(MipIncumTest, PoolOffersAndTheLazyRowsOrder) {
+  make_store();
+  SolutionPool *pool = nullptr;
+  ASSERT_EQ(solpool_ensure(&pool, env, lp, 0), 0);
+  ASSERT_NE(pool, nullptr);
+  double vals[3] = {1, 1, 1};  // objective 3
+  MipAcceptLp L{vals, 0, nullptr};
+  struct Run {
+    int32_t accepted, pool, reason;
+  };
+  auto run = [&]() {
+    Run r{};
+    double obj = 0;
+    EXPECT_EQ(mipincum_check_original(nullptr, store, lp, &L, pool, 1, 3, 1, 2, 3, nullptr, 0, &obj, nullptr, 0, 0,
+                                      env, lp, nullptr, 6, 0, &r.accepted, &r.pool, &r.reason),
+              0);
+    return r;
+  };
+  Run r = run();
+  EXPECT_EQ(r.accepted, 1);
+  EXPECT_EQ(pool->count, 1);
+  // Not improving on the incumbent: still offered.
+  vals[0] = 0;
+  vals[1] = 3;  // objective 3 again
+  r = run();
+  EXPECT_EQ(r.accepted, 0);
+  EXPECT_EQ(pool->count, 2);
+  EXPECT_EQ(r.pool, SOLPOOL_INSERTED);
+  // x0 + x1 <= 1 as a lazy row: both points break it.
+  const double lrhs = 1, lval[2] = {1, 1};
+  const char lsense = 'L';
+  const int lbeg = 0, lind[2] = {0, 1};
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &lrhs, &lsense, &lbeg, lind, lval, nullptr), 0);
+  mipincum_set_objective_locked(env, store, store->record->solution.producer_flag, 10);
+  r = run();
+  EXPECT_EQ(r.reason, 5);
+  EXPECT_EQ(r.pool, -10);
+  EXPECT_EQ(pool->count, 2);
+  mipincum_set_initial_cutoff(env, store, 2);
+  r = run();
+  EXPECT_EQ(r.reason, 5);
+  EXPECT_EQ(r.pool, 0);
+  solpool_free(env, &pool);
 }
 
 TEST_F(MipIncumTest, ConcurrentOffersToStoreAndPool) {

@@ -2507,18 +2507,6 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
           return;
         }
       }
-      // A point that violates a row of the lazy-constraint table, mapped
-      // to the problem as given, is no solution.
-      if (O != nullptr && values != nullptr) {
-        int lazy_ok = 1;
-        status = miplazy_original_feasible(env, P, O, values, n, &lazy_ok);
-        if (status != 0) return;
-        if (!lazy_ok) {
-          pstat = -10;
-          why = 5;
-          return;
-        }
-      }
       // A point that violates an indicator constraint of the solved
       // problem is no solution.
       if (P->lpdata->indset != nullptr && values != nullptr &&
@@ -2571,6 +2559,19 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       why = 5;
       return;
     }
+    // A point that violates a row of the lazy-constraint table, mapped
+    // to the problem as given, is no solution. The caller's checks_done
+    // says the rows were checked at this point already.
+    if (!benders_mode && checks_done == 0 && P != nullptr && O != nullptr && values != nullptr) {
+      int lazy_ok = 1;
+      status = miplazy_original_feasible(env, P, O, values, n, &lazy_ok);
+      if (status != 0) return;
+      if (!lazy_ok) {
+        pstat = -10;
+        why = 5;
+        return;
+      }
+    }
     // The caller's lazy-constraint loop and incumbent callback judged the
     // point before its completion: a legacy lazy-constraint or incumbent
     // callback is shown the completed point here. Rows the lazy-constraint
@@ -2591,12 +2592,14 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       }
     }
     // The legacy incumbent callback of ctx's worker on the candidate (code
-    // 111, 117 for heuristic callers); a rejection refuses it. False when
-    // the check ends here.
+    // 111, 117 for heuristic callers, 119 kept while the context checks a
+    // MIP start); a rejection refuses it. False when the check ends here.
     auto incumbent_verdict = [&](MipRunContext *ctx) {
       int feasible = 1;
-      status = mipbbusr_incumbentcb(env, ctx, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
-                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
+      const int where = ctx->marker == kMipCbIncumbentStart ? kMipCbIncumbentStart
+                        : legacy_where_mode == 0            ? kMipCbIncumbentNode
+                                                            : kMipCbIncumbentHeur;
+      status = mipbbusr_incumbentcb(env, ctx, where, cand.x, &feasible, double(P->lpdata->objsen) * W);
       if (status == 0 && !feasible) {
         pstat = -10;
         why = 5;
