@@ -168,6 +168,18 @@ TEST_F(GubPassTest, WorkedExamples) {
                            {'L', 0, 0, {1, 3}, {1, -5}}, {'L', 1, 0, {2, 3}, {1, 1}}});
   Mip clique_big = clique;
   clique_big.rows[0].rhs = -15;  // 3x1 + 2x2 <= 15: the largest single term fits
+  // x1 + .. + x4 <= 10 with xi <= 8 zi: z1, z2, z3 share one set-packing
+  // row and z1, z2, z4 another, but z3 and z4 none, so x3 = x4 = 8 is
+  // allowed and the row is not redundant.
+  const Mip split_clique = make({-1, -1, -1, -1, 0, 0, 0, 0, 0, 0}, std::vector<double>(10, 0.0),
+                                {8, 8, 8, 8, 1, 1, 1, 1, 1, 1}, "IIIIBBBBBB",
+                                {{'L', 10, 0, {0, 1, 2, 3}, {1, 1, 1, 1}},
+                                 {'L', 0, 0, {0, 4}, {1, -8}},
+                                 {'L', 0, 0, {1, 5}, {1, -8}},
+                                 {'L', 0, 0, {2, 6}, {1, -8}},
+                                 {'L', 0, 0, {3, 7}, {1, -8}},
+                                 {'L', 1, 0, {4, 5, 6, 8}, {1, 1, 1, 1}},
+                                 {'L', 1, 0, {4, 5, 7, 9}, {1, 1, 1, 1}}});
   // z1 + z2 + z3 + z4 + 2y <= 4 covered by the cardinality row
   // z1 + ... + z4 <= 2: the group adds at most 2. Cardinality rows are only
   // detected when the problem has a column other than a binary.
@@ -185,6 +197,8 @@ TEST_F(GubPassTest, WorkedExamples) {
       {"shared switch keeps x1 + x2 <= 7", shared7, kGub, kKept, 0, 0},
       {"switch clique keeps 3x1 + 2x2 <= 2", clique, kGub, kKept, 0, 0},
       {"switch clique drops 3x1 + 2x2 <= 15", clique_big, kGub, kDropped, 0, 0},
+      {"switch clique keeps a row whose switches share no one set-packing row", split_clique, kGub, kKept, 0,
+       0},
       {"a cardinality cover makes the row redundant", card, kGub, kDropped, 1, 0},
       {"a pure binary problem has no cardinality covers", card_binary, kGub, kKept, 1, 0},
       {"pair values 4: the counting column counts at least 2", counting_model(2, 0, 3), kCounting,

@@ -314,7 +314,10 @@ int mippregub_switch_clique_rows(ZLVENV *env, PresolveState *ps, SwitchLink **he
                 placed = false;
                 break;
               }
-              // H shrinks to its rows holding s: counter t -> t + 1.
+              // H shrinks to its rows holding s: counter t -> t + 1. An
+              // empty H fails the test: switches marked in different rows
+              // of H need not exclude each other, and the row would be
+              // dropped while two of its columns can be nonzero together.
               bool any = false;
               for (int64_t p = cls_start[s]; p < cls_end[s]; ++p) {
                 const int32_t P = cls_list[p];
