@@ -4,6 +4,7 @@
 // exports that leaves every parameter as it found it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -380,6 +381,45 @@ TEST_F(BeforeLp, LockFixingFollowsObjectiveAndLocks) {
     ASSERT_FALSE(seen.sources.empty()) << c.what;
     for (int s : seen.sources) EXPECT_EQ(s, 44) << c.what;
     for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(c.m, x)) << c.what;
+  }
+}
+
+// Rows every point meets leave the objective to decide, except where all
+// candidates start at 0: then they are fixed there without a lock pass.
+// A fixed value of 2.1e9 or more discards the fixings and the
+// feasibility sub-MIP decides over the problem's own bounds.
+TEST_F(BeforeLp, LockFixingShortcutAndValueLimit) {
+  auto maximise = [](std::vector<double> lb, std::vector<double> ub, double cap) {
+    bruteforce::Mip m;
+    m.objsen = -1;
+    m.obj = {1, 1};
+    m.lb = std::move(lb);
+    m.ub = std::move(ub);
+    m.ctype = "II";
+    m.rows.push_back({'L', cap, 0, {0, 1}, {1, 1}});
+    m.rows.push_back({'L', cap + 1, 0, {0, 1}, {1, 1}});
+    return m;
+  };
+  const struct {
+    const char *what;
+    bruteforce::Mip m;
+    std::vector<double> want;  // empty: any point below the limit
+  } cases[] = {
+      {"all candidates at 0", maximise({0, 0}, {1, 1}, 2), {0, 0}},
+      {"a lower bound off 0", maximise({-1, 0}, {1, 1}, 2), {1, 1}},
+      {"a value beyond the limit", maximise({1, 0}, {3e9, 1}, 1e10), {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.m);
+    ASSERT_EQ(beforelpheur_stage_locksubmip(env, lp, lp, state(), 1, nullptr), 0);
+    ASSERT_EQ(seen.sources, std::vector<int>{44});
+    EXPECT_TRUE(bruteforce::feasible(c.m, seen.points[0]));
+    if (c.want.empty()) {
+      EXPECT_LT(std::fabs(seen.points[0][0]), 2.1e9);
+    } else {
+      EXPECT_EQ(seen.points[0], c.want);
+    }
   }
 }
 

@@ -16,8 +16,11 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -254,6 +257,36 @@ TEST_F(RunTest, CrossoverWithoutIncumbentSeedsFromTheStore) {
     EXPECT_EQ(found, stored ? 1 : 0);
     EXPECT_EQ(mipincum_has_solution(state->incumbent) != 0, stored);
   }
+}
+
+// The crossover packs its node with the LP's pricing norms: its sub-MIP
+// runs solve the node LP, and the restore gives the node its own norms
+// back rather than fresh ones.
+TEST_F(RunTest, CrossoverRestoresTheNodeNorms) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  ASSERT_NO_FATAL_FAILURE(incumbent({3, 0, 0, 1.5}));
+  ASSERT_NE(ouris_has_dnorms(node), 0);
+  int32_t len = 0;
+  query_getdnorms(env, node, nullptr, nullptr, &len);
+  ASSERT_GT(len, 0);
+  const size_t count = size_t(len);
+  std::vector<double> norms(count, 3.0), now(count, 0.0);
+  std::vector<int32_t> head(count, 0);
+  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
+  ASSERT_EQ(oddutil_copydnorms(env, node, norms.data(), head.data(), len), 0);
+  MipNode *root = mipnode_new(env);
+  ASSERT_NE(root, nullptr);
+  root->seq = 0;
+  mipheur7_reset_counters();
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(mipheur7_crossover(env, state, lp, lp, node, md, nullptr, root, &found, &obj, 0, -1, 0), 0) << errors;
+  mipnode_free(env, &root);
+  MipSubmipCounters k{};
+  mipheur7_counters(&k);
+  EXPECT_GT(k.runs, 0) << "no sub-MIP ran";
+  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
+  EXPECT_EQ(now, norms);
 }
 
 // Random fixing (mode 1) without an incumbent fixes around the newest

@@ -155,3 +155,7 @@ int heurmgr_add_cut(ZLVENV *env, MipSearchState *state, ZLVLP *lp, CutPool *pool
 // Packs the current node into its record so that heurmgr_restorelp can
 // bring it back (the worker's bound changes and the LP's basis).
 int heurmgr_packnode(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node);
+// The same, with force_norms saving the node LP's pricing norms whatever
+// the pricing parameters, so that the restore brings them back as well.
+int heurmgr_packnode_norms(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node,
+                           int force_norms);

@@ -217,7 +217,10 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
   auto run_one = [&](int *outcome, bool *aborted) {
     int f = 0, sstat = -1;
     objs[P] = 1e75;
-    if (!touched && node != nullptr && (st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return false;
+    // The node's pricing norms go into its record too: the sub-MIP runs
+    // solve the node LP, and the restore is to bring back the node's own.
+    if (!touched && node != nullptr && (st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0)
+      return false;
     touched = true;
     st = mipheur7_run_submip(env, state, mip, nodelp, mipdata, run, node, 7, kNoLimit, lb.data(), ub.data(), nullptr,
                              &f, &objs[P], vals[P], &sstat, slot, logarg, nodeadd, 34, outcome);
