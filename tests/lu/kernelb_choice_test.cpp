@@ -102,12 +102,12 @@ uint64_t run_case(const Case &c, int32_t *rank, uint64_t *ticks) {
 
 TEST(KernelBChoice, NetlibCrashWithEveryOtherColumnIsPinned) {
   const Case cases[] = {
-      {"perold", 1e-9, false, 625, 3366810, 2431942483983540351ull},
-      {"perold", 1e-4, false, 625, 1354306, 2420069995744791502ull},
-      {"nesm", 1e-9, false, 662, 245964, 12333158593333785913ull},
-      {"nesm", 1e-4, false, 662, 245964, 12333158593333785913ull},
-      {"perold", 1e-4, true, 625, 303916, 15410282884701587486ull},
-      {"nesm", 1e-9, true, 662, 224135, 6642584536623869748ull},
+      {"perold", 1e-9, false, 625, 3367712, 5628381107685890321ull},
+      {"perold", 1e-4, false, 625, 1354685, 2103024652436871902ull},
+      {"nesm", 1e-9, false, 662, 246626, 12333158593333785913ull},
+      {"nesm", 1e-4, false, 662, 246626, 12333158593333785913ull},
+      {"perold", 1e-4, true, 625, 304104, 15410282884701587486ull},
+      {"nesm", 1e-9, true, 662, 224797, 6642584536623869748ull},
   };
   for (const Case &c : cases) {
     const std::string what = std::string(c.model) + " tol " + std::to_string(c.tol) +

@@ -2,7 +2,7 @@
 // growth of the row file under a small multiplier, header slots of empty
 // rows, the size checks before allocation, what a run restricted to
 // masked rows leaves in the record, and the rows a compression moves over
-// a released row.
+// a released row, and what the singleton phases leave in the rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "kbmodel.h"
 #include "lutestutil.h"
+#include "support/failalloc.h"
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/model/load.h"
 
@@ -268,4 +269,116 @@ TEST(KernelBFiles, ReleasedRowSingletonLeavesTheRowsMovedOverIt) {
   std::vector<int32_t> cols(P + b, P + b + 3);
   std::sort(cols.begin(), cols.end());
   EXPECT_EQ(cols, (std::vector<int32_t>{2, 3, 4}));
+}
+
+// A column-singleton pivot of a structural column scales the rest of its
+// row by the step's reciprocal pivot: 5 x (1/3), which differs from 5 / 3
+// in the last bit.
+TEST(KernelBFiles, ColumnSingletonRowIsScaledByTheReciprocal) {
+  DenseMatrix a(2, 2);
+  a.at(0, 0) = 3.0;
+  a.at(0, 1) = 5.0;
+  a.at(1, 1) = 1.0;
+  ASSERT_NE(5.0 * (1.0 / 3.0), 5.0 / 3.0);
+  Model M(a, "EE");
+  auto *f = fresh_record<double, int64_t>(M);
+  int32_t rank = 0;
+  FactorBElimInfo info;
+  ASSERT_EQ((eliminate_in<double, int64_t>(M, f, 2, &rank, &info)), 0);
+  ASSERT_EQ(rank, 2);
+  ASSERT_EQ(f->row_of_slot[0], 0);
+  ASSERT_EQ(f->u_row_count[0], 1);
+  EXPECT_EQ(f->u_row_position[f->u_row_begin[0]], 1);
+  EXPECT_EQ(f->u_row_value[f->u_row_begin[0]], 5.0 * (1.0 / 3.0));
+}
+
+// A row that lost one entry in the row-singleton phase takes its last
+// entry into the freed slot; the largest entry then moves to the front.
+// Row 1 (columns 0 to 3) loses column 0 to row 0's pivot; its other
+// entries are too small to pivot, so the order stays to the end:
+// (3, 1, 2) after the purge, (1, 3, 2) with the largest first.
+TEST(KernelBFiles, RowLosingOneEntryTakesItsLastEntryIntoTheSlot) {
+  DenseMatrix a(2, 4);
+  a.at(0, 0) = 1.0;
+  a.at(1, 0) = 1.0;
+  a.at(1, 1) = 5e-12;
+  a.at(1, 2) = 1e-12;
+  a.at(1, 3) = 2e-12;
+  Model M(a, "EE");
+  auto *f = fresh_record<double, int64_t>(M);
+  int32_t rank = 0;
+  FactorBElimInfo info;
+  ASSERT_EQ((eliminate_in<double, int64_t>(M, f, 4, &rank, &info)), 0);
+  ASSERT_EQ(rank, 1);
+  ASSERT_EQ(f->u_row_count[1], 3);
+  const int32_t *P = f->u_row_position + f->u_row_begin[1];
+  EXPECT_EQ(std::vector<int32_t>(P, P + 3), (std::vector<int32_t>{1, 3, 2}));
+}
+
+// The row-singleton phase under a multiplier of 1.1 makes room for a long
+// L column by purging the rows of the entries of columns pivoted before
+// (here 40 rows lose column A), compressing them and growing the file only
+// when less than a fifth of it is then free. Rows: 0 holds only A, 1-40 A
+// and B, then `tail` rows only B, then `empty` empty rows; A pivots on
+// row 0 (its L column fits), then B's does not. With 175 empty rows the
+// purge and compression leave enough room; with 100 and a longer B the
+// file still grows. Without empty rows A's L column needs a growth, and
+// B's gets another for the fifth left free: a failed allocation gives 1001
+// unless it was that second growth, which the run does without, and leaks
+// nothing.
+TEST(KernelBFiles, TightRowSingletonsPurgeCompressThenGrow) {
+  auto build = [](int32_t tail, int32_t empty) {
+    DenseMatrix a(41 + tail + empty, 2);
+    a.at(0, 0) = 1.0;
+    for (int32_t i = 1; i <= 40; ++i) a.at(i, 0) = a.at(i, 1) = 1.0;
+    for (int32_t i = 41; i < 41 + tail; ++i) a.at(i, 1) = 1.0;
+    return a;
+  };
+  struct Case {
+    int32_t tail, empty, growths;
+  };
+  for (const Case &c : {Case{60, 175, 0}, Case{100, 100, 1}}) {
+    const DenseMatrix a = build(c.tail, c.empty);
+    Model M(a, std::string(size_t(a.m), 'E'));
+    auto *f = fresh_record<double, int64_t>(M);
+    f->row_file_factor = 1.1;
+    int32_t rank = 0;
+    FactorBElimInfo info;
+    ASSERT_EQ((eliminate_in<double, int64_t>(M, f, 2, &rank, &info)), 0) << c.empty;
+    ASSERT_EQ(rank, 2) << c.empty;
+    EXPECT_EQ(info.singleton_order, 0) << c.empty;
+    EXPECT_EQ(info.compressions, 1) << c.empty;
+    EXPECT_EQ(info.growths, c.growths) << c.empty;
+    ASSERT_EQ(f->l_col_end[1] - f->l_col_begin[1], 39 + c.tail) << c.empty;
+    EXPECT_EQ(f->l_total, 79 + c.tail) << c.empty;
+  }
+  const DenseMatrix a = build(100, 0);
+  Model M(a, std::string(size_t(a.m), 'E'));
+  lu_free_any(M.env, M.lp);
+  Allocator *own = M.env->allocator;
+  bool reached = false;
+  for (int64_t k = 1; k < 200 && !reached; ++k) {
+    FailAllocator fa;
+    M.env->allocator = fa.get();
+    ASSERT_EQ((lu_create<double, int64_t>(M.env, M.lp)), 0);
+    auto *f = lu_as<double, int64_t>(M.lp->factor);
+    f->row_file_factor = 1.1;
+    fa.set_fail_at(fa.requests() + k);
+    int32_t rank = 0;
+    FactorBElimInfo info;
+    const int st = eliminate_in<double, int64_t>(M, f, 2, &rank, &info);
+    if (fa.failures() == 0) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(info.growths, 2);
+      reached = true;
+    } else if (st == 0) {
+      EXPECT_EQ(info.growths, 1) << k;
+    } else {
+      EXPECT_EQ(st, 1001) << k;
+    }
+    lu_free_any(M.env, M.lp);
+    M.env->allocator = own;
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_TRUE(reached);
 }

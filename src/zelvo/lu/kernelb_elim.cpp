@@ -529,7 +529,7 @@ struct Elim {
 
   // Column-singleton phase over `list` (room for ncols). The rows keep only
   // entries of columns that are not done, before and after.
-  void column_singleton_phase(int32_t *list) {
+  void factor_b_column_singletons(int32_t *list) {
     int32_t n = 0;
     for (int32_t j = 0; j < ncols; ++j)
       if (!col_done[j] && ccnt[j] == 1) list[n++] = j;
@@ -560,10 +560,12 @@ struct Elim {
       const Real v = V[best];
       open_step(r, j, v);
       remove_at(r, best);
-      // The rest of the row, scaled, is its U row; its columns lose the row.
+      // The rest of the row, scaled by the step's reciprocal pivot (a
+      // slack's coefficient, +-1), is its U row; its columns lose the row.
+      const Real recip = srec[rank];
       for (int32_t t = 0; t < rlen[r]; ++t) {
         const int32_t cc = P[s + t];
-        V[s + t] = V[s + t] / v;
+        V[s + t] = V[s + t] * recip;
         if (--ccnt[cc] == 1) list[n++] = cc;
       }
       work += 3 * uint64_t(rlen[r]);
@@ -573,13 +575,18 @@ struct Elim {
     }
   }
 
-  // Row-singleton phase over `list` (room for m). While it runs the rows
-  // keep the entries of the columns it pivots, counted apart in rcnt; they
-  // are purged at its end. With a row-file multiplier of 2 or more (room
-  // for every L column) a row whose one active entry is below tol is
-  // passed over; below 2 the threshold rule alone decides. 0, 1001 or 9023.
-  int row_singleton_phase(int32_t *list) {
-    const bool roomy = *rmul >= 2.0;
+  // Row-singleton phases over `list` (room for m). While one runs the rows
+  // keep the entries of the columns it pivots, counted apart in rcnt (their
+  // stored length rlen is the count saved at its start); they are purged
+  // at its end. The roomy form runs with a row-file multiplier of 2 or
+  // more, which leaves room for every L column; it passes over a row whose
+  // one active entry is below tol. Below 2 the threshold rule alone decides
+  // and the file is made room in before an L column is written. 0, 1001
+  // or 9023 (the roomy form always has room).
+  int factor_b_row_singletons_roomy(int32_t *list) { return row_singletons(list, true); }
+  int factor_b_row_singletons(int32_t *list) { return row_singletons(list, false); }
+
+  int row_singletons(int32_t *list, bool roomy) {
     int32_t n = 0;
     for (int32_t i = 0; i < m; ++i)
       if (!row_done[i] && !is_held(i) && rcnt[i] == 1) list[n++] = i;
@@ -596,7 +603,6 @@ struct Elim {
       *col = -1;
       return 0.0;
     };
-    bool changed = false;
     for (int32_t k = 0; k < n; ++k) {
       const int32_t s = list[k];
       if (row_done[s] || rcnt[s] != 1) continue;
@@ -628,7 +634,8 @@ struct Elim {
       // The other entries of column c form its L column.
       int32_t nl = 0;
       entries(c, [&](int32_t, double) { ++nl; });
-      const int st = l_room(nl);
+      const bool tight = !roomy && map[c] < d->wcols;
+      const int st = tight ? singleton_l_room(column_length(c)) : l_room(nl);
       if (st != 0) {
         in_step = false;
         return st;
@@ -636,7 +643,6 @@ struct Elim {
       entries(c, [&](int32_t i, double ai) {
         push_l(i, -(Real(ai) / v));
         rcnt[i] -= 1;
-        changed = true;
         if (rcnt[i] == 1 && !is_held(i)) list[n++] = i;
         work += 3;
       });
@@ -646,22 +652,59 @@ struct Elim {
       ccnt[c] = 0;
       close_step();
     }
-    // Rows drop the entries of the columns pivoted here.
-    if (changed) {
-      for (int32_t i = 0; i < m; ++i) {
-        if (row_done[i] || rcnt[i] == rlen[i]) continue;
-        const int64_t s = rbeg[i];
-        int32_t q = 0;
-        for (int32_t t = 0; t < rlen[i]; ++t)
-          if (!col_done[P[s + t]]) {
-            P[s + q] = P[s + t];
-            V[s + q++] = V[s + t];
-          }
-        work += 2 * uint64_t(rlen[i]);
-        row_truncate(i, q);
-      }
-    }
+    factor_b_purge_rows();
     return 0;
+  }
+
+  // Stored entries of work column j's structural variable.
+  int64_t column_length(int32_t j) const {
+    const int32_t v = map[j];
+    const int64_t b = d->matbeg[v];
+    return (d->matend != nullptr ? d->matend[v] : b + d->matcnt[v]) - b;
+  }
+
+  // Room below the L end for the L column of a structural column of n
+  // entries in the tight row-singleton phase: when the rows reach into it,
+  // the rows are purged and compressed, and the file grows when less than
+  // a fifth of it is then free. 0, 1001 or 9023.
+  int singleton_l_room(int64_t n) {
+    auto short_by = [&]() { return rend - (lend + 1 - n); };
+    if (short_by() <= 0) return 0;
+    factor_b_purge_rows();
+    factor_b_compress_row_file();
+    if (0.2 * double(Q) > double(lend - n - rend)) {
+      const int st = factor_b_grow_row_file(std::max<int64_t>(1, short_by() + 1));
+      if (st != 0 && short_by() > 0) return st;
+    }
+    return short_by() <= 0 ? 0 : 1001;
+  }
+
+  // Every row that is not done and lost entries since its count was saved
+  // (its stored length) drops the entries of done columns: a row that lost
+  // one takes its last entry into that slot, any other keeps its order.
+  void factor_b_purge_rows() {
+    for (int32_t i = 0; i < m; ++i) {
+      if (row_done[i] || rcnt[i] == rlen[i]) continue;
+      const int64_t s = rbeg[i];
+      if (rlen[i] - rcnt[i] == 1) {
+        int32_t t = 0;
+        while (t < rlen[i] && !col_done[P[s + t]]) ++t;
+        work += uint64_t(t) + 1;
+        if (t < rlen[i]) {
+          remove_at(i, s + t);
+          continue;
+        }
+      }
+      int32_t q = 0;
+      for (int32_t t = 0; t < rlen[i]; ++t)
+        if (!col_done[P[s + t]]) {
+          P[s + q] = P[s + t];
+          V[s + q++] = V[s + t];
+        }
+      work += 2 * uint64_t(rlen[i]);
+      row_truncate(i, q);
+    }
+    work += uint64_t(m);
   }
 
   bool is_held(int32_t i) const { return held != nullptr && held[i] != 0; }
@@ -1675,10 +1718,11 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     // limit the projection is tested after each.
     for (int phase = 0; phase < 2 && st == 0; ++phase) {
       if ((phase == 0) == (order == 1)) {
-        E.column_singleton_phase(list);
+        E.factor_b_column_singletons(list);
         after_col = E.rank;
       } else {
-        st = E.row_singleton_phase(list);
+        st = *rmul >= 2.0 ? E.factor_b_row_singletons_roomy(list)
+                          : E.factor_b_row_singletons(list);
         after_row = E.rank;
       }
       if (st == 0 && E.over_ticks(entry_ticks, E.rank, m)) st = 25;

@@ -1,6 +1,8 @@
 // Clocks and timers.
 #include "zelvo/runtime/zeit.h"
 
+#include <atomic>
+
 #include <sys/time.h>
 #include <sys/times.h>
 #include <unistd.h>
@@ -16,7 +18,8 @@ constexpr int kParamClockType = 1006;
 constexpr int kParamThreads = 1067;
 
 // Clock-tick rate of times(); read on first use. Concurrent first readers
-// store the same value.
+// store the same value. A failed sysconf would give -1 and turn every CPU
+// reading negative, so the common rate of 100 stands in.
 double clk_tck = 0.0;
 
 double clock_tick_rate() {
