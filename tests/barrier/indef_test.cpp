@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "indef_gen.h"
+#include "support/failalloc.h"
 #include "zelvo/barrier/indefbinsearch.h"
 #include "zelvo/barrier/indefblas.h"
 #include "zelvo/barrier/indefdependset.h"
@@ -453,6 +454,90 @@ TEST(IndefInertia, TwoByTwoBlocksCountedByEigenvalueSigns) {
     indefspmat_supernode_free(env, &s);
   }
   env_close(&env);
+}
+
+// A supernode record has one list head per thread and at least one, a
+// wait list only when made for two or more threads, and its row list
+// npiv entries into an allocation of nrows; a failed allocation leaves
+// nothing behind.
+TEST(IndefRecords, SupernodeHeadsWaitsAndAllocationFailures) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  for (int32_t heads : {0, 1, 2, 4}) {
+    SCOPED_TRACE(heads);
+    IndefSupernode *s = nullptr;
+    ASSERT_EQ(indefsnode_new(env, &s, 2, 5, heads), 0);
+    EXPECT_EQ(s->waits != nullptr, heads >= 2);
+    ASSERT_NE(s->updaters, nullptr);
+    EXPECT_EQ(s->updaters->count, 0);
+    EXPECT_GE(s->updaters->capacity, 16);
+    for (int32_t h = 0; h < std::max(heads, 1); ++h) EXPECT_EQ(s->deferred_in[h], nullptr);
+    EXPECT_EQ(indefsnode_rows_mem(s) + 2, s->rows);
+    for (int32_t k = 0; k < 5; ++k) indefsnode_rows_mem(s)[k] = k;  // the whole allocation is usable
+    indefspmat_supernode_free(env, &s);
+    EXPECT_EQ(s, nullptr);
+  }
+  Allocator *saved = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    IndefSupernode *s = reinterpret_cast<IndefSupernode *>(&st);
+    int r = indefsnode_new(env, &s, 3, 4, 2);
+    if (r == 0) {
+      // A deferred block still chained in a head is freed with the record.
+      auto *b = static_cast<DeferredBlock *>(zlvsys_calloc(a, 1, sizeof(DeferredBlock)));
+      if (b == nullptr) {
+        r = 1001;
+      } else {
+        b->rows = static_cast<int32_t *>(zlvsys_malloc(a, 4 * sizeof(int32_t)));
+        s->deferred_in[1] = b;
+        if (b->rows == nullptr) r = 1001;
+      }
+    } else {
+      EXPECT_EQ(s, nullptr);
+    }
+    if (r == 0) {
+      r = indefsnode_pivots_new(env, &s->d, 3);
+      if (r != 0) {
+        EXPECT_EQ(s->d, nullptr);
+      }
+    }
+    indefspmat_supernode_free(env, &s);
+    env->allocator = saved;
+    return r;
+  });
+  EXPECT_GE(runs, 12);  // record, heads, cols, rows, two lists of two, block, its rows, pivots
+  env_close(&env);
+}
+
+// Columns 1 and 2 of the supernode {0, 1, 2} above row 3 have no
+// acceptable pivot (zero diagonals, an explicit zero between them) and go
+// to the parent {3, 4}; the one eliminated pivot stays, and the deferred
+// positions, reordered by the pivot search, join the row list in order.
+TEST(IndefRecords, DeferredColumnsJoinTheRowList) {
+  const LowerMatrix m = from_columns(
+      {1, 0, 0, 1, 1}, {{{1, 0.0}, {2, 0.0}, {3, 1.0}}, {{2, 0.0}, {3, 1.0}}, {{3, 1.0}}, {{4, 1.0}}, {}});
+  Handle h(m, 1, -1);
+  ASSERT_EQ(h.status, 0);
+  ASSERT_EQ(quarn_set_pivot_tol2(h.h, 0.0), 0);
+  IndefSpMat *sp = h.h->solver;
+  ASSERT_EQ(sp->nsuper, 2);
+  ASSERT_EQ(sp->sn[0]->npiv, 3);
+  ASSERT_EQ(sp->sn[0]->parent, 1);
+  ASSERT_EQ(sp->sn[1]->parent, -1);  // npiv = nrows: no parent
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  EXPECT_EQ(sp->ndeferred, 2);
+  const IndefSupernode *c = sp->sn[0], *par = sp->sn[1];
+  EXPECT_EQ(c->npiv, 1);
+  EXPECT_EQ(c->cols[0], 0);
+  ASSERT_EQ(c->nrows, 4);
+  EXPECT_EQ(std::vector<int32_t>(c->rows, c->rows + 3), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(c->flags, 1);
+  EXPECT_EQ(par->flags, 2);
+  EXPECT_EQ(par->npiv, 4);
+  std::vector<int32_t> pc(par->cols, par->cols + par->npiv);
+  std::sort(pc.begin(), pc.end());
+  EXPECT_EQ(pc, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
 TEST(IndefContainers, SearchListsAndSets) {

@@ -449,6 +449,60 @@ TEST_F(QpsState, InfeasibilityWhileRestoringAndWithAnOpenPair) {
     EXPECT_EQ(qpsutil_infeasibility(kkt, t[0], 0, &dir), 0.0);
     EXPECT_EQ(dir, t[2]) << t[0] << " " << t[1];
   }
+  // A nonbasic row dual (column 3) has no direction, whatever its status.
+  for (int32_t st : {0, 2}) {
+    kkt->solution->icol[3] = st;
+    dir = 7;
+    EXPECT_EQ(qpsutil_infeasibility(kkt, 3, 0, &dir), 0.0);
+    EXPECT_EQ(dir, 0) << st;
+  }
+}
+
+// Entries of the restoration stack are priced before the heap: the top
+// entries without a pending mark are popped, the first marked one enters
+// with the restoring flag; emptying the primal pass's stack recomputes the
+// objective.
+TEST_F(QpsState, RestorationStackComesFirst) {
+  const int32_t K = 4;
+  basis({4, 5, 6, 2});  // positions: rc of x0, rc of x1, rc of the slack, the slack
+  QpSimplexState *s = kkt->qpsimplex;
+  for (int j = 0; j < 3; ++j) s->keys[j] = 1e37;
+  double &obj = kkt->solution->dscalar[0];
+
+  s->phase = 2;  // primal pass: positions of marked primal columns
+  s->stack[0] = 3;
+  s->stack[1] = 0;  // holds a reduced cost: popped
+  s->cost_count = 2;
+  s->cost_mark[2] = 1;
+  obj = 12345.0;
+  int32_t e = -1;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+  EXPECT_EQ(e, K + 2);
+  EXPECT_EQ(s->partner_pos, 3);
+  EXPECT_EQ(s->restoring, 1);
+  EXPECT_EQ(s->cost_count, 1);
+  EXPECT_EQ(obj, 12345.0);
+  s->cost_mark[2] = 0;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 0);
+  EXPECT_EQ(e, -1);
+  EXPECT_EQ(s->restoring, 0);
+  EXPECT_EQ(s->cost_count, 0);
+  EXPECT_DOUBLE_EQ(obj, qpsplx_objective(kkt, detmt_env_clock(env)));
+  EXPECT_NE(obj, 12345.0);
+
+  s->phase = 1;  // the other pass: positions of reduced costs with a bound mark
+  s->stack[0] = 1;
+  s->bound_count = 1;
+  s->bound_mark[1] = 1;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 1);
+  EXPECT_EQ(e, 1);
+  EXPECT_EQ(s->partner_pos, 1);
+  EXPECT_EQ(s->restoring, 1);
+  s->bound_mark[1] = 0;
+  obj = 12345.0;
+  EXPECT_EQ(qpsutil_choose_entering(env, s, kkt, &e), 0);
+  EXPECT_EQ(s->bound_count, 0);
+  EXPECT_EQ(obj, 12345.0);
 }
 
 TEST_F(QpsState, UnscaledViolationAloneTurnsOptimalToFive) {

@@ -264,12 +264,12 @@ double qpsutil_infeasibility(const ZLVLP *kkt, int32_t var, int32_t pos, int32_t
   const double val = pos >= 0 && pos < rows ? xb[pos] : 0.0;
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
   if (s->open_pair >= 0) {
-    const int32_t j = var >= K && var < K + P ? var - K : var;
-    const int32_t sj = stat[j];
-    if (var >= K)
-      d = sj == 0 ? 1 : -1;
-    else
-      d = sj == 0 ? 1 : sj == 2 ? -1 : 0;
+    // Only primal columns and their reduced costs have a direction; a
+    // row dual gets none.
+    if (var < P)
+      d = stat[var] == 0 ? 1 : stat[var] == 2 ? -1 : 0;
+    else if (var >= K && var < K + P)
+      d = stat[var - K] == 0 ? 1 : -1;
     return 0.0;
   }
   if (!s->restoring) {
