@@ -253,20 +253,18 @@ TEST_F(MultiObjTest, ObjectiveZeroIsTheProblemsObjective) {
             1200);
   EXPECT_NE(errors.all().find("ZLVmultiobjgetobj"), std::string::npos);
   errors.lines.clear();
-  // Every index width reports its range under the one body's name.
+  // Each index width reports its range under its own routine.
   EXPECT_EQ(ZLVLmultiobjgetobj(handle, lp, 0, c.data(), -1, 3, nullptr, nullptr, nullptr, nullptr,
                                nullptr),
             1200);
-  EXPECT_NE(errors.all().find("ZLVmultiobjgetobj: 'begin' value -1 is less than 0"),
+  EXPECT_NE(errors.all().find("ZLVLmultiobjgetobj: 'begin' value -1 is less than 0"),
             std::string::npos);
-  EXPECT_EQ(errors.all().find("ZLVLmultiobjgetobj"), std::string::npos);
   errors.lines.clear();
   EXPECT_EQ(ZLVSmultiobjgetobj(handle, lp, 0, c.data(), 0, 4, nullptr, nullptr, nullptr, nullptr,
                                nullptr),
             1200);
-  EXPECT_NE(errors.all().find("ZLVmultiobjgetobj: 'end' value 4 is greater than"),
+  EXPECT_NE(errors.all().find("ZLVSmultiobjgetobj: 'end' value 4 is greater than"),
             std::string::npos);
-  EXPECT_EQ(errors.all().find("ZLVSmultiobjgetobj"), std::string::npos);
 }
 
 TEST_F(MultiObjTest, ColumnDeletionsKeepSecondaryObjectivesAligned) {

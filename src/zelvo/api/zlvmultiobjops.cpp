@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -100,7 +101,9 @@ int getobj(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int objind, double
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  // The three widths share one body, whose range messages name the int-width routine.
+  // The range is checked here under the routine of the caller's width; the
+  // engine's own check names the int-width routine.
+  if (s == 0 && !api_check_range(f.env(), routine, begin, end, 0, query_numcols(f.env(), p))) s = 1200;
   if (s == 0)
     s = zlvmultiobj_getobj(f.env(), p, "ZLVmultiobjgetobj", objind, coef, begin, end, offset,
                            weight, priority, abstol, reltol);
