@@ -672,6 +672,8 @@ void close_children(ZLVENV *env, EnvChildren **children, ZLVCHNL *saved[4]) {
       c0->chnl_log = saved[3];
     }
   }
+  // The freeing is not counted: the parent charges the dummy meanwhile.
+  DetUncostedScope uncosted(env);
   env_free_children(env, children);
 }
 
