@@ -151,6 +151,38 @@ TEST_F(Gf2Test, HeavyFillGrowsFiles) {
   lu_mod2_free(env, &m);
 }
 
+// The stop test runs before every row the elimination takes: a stop that
+// comes on the second test ends it after the first row, in its MIP form,
+// with the order count left unset; the solve reports the same stop.
+TEST_F(Gf2Test, StopSeenBeforeEveryRow) {
+  struct Counter {
+    int calls = 0;
+    static int stop_on_second(ZLVENVptr, void *h) { return ++static_cast<Counter *>(h)->calls >= 2 ? 1 : 0; }
+  };
+  const System s{3, {{0, 1}, {1, 2}, {0, 2}, {2}}, {1, 0, 1, 1}};
+  Counter weighted, solved;
+  Gf2Matrix *m = load(env, s);
+  Gf2EliminationWork *work = nullptr;
+  ASSERT_EQ(lu_mod2_work_create(env, 4, 3, &work), 0);
+  std::vector<uint8_t> parity = s.rhs;
+  std::vector<double> weight(4, 0.0);
+  ZLVEsetterminatefunc(handle, Counter::stop_on_second, &weighted);
+  EXPECT_EQ(lu_mod2_eliminate_weighted(env, m, work, parity.data(), weight.data()), 114);
+  EXPECT_EQ(weighted.calls, 2);
+  EXPECT_EQ(work->order_count, 0);
+  lu_mod2_work_free(env, &work);
+  lu_mod2_free(env, &m);
+  m = load(env, s);
+  std::vector<uint8_t> rhs = s.rhs, x(3);
+  int bad = -1, unique = -1;
+  ZLVEsetterminatefunc(handle, Counter::stop_on_second, &solved);
+  EXPECT_EQ(lu_mod2_solve(env, m, rhs.data(), x.data(), &bad, &unique), 114);
+  EXPECT_EQ(solved.calls, 2);
+  EXPECT_EQ(unique, 0);
+  ZLVEsetterminatefunc(handle, nullptr, nullptr);
+  lu_mod2_free(env, &m);
+}
+
 TEST_F(Gf2Test, BadInputRejected) {
   const int64_t start[] = {0, 2};
   const int32_t cols[] = {0, 3};

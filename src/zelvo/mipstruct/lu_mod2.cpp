@@ -324,7 +324,7 @@ int eliminate(ZLVENV *env, Gf2Matrix *m, Gf2EliminationWork *work, uint8_t *pari
   uint64_t charge = uint64_t(m->nrows);
   int st = 0;
   while (heap->count > 0) {
-    if ((taken & 15) == 0 && (st = poll_stop(env)) != 0) break;
+    if ((st = poll_stop(env)) != 0) break;
     const int32_t p = heap->items[0];
     pheap_remove(heap, p, 0.0);
     if (row_len(m, p) > 0) {
