@@ -1427,6 +1427,42 @@ TEST_F(ProbingLiftTest, LiftsInequalitiesByTheirSlackImplications) {
   ZLVfreeprob(handle, &lp);
 }
 
+// x0 + x1 <= 2 with "x1 = 0 gives slack 1": the change -1 on x1 cancels its
+// coefficient, the entry goes and the row becomes x0 <= 1.
+TEST_F(ProbingLiftTest, CancelledCoefficientIsRemovedAndReported) {
+  bruteforce::Mip m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1}, {1, 1}});
+  struct Cap {
+    static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+  };
+  std::string log;
+  message_addfuncdest(env, env_results_channel(env), &log, Cap::fn);
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "lift");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_new(env, &impl, 1, 2, 16, 1000), 0);
+  mipsoln_replace_impltable(env, st, impl);
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 1, 2, 1.0, 'C', 'L', 0, 0), 0);
+  log.clear();
+  ASSERT_EQ(miplift_probinglift(env, lp, st), 0);
+  const LpData *d = lp->lpdata;
+  EXPECT_EQ(d->matcnt[0], 1);
+  EXPECT_EQ(d->matcnt[1], 0);
+  EXPECT_EQ(d->rhs[0], 1.0);
+  EXPECT_EQ(log, "Probing removed 1 nonzeros.\n");
+  message_delfuncdest(env, env_results_channel(env), &log, Cap::fn);
+  ZLVfreeprob(handle, &lp);
+}
+
 // x0 + x1 <= 2 with "x1 = 0 gives slack 0.5": the lift is
 // x0 + 0.5 x1 <= 1.5. Whichever allocation fails, the row is either the old
 // one or the lifted one, never a right-hand side moved without its
