@@ -1428,7 +1428,8 @@ TEST_F(ProbingLiftTest, LiftsInequalitiesByTheirSlackImplications) {
 }
 
 // x0 + x1 <= 2 with "x1 = 0 gives slack 1": the change -1 on x1 cancels its
-// coefficient, the entry goes and the row becomes x0 <= 1.
+// coefficient, the entry goes, the row becomes x0 <= 1 and the matrix
+// arrays hold no room for the entry lost.
 TEST_F(ProbingLiftTest, CancelledCoefficientIsRemovedAndReported) {
   bruteforce::Mip m;
   m.obj = {1, 1};
@@ -1458,6 +1459,7 @@ TEST_F(ProbingLiftTest, CancelledCoefficientIsRemovedAndReported) {
   EXPECT_EQ(d->matcnt[0], 1);
   EXPECT_EQ(d->matcnt[1], 0);
   EXPECT_EQ(d->rhs[0], 1.0);
+  EXPECT_EQ(d->nzcap, 1);  // the arrays shrink to the entry kept
   EXPECT_EQ(log, "Probing removed 1 nonzeros.\n");
   message_delfuncdest(env, env_results_channel(env), &log, Cap::fn);
   ZLVfreeprob(handle, &lp);

@@ -231,11 +231,29 @@ int merge(ZLVENV *env, ZLVLP *lp, MipLiftChanges *ch, int64_t *delta, uint64_t *
     d->matbeg[j] = start;
     if (d->matend != nullptr) d->matend[j] = at;
   }
+  // Entries that cancelled or merged leave room behind: the arrays shrink
+  // to what is kept plus the range columns' reserve. A shrink that fails
+  // keeps the larger block, which still serves.
+  int64_t kept_cap = cap;
+  const int64_t used = at + std::max(0, d->reserve_cols);
+  if (used < cap) {
+    const size_t len = size_t(used > 0 ? used : 1);
+    bool shrunk = false;
+    if (auto *p = static_cast<int32_t *>(zlvsys_realloc(env->allocator, ni, len * sizeof(int32_t)))) {
+      ni = p;
+      shrunk = true;
+    }
+    if (auto *p = static_cast<double *>(zlvsys_realloc(env->allocator, nv, len * sizeof(double)))) {
+      nv = p;
+      shrunk = true;
+    }
+    if (shrunk) kept_cap = used;
+  }
   zlvsys_free(env->allocator, &d->matind);
   zlvsys_free(env->allocator, &d->matval);
   d->matind = ni;
   d->matval = nv;
-  d->nzcap = cap;
+  d->nzcap = kept_cap;
   *delta = structural - old_nz;
   return 0;
 }
