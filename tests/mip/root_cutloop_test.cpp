@@ -274,6 +274,40 @@ TEST_F(FilterTest, KeepsBindingCutsAndRestoresTheLp) {
   EXPECT_EQ(count(), 2);
 }
 
+// The trial's gain decides at levels 2 and 3: x1 + x2 + x3 <= 2 moves the
+// objective from -23.5 to -23 and pays, x1 + x4 <= 5 gains nothing and is
+// dropped even under flag A. Levels 0 and 1 judge no gain and drop only the
+// cut that does not bind, unless flag A keeps it.
+TEST_F(FilterTest, GainDecidesAtLevelsTwoAndThree) {
+  struct Case {
+    int level;
+    bool bind, slack;
+    int keep;
+    int32_t kept;
+  };
+  // Without a pseudo-cost table the unit costs are 1e-4.
+  void *pc = md->search->pseudocosts;
+  md->search->pseudocosts = nullptr;
+  const int rows = node->lpdata->rows;
+  for (const Case c : {Case{0, false, true, 1, 1}, Case{0, true, true, 0, 1}, Case{2, false, true, 1, 0},
+                       Case{2, true, true, 0, 1}, Case{2, true, true, 1, 2}, Case{3, false, true, 1, 0},
+                       Case{3, true, false, 0, 1}}) {
+    SCOPED_TRACE(c.level * 100 + c.bind * 10 + c.slack + 1000 * c.keep);
+    ASSERT_EQ(ZLVsetintparam(handle, 2141, c.level), 0);
+    mipcpool_clearcutlist(env, mipcpool_cutlist(md->search->cutpool1, 0));
+    if (c.bind) binding();
+    if (c.slack) slack();
+    int32_t outcome = -1;
+    int fin = -1;
+    ASSERT_EQ(filter(c.keep, 0, &outcome, &fin), 0);
+    EXPECT_EQ(count(), c.kept);
+    EXPECT_EQ(fin, 0);
+    EXPECT_EQ(outcome, kEvalBranch);
+    EXPECT_EQ(node->lpdata->rows, rows);
+  }
+  md->search->pseudocosts = pc;
+}
+
 TEST_F(FilterTest, OffKeepsEveryCutWithoutATrial) {
   ASSERT_EQ(ZLVsetintparam(handle, 2141, -1), 0);
   binding();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bruteforce.h"
+#include "support/failalloc.h"
 #include "structenv.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdom.h"
@@ -1424,6 +1425,99 @@ TEST_F(ProbingLiftTest, LiftsInequalitiesByTheirSlackImplications) {
   // A lifted row's slack loses its bounds.
   EXPECT_EQ(st->gub[n + 0], 1e75);
   ZLVfreeprob(handle, &lp);
+}
+
+// x0 + x1 <= 2 with "x1 = 0 gives slack 1": the change -1 on x1 cancels its
+// coefficient, the entry goes, the row becomes x0 <= 1 and the matrix
+// arrays hold no room for the entry lost.
+TEST_F(ProbingLiftTest, CancelledCoefficientIsRemovedAndReported) {
+  bruteforce::Mip m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1}, {1, 1}});
+  struct Cap {
+    static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+  };
+  std::string log;
+  message_addfuncdest(env, env_results_channel(env), &log, Cap::fn);
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "lift");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_new(env, &impl, 1, 2, 16, 1000), 0);
+  mipsoln_replace_impltable(env, st, impl);
+  ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 1, 2, 1.0, 'C', 'L', 0, 0), 0);
+  log.clear();
+  ASSERT_EQ(miplift_probinglift(env, lp, st), 0);
+  const LpData *d = lp->lpdata;
+  EXPECT_EQ(d->matcnt[0], 1);
+  EXPECT_EQ(d->matcnt[1], 0);
+  EXPECT_EQ(d->rhs[0], 1.0);
+  EXPECT_EQ(d->nzcap, 1);  // the arrays shrink to the entry kept
+  EXPECT_EQ(log, "Probing removed 1 nonzeros.\n");
+  message_delfuncdest(env, env_results_channel(env), &log, Cap::fn);
+  ZLVfreeprob(handle, &lp);
+}
+
+// x0 + x1 <= 2 with "x1 = 0 gives slack 0.5": the lift is
+// x0 + 0.5 x1 <= 1.5. Whichever allocation fails, the row is either the old
+// one or the lifted one, never a right-hand side moved without its
+// coefficient.
+TEST(ProbingLiftAlloc, FailedLiftLeavesNoHalfChangedRow) {
+  bruteforce::Mip m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'L', 2, 0, {0, 1}, {1, 1}});
+  int failing = 0;
+  for (int64_t k = 1; k < 200; ++k) {
+    zelvo_test::FailAllocator fa;
+    int status = 0;
+    ZLVENVptr handle = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &status);
+    ASSERT_EQ(status, 0);
+    ZLVENV *env = api_inner_env(handle);
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "lift");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    ImplicationTable *impl = nullptr;
+    ASSERT_EQ(mipimpl_table_new(env, &impl, 1, 2, 16, 1000), 0);
+    mipsoln_replace_impltable(env, st, impl);
+    ASSERT_EQ(mipimpl_add(env, impl, st->glb, st->gub, 1, 2, 0.5, 'C', 'L', 0, 0), 0);
+    fa.set_fail_at(fa.requests() + k, true);
+    const int s = miplift_probinglift(env, lp, st);
+    const bool failed = fa.failures() > 0;
+    fa.set_fail_at(0);
+    const LpData *d = lp->lpdata;
+    double a1 = 0;
+    for (int64_t p = d->matbeg[1]; p < d->matbeg[1] + d->matcnt[1]; ++p) a1 += d->matval[p];
+    SCOPED_TRACE(k);
+    if (a1 == 1.0) {
+      EXPECT_EQ(d->rhs[0], 2.0);
+    } else {
+      EXPECT_EQ(a1, 0.5);
+      EXPECT_EQ(d->rhs[0], 1.5);
+    }
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+    if (!failed) {
+      EXPECT_EQ(s, 0);
+      EXPECT_EQ(a1, 0.5);
+      break;
+    }
+    EXPECT_EQ(s, 1001);
+    ++failing;
+  }
+  EXPECT_GT(failing, 2);
 }
 
 }  // namespace

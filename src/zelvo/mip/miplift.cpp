@@ -50,7 +50,8 @@ struct Work {
   std::vector<int32_t> cliques_touched;
 };
 
-int liftrow(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t F, Work &w, MipLiftChanges *ch, uint64_t *work) {
+int miplift_liftrow(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t F, Work &w, MipLiftChanges *ch,
+                    uint64_t *work) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   const int64_t N = int64_t(n) + m;
@@ -165,7 +166,7 @@ int merge(ZLVENV *env, ZLVLP *lp, MipLiftChanges *ch, int64_t *delta, uint64_t *
     return ch->rows[a] < ch->rows[b];
   });
   size_t k = 0;
-  for (; k < order.size() && ch->columns[order[k]] < 0; ++k) d->rhs[ch->rows[order[k]]] += ch->amounts[order[k]];
+  while (k < order.size() && ch->columns[order[k]] < 0) ++k;
   // Columns behind the structural ones (range columns) are copied as they
   // are; the reserve behind the last column is kept.
   const int32_t wc = std::max(d->wcols, n);
@@ -181,6 +182,9 @@ int merge(ZLVENV *env, ZLVLP *lp, MipLiftChanges *ch, int64_t *delta, uint64_t *
     zlvsys_free(env->allocator, &nv);
     return 1001;
   }
+  // The right-hand sides change only once the new arrays exist: a failed
+  // allocation leaves every row as it was.
+  for (size_t r = 0; r < k; ++r) d->rhs[ch->rows[order[r]]] += ch->amounts[order[r]];
   int64_t at = 0;
   std::vector<std::pair<int32_t, double>> entries;
   for (int32_t j = 0; j < n; ++j) {
@@ -227,11 +231,29 @@ int merge(ZLVENV *env, ZLVLP *lp, MipLiftChanges *ch, int64_t *delta, uint64_t *
     d->matbeg[j] = start;
     if (d->matend != nullptr) d->matend[j] = at;
   }
+  // Entries that cancelled or merged leave room behind: the arrays shrink
+  // to what is kept plus the range columns' reserve. A shrink that fails
+  // keeps the larger block, which still serves.
+  int64_t kept_cap = cap;
+  const int64_t used = at + std::max(0, d->reserve_cols);
+  if (used < cap) {
+    const size_t len = size_t(used > 0 ? used : 1);
+    bool shrunk = false;
+    if (auto *p = static_cast<int32_t *>(zlvsys_realloc(env->allocator, ni, len * sizeof(int32_t)))) {
+      ni = p;
+      shrunk = true;
+    }
+    if (auto *p = static_cast<double *>(zlvsys_realloc(env->allocator, nv, len * sizeof(double)))) {
+      nv = p;
+      shrunk = true;
+    }
+    if (shrunk) kept_cap = used;
+  }
   zlvsys_free(env->allocator, &d->matind);
   zlvsys_free(env->allocator, &d->matval);
   d->matind = ni;
   d->matval = nv;
-  d->nzcap = cap;
+  d->nzcap = kept_cap;
   *delta = structural - old_nz;
   return 0;
 }
@@ -255,7 +277,7 @@ int probinglift_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   uint64_t work = 0;
   int s = 0;
   for (int32_t F = 0; F < m && s == 0; ++F)
-    if (d->sense[F] == 'L' || d->sense[F] == 'G') s = liftrow(env, lp, st, F, w, &ch, &work);
+    if (d->sense[F] == 'L' || d->sense[F] == 'G') s = miplift_liftrow(env, lp, st, F, w, &ch, &work);
   int64_t delta = 0;
   if (s == 0 && ch.count > 0) {
     // Implications triggered by a lifted row's slack no longer hold.
