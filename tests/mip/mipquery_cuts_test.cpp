@@ -12,6 +12,7 @@ namespace {
 
 struct Cuts {
   int status = -1, rows = 0;
+  int sizing_status = -1, sizing_rows = -1;  // the call with no space
   std::vector<ZLVNNZ> beg;
   std::vector<int> ind;
   std::vector<double> val, rhs;
@@ -22,7 +23,8 @@ Cuts grab(ZLVENVptr env, ZLVLPptr lp) {
   Cuts c;
   int rsur = 0;
   ZLVNNZ nnz = 0, nzsur = 0;
-  ZLVEgrabactivecuts(env, lp, &c.rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &rsur, &nzsur);
+  c.sizing_status =
+      ZLVEgrabactivecuts(env, lp, &c.sizing_rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &rsur, &nzsur);
   const int R = -rsur;
   const ZLVNNZ Z = -nzsur;
   c.beg.assign(size_t(R) + 1, 0);
@@ -57,6 +59,9 @@ TEST(MipQueryCuts, PresolvedSearchCutsComeBackInTheProblemsColumns) {
     const Cuts c = grab(env, lp);
     EXPECT_EQ(c.status, 0);
     EXPECT_GT(c.rows, 0);
+    // Without space no row is stored and the whole need is the shortfall.
+    EXPECT_EQ(c.sizing_status, 1207);
+    EXPECT_EQ(c.sizing_rows, 0);
     for (int r = 0; r < c.rows; ++r) {
       double act = 0, scale = std::max(1.0, std::fabs(c.rhs[size_t(r)]));
       for (ZLVNNZ k = c.beg[size_t(r)]; k < c.beg[size_t(r) + 1]; ++k) {

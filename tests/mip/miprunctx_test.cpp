@@ -6,9 +6,11 @@
 
 #include "mip/miptest.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipview.h"
@@ -101,6 +103,49 @@ TEST_F(RunCtxTest, CutCountBaseline) {
   EXPECT_EQ(state->stats.cut_counts[4], 0);
   EXPECT_EQ(state->stats.cut_counts[9], 6);
   EXPECT_EQ(state->stats.cut_total, 4);
+}
+
+// Pending cuts of a list become rows of the node LP, each recorded as a
+// local cut with its row; a list without cuts changes nothing, and a cut
+// whose pool position is already a local cut is not added again.
+TEST_F(RunCtxTest, CutsIntoTheNodeLp) {
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  CutPool *pool = nullptr;
+  ASSERT_EQ(mipcpool_newpool(env, 1, 0, &pool), 0);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 4, 16, kCutDupNone, 0, nullptr, &list), 0);
+  const int32_t rows0 = lp->lpdata->rows;
+  EXPECT_EQ(mipbb_addcutstolp(env, w, lp, list, pool, 0), 0);
+  EXPECT_EQ(lp->lpdata->rows, rows0);
+  EXPECT_EQ(miplclst_count(static_cast<LocalCutList *>(w->localcuts91)), 0);
+
+  auto add = [&](int32_t a, int32_t b, double rhs) {
+    int32_t ind[] = {a, b};
+    double val[] = {1.0, 1.0};
+    ASSERT_EQ(mipcpool_addcut(env, list, 5, 0, 2, 'L', rhs, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  };
+  add(0, 1, 1.0);
+  add(1, 2, 2.0);
+  ASSERT_EQ(mipbb_addcutstolp(env, w, lp, list, pool, 0), 0);
+  ASSERT_EQ(lp->lpdata->rows, rows0 + 2);
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  ASSERT_EQ(miplclst_count(local), 2);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(local->rows[k], rows0 + k);
+    EXPECT_EQ(lp->lpdata->rhs[rows0 + k], k == 0 ? 1.0 : 2.0);
+  }
+
+  mipcpool_clearcutlist(env, list);
+  add(1, 2, 2.0);  // the second cut again: its pool position is held
+  add(0, 2, 3.0);
+  ASSERT_EQ(mipbb_addcutstolp(env, w, lp, list, pool, 0), 0);
+  ASSERT_EQ(lp->lpdata->rows, rows0 + 3);
+  ASSERT_EQ(miplclst_count(local), 3);
+  EXPECT_EQ(local->rows[2], rows0 + 2);
+  EXPECT_EQ(lp->lpdata->rhs[rows0 + 2], 3.0);
+  mipcpool_freecutlist(env, &list);
+  mipcpool_freepool(env, &pool);
 }
 
 TEST_F(RunCtxTest, ChildEnvironments) {

@@ -5,6 +5,8 @@
 #include "miptest.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mippurge.h"
@@ -24,7 +26,9 @@ class PurgeTest : public MipTest {
  protected:
   // min -x1 - x2 over x1 + x2 + z1 + ... + z4 <= 100, with x in [0, 10] and
   // every z fixed at 0; the cuts are single-column rows col <= rhs.
-  void build(const std::vector<TestCut> &cuts) {
+  // local_rhs: rows x1 <= rhs, x2 <= rhs, ... put between the model row and
+  // the cut rows, where a node's local cuts and implications sit.
+  void build(const std::vector<TestCut> &cuts, const std::vector<double> &local_rhs = {}) {
     load(6, "", {0, 0, 0, 0, 0, 0}, {10, 10, 0, 0, 0, 0}, {-1, -1, 0, 0, 0, 0});
     // The node LP is a copy: a change of the problem that holds the search
     // would end the search.
@@ -52,10 +56,16 @@ class PurgeTest : public MipTest {
                 0);
       ASSERT_FALSE(dup || rej);
     }
+    for (size_t k = 0; k < local_rhs.size(); ++k) {
+      const int beg = 0, col = int(k);
+      const double one = 1, rhs = local_rhs[k];
+      const char sense = 'L';
+      ASSERT_EQ(ZLVaddrows(handle, node, 0, 1, 1, &rhs, &sense, &beg, &col, &one, nullptr, nullptr), 0);
+    }
     int32_t pos = 0;
     ASSERT_EQ(mipcpool_mergeslot(env, st->cutpool1, 0, 0, &pos, nullptr), 0);
     ASSERT_EQ(mipcpool_flushslot(env, node, st->cutpool1, 0), 0);
-    ASSERT_EQ(ZLVgetnumrows(handle, node), 1 + int(cuts.size()));
+    ASSERT_EQ(ZLVgetnumrows(handle, node), 1 + int(local_rhs.size() + cuts.size()));
     ASSERT_EQ(ZLVlpopt(handle, node), 0);
   }
   int purge(int use_basis) { return mippurge_purgecuts(env, st, node, lp->mipdata, nullptr, 1, nullptr, use_basis); }
@@ -131,6 +141,48 @@ TEST_F(PurgeTest, RowPurgeTakesEveryTypeAndDoesNotResolve) {
   // Start at the row count: nothing to do.
   EXPECT_EQ(mippurge_purgerows(env, st, node, w, 1, ZLVgetnumrows(handle, node), 1, 0, 0), 0);
   EXPECT_EQ(ZLVgetnumrows(handle, node), 3);
+}
+
+// Local rows of the node sit between the model rows and the pool cuts: the
+// slack ones leave their lists (never counted as pool cuts), the survivors
+// get their new rows, and the pool cuts behind them are found by their
+// positions counted before the deletion.
+TEST_F(PurgeTest, RowPurgeTakesLocalRowsOutOfTheirLists) {
+  // Rows: model, local cuts x1 <= 20 (slack) and x2 <= 7, implication
+  // x1 <= 50 (slack), pool cuts x1 <= 3 and x1 <= 40 (slack).
+  build({{0, 3, 5}, {0, 40, 5}}, {20, 7, 50});
+  MipWorkerContext *w = lp->mipdata->worker;
+  auto *cuts = static_cast<LocalCutList *>(w->localcuts91);
+  if (cuts == nullptr) {
+    ASSERT_EQ(miplclst_new(env, 4, mipcpool_commonlist(st->cutpool1), &cuts), 0);
+    w->localcuts91 = cuts;
+  }
+  miplclst_clear(cuts);
+  ASSERT_EQ(miplclst_add(env, cuts, 100, 1), 0);
+  ASSERT_EQ(miplclst_add(env, cuts, 101, 2), 0);
+  auto *impl = static_cast<LocalImplicationList *>(w->localimpl92);
+  if (impl == nullptr) {
+    ASSERT_EQ(miplimp_new(env, &impl), 0);
+    w->localimpl92 = impl;
+  }
+  ASSERT_EQ(miplimp_reserve_all(env, impl, 1), 0);
+  impl->positions[0] = 55;
+  impl->values[0] = 2.5;
+  impl->rows[0] = 3;
+  impl->count = 1;
+  const int32_t type5 = mipcpool_typecounts(st->cutpool1)[5];
+
+  ASSERT_EQ(mippurge_purgerows(env, st, node, w, 1, 1, 1, 0, 0), 0);
+  EXPECT_EQ(cut_rhs(), (std::vector<double>{7, 3}));
+  ASSERT_EQ(miplclst_count(cuts), 1);
+  EXPECT_EQ(cuts->cuts.positions[0], 101);
+  EXPECT_EQ(cuts->rows[0], 1);
+  EXPECT_EQ(miplimp_count(impl), 0);
+  // Only the slack pool cut left the pool's active list and counter.
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(st->cutpool1)), 1);
+  EXPECT_EQ(w->cut_readpos, 1);
+  EXPECT_EQ(mipcpool_typecounts(st->cutpool1)[5], type5 - 1);
+  EXPECT_EQ(mipcpool_liverows(st->cutlists[0]), 1);
 }
 
 }  // namespace

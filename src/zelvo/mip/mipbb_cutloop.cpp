@@ -305,7 +305,7 @@ int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, int32_t *de
 }
 
 int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *list, CutPool *pool, int32_t slot) {
-  const int32_t b = mipcpool_cutcount(list);
+  const int32_t b = mipcpool_pendingcount(list);
   if (b == 0) return 0;
   if (w == nullptr || node == nullptr || pool == nullptr) return 1004;
   CutIndexList *idx = nullptr;

@@ -476,12 +476,15 @@ int64_t mipquery_getnodecnt(ZLVENV *env, ZLVLP *lp) {
 }
 
 int64_t mipquery_getnodeleftcnt(ZLVENV *env, ZLVLP *lp, int *status) {
-  int st = cache_sync_lp(env, lp);
-  const MipSearchState *s = st == 0 ? search_of(lp) : nullptr;
+  ZLVLP *p = nullptr;
+  int st = api_check_env_lp_exists(env, lp, &p);
+  if (st == 0) st = ouris_require_mip(p);
+  if (st == 0) st = cache_sync_lp(env, p);
+  const MipSearchState *s = st == 0 ? search_of(p) : nullptr;
   if (st == 0 && s == nullptr) st = 1217;
   if (status != nullptr) *status = st;
-  // The node store keeps the open nodes; without one the count is the
-  // search state's own open-node count.
+  // The open-node count is kept in step with the node store (plus the node
+  // a stopped search holds); the pending root is added on top.
   return st == 0 ? mipbb_nodesleft(s, s->stats.open_nodes) : 0;
 }
 

@@ -135,6 +135,8 @@ int mip_childenv_open(ZLVENV *env, int flags, ZLVENV **child) {
   if (st == 0 && path[0] != '\0') {
     ZLVPARAMSET *set = nullptr;
     st = paramrw_read_file(c, path, &set);
+    // A set that does not apply whole ends the open too: the sub-solve
+    // would otherwise run on part of the file's settings.
     if (st == 0) st = paramset_apply(c, set);
     if (set != nullptr) paramset_free(c, &set);
   }
