@@ -2,6 +2,8 @@
 // bounds kept in step with the QP, and its scaling.
 #include <gtest/gtest.h>
 
+#include "zelvo/runtime/detmt.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -284,13 +286,20 @@ TEST_F(QpKkt, EvaluatorsCarryTheQuadraticTerm) {
 
 namespace {
 
-// A file named by parameter 4011 receives the KKT problem when it is built.
+// A file named by parameter 4011 receives the KKT problem when it is built;
+// the writing is not counted, so the build costs the same ticks as without.
 TEST_F(QpKkt, DumpedToTheNamedFile) {
   load_fixture(1);
   const std::string path = ::testing::TempDir() + "qpkkt_dump.lp";
   std::remove(path.c_str());
-  ASSERT_EQ(zlvparams_set_str(env, 4011, path.c_str()), 0);
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t t0 = detclock_read(clock);
   ASSERT_NE(build(), nullptr);
+  const uint64_t plain = detclock_read(clock) - t0;
+  ASSERT_EQ(zlvparams_set_str(env, 4011, path.c_str()), 0);
+  const uint64_t t1 = detclock_read(clock);
+  ASSERT_NE(build(), nullptr);
+  EXPECT_EQ(detclock_read(clock) - t1, plain);
   ASSERT_EQ(zlvparams_set_str(env, 4011, ""), 0);
   FILE *f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);

@@ -274,8 +274,11 @@ int qppreso_kkt(ZLVENV *env, ZLVLP *qp) {
     }
     if (status == 0) {
       char file[1024] = {0};
-      if (zlvparams_get_str(env, 4011, file) == 0 && file[0] != '\0')
+      if (zlvparams_get_str(env, 4011, file) == 0 && file[0] != '\0') {
+        // The dump is not charged to the tick counter.
+        DetUncostedScope uncosted(env);
         status = netwrite_link->rwutil_writeprob(env, kkt, file, nullptr);
+      }
     }
     if (status == 0) blk->kkt = kkt;
     else load_freeprob(env, &kkt);
