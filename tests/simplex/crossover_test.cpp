@@ -18,6 +18,7 @@
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -459,6 +460,74 @@ TEST(CrossoverUtil, PrimalPushBackFromBeyondTheBoundRefreshesTheTouchedPositions
     EXPECT_GE(pricecore::basic_upper(s)[i], 1e20);
   }
   megscratch_free(t.env, &sc);
+}
+
+TEST(CrossoverUtil, BasicBoundsAndStoredPrimalValuesByColumnKind) {
+  // Columns 0..2 (column 0 free below), a range column for row 1, the
+  // slack of row 0 and an artificial column for row 1.
+  const std::vector<double> rng = {0, 2};
+  sxtest::Lp t(2, 3, {1, 1, 1, 1, -1, 1}, "LR", {4, 1}, {}, {-1e20, 0, 0}, {10, 5, 9}, 1, &rng);
+  const LpData *d = t.lp->lpdata;
+  const int32_t R = t.S() - 1;
+  double rc = 0;
+  ASSERT_EQ(R, 3);
+  ASSERT_EQ(megutil_unit_row(t.lp, R, &rc), 1);
+  int32_t slack0 = -1;
+  for (int32_t k = t.S(); k < d->icols; ++k) {
+    double a = 0;
+    if (megutil_unit_row(t.lp, k, &a) == 0) slack0 = k;
+  }
+  ASSERT_GE(slack0, 0);
+  const int32_t art = simputil_add_artificial(t.lp, 1);
+  ASSERT_GE(art, d->icols);
+  SolutionRecord *s = t.lp->solution;
+  int32_t *head = solution_head(s);
+  double *xb = solution_basicval(s);
+  // Bounds and indicator of one position: a violated bound becomes the one
+  // the value moves towards; an artificial column at 0 is fixed there.
+  struct Case {
+    int32_t k;
+    double v, ind, lo, up;
+  } cases[] = {
+      {1, -1.0, -1, -1e20, 0},  {1, 6.0, 1, 5, 1e20},         {1, 2.0, 0, 0, 5},
+      {slack0, -1.0, -1, -1e20, 0}, {slack0, 3.0, 0, 0, 1e20}, {art, 0.0, 0, 0, 0},
+      {art, 1e-3, 1, 0, 1e20},
+  };
+  double ind[2] = {9, 9};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.k << " at " << c.v);
+    head[0] = c.k;
+    xb[0] = c.v;
+    megutil_set_basic_bounds(t.lp, 0, d->lb, d->ub, ind);
+    EXPECT_EQ(ind[0], c.ind);
+    EXPECT_EQ(pricecore::basic_lower(s)[0], c.lo);
+    EXPECT_EQ(pricecore::basic_upper(s)[0], c.up);
+  }
+  // Stored primal values: nonbasic columns at their bound (0 for a status
+  // at an infinite bound), the range column at its bound as its row's
+  // activity, basic values into the column or into the slack's row.
+  ASSERT_EQ(load_alloc_basis(t.env, t.lp), 0);
+  BasisRecord *b = t.lp->basis;
+  Allocator *a = t.env->allocator;
+  b->x = static_cast<double *>(zlvsys_calloc(a, 3, sizeof(double)));
+  b->rowval = static_cast<double *>(zlvsys_calloc(a, 2, sizeof(double)));
+  ASSERT_TRUE(b->x != nullptr && b->rowval != nullptr);
+  int32_t *stat = t.stat();
+  stat[0] = 0;
+  stat[1] = 2;
+  stat[2] = 1;
+  stat[R] = 0;
+  stat[slack0] = 1;
+  head[0] = slack0;
+  xb[0] = 3.0;
+  head[1] = 2;
+  xb[1] = 7.0;
+  megutil_store_primal_solution(t.lp, nullptr);
+  EXPECT_EQ(b->x[0], 0.0);
+  EXPECT_EQ(b->x[1], 5.0);
+  EXPECT_EQ(b->x[2], 7.0);
+  EXPECT_EQ(b->rowval[0], 3.0);
+  EXPECT_EQ(b->rowval[1], d->lb[R]);
 }
 
 TEST(CrossoverUtil, SingletonRowsOfTheBasicColumns) {

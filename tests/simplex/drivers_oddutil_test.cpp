@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zelvo.h"
@@ -125,10 +126,11 @@ TEST(DriversCapacity, GrowthRules) {
     ASSERT_EQ(oddutil_reserve_for_add(e.env, e.lp, 1000, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(e.lp->lpdata->colcap, 1300);
   }
-  {
+  // Without proportional growth 1000 + 100; any nonzero flag asks for it.
+  for (auto [growth, cap] : {std::pair{0, 1100}, std::pair{1, 1300}, std::pair{2, 1300}}) {
     Env e;
-    ASSERT_EQ(oddutil_reserve(e.env, e.lp, 1000, 1, 1, 0), 0);
-    EXPECT_EQ(e.lp->lpdata->colcap, 1100);
+    ASSERT_EQ(oddutil_reserve(e.env, e.lp, 1000, 1, 1, growth), 0);
+    EXPECT_EQ(e.lp->lpdata->colcap, cap) << growth;
   }
   // A growth parameter of 0 gives exactly the need, also in proportional mode.
   for (int growth : {0, 1}) {

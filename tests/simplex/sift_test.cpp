@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
@@ -154,7 +155,8 @@ TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   EXPECT_DOUBLE_EQ(p->magnitude, 5e-7);
   EXPECT_EQ(p->stall_limit, 4);
   EXPECT_EQ(p->stall_count, 0);
-  ASSERT_EQ(s->pert_lb.size(), 4u);
+  ASSERT_NE(s->pert_lb, nullptr);
+  EXPECT_EQ(s->pert_ub, s->pert_lb + 4);
   EXPECT_LE(s->pert_lb[0], 0.0);
   EXPECT_GE(s->pert_lb[0], -1e-6);
   EXPECT_GE(s->pert_ub[0], 1.0);
@@ -163,6 +165,26 @@ TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   EXPECT_EQ(s->pert_ub[2], 1e20);
   EXPECT_EQ(s->pert_lb[3], 1.0);
   EXPECT_EQ(s->pert_ub[3], 2.0);
+  // Entering columns: a negative index gets 0; column 3, outside at the
+  // start, takes its own shift (of the halved magnitude) the first time
+  // and keeps it; column 0 keeps the shift it got at the start.
+  {
+    const int32_t cols[] = {3, -1, 0};
+    double lo[3], up[3], lo2[3], up2[3];
+    siftpert_entry_bounds(e.env, p, 3, cols, lo, up);
+    EXPECT_EQ(lo[1], 0.0);
+    EXPECT_EQ(up[1], 0.0);
+    EXPECT_LE(lo[0], 1.0);
+    EXPECT_GE(lo[0], 1.0 - 5e-7);
+    EXPECT_GE(up[0], 2.0);
+    EXPECT_LE(up[0], 2.0 + 5e-7);
+    EXPECT_EQ(lo[2], s->pert_lb[0]);
+    EXPECT_EQ(up[2], s->pert_ub[0]);
+    siftpert_entry_bounds(e.env, p, 3, cols, lo2, up2);
+    EXPECT_EQ(lo2[0], lo[0]);
+    EXPECT_EQ(up2[0], up[0]);
+    EXPECT_EQ(s->pert_lb[3], lo[0]);
+  }
   // While active, nothing is observed and no second start happens.
   p->stall_count = 99;
   EXPECT_EQ(siftpert_observe(e.env, p), 0);
@@ -176,6 +198,15 @@ TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   EXPECT_EQ(e.log, "Removing sifting perturbation\n");
   EXPECT_DOUBLE_EQ(p->magnitude, 2.5e-7);
   EXPECT_EQ(p->stall_limit, 8);
+  // Inactive again: entering columns take the full problem's bounds.
+  {
+    const int32_t cols[] = {1, -1};
+    double lo[2], up[2];
+    siftpert_entry_bounds(e.env, p, 2, cols, lo, up);
+    EXPECT_EQ(lo[0], -1e20);
+    EXPECT_EQ(up[0], 5.0);
+    EXPECT_EQ(lo[1], 0.0);
+  }
   // Without display neither line is printed.
   ZLVsetintparam(e.env, ZLV_PARAM_SIFTDISPLAY, 0);
   p->stall_count = p->stall_limit;
@@ -184,6 +215,45 @@ TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   siftpert_remove(e.env, p);
   EXPECT_EQ(e.log, "");
   zlvsift_free_state(e.env, &s);
+}
+
+TEST(SiftPerturbation, FailedAllocationsReportOutOfMemory) {
+  // The block of perturbed bounds comes from the environment's allocator:
+  // when it fails the start reports 1001 and no perturbation is active.
+  // With a work LP, a failure of the temporary arrays of the bound change
+  // reports 1001 and leaves the perturbation in place. Nothing leaks.
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "pert");
+  const double obj[] = {1, 2}, rhs[] = {1}, lb[] = {0, 0}, ub[] = {1, 1};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(env, lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  SiftPerturbation *p = &s->perturbation;
+  s->work_index = {0, -1};
+  p->stall_count = p->stall_limit;
+  fa.set_fail_at(fa.requests() + 1);
+  EXPECT_EQ(siftpert_start(env, p), 1001);
+  fa.set_fail_at(0);
+  EXPECT_FALSE(siftpert_is_active(p));
+  EXPECT_EQ(p->stall_count, p->stall_limit);
+  // A work LP holding column 0: the second request (the temporaries) fails.
+  s->work_lp = ZLVcreateprob(env, &st, "work");
+  ASSERT_EQ(ZLVcopylp(env, s->work_lp, 1, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  s->work_cols = 1;
+  s->full_index = {0};
+  fa.set_fail_at(fa.requests() + 2);
+  EXPECT_EQ(siftpert_start(env, p), 1001);
+  fa.set_fail_at(0);
+  EXPECT_TRUE(siftpert_is_active(p));
+  zlvsift_free_state(env, &s);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 // A badly scaled LP: a ranged row 0, a 'G' row and an 'L' row over six

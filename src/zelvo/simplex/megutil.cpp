@@ -228,6 +228,8 @@ void megutil_store_primal_solution(ZLVLP *lp, DetClock *clock) {
   if (b == nullptr || b->x == nullptr || b->rowval == nullptr) return;
   const int32_t n = d->cols, m = d->rows, E = d->wcols;
   const int32_t *stat = solution_colstat(s);
+  // A status naming an infinite bound gives the value 0, never +-1e20 as
+  // a column value or row activity.
   auto at_bound = [&](int32_t j) {
     if (stat[j] == 0) return d->lb[j] > -kInf ? d->lb[j] : 0.0;
     if (stat[j] == 2) return d->ub[j] < kInf ? d->ub[j] : 0.0;

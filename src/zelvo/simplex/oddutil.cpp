@@ -123,9 +123,9 @@ int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t 
   if (!lp || !lp->lpdata) return 1009;
   LpData *d = lp->lpdata;
   if (cols < 0 || rows < 0 || nzs < 0) return 1003;
-  bool g = growth == 1;
+  const bool g = growth != 0;
   int64_t c = d->colcap, r = d->rowcap, z = d->nzcap;
-  // Growth mode 1 grows in proportion unless a growth parameter is set.
+  // A nonzero growth flag grows in proportion unless a growth parameter is set.
   if (cols > c) c = grown(cols, growth_param(env, 1047), 100, INT32_MAX, g);
   if (rows > r) r = grown(rows, growth_param(env, 1046), 100, INT32_MAX, g);
   if (nzs > z) z = grown(nzs, growth_param(env, 1048), 500, INT64_MAX, g);

@@ -21,7 +21,8 @@ int oddutil_reserve_for_add(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t new
                             int types);
 
 // Raises each capacity to at least the given count (with the growth
-// parameters on top; growth mode 1 adds 20 % as well). 0, 1810 or 1001.
+// parameters on top; a nonzero growth flag adds 20 % as well). 0, 1810 or
+// 1001.
 int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t nzs,
                     int growth);
 

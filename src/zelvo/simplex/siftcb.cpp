@@ -274,9 +274,9 @@ int select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
   int type = 0, dummy = 0;
   ZLVsolninfo(env, s->work_lp, &dummy, &type, &dummy, &dummy);
   const bool have_stat = type == 1 && ZLVgetbase(env, s->work_lp, cstat.data(), nullptr) == 0;
-  const bool pert = !s->pert_lb.empty();
-  const double *lo = pert ? s->pert_lb.data() : s->lb.data();
-  const double *up = pert ? s->pert_ub.data() : s->ub.data();
+  const bool pert = s->pert_lb != nullptr;
+  const double *lo = pert ? s->pert_lb : s->lb.data();
+  const double *up = pert ? s->pert_ub : s->ub.data();
   const int32_t K = n >= 10000000 ? 20000 : n >= 1000000 ? 10000 : n >= 100000 ? 5000 : n >= 10000 ? 1000 : 500;
   const bool leaving = s->phase != st->last_phase;
   st->last_phase = s->phase;

@@ -7,6 +7,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/util.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/zlvsift.h"
 
 void siftpert_init(ZLVENV *, SiftPerturbation *p, SiftState *owner) {
@@ -18,17 +19,15 @@ void siftpert_init(ZLVENV *, SiftPerturbation *p, SiftState *owner) {
   p->last_objective = 1e75;
 }
 
-void siftpert_free(ZLVENV *, SiftPerturbation *p) {
+void siftpert_free(ZLVENV *env, SiftPerturbation *p) {
   SiftState *s = p->owner;
   if (s == nullptr) return;
-  s->pert_lb.clear();
-  s->pert_lb.shrink_to_fit();
-  s->pert_ub.clear();
-  s->pert_ub.shrink_to_fit();
+  zlvsys_free(env->allocator, &s->pert_lb);
+  s->pert_ub = nullptr;
 }
 
 bool siftpert_is_active(const SiftPerturbation *p) {
-  return p->owner != nullptr && !p->owner->pert_lb.empty();
+  return p->owner != nullptr && p->owner->pert_lb != nullptr;
 }
 
 int siftpert_observe(ZLVENV *env, SiftPerturbation *p) {
@@ -58,33 +57,53 @@ int siftpert_observe(ZLVENV *env, SiftPerturbation *p) {
 int siftpert_start(ZLVENV *env, SiftPerturbation *p) {
   if (siftpert_is_active(p) || p->stall_count < p->stall_limit) return 0;
   SiftState *s = p->owner;
-  const size_t n = size_t(s->n);
-  s->pert_lb.assign(n, 0.0);
-  s->pert_ub.assign(n, 0.0);
+  Allocator *a = env->allocator;
+  const int32_t n = s->n;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), 2 * int64_t(n > 0 ? n : 0) + 1)) return 1001;
+  auto *block = static_cast<double *>(zlvsys_malloc(a, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  s->pert_lb = block;
+  s->pert_ub = block + (n > 0 ? n : 0);
   const double mag = p->magnitude;
-  for (size_t c = 0; c < n; ++c) {
-    const bool in = s->work_index.size() > c && s->work_index[c] >= 0;
-    const double l = s->lb[c], u = s->ub[c];
+  for (int32_t c = 0; c < n; ++c) {
+    const bool in = s->work_index.size() > size_t(c) && s->work_index[size_t(c)] >= 0;
+    const double l = s->lb[size_t(c)], u = s->ub[size_t(c)];
     s->pert_lb[c] = (in && l > -1e20) ? l - util_rand_uniform(env) * mag : l;
     s->pert_ub[c] = (in && u < 1e20) ? u + util_rand_uniform(env) * mag : u;
   }
-  detmt_charge(env, 2 * uint64_t(n) + uint64_t(s->work_cols));
-  if (s->work_lp != nullptr) {
-    std::vector<int> idx;
-    std::vector<double> lo, up;
-    for (int32_t k = 0; k < s->work_cols; ++k) {
-      const int32_t j = s->full_index[size_t(k)];
+  detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0) + uint64_t(s->work_cols));
+  if (s->work_lp != nullptr && s->work_cols > 0) {
+    // Indices, both bound arrays and both type arrays in one block; the
+    // perturbation stays in place when it fails.
+    const int64_t k = s->work_cols;
+    uint64_t tmp = 0;
+    if (!zlvsys_size_sum(&tmp, 3, sizeof(int), k, sizeof(double), 2 * k, sizeof(char), 2 * k)) return 1001;
+    char *raw = static_cast<char *>(zlvsys_malloc(a, size_t(tmp)));
+    if (raw == nullptr) return 1001;
+    double *lo = reinterpret_cast<double *>(raw);
+    double *up = lo + k;
+    int *idx = reinterpret_cast<int *>(up + k);
+    char *tl = reinterpret_cast<char *>(idx + k);
+    char *tu = tl + k;
+    int32_t cnt = 0;
+    for (int32_t w = 0; w < s->work_cols; ++w) {
+      const int32_t j = s->full_index[size_t(w)];
       if (j < 0) continue;
-      idx.push_back(k);
-      lo.push_back(s->pert_lb[size_t(j)]);
-      up.push_back(s->pert_ub[size_t(j)]);
+      idx[cnt] = w;
+      lo[cnt] = s->pert_lb[j];
+      up[cnt] = s->pert_ub[j];
+      tl[cnt] = 'L';
+      tu[cnt] = 'U';
+      ++cnt;
     }
-    if (!idx.empty()) {
-      std::vector<char> tl(idx.size(), 'L'), tu(idx.size(), 'U');
-      int st = ZLVchgbds(env, s->work_lp, int(idx.size()), idx.data(), tl.data(), lo.data());
-      if (st == 0) st = ZLVchgbds(env, s->work_lp, int(idx.size()), idx.data(), tu.data(), up.data());
-      if (st != 0) return st;
+    int st = 0;
+    if (cnt > 0) {
+      st = ZLVchgbds(env, s->work_lp, cnt, idx, tl, lo);
+      if (st == 0) st = ZLVchgbds(env, s->work_lp, cnt, idx, tu, up);
     }
+    zlvsys_free(a, &raw);
+    if (st != 0) return st;
   }
   p->magnitude *= 0.5;
   p->stall_limit *= 2;

@@ -110,7 +110,7 @@ ZLVCHNL *results(ZLVENV *env) { return env_results_channel(env); }
 
 // Bound value of an outside column at its position.
 double bound_value(const SiftState *s, int32_t j) {
-  const bool pert = !s->pert_lb.empty();
+  const bool pert = s->pert_lb != nullptr;
   switch (s->col_position[size_t(j)]) {
     case 0: return pert ? s->pert_lb[size_t(j)] : s->lb[size_t(j)];
     case 2: return pert ? s->pert_ub[size_t(j)] : s->ub[size_t(j)];

@@ -42,7 +42,9 @@ struct SiftState {
   std::vector<int32_t> col_position;  // 0 lower, 1 in work LP, 2 upper, 3 free at zero
   std::vector<int32_t> full_index;    // per work column; -(i+1) for row i's artificial
   SiftPerturbation perturbation{};
-  std::vector<double> pert_lb, pert_ub;  // empty while no perturbation is active
+  // Perturbed bounds: one block of 2n doubles, pert_ub = pert_lb + n; both
+  // null while no perturbation is active.
+  double *pert_lb = nullptr, *pert_ub = nullptr;
   SiftCallback callback = nullptr;
   void *callback_handle = nullptr;
   double rhs_drift = 0;
