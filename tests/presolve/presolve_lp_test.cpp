@@ -755,6 +755,25 @@ TEST_F(PresolveLp, FixingAtABound) {
   preutil_free_presolve(e, lp);
 }
 
+// An upper bound of -1e20 is a finite term of the row's maximum, as the
+// activities sum it: fixing the column at zero takes it out of the sum and
+// leaves the count of infinite contributions alone.
+TEST_F(PresolveLp, FixingAtZeroKeepsTheInfiniteCountsOfTheActivity) {
+  const Model m{{0, 0}, {5, 1}, {0, 0}, {{1, 1}}, "L", {4}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ps->lb[1] = ps->ub[1] = -INF;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  const RowActivity before = ps->activity[0];
+  ASSERT_EQ(presolve_fix_column_at_bound(e, ps, 1, 2), 0);
+  EXPECT_EQ(ps->activity[0].max_inf, before.max_inf);
+  EXPECT_EQ(ps->activity[0].min_inf, before.min_inf - 1);
+  EXPECT_GT(ps->activity[0].max, before.max);
+  preutil_free_presolve(e, lp);
+}
+
 // Dual fixing of a column with a bound of 1e15 takes its contribution out
 // of the row activities by subtraction, which leaves only rounding noise of
 // the small terms: the activities are recomputed, so the row's maximum is
@@ -943,6 +962,134 @@ TEST_F(PresolveLp, SlackSingletonMakesAnInequalityAndQueuesTheRowsColumns) {
   EXPECT_EQ(ps->changes.cols1_flag[1], 2);
   presolve_stop_tracking(e, ps);
   preutil_free_presolve(e, lp);
+}
+
+// Slack singletons on the row x + 2y + s = 4 (x, y in [0, 10] of cost 1):
+// the side, the value, the new sense and right-hand side, and the cost
+// moved through the row when it is allowed.
+TEST_F(PresolveLp, SlackSingletonCases) {
+  struct SlackCase {
+    const char *what;
+    double sl, su, sc;
+    int hidden_1042;
+    int kind;  // 0: left alone
+    char sense;
+    double rhs, cx, cy, offset;
+  };
+  const SlackCase cases[] = {
+      {"value 0 is too small a slack", 0, 10, 0, 0, 0, 'E', 4, 1, 1, 0},
+      {"at its lower bound", 1, 10, 0, 0, 13, 'L', 3, 1, 1, 0},
+      {"at its upper bound", -INF, -1, 0, 0, 14, 'G', 5, 1, 1, 0},
+      {"a cost is not moved by default", 1, 10, 5, 0, 0, 'E', 4, 1, 1, 0},
+      {"a cost moves onto the row", 1, 10, 5, 2, 13, 'L', 3, -4, -9, 20},
+  };
+  for (const SlackCase &t : cases) {
+    SCOPED_TRACE(t.what);
+    const Model m{{0, 0, t.sl}, {10, 10, t.su}, {1, 1, t.sc}, {{1, 2, 1}}, "E", {4}};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ps->hidden_1042 = t.hidden_1042;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_slack_singletons(e, ps), 0);
+    EXPECT_EQ(ps->col_count0[2] < 0, t.kind != 0);
+    EXPECT_EQ(ps->sense[0], t.sense);
+    EXPECT_DOUBLE_EQ(ps->rhs[0], t.rhs);
+    EXPECT_DOUBLE_EQ(ps->obj[0], t.cx);
+    EXPECT_DOUBLE_EQ(ps->obj[1], t.cy);
+    EXPECT_DOUBLE_EQ(ps->obj_offset, t.offset);
+    if (t.kind != 0) {
+      ASSERT_NE(ps->reduction_top, nullptr);
+      EXPECT_EQ(ps->reduction_top->kind, t.kind);
+    }
+    preutil_free_presolve(e, lp);
+  }
+}
+
+// A free integer singleton z is substituted out of its row only when hidden
+// parameter 1042 allows integer columns and the row divided by z's
+// coefficient keeps integer data on integer columns.
+TEST_F(PresolveLp, FreeIntegerSingletonNeedsAnIntegralRow) {
+  struct IntCase {
+    const char *what;
+    int hidden_1042;
+    double ax, b;
+    const char *ctype;
+    bool substituted;
+  };
+  const IntCase cases[] = {
+      {"integer columns forbidden", 0, 4, 8, "II", false},
+      {"integral row", 1, 4, 8, "II", true},
+      {"7/2 is not integral", 1, 3, 7, "II", false},
+      {"a continuous column in the row", 1, 4, 8, "IC", false},
+  };
+  for (const IntCase &t : cases) {
+    SCOPED_TRACE(t.what);
+    const Model m{{-INF, 0}, {INF, 10}, {0, 0}, {{2, t.ax}}, "E", {t.b}, {}, t.ctype};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps->is_mip, 0);
+    ps->hidden_1042 = t.hidden_1042;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_free_column_singletons(e, ps), 0);
+    EXPECT_EQ(ps->col_count0[0] < 0, t.substituted);
+    EXPECT_EQ(ps->row_count[0] < 0, t.substituted);
+    preutil_free_presolve(e, lp);
+  }
+}
+
+// Under change tracking with a short change list the slack step visits the
+// listed singletons only: of the two slacks s0 and s1 (each in its own row
+// x + 2y + s = 4), listing s0 removes s0 alone; without tracking both go.
+TEST_F(PresolveLp, SlackSingletonsVisitTheChangedColumnsOnly) {
+  const Model m{{0, 0, 1, 0, 0, 1}, {10, 10, 10, 10, 10, 10}, {1, 1, 0, 1, 1, 0},
+                {{1, 2, 1, 0, 0, 0}, {0, 0, 0, 1, 2, 1}}, "EE", {4, 4}};
+  for (const bool tracked : {true, false}) {
+    SCOPED_TRACE(tracked ? "tracked" : "untracked");
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    if (tracked) {
+      ASSERT_EQ(presolve_start_tracking(e, ps), 0);
+      PresolveChangeLists &c = ps->changes;
+      c.cols1_list[0] = 2;
+      c.cols1_count = 1;
+      c.rows1_count = 0;
+    }
+    ASSERT_EQ(presolve_slack_singletons(e, ps), 0);
+    EXPECT_LT(ps->col_count0[2], 0);
+    EXPECT_EQ(ps->col_count0[5] < 0, !tracked);
+    EXPECT_EQ(ps->sense[1], tracked ? 'E' : 'L');
+    if (tracked) presolve_stop_tracking(e, ps);
+    preutil_free_presolve(e, lp);
+  }
+}
+
+// A free singleton x1 of cost 2 in the row x1 + x2 <= 1 asks the row's dual
+// to be 2 where 'L' allows only [-1e20, 0]: the problem is unbounded and
+// the line names x1. An integer x1 does not narrow the interval.
+TEST_F(PresolveLp, DualBoundsCrossingIntervalIsPrimalUnbounded) {
+  for (const char *ctype : {"", "IC"}) {
+    SCOPED_TRACE(ctype);
+    const Model m{{-INF, 0}, {INF, 1}, {2, 0}, {{1, 1}}, "L", {1}, {}, ctype};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    log.text.clear();
+    const bool mip = *ctype != '\0';
+    EXPECT_EQ(presolve_dual_bounds(e, ps), mip ? 0 : 1101);
+    EXPECT_EQ(log.text.find("Primal unbounded due to dual bounds, variable 'x1'.\n") != std::string::npos,
+              !mip)
+        << log.text;
+    EXPECT_EQ(ps->col_count0[0], 1);
+    preutil_free_presolve(e, lp);
+  }
 }
 
 // A row whose dual interval comes to exclude zero becomes an equality and,

@@ -154,6 +154,7 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
         if (q == j || ps->col_count0[q] <= 0) continue;
         ok = ps->ctype[q] != 'C' && ps->ctype[q] != 'c' && integral(ps->row_value[k] / a, a);
       }
+      work += 2 * uint64_t(ps->row_end[r] - ps->row_start[r]);
       if (!ok) continue;
     }
     const double ratio = c / a;
@@ -319,7 +320,13 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
-  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+  int32_t *listed = nullptr, nlisted = 0;
+  int made = 0;
+  if (preutil_borrow_work(env, ps, &listed) != 0) return 1001;
+  presolve_collect_changed_singletons(ps, &made, listed, &nlisted, clock);
+  const int32_t visits = made != 0 ? nlisted : ps->ncols;
+  for (int32_t at = 0; at < visits && status == 0; ++at) {
+    const int32_t j = made != 0 ? listed[at] : at;
     if (ps->col_count0[j] != 1) continue;
     if (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0) continue;
     work += 2;
@@ -352,6 +359,7 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
         if (q == j || ps->col_count0[q] <= 0) continue;
         ok = ps->ctype[q] != 'C' && ps->ctype[q] != 'c' && integral(ps->row_value[k] / a, a);
       }
+      work += 2 * uint64_t(ps->row_end[i] - ps->row_start[i]);
       if (!ok) continue;
     }
     int kind = 0;
@@ -408,6 +416,7 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
       ps->sense[i] = (kind == 13) == (a > 0) ? 'L' : 'G';
   }
   detclock_charge(clock, work);
+  preutil_return_work(env, ps, &listed);
   return status;
 }
 
@@ -852,6 +861,32 @@ double outward(double K, double y, bool low) {
 
 }  // namespace
 
+void presolve_dual_row_tightened(PresolveState *ps, int32_t r, int32_t *list, int32_t *count,
+                                 int8_t *flags, const double *ylo, const double *yhi,
+                                 double opt_tol, const int64_t *row_start,
+                                 const int64_t *row_end, const int32_t *row_colidx,
+                                 const int32_t *col_count, char *sense, int *fixes,
+                                 DetClock *clock) {
+  // A row whose dual keeps away from zero is tight at every optimum.
+  if (sense[r] != 'E' && (ylo[r] > opt_tol || yhi[r] < -opt_tol)) {
+    sense[r] = 'E';
+    ++*fixes;
+    // The next pass looks at the row again.
+    PresolveChangeLists &ch = ps->changes;
+    if (ch.track_mode != 0 && ch.rows2_flag != nullptr && ch.rows2_list != nullptr) {
+      if (ch.rows2_flag[r] < 2) ch.rows2_list[ch.rows2_count++] = r;
+      ch.rows2_flag[r] = 3;
+    }
+  }
+  for (int64_t q = row_start[r]; q < row_end[r]; ++q) {
+    const int32_t c = row_colidx[q];
+    if (col_count[c] <= 0) continue;
+    if ((flags[c] & 12) == 0) list[(*count)++] = c;
+    flags[c] = int8_t(flags[c] | 8);
+  }
+  detclock_charge(clock, uint64_t(row_end[r] - row_start[r]));
+}
+
 int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   Allocator *al = env->allocator;
@@ -1082,22 +1117,9 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
           status = 1101;
           break;
         }
-        // A row whose dual keeps away from zero is tight at every optimum.
-        if (ps->sense[r] != 'E' && (ylo[r] > tol || yhi[r] < -tol)) {
-          ps->sense[r] = 'E';
-          ++fixes;
-          // The next pass looks at the row again.
-          if (ch.track_mode != 0 && ch.rows2_flag != nullptr) {
-            if (ch.rows2_flag[r] < 2) ch.rows2_list[ch.rows2_count++] = r;
-            ch.rows2_flag[r] = 3;
-          }
-        }
-        for (int64_t q = ps->row_start[r]; q < ps->row_end[r]; ++q) {
-          const int32_t c = ps->row_colidx[q];
-          if (ps->col_count0[c] <= 0) continue;
-          if ((flag[c] & 12) == 0) list[count++] = c;
-          flag[c] = int8_t(flag[c] | 8);
-        }
+        presolve_dual_row_tightened(ps, r, list, &count, flag, ylo, yhi, tol, ps->row_start,
+                                    ps->row_end, ps->row_colidx, ps->col_count0, ps->sense,
+                                    &fixes, clock);
         ++tightenings;
       }
       }

@@ -120,6 +120,16 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps);
 // reduced cost keeps one sign are fixed, rows whose dual keeps away from
 // zero become equalities. 0, 1101 or a record's status.
 int presolve_dual_bounds(ZLVENV *env, PresolveState *ps);
+// After row r's dual interval [ylo, yhi] narrowed: a row whose dual keeps
+// away from zero becomes an equality (counted in *fixes; queued on the
+// mode-2 row list under tracking); the row's live columns are listed for
+// another look (flag bit 8, appended unless bit 4 or 8 is set).
+void presolve_dual_row_tightened(PresolveState *ps, int32_t r, int32_t *list, int32_t *count,
+                                 int8_t *flags, const double *ylo, const double *yhi,
+                                 double opt_tol, const int64_t *row_start,
+                                 const int64_t *row_end, const int32_t *row_colidx,
+                                 const int32_t *col_count, char *sense, int *fixes,
+                                 DetClock *clock);
 // Change tracking: started with every line listed (0 or 1001), stopped
 // (lists freed), and rolled between passes; the rolling steps count one
 // step each and give -1 when the step limit is reached. With a start

@@ -147,9 +147,12 @@ int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int 
       if (ps->row_count[i] <= 0) continue;
       const double a = ps->col_value[k];
       RowActivity &act = ps->activity[i];
+      // Infinity is tested on the side each bound stands for, as the
+      // activities were summed.
       const double hi_b = a > 0 ? u : l, lo_b = a > 0 ? l : u;
-      if (std::fabs(hi_b) >= kInf) --act.max_inf; else act.max -= a * hi_b;
-      if (std::fabs(lo_b) >= kInf) --act.min_inf; else act.min -= a * lo_b;
+      const bool hi_inf = a > 0 ? u >= kInf : l <= -kInf, lo_inf = a > 0 ? l <= -kInf : u >= kInf;
+      if (hi_inf) --act.max_inf; else act.max -= a * hi_b;
+      if (lo_inf) --act.min_inf; else act.min -= a * lo_b;
       --ps->row_count[i];
       ps->rhs[i] -= a * v;
       if (ps->is_mip && ps->row_int_count != nullptr && ps->ctype != nullptr &&
