@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/simplex/oddutil.h"
 #include "heur_nodelp.h"
 
 namespace {
@@ -259,6 +263,64 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
       }
     }
     EXPECT_GT(offered, 0) << c.name;
+  }
+}
+
+// The heuristics that pack the node with its pricing norms give the node
+// LP back with the dual norms it had, not those of their own solves. The
+// norms are compared per basic variable: the restored basis may list its
+// members in another order.
+TEST_F(HeurDive, RestoreBringsBackTheNodeNorms) {
+  struct Case {
+    const char *name;
+    HeurRunFn fn;
+    int code;
+    int32_t options;
+    Model (*make)(uint64_t);
+  } cases[] = {{"row slack rounding", heurmgr_code_fn(2), 2, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"proof dive", run_proof_dive, 9, 0, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }}};
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
+  // Basic variable -> its dual norm.
+  auto norms_of = [&](std::map<int32_t, double> *out) {
+    out->clear();
+    int32_t len = 0;
+    query_getdnorms(env, node, nullptr, nullptr, &len);
+    ASSERT_GT(len, 0);
+    const size_t count = static_cast<size_t>(len);
+    std::vector<double> v(count);
+    std::vector<int32_t> head(count);
+    ASSERT_EQ(query_getdnorms(env, node, v.data(), head.data(), &len), 0);
+    for (size_t k = 0; k < count; ++k) (*out)[head[k]] = v[k];
+  };
+  for (const Case &c : cases) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(c.make(seed));
+      ASSERT_NE(ouris_has_dnorms(node), 0) << c.name;
+      std::map<int32_t, double> planted, now;
+      ASSERT_NO_FATAL_FAILURE(norms_of(&planted));
+      std::vector<double> v;
+      std::vector<int32_t> head;
+      for (const auto &[h, norm] : planted) {
+        head.push_back(h);
+        v.push_back(3.0 + double(v.size()));
+      }
+      ASSERT_EQ(oddutil_copydnorms(env, node, v.data(), head.data(), int32_t(v.size())), 0);
+      ASSERT_NO_FATAL_FAILURE(norms_of(&planted));
+      int found = -1;
+      double obj = 0;
+      int32_t options = c.options;
+      ASSERT_EQ(run(c.fn, c.code, &found, &obj, &options), 0) << c.name << " seed " << seed;
+      ASSERT_NE(ouris_has_dnorms(node), 0) << c.name << " seed " << seed;
+      ASSERT_NO_FATAL_FAILURE(norms_of(&now));
+      EXPECT_EQ(now, planted) << c.name << " seed " << seed;
+    }
   }
 }
 

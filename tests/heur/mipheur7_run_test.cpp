@@ -405,6 +405,35 @@ TEST_F(RunTest, NeighbourhoodWithoutNodeLeavesTheNodeLp) {
   EXPECT_EQ(ub, (std::vector<double>{2, 0, 0}));
 }
 
+// With a node record the neighbourhood packs the node with its pricing
+// norms, so the restore after the fixings brings those norms back rather
+// than what the heuristic's own solves left.
+TEST_F(RunTest, NeighbourhoodRestoresTheNodeNorms) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  ASSERT_NE(ouris_has_dnorms(node), 0);
+  int32_t len = 0;
+  query_getdnorms(env, node, nullptr, nullptr, &len);
+  ASSERT_GT(len, 0);
+  const size_t count = size_t(len);
+  std::vector<double> norms(count, 3.0), now(count, 0.0);
+  std::vector<int32_t> head(count, 0);
+  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
+  ASSERT_EQ(oddutil_copydnorms(env, node, norms.data(), head.data(), len), 0);
+  MipNode *root = mipnode_new(env);
+  ASSERT_NE(root, nullptr);
+  root->seq = 0;
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(mipheur7_neighbourhood(env, state, lp, lp, node, md, nullptr, root, 2, 24, 4, 2100000000, 0, &found,
+                                   &obj, 0, -1, 0, -1, 25),
+            0)
+      << errors;
+  mipnode_free(env, &root);
+  EXPECT_EQ(found, 1) << "the fixed point was not offered";
+  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
+  EXPECT_EQ(now, norms);
+}
+
 TEST(AdaptRate, StatesMoveRateAndStep) {
   MipWorkerContext w{};
   struct Case {

@@ -166,7 +166,7 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
         double fo = 1e75;
         if (submit_mode == 0) {
           if (node != nullptr && !packed) {
-            if ((st = heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return;
+            if ((st = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1)) != 0) return;
             packed = true;
           }
           st = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, x, 0, 0, nullptr, nullptr, &f, nullptr,

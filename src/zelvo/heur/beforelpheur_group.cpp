@@ -125,7 +125,7 @@ int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
     view.gub = hi;
     auto propagate = [&](int32_t j, char dir) { return mipminip_propagate_branch(env, &view, work, j, dir, &st); };
     if (node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
     const int64_t nnz = query_getnumnz(env, mip, nullptr);

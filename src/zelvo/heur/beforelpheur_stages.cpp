@@ -98,7 +98,7 @@ int beforelpheur_stages(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       case 3: {
         // Upper-bound and lower-bound start points, on the packed node.
         if (node == nullptr) break;
-        if ((st = heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return st;
+        if ((st = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1)) != 0) return st;
         st = mipheur3_start_point(env, state, lp, nodelp, mipdata, run, node, stage == 2 ? 1 : -1, &f, &o, slot, -1);
         st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
         break;

@@ -34,6 +34,7 @@ const MipHeurLink heur_link = {
     .heurmgr_fix_and_solve_lp = heurmgr_fix_and_solve_lp,
     .heurmgr_restorelp = heurmgr_restorelp,
     .heurmgr_packnode = heurmgr_packnode,
+    .heurmgr_packnode_norms = heurmgr_packnode_norms,
     .heurmgr_add_cut = heurmgr_add_cut,
     .mipheur2_node_schedule = mipheur2_node_schedule,
     .mipheur6_repair = mipheur6_repair,

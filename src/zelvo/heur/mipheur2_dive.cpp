@@ -300,7 +300,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       count_infeasible(env, mip, nodelp, w->x, rho, &fs, &ni);
       const int32_t M = fs + ni;
       if (node != nullptr) {
-        if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+        if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
       // Without the search's row-wise copy there is nothing to propagate over.

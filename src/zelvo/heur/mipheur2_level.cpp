@@ -293,7 +293,7 @@ int greedy(const HeurCall *c, const AdjacencyGraph *g, const std::vector<int32_t
   double ds = 0.0;
   set_slacks(&ds);
   if (c->node != nullptr) {
-    const int st = heurmgr_packnode(env, c->mip, c->nodelp, c->mipdata, c->node);
+    const int st = heurmgr_packnode_norms(env, c->mip, c->nodelp, c->mipdata, c->node, 1);
     if (st != 0) return st;
     *packed = true;
   }
@@ -322,7 +322,7 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
       ub.resize(size_t(n));
       ref.assign(size_t(n), 1.0);
       if (c->node != nullptr) {
-        if ((st = heurmgr_packnode(env, mip, c->nodelp, c->mipdata, c->node)) != 0) return;
+        if ((st = heurmgr_packnode_norms(env, mip, c->nodelp, c->mipdata, c->node, 1)) != 0) return;
         *packed = true;
       }
       const int ps = mipheur2_prop_create_search(env, &prop, mip, c->state, lb.data(), ub.data(), &trail);

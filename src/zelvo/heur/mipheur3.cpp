@@ -206,7 +206,7 @@ int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
         st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z2, w->x);
         if (st == 0) w->node_obj = z2;
         if (st == 0 && lp_solved(nodelp)) {
-          if (node != nullptr) st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
+          if (node != nullptr) st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1);
           packed = st == 0;
           if (st == 0)
             st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, x.data(), 0, 0, nullptr, nullptr, found,

@@ -66,7 +66,7 @@ int mipheur3_localbranch(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *
     if (st != 0 || !ouris_has_basis(nodelp)) return;
     w->node_obj = z;
     if (node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
     if (d->indset != nullptr && d->indset->count > 0) {

@@ -147,7 +147,7 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
       double z = kNone;
       st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, d->ctype, w->node_alg, &out, &its, &ticks, &z, v);
       if (st != 0 || ouris_has_basis(nodelp) == 0) return;
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
       if (z >= cutoff) return;
     }

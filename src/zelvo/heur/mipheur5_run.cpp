@@ -158,7 +158,7 @@ int mipheur5_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, 
     s->search = state;
     s->lp_touched = 0;
     if (node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
     // Objective target and start mode.

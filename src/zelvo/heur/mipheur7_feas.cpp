@@ -140,7 +140,7 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
       }
       load_freeprob(child, &copy);
       if (node != nullptr) {
-        if ((st = heurmgr_packnode(env, source, nodelp, mipdata, node)) != 0) return;
+        if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
       if (nodelp->lpdata->cols != n) return;
@@ -167,7 +167,7 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
     }
     if (handover == 0) {
       if (node != nullptr && !packed) {
-        if ((st = heurmgr_packnode(env, source, nodelp, mipdata, node)) != 0) return;
+        if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
       touched = true;
@@ -295,7 +295,7 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
     std::vector<double> xs;
     if (!solve_zero(child, copy, &xs, &st, true)) return;
     if (node != nullptr) {
-      if ((st = heurmgr_packnode(env, source, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
     touched = true;

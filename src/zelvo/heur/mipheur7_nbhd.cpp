@@ -356,7 +356,7 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
           outcome = 6;
         } else {
           if (!packed && node != nullptr) {
-            if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+            if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
             packed = true;
           }
           int f = 0, sstat = -1;

@@ -107,7 +107,7 @@ int mipheur7_agreement(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP 
     }
     detmt_charge(env, 4 * uint64_t(n));
     if (double(fixed) < std::max(10.0, 0.05 * double(state->nbin + state->nint))) return;
-    if (node != nullptr && (st = heurmgr_packnode(env, source, nodelp, mipdata, node)) != 0) return;
+    if (node != nullptr && (st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
     touched = true;
     int sstat = -1;
     st = mipheur7_run_submip(env, state, source, nodelp, mipdata, run, node, 6, kNoLimit, lb.data(), ub.data(),

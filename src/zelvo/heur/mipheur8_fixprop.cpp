@@ -535,7 +535,7 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
     for (int32_t j = 0; j < n && !has_obj; ++j) has_obj = d->obj[j] != 0.0;
     if (objmode != 0 && has_obj) {
       if (node != nullptr) {
-        if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+        if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
       saved_obj.assign(size_t(nl > 0 ? nl : 1), 0.0);
@@ -607,7 +607,7 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
     if (stop != -1) return;
     // Completion.
     if (node != nullptr && !packed) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
     if (objmode == 0) {

@@ -92,7 +92,7 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 || (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
         return;
       if (node != nullptr) {
-        if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+        if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
       const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);

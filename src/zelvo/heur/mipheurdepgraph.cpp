@@ -283,7 +283,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     bool packed = false;
     int s = 0;
     if (node != nullptr) {
-      s = heurmgr_packnode(env, lp, nodelp, mipdata, node);
+      s = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1);
       packed = s == 0;
     }
     int f = 0;

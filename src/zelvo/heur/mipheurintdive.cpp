@@ -116,7 +116,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
       locks = own;
     }
     if (node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+      if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
     if (d->indset != nullptr && d->indset->count > 0) {

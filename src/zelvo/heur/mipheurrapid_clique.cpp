@@ -440,7 +440,7 @@ int mipheurrapid_run_verdict(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVL
     bool packed = false;
     int s = 0;
     if (node != nullptr) {
-      s = heurmgr_packnode(env, lp, nodelp, mipdata, node);
+      s = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1);
       packed = s == 0;
     }
     int f = 0;

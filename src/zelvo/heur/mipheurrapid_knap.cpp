@@ -223,7 +223,7 @@ int submit_point(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, M
     if (x->slack[r] >= 0) pt[x->slack[r]] = double(x->rhs[r] - x->activity[r]);
   bool packed = false;
   if (node != nullptr) {
-    st = heurmgr_packnode(env, lp, nodelp, mipdata, node);
+    st = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1);
     packed = st == 0;
   }
   int f = 0;

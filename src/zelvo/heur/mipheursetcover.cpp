@@ -447,7 +447,7 @@ struct CoverRun {
 
   int pack() {
     if (node == nullptr || packed) return 0;
-    const int st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
+    const int st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1);
     if (st == 0) packed = true;
     return st;
   }

@@ -121,6 +121,8 @@ struct MipHeurLink {
                            MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
                            MipNode *node, int32_t rows, int status);
   int (*heurmgr_packnode)(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node);
+  int (*heurmgr_packnode_norms)(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node,
+                                int force_norms);
   int (*heurmgr_add_cut)(ZLVENV *env, MipSearchState *state, ZLVLP *lp, CutPool *pool, MipWorkerContext *w,
                          int type, double rhs, double limit, int32_t nnz, const int32_t *ind, const double *val,
                          char sense, int32_t tag, int32_t slot, int to_slot);

@@ -522,7 +522,9 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
           }
           std::copy(inc.get(), inc.get() + n, better);
           for (int32_t q = 0; q < nsub; ++q) better[back[q]] = x[q];
-          if (node != nullptr && (st = mipheur_link->heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return;
+          if (node != nullptr &&
+              (st = mipheur_link->heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1)) != 0)
+            return;
           touched_lp = true;
           int found = 0;
           double obj = 1e75;

@@ -68,7 +68,7 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
       w->node_obj = z;
       for (int32_t j = 0; j < n; ++j) x[size_t(j)] = w->x[j];
       if (node != nullptr) {
-        st = mipheur_link->heurmgr_packnode(env, problem, lp, mipdata, node);
+        st = mipheur_link->heurmgr_packnode_norms(env, problem, lp, mipdata, node, 1);
         if (st != 0) break;
       }
       packed = true;
