@@ -8,6 +8,7 @@
 
 #include "qp_envlp.h"
 #include "zelvo.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/socppre.h"
 
 namespace {
@@ -121,6 +122,33 @@ TEST_F(SocpBounds, RemovedColumnsLeaveTheCount) {
   ASSERT_EQ(socppre_conebounds(env, &cones.pc, nullptr, nullptr, lb.data(), ub.data(), &moved, &resolved), 0);
   EXPECT_EQ(resolved, 0);
   EXPECT_EQ(moved, 0);
+}
+
+// The state's cone step sets the protection flags from the live cones and
+// the current lower bounds: x^2 + y^2 <= z^2 keeps its slack, with x in
+// [-1, 5] (locked both ways), y in [0, 5] (a member) and z in [0, 10] (a
+// head); w^2 - 9 <= 0 is a cone of one column, resolved into w's bounds
+// [-3, 3], after which w carries none of the three flags. Other bits stay.
+TEST_F(SocpBounds, ProtectionFlagsFollowTheLiveCones) {
+  Cones cones(4, {{2, {0, 1}, 0.0}, {-1, {3}, -9.0}});
+  std::vector<double> lb = {-1, 0, 0, -kInf}, ub = {5, 5, 10, kInf};
+  std::vector<int32_t> count0(4, 1), lock(4, PRESOLVE_LOCK_QCONSTR | 0x1);
+  std::vector<int64_t> start(5, 0);
+  PresolveState ps{};
+  ps.ncols = 4;
+  ps.lb = lb.data();
+  ps.ub = ub.data();
+  ps.col_count0 = count0.data();
+  ps.col_lock = lock.data();
+  ps.col_start = start.data();
+  ps.col_end = start.data() + 1;
+  ps.cone_layer = &cones.pc;
+  ASSERT_EQ(socppre_state_conebounds(env, &ps), 0);
+  const int32_t want[4] = {0x1c0, 0xc0, 0x140, 0};
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(lock[size_t(j)], want[j] | 0x1) << j;
+  EXPECT_EQ(lb[3], -3.0);
+  EXPECT_EQ(ub[3], 3.0);
+  EXPECT_EQ(cones.pc.dropped, 1);
 }
 
 // The only feasible point of x^2 + y^2 <= z^2 with x >= 0.6, y >= 0.8 and

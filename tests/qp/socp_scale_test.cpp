@@ -149,6 +149,16 @@ TEST_F(SocpScale, ScaledSpaceAlgebra) {
   socputil_complementarity(bp, it, clk, &withtk, &plain);
   EXPECT_DOUBLE_EQ(plain, 2 + 2 + 1 + 1);
   EXPECT_DOUBLE_EQ(withtk, plain + 1);
+  // The skipping scaling leaves the flagged ordinary column x5 unwritten;
+  // a flag on a cone member (x1) does not take it out of its cone's block.
+  {
+    const std::vector<double> vin = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<int32_t> carried = {0, 1, 0, 0, 0, 1};
+    std::vector<double> full(static_cast<size_t>(N)), skip(static_cast<size_t>(N), -99.0);
+    socpopt_apply_scaling(bp, sw, vin.data(), full.data(), clk);
+    socpopt_apply_scaling_skip(bp, sw, vin.data(), skip.data(), carried.data(), clk);
+    for (int k = 0; k < N; ++k) EXPECT_EQ(skip[size_t(k)], k == 5 ? -99.0 : full[size_t(k)]) << k;
+  }
   // A few random steps: after each update, W lam = x and W^-1 lam = z for
   // the new x = W_old xt and z = W_old^-1 zt, and W W^-1 is the identity.
   std::mt19937 rng(3);

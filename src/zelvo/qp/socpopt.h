@@ -158,6 +158,10 @@ int socpopt_solve_level(ZLVENV *env);
 // ---- the scaled space ----
 void socpopt_apply_scaling(const BarrierProblem *bp, const SocpWork *sw, const double *v,
                            double *out, DetClock *clk);
+// As socpopt_apply_scaling, but the ordinary columns flagged 1 in carried
+// (per column, null for none: the carried dense columns) are left unwritten.
+void socpopt_apply_scaling_skip(const BarrierProblem *bp, const SocpWork *sw, const double *v,
+                                double *out, const int32_t *carried, DetClock *clk);
 void socpopt_apply_inverse_scaling(const BarrierProblem *bp, const SocpWork *sw, const double *v,
                                    double *out, DetClock *clk);
 void socpopt_cone_scale_product(double a, double b, const double *w, int64_t cnt,

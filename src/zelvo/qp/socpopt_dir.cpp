@@ -282,9 +282,10 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
     if (s2 == 0) std::memcpy(out, eout, size_t(m) * sizeof(double));
     return s2;
   };
-  // r = A*W*h + g; carried columns stay out of the product and give their
-  // h to the extra unknowns.
-  socpopt_apply_scaling(bp, sw, h, t, clk);
+  // r = A*W*h + g; carried columns stay out of the scaling and the product
+  // (zero in t, which the product reads whole) and give their h to the
+  // extra unknowns.
+  socpopt_apply_scaling_skip(bp, sw, h, t, E > 0 ? model->dense->colmark : nullptr, clk);
   for (int32_t k = 0; k < E; ++k) t[carried[k]] = 0.0;
   barmatve_ax(env, model, r, t);
   for (int32_t i = 0; i < m; ++i) r[i] += g[i];

@@ -96,10 +96,19 @@ void socpopt_cone_scale_product(double a, double b, const double *w, int64_t cnt
 
 void socpopt_apply_scaling(const BarrierProblem *bp, const SocpWork *sw, const double *v,
                            double *out, DetClock *clk) {
-  const int64_t N = int64_t(bp->ncols) + bp->rows;
+  socpopt_apply_scaling_skip(bp, sw, v, out, nullptr, clk);
+}
+
+void socpopt_apply_scaling_skip(const BarrierProblem *bp, const SocpWork *sw, const double *v,
+                                double *out, const int32_t *carried, DetClock *clk) {
+  const int32_t n = bp->ncols;
+  const int64_t N = int64_t(n) + bp->rows;
   for (int64_t k = 0; k < N; ++k) {
-    if (ordinary(bp, k)) out[k] = std::sqrt(sw->w[k]) * v[k];
-    else if (eqslack(bp, k)) out[k] = 0.0;
+    if (ordinary(bp, k)) {
+      if (carried == nullptr || k >= n || carried[k] != 1) out[k] = std::sqrt(sw->w[k]) * v[k];
+    } else if (eqslack(bp, k)) {
+      out[k] = 0.0;
+    }
   }
   for_cones(bp, [&](int32_t c, int64_t cnt, const int32_t *mem) {
     socpopt_cone_scale_product(sw->ca[c], sw->cb[c], sw->w, cnt, mem, v, out, clk);
