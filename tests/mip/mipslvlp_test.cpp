@@ -355,6 +355,59 @@ TEST_F(NodeLpTest, Evaluation) {
   EXPECT_EQ(mipbb_bound_is_open(env, state, 1e75), 0);
 }
 
+// min x over x >= 2.0000001, x integer: the LP point is integral at the
+// integrality tolerance 1e-5 but not at a second tolerance of 1e-9. Only a
+// worker that asks for the recount looks at the second tolerance.
+TEST_F(NodeLpTest, SecondToleranceOnlyWhenAsked) {
+  const double obj1 = 1, lb = 0, ub = 10, val = 1, rhs = 2.0000001;
+  const int beg = 0, cnt = 1, ind = 0;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVcopylp(handle, lp, 1, 1, 1, &obj1, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "I"), 0);
+  setup();
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0);
+  MipWorkerContext *w = md->worker;
+  for (const int32_t recount : {0, 1}) {
+    SCOPED_TRACE(recount);
+    w->node_obj = obj;
+    w->int_tol = 1e-5;
+    w->int_tol2 = 1e-9;
+    w->recount_infeas = recount;
+    w->node_suminf = 0;
+    int32_t out = -1;
+    ASSERT_EQ(mipbb_evalnodelp(env, state, node, w, nullptr, 0, 1e75, ctype.data(), nullptr, nullptr, &out), 0);
+    EXPECT_EQ(w->node_ninf, 0);
+    // With the recount the unfixed integer column leaves the node to
+    // branching.
+    EXPECT_EQ(out, recount != 0 ? kEvalBranch : kEvalIntegral);
+    EXPECT_EQ(w->node_suminf, recount != 0 ? 1.0 : 0.0);
+  }
+}
+
+// The open-bound test closes a bound by the store's gap test: strictly
+// inside the absolute gap (times 1.0000000000001), or at the cutoff.
+TEST_F(NodeLpTest, BoundClosedByTheGapOrTheCutoff) {
+  four_binary_knapsack(handle, lp);
+  setup();
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0.5), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0.0), 0);
+  ASSERT_NE(state->incumbent, nullptr);
+  MipIncumbentRecord *r = state->incumbent->record;
+  ASSERT_NE(r, nullptr);
+  r->solution.objective = 0;
+  r->initial_cutoff = 1e75;
+  const struct {
+    double cutoff, bound;
+    int open;
+  } cases[] = {{1e75, -0.4, 0}, {1e75, -0.5 * 1.0000000000001, 1}, {1e75, -0.6, 1},
+               {-0.7, -0.6, 0}, {-0.7, -0.8, 1}, {1e75, 1e75, 0}};
+  for (const auto &c : cases) {
+    r->cutoff = c.cutoff;
+    EXPECT_EQ(mipbb_bound_is_open(env, state, c.bound), c.open) << c.bound;
+  }
+}
+
 TEST(PcostObserve, Cases) {
   struct Obs {
     int32_t column;

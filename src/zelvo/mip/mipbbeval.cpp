@@ -58,19 +58,6 @@ bool sos_violated_by_bounds(const SosRecord *r, int32_t k, const LpData *d) {
   return cnt > 2 || (cnt == 2 && last != first + 1);
 }
 
-bool gap_closed(ZLVENV *env, double incumbent, double b) {
-  const double abs_gap = simparam::dbl_or<ZLV_PARAM_EPAGAP>(env, 1e-6);
-  const double rel_gap = simparam::dbl_or<ZLV_PARAM_EPGAP>(env, 1e-4);
-  const double g = incumbent - b;
-  if (g <= abs_gap * (1 + 1e-13)) return true;
-  if (g <= rel_gap * (std::fabs(incumbent) + 1e-10)) return true;
-  const double pa = simparam::dbl_or<ZLV_PARAM_POLISHAFTEREPAGAP>(env, 0);
-  const double pr = simparam::dbl_or<ZLV_PARAM_POLISHAFTEREPGAP>(env, 0);
-  if (pa > 0 && g <= pa * (1 + 1e-13)) return true;
-  if (pr > 0 && g <= pr * (std::fabs(incumbent) + 1e-10)) return true;
-  return false;
-}
-
 }  // namespace
 
 int mipbb_lp_usable(const ZLVLP *lp) { return lp != nullptr && usable_basis(lp) ? 1 : 0; }
@@ -124,7 +111,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
   uint64_t work = 0;
   int32_t out = kEvalIntegral;
   int32_t strict = 0;
-  if (w->int_tol2 < w->int_tol) {
+  if (w->recount_infeas != 0) {
     // The recount reads the point of the worker evaluated here.
     MipRunContext run{};
     run.worker = w;
@@ -199,8 +186,7 @@ int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
   const bool has = store_has_solution(s);
   if (pool == 0 && relaxed == 0) {
     if (has) {
-      const double inc = s->record->solution.objective;
-      if (gap_closed(env, inc, b) || b >= mipbb_cutoff_locked(env, state)) return 0;
+      if (mipincum_gap_is_open(env, s, b) == 0 || b >= mipbb_cutoff_locked(env, state)) return 0;
     }
     if (h2112 == 0 && has && b >= unlocked_cutoff(s)) return 0;
     if (b >= 1e75) return 0;
