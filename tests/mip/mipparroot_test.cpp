@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "miptest.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
@@ -15,6 +17,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/ouris.h"
 
 namespace {
 
@@ -37,6 +40,42 @@ TEST(MipParRoot, ZeroHalfBoundProgressAfterTheFirstRestart) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(mipparroot_zerohalf_stalled(c.b, c.z0, c.z1), c.off) << c.b << " " << c.z0 << " " << c.z1;
+}
+
+// The restart test over 1000 columns: fixed columns plus the extra count
+// beyond a quarter of the columns, or with the early flag beyond
+// 0.01 n + 3. With the symmetry flag, a large extra count against few
+// fixed and aggregated columns also switches orbital probing off.
+class RestartTest : public MipTest {};
+TEST_F(RestartTest, FixedAndExtraCounts) {
+  load(1000, std::string(1000, 'B'), {}, std::vector<double>(1000, 1.0));
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *s = lp->mipdata->search;
+  // The global bounds of the test, handed back before the state is freed.
+  ASSERT_EQ(s->glb, nullptr);
+  std::vector<double> glb(1000), gub(1000);
+  s->glb = glb.data();
+  s->gub = gub.data();
+  const struct {
+    int fixed;
+    int64_t extra;
+    int early, symmetry, want, orbital;
+  } cases[] = {
+      {240, 11, 0, 0, 1, 0},  {240, 10, 0, 0, 0, 0}, {240, 10, 1, 0, 1, 0},  {0, 10, 1, 0, 0, 0},
+      {0, 14, 1, 0, 1, 0},    {50, 450, 0, 1, 1, -1}, {50, 450, 0, 0, 1, 0}, {150, 300, 0, 1, 1, 0},
+  };
+  for (const auto &c : cases) {
+    for (int j = 0; j < 1000; ++j) {
+      s->glb[j] = 0;
+      s->gub[j] = j < c.fixed ? 0.0 : 1.0;
+    }
+    s->orbital = 0;
+    EXPECT_EQ(mipopt_restart_test(env, lp, s, c.early, c.extra, c.symmetry, nullptr), c.want)
+        << c.fixed << " " << c.extra << " " << c.early;
+    EXPECT_EQ(s->orbital, c.orbital) << c.fixed << " " << c.extra;
+  }
+  s->glb = s->gub = nullptr;
 }
 
 // The cut switch-off on a big-M structure: a binary y with a tight row
@@ -92,6 +131,77 @@ TEST(MipRootCuts, SwitchOffTakesTheLevelsAgain) {
   EXPECT_EQ(s->info.cut_levels[0], -1);   // cliques
   EXPECT_EQ(s->info.cut_levels[7], -1);   // MIR
   EXPECT_EQ(s->info.cut_levels[13], 1);   // multi-commodity flow, the caller's
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+// The same structure read from a node LP without a basis (the barrier
+// without crossover): columns strictly inside their bounds count as basic,
+// rows within 10 times the feasibility tolerance of their right-hand side
+// as tight. Binaries yk with tight rows 1000 yk - xk >= 0 (k < 3), the
+// tight row x0 >= 0.5 led by the linked x0, two tight rows zi >= 0.5 and
+// free continuous columns at 0; y0 is the only binary off its bounds.
+TEST(MipRootCuts, SwitchOffWithoutABasis) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ZLVENV *env = api_inner_env(handle);
+  const int n = 1008;  // y0..y2, x0..x2, z0, z1, then free continuous columns
+  std::vector<double> obj(n, 0.0), lb(n, 0.0), ub(n, 1000.0);
+  for (int j = 0; j < 8; ++j) obj[size_t(j)] = 1;
+  ub[0] = ub[1] = ub[2] = 1;
+  // Columns and their (row, value) entries.
+  const std::vector<std::vector<std::pair<int, double>>> cols = {
+      {{0, 1000}}, {{1, 1000}}, {{2, 1000}}, {{0, -1}, {3, 1}}, {{1, -1}}, {{2, -1}}, {{4, 1}}, {{5, 1}}};
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    if (j < 8) {
+      for (const auto &e : cols[size_t(j)]) {
+        ind.push_back(e.first);
+        val.push_back(e.second);
+      }
+    }
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  const double rhs[] = {0, 0, 0, 0.5, 0.5, 0.5};
+  std::string ctype = "BBB" + std::string(size_t(n - 3), 'C');
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "bigm");
+  ZLVLPptr node = ZLVcreateprob(handle, &st, "node");
+  for (ZLVLPptr p : {lp, node}) {
+    ASSERT_EQ(ZLVcopylp(handle, p, n, 6, 1, obj.data(), rhs, "GGGGGG", beg.data(), cnt.data(), ind.data(), val.data(),
+                        lb.data(), ub.data(), nullptr),
+              0);
+  }
+  ASSERT_EQ(ZLVcopyctype(handle, lp, ctype.c_str()), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLUTIONTYPE, 2), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  ASSERT_EQ(ouris_has_basis(node), 0);
+  std::vector<double> x(n);
+  ASSERT_EQ(ZLVgetx(handle, node, x.data(), 0, n - 1), 0);
+  ASSERT_GT(x[0], 1e-4);
+  ASSERT_LT(x[1], 1e-6);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 1), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *s = lp->mipdata->search;
+  s->root_ninf = 501;
+  s->nbin = 3;
+  int covers = 0, mir = 0;
+  // A general-integer column keeps every family.
+  s->nint = 1;
+  ASSERT_EQ(mipparroot_cut_switchoff_test(env, lp, node, s), 0);
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_COVERS, &covers), 0);
+  EXPECT_EQ(covers, 0);
+  s->nint = 0;
+  ASSERT_EQ(mipparroot_cut_switchoff_test(env, lp, node, s), 0);
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_COVERS, &covers), 0);
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_MIRCUTS, &mir), 0);
+  EXPECT_EQ(covers, -1);
+  EXPECT_EQ(mir, 1);
+  ZLVfreeprob(handle, &node);
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
 }

@@ -163,22 +163,38 @@ int mipparroot_cut_switchoff_test_body(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipS
   // Without a structure of that size the test finds nothing; models that
   // pass the size tests are examined on the node LP.
   const int32_t n = d->cols, m = d->rows;
-  Allocator *a = env->allocator;
-  std::vector<int32_t> cstat(size_t(node->lpdata->cols)), rstat(size_t(node->lpdata->rows));
-  if (ouris_has_basis(node) == 0 || query_getbase(env, node, cstat.data(), rstat.data()) != 0) return 0;
+  // Basic columns and tight rows of the node LP's point: by the basis, or
+  // without one by the distance of the point to its bounds and of the
+  // rows to their right-hand sides.
+  const LpData *nd = node->lpdata;
+  if (nd->cols < n || nd->rows < m) return 0;
+  std::vector<char> basic(size_t(n), 0), tight(size_t(m), 0);
+  if (ouris_has_basis(node) != 0) {
+    std::vector<int32_t> cstat(size_t(nd->cols)), rstat(size_t(nd->rows));
+    if (query_getbase(env, node, cstat.data(), rstat.data()) != 0) return 0;
+    for (int32_t j = 0; j < n; ++j) basic[size_t(j)] = cstat[size_t(j)] == 1;
+    for (int32_t i = 0; i < m; ++i) tight[size_t(i)] = rstat[size_t(i)] != 1 || d->sense[i] == 'E';
+  } else {
+    std::vector<double> x(static_cast<size_t>(n)), slack(static_cast<size_t>(m));
+    if (solution_compute(env, node, nullptr, nullptr, x.data(), nullptr, slack.data(), nullptr, 0, m - 1, 0, n - 1) !=
+        0)
+      return 0;
+    const double v = 10 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+    for (int32_t j = 0; j < n; ++j) basic[size_t(j)] = x[size_t(j)] > nd->lb[j] + v && x[size_t(j)] < nd->ub[j] - v;
+    for (int32_t i = 0; i < m; ++i) {
+      const char sense = d->sense[i];
+      const double r = slack[size_t(i)];
+      tight[size_t(i)] = sense == 'E' || (sense == 'L' && r <= v) || (sense == 'G' && r >= -v);
+    }
+  }
   int64_t b = 0, c = 0, t = 0;
   for (int32_t j = 0; j < n; ++j) {
-    if (cstat[size_t(j)] != 1) continue;
+    if (!basic[size_t(j)]) continue;
     if (d->ctype[j] == 'B') ++b;
     else if (d->ctype[j] == 'C') ++c;
     else return 0;
   }
-  std::vector<char> tight(size_t(m), 0);
-  for (int32_t i = 0; i < m; ++i)
-    if (rstat[size_t(i)] != 1 || d->sense[i] == 'E') {
-      tight[size_t(i)] = 1;
-      ++t;
-    }
+  for (int32_t i = 0; i < m; ++i) t += tight[size_t(i)] != 0 ? 1 : 0;
   if (!(2 * b < t && 2 * b < c)) return 0;
   // Row-wise entries of the tight rows.
   std::vector<int32_t> rcnt(size_t(m) + 1, 0);
@@ -215,18 +231,20 @@ int mipparroot_cut_switchoff_test_body(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipS
   bool confirmed = l > 0 && 10 * (r + p) > 9 * l && 5 * bigm > 2 * l && 10 * bigm > 9 * p;
   if (confirmed) {
     bool found = false;
+    int64_t examined = 0;
     for (int32_t i = 0; i < m && !found; ++i) {
       if (!led[size_t(i)]) continue;
       const double rhs = d->rhs[i];
       if (!(rhs - std::floor(rhs + 1e-10) > 1e-10)) continue;
       for (int32_t k = rcnt[size_t(i)]; k < rcnt[size_t(i) + 1] && !found; ++k) {
+        examined += 1;
         const int32_t j = rind[size_t(k)];
         if (linked[size_t(j)] && std::fabs((d->ub[j] - d->lb[j]) * rval[size_t(k)] / rhs) >= 1000) found = true;
       }
     }
     confirmed = found;
+    if (DetClock *clk = detmt_env_clock(env); clk != nullptr) detclock_charge(clk, 5 * uint64_t(examined));
   }
-  (void)a;
   if (!confirmed) return 0;
   for (int id : kFamilies)
     if (zlvparams_int_or(env, id, 0) == 0) mipslvlp_setint_raw(env, id, -1);
