@@ -21,6 +21,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -156,6 +158,39 @@ TEST_F(FixSolveTest, RoundsFixesAndRoundsInward) {
   // The fixed LP is integral: x0 = 3 meets the row; offered and taken.
   EXPECT_EQ(found, 1);
   EXPECT_DOUBLE_EQ(obj, 5.0);  // 3 + 1 + 1 + 0
+}
+
+// A fixed LP whose point leaves an integer column fractional is no
+// candidate: nothing is offered, and a pending lazy row it breaks is not
+// separated into the node LP. x0 = 0 is fixed, x1 (integer, not branched
+// on) takes 2.5; the lazy row x1 <= 2 would make the point integral.
+TEST_F(FixSolveTest, FractionalFixedPointIsNotOffered) {
+  cost = {1.0, 1.0, 2.0};
+  build("IIC", {0, 0, 0}, {10, 10, 10}, 2.5);
+  char *types = static_cast<char *>(zlvsys_malloc(env->allocator, 3));
+  std::memcpy(types, "ICC", 3);
+  state->slots[MIPSLOT_CTYPE].data = types;
+  w->int_tol = 1e-5;
+  ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1), 0);
+  ASSERT_EQ(mipcpool_setslots(env, state->cutpool1, 1), 0);
+  int st = 0;
+  CutList *lazy = miplazy_rejection_list(env, state, &st);
+  ASSERT_EQ(st, 0);
+  int32_t ind[1] = {1};
+  double val[1] = {1.0};
+  ASSERT_EQ(mipcpool_addcut(env, lazy, 16, 1, 1, 'L', 2.0, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(solve(), 0);
+  const int32_t rows = node->lpdata->rows;
+  const double x[3] = {0.2, 0, 0};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found, nullptr,
+                                     &obj, 0, 1, 13),
+            0);
+  EXPECT_NEAR(w->x[1], 2.5, 1e-9);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_FALSE(mipincum_has_solution(state->incumbent));
 }
 
 TEST_F(FixSolveTest, SosMembersNotChosenAreFixedAtZero) {

@@ -167,6 +167,11 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
     return 0;
   }
   if (obj >= cutoff) return 0;
+  // A point with a fractional integer column, an infeasible set or a
+  // violated indicator is no candidate: nothing is offered (and no lazy
+  // row is separated at it).
+  detmt_charge(env, uint64_t(n));
+  if (heurmgr_count_violations(env, mip, nodelp, w->x, tol) > 0) return 0;
   return heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, skip_bound_check, inc_check_flag,
                                  &w->node_obj, found, opt_out, objective, slot, quick, source);
 }
