@@ -214,6 +214,35 @@ TEST_F(FixSolveTest, SosMembersNotChosenAreFixedAtZero) {
   }
 }
 
+// A failed allocation of the set marks or of the change list is out of
+// memory, with the node LP untouched and no exception leaving the call.
+TEST_F(FixSolveTest, FailedAllocationBeforeTheFixingsIsOutOfMemory) {
+  build("CCCCB", {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, 0.0, '1');
+  ASSERT_EQ(solve(), 0);
+  const Snapshot before = snap();
+  const double x[5] = {0, 0.4, 0.4, 0.1, 0};
+  for (long after : {0L, 1L}) {
+    SCOPED_TRACE(after);
+    int found = -1;
+    double obj = 0;
+    bool escaped = false;
+    int st = 0;
+    newfault::arm(after);
+    try {
+      st = heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found, nullptr,
+                                    &obj, 0, 1, 13);
+    } catch (const std::bad_alloc &) {
+      escaped = true;
+    }
+    newfault::disarm();
+    ASSERT_FALSE(escaped);
+    ASSERT_TRUE(newfault::fired());
+    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(found, 0);
+    expect_same(snap(), before);
+  }
+}
+
 TEST_F(FixSolveTest, RestoreBringsTheNodeBack) {
   build("IIC", {0, 0, 0}, {10, 10, 10}, 2.5);
   w->int_tol = 1e-5;
