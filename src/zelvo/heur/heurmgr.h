@@ -155,3 +155,7 @@ int heurmgr_add_cut(ZLVENV *env, MipSearchState *state, ZLVLP *lp, CutPool *pool
 // Packs the current node into its record so that heurmgr_restorelp can
 // bring it back (the worker's bound changes and the LP's basis).
 int heurmgr_packnode(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node);
+// The same with the LP's pricing norms saved whatever the pricing
+// parameters say when force_norms is set, so that the restore gives them
+// back too.
+int heurmgr_packnode_norms(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node, int force_norms);

@@ -54,6 +54,11 @@ MipPackLists lists_of(MipWorkerContext *w) {
 }  // namespace
 
 int heurmgr_packnode(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node) {
+  return heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 0);
+}
+
+int heurmgr_packnode_norms(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node,
+                           int force_norms) {
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (env == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr || node == nullptr) return 1004;
   if (mipdata->packinfo == nullptr) {
@@ -67,7 +72,7 @@ int heurmgr_packnode(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, M
     if (st != 0) return st;
   }
   MipPackLists lists = lists_of(w);
-  return mippack_packnode(env, nodelp, mipdata, mip->lpdata->ctype, node, &lists, 0);
+  return mippack_packnode(env, nodelp, mipdata, mip->lpdata->ctype, node, &lists, force_norms != 0 ? 1 : 0);
 }
 
 int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
