@@ -1,5 +1,6 @@
-// The numeric factorisation's pivot rule and pivot results, single factor
-// columns, the two-vector solves and the per-factorisation timing line.
+// The numeric factorisation's pivot rule and pivot results, the assembly of
+// the normal-equations columns, single factor columns, the two-vector
+// solves and the per-factorisation timing line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +9,14 @@
 #include <vector>
 
 #include "cholfix.h"
+#include "zelvo/barrier/baradat.h"
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/edfactor.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 
 using namespace zelvo_test;
@@ -185,6 +190,104 @@ TEST(Factor, RankDeficientAndRatio) {
   ASSERT_EQ(one.factor(), 0);
   EXPECT_EQ(one.f()->pivratio, 1.0);
   EXPECT_EQ(one.f()->pivots[0], 9.0);
+}
+
+// Columns assembled one position at a time give the lower triangle of
+// A*Theta*A' plus the row terms, with a dense column either left in the
+// product (no record) or bordered as an extra row, its rows in factor order
+// or placed among them by a position map. Column 1 holds only 1.0 values
+// and takes the unit-column path; the reference multiplies out.
+TEST(Factor, NormalEquationsColumnsMatchTheProduct) {
+  const std::vector<std::vector<std::pair<int32_t, double>>> cols = {
+      {{0, 2.0}, {1, -1.0}, {3, 0.5}},
+      {{1, 1.0}, {2, 1.0}, {3, 1.0}},
+      {{0, 1.0}, {2, 3.0}},
+      {{0, 1.5}, {1, 2.0}, {2, -1.0}, {3, 4.0}}};
+  const int32_t m = 4, dense = 3;
+  const double th[] = {0.5, 2.0, 3.0, 4.0};
+  struct Case {
+    const char *name;
+    int mode;                   // 0: no dense record
+    std::vector<int32_t> perm;  // position -> row (extra row m)
+  };
+  const Case cases[] = {
+      {"no dense record", 0, {0, 1, 2, 3}},
+      {"extra row last", 1, {0, 1, 2, 3, 4}},
+      {"extra row by position map", 2, {2, 4, 0, 3, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CholSystem s;
+    ASSERT_EQ(s.load_columns(m, cols, false), 0);
+    BarrierProblem *bp = s.bp();
+    ASSERT_EQ(bp->ncols, 4);
+    EXPECT_EQ(bp->unitcol[1], 1);
+    EXPECT_EQ(bp->unitcol[0], 0);
+    double *theta = barwork_theta(s.model->work);
+    for (int32_t j = 0; j < 4; ++j) theta[j] = th[j];
+    for (int32_t i = 0; i < m; ++i) theta[4 + i] = 0.1 * (i + 1);
+    const int32_t N = int32_t(c.perm.size());
+    std::vector<int32_t> iperm(static_cast<size_t>(N));
+    for (int32_t k = 0; k < N; ++k) iperm[size_t(c.perm[size_t(k)])] = k;
+    if (c.mode == 0) {
+      barinit_densecols_free(s.env, &s.model->dense);
+    } else {
+      ASSERT_EQ(barinit_densecols_new(s.env, s.model, c.mode, 1, 0, 4), 0);
+      s.model->dense->extracols[0] = dense;
+      s.model->dense->colmark[dense] = 1;
+      barsymbo_dense_pattern(s.env, bp, s.model->dense, iperm.data());
+    }
+    ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, m, N, 0, 1), 0);
+    for (int32_t k = 0; k < N; ++k) {
+      s.f()->perm[k] = c.perm[size_t(k)];
+      s.f()->iperm[k] = iperm[size_t(k)];
+    }
+    // Reference by rows (extra row m), from the model's own column data.
+    std::vector<std::vector<double>> M(size_t(N), std::vector<double>(size_t(N), 0.0));
+    for (int32_t i = 0; i < m; ++i) M[size_t(i)][size_t(i)] = theta[4 + i];
+    for (int32_t j = 0; j < 4; ++j) {
+      for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) {
+        const int32_t r = bp->rowind[p];
+        if (c.mode != 0 && j == dense) {
+          M[size_t(m)][size_t(r)] = M[size_t(r)][size_t(m)] = bp->colval[p];
+          continue;
+        }
+        for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q)
+          M[size_t(r)][size_t(bp->rowind[q])] += theta[j] * bp->colval[p] * bp->colval[q];
+      }
+    }
+    if (c.mode != 0) M[size_t(m)][size_t(m)] = -1.0 / th[dense];
+    FactorRequest req;
+    req.model = s.model;
+    req.factor = s.f();
+    for (int32_t k = 0; k < N; ++k) {
+      std::vector<double> v(size_t(N), 0.0);
+      baradat_column(&req, k, v.data(), detmt_dummy_clock());
+      for (int32_t p = 0; p < N; ++p) {
+        const double want = p < k ? 0.0 : M[size_t(c.perm[size_t(p)])][size_t(c.perm[size_t(k)])];
+        EXPECT_NEAR(v[size_t(p)], want, 1e-13) << "column " << k << " position " << p;
+      }
+    }
+  }
+}
+
+// The assembly work of a column of k entries is k(k+1) in total, 2(k-e) on
+// the row of its e-th entry; marked columns cost nothing.
+TEST(Factor, NormalEquationsAssemblyWork) {
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(4, {{{0, 2.0}, {1, -1.0}, {3, 0.5}}, {{0, 1.0}, {2, 3.0}}, {{1, 1.0}, {2, 1.0}}},
+                           false),
+            0);
+  const int32_t marks[] = {0, 0, 1};
+  for (const int32_t *mk : {static_cast<const int32_t *>(nullptr), marks}) {
+    SCOPED_TRACE(mk == nullptr ? "no marks" : "column 2 marked");
+    std::vector<double> w(4, 0.0);
+    baradat_row_work(s.bp(), w.data(), mk, detmt_dummy_clock());
+    const std::vector<double> want = mk == nullptr ? std::vector<double>{10, 8, 4, 2}
+                                                   : std::vector<double>{10, 4, 2, 2};
+    EXPECT_EQ(w, want);
+    EXPECT_EQ(baradat_total_work(s.bp(), mk, detmt_dummy_clock()), mk == nullptr ? 24.0 : 18.0);
+  }
 }
 
 TEST(Factor, ColumnsAndTwoVectorSolves) {

@@ -123,6 +123,90 @@ TEST_F(SideFileTest, DivFilterLargeSecondValueReadsBack) {
   std::remove(path.c_str());
 }
 
+// Limits and values with more digits than a "g" conversion keeps read back
+// as the same doubles.
+TEST_F(SideFileTest, FilterValuesReadBackExactly) {
+  const int binary[1] = {3}, general[1] = {2};
+  const double weight[1] = {0.1234567891}, refval[1] = {1};
+  const double val[1] = {-7.000000123};
+  ASSERT_EQ(ZLVaddsolnpooldivfilter(handle, lp, 0.3333333333333333, 2.718281828459045, 1, binary, weight,
+                                    refval, "d"),
+            0);
+  ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, -123456.789, 1e19, 1, general, val, "r"), 0);
+  const std::string path = scratch(".flt");
+  ASSERT_EQ(ZLVfltwrite(handle, lp, path.c_str()), 0);
+  ZLVLPptr again = make();
+  ASSERT_EQ(ZLVreadcopysolnpoolfilters(handle, again, path.c_str()), 0) << errors;
+  double lower = 0, upper = 0, w[4] = {}, r[4] = {};
+  int nz = 0, got[4] = {}, surplus = 0;
+  ASSERT_EQ(ZLVgetsolnpooldivfilter(handle, again, &lower, &upper, &nz, got, w, r, 4, &surplus, 0),
+            0);
+  EXPECT_EQ(lower, 0.3333333333333333);
+  EXPECT_EQ(upper, 2.718281828459045);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(w[0], 0.1234567891);
+  ASSERT_EQ(ZLVgetsolnpoolrngfilter(handle, again, &lower, &upper, &nz, got, w, 4, &surplus, 1), 0);
+  EXPECT_EQ(lower, -123456.789);
+  EXPECT_EQ(upper, 1e19);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(w[0], -7.000000123);
+  ZLVfreeprob(handle, &again);
+  std::remove(path.c_str());
+}
+
+// The reader's warnings: a column repeated in one filter keeps its last
+// values (and may appear again in the next filter), a missing second value
+// reads as 0, an unknown column is skipped, a missing ENDATA is noted.
+TEST_F(SideFileTest, FilterReaderWarnings) {
+  struct Case {
+    const char *text, *warnings;
+    int filters;
+    double first[2], second[2];  // per filter: its one entry's values
+  } cases[] = {
+      {"NAME\nRNGFILTER  a  0  5\n x3 1\n x3 2\nRNGFILTER  b  0  5\n x3 4\nENDATA\n",
+       "Warning, line 4: repeated entry for 'x3'.\n", 2, {2, 4}, {0, 0}},
+      {"NAME\nDIVFILTER  d  0  1\n x4 3\nENDATA\n", "Warning:  Empty numeric fields read as zeros.\n", 1,
+       {3, 0}, {0, 0}},
+      {"NAME\nDIVFILTER  d  0  1\n x4 3 1\n x4 5 0\n",
+       "Warning, line 4: repeated entry for 'x4'.\nWarning: 'ENDATA' missing.\n", 1, {5, 0}, {0, 0}},
+      {"NAME\nRNGFILTER  r  0  1\n zz 1\n x3 2\nENDATA\n", "Warning, line 3: 'zz' is not a variable.\n", 1,
+       {2, 0}, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ZLVLPptr p = make();
+    warnings.clear();
+    ASSERT_EQ(read_filters(p, c.text), 0) << errors;
+    EXPECT_EQ(warnings, c.warnings);
+    ASSERT_EQ(ZLVgetsolnpoolnumfilters(handle, p), c.filters);
+    for (int k = 0; k < c.filters; ++k) {
+      int type = 0, nz = 0, ind[4] = {}, surplus = 0;
+      double lower = 0, upper = 0, v[4] = {}, r[4] = {};
+      ASSERT_EQ(ZLVEgetsolnpoolfilter(handle, p, &type, &lower, &upper, &nz, ind, v, r, 4, &surplus, k), 0);
+      ASSERT_EQ(nz, 1);
+      EXPECT_EQ(v[0], c.first[k]);
+      if (type == 1) {
+        EXPECT_EQ(r[0], c.second[k]);
+      }
+    }
+    ZLVfreeprob(handle, &p);
+  }
+}
+
+// A filter name longer than the reader keeps is still written, whole.
+TEST_F(SideFileTest, FilterWithLongNameIsWritten) {
+  const std::string name(300, 'n');
+  const int ind[1] = {2};
+  const double val[1] = {1};
+  ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, 0, 1, 1, ind, val, name.c_str()), 0);
+  const std::string path = scratch(".flt");
+  ASSERT_EQ(ZLVfltwrite(handle, lp, path.c_str()), 0) << errors;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("RNGFILTER  " + name + "  0  1\n"), std::string::npos) << text;
+  std::remove(path.c_str());
+}
+
 // A superbasic 'G' row's value reads and writes with the same sign, and
 // so does a dollar sign in an annotation's name.
 TEST_F(SideFileTest, BasisRowValueAndAnnotationNameWriteAsRead) {

@@ -21,6 +21,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -158,6 +160,39 @@ TEST_F(FixSolveTest, RoundsFixesAndRoundsInward) {
   EXPECT_DOUBLE_EQ(obj, 5.0);  // 3 + 1 + 1 + 0
 }
 
+// A fixed LP whose point leaves an integer column fractional is no
+// candidate: nothing is offered, and a pending lazy row it breaks is not
+// separated into the node LP. x0 = 0 is fixed, x1 (integer, not branched
+// on) takes 2.5; the lazy row x1 <= 2 would make the point integral.
+TEST_F(FixSolveTest, FractionalFixedPointIsNotOffered) {
+  cost = {1.0, 1.0, 2.0};
+  build("IIC", {0, 0, 0}, {10, 10, 10}, 2.5);
+  char *types = static_cast<char *>(zlvsys_malloc(env->allocator, 3));
+  std::memcpy(types, "ICC", 3);
+  state->slots[MIPSLOT_CTYPE].data = types;
+  w->int_tol = 1e-5;
+  ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1), 0);
+  ASSERT_EQ(mipcpool_setslots(env, state->cutpool1, 1), 0);
+  int st = 0;
+  CutList *lazy = miplazy_rejection_list(env, state, &st);
+  ASSERT_EQ(st, 0);
+  int32_t ind[1] = {1};
+  double val[1] = {1.0};
+  ASSERT_EQ(mipcpool_addcut(env, lazy, 16, 1, 1, 'L', 2.0, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(solve(), 0);
+  const int32_t rows = node->lpdata->rows;
+  const double x[3] = {0.2, 0, 0};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found, nullptr,
+                                     &obj, 0, 1, 13),
+            0);
+  EXPECT_NEAR(w->x[1], 2.5, 1e-9);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_FALSE(mipincum_has_solution(state->incumbent));
+}
+
 TEST_F(FixSolveTest, SosMembersNotChosenAreFixedAtZero) {
   // Type 2: the pair (x1, x2) has the largest sum; type 1: of the equal x1
   // and x2 the first keeps its freedom.
@@ -176,6 +211,35 @@ TEST_F(FixSolveTest, SosMembersNotChosenAreFixedAtZero) {
     const LpData *d = node->lpdata;
     const std::vector<double> want_ub = t == '2' ? std::vector<double>{0, 1, 1, 0} : std::vector<double>{0, 1, 0, 0};
     for (int j = 0; j < 4; ++j) EXPECT_EQ(d->ub[j], want_ub[size_t(j)]) << j;
+  }
+}
+
+// A failed allocation of the set marks or of the change list is out of
+// memory, with the node LP untouched and no exception leaving the call.
+TEST_F(FixSolveTest, FailedAllocationBeforeTheFixingsIsOutOfMemory) {
+  build("CCCCB", {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, 0.0, '1');
+  ASSERT_EQ(solve(), 0);
+  const Snapshot before = snap();
+  const double x[5] = {0, 0.4, 0.4, 0.1, 0};
+  for (long after : {0L, 1L}) {
+    SCOPED_TRACE(after);
+    int found = -1;
+    double obj = 0;
+    bool escaped = false;
+    int st = 0;
+    newfault::arm(after);
+    try {
+      st = heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, nullptr, nullptr, &found, nullptr,
+                                    &obj, 0, 1, 13);
+    } catch (const std::bad_alloc &) {
+      escaped = true;
+    }
+    newfault::disarm();
+    ASSERT_FALSE(escaped);
+    ASSERT_TRUE(newfault::fired());
+    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(found, 0);
+    expect_same(snap(), before);
   }
 }
 

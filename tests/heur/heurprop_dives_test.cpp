@@ -40,6 +40,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/simplex/oddutil.h"
 #include "heur_nodelp.h"
+#include "zelvo/model/query.h"
 
 namespace {
 
@@ -770,3 +771,36 @@ TEST_F(HeurDive, RootStageListRunsLevelOrderFixing) {
   }
   EXPECT_EQ(beforelpheur_run_dive(env, lp, nullptr, state, 0), 1004);
 }
+
+namespace {
+
+// The node LP's dual pricing norms by basis head.
+std::vector<std::pair<int32_t, double>> dual_norms(ZLVENV *env, ZLVLP *lp) {
+  int32_t len = 0;
+  if (query_getdnorms(env, lp, nullptr, nullptr, &len) != 0) return {};
+  std::vector<double> norms(static_cast<size_t>(len));
+  std::vector<int32_t> heads(static_cast<size_t>(len));
+  if (query_getdnorms(env, lp, norms.data(), heads.data(), &len) != 0) return {};
+  std::vector<std::pair<int32_t, double>> v;
+  for (int32_t k = 0; k < len; ++k) v.emplace_back(heads[size_t(k)], norms[size_t(k)]);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The stages that pack the node around their heuristic save its pricing
+// norms whatever the pricing parameters say, so that the node LP comes
+// back with them and its re-solve does not start from reset norms. Hidden
+// parameter 2070 keeps the start points from packing the node themselves.
+TEST_F(HeurDive, RootStageListGivesTheNodeLpItsNormsBack) {
+  ASSERT_EQ(ZLVsetintparam(handle, 2070, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, 2229, -1), 0);
+  prepare(covering(3, 12, 8));
+  const auto before = dual_norms(env, node);
+  ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const auto &e) { return e.second != 1.0; }));
+  int found = 0;
+  double obj = 1e75;
+  ASSERT_EQ(beforelpheur_stages(env, state, lp, node, md, nullptr, record, 0, 0, 0, &found, &obj), 0);
+  EXPECT_EQ(dual_norms(env, node), before);
+}
+
+}  // namespace

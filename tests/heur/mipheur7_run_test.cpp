@@ -27,6 +27,29 @@ namespace {
 
 class RunTest : public MipTest {
  protected:
+  // The node LP's dual norms, set to one value, and the head they belong to.
+  struct NodeNorms {
+    std::vector<double> norms;
+    std::vector<int32_t> head;
+  };
+  void set_node_norms(double value, NodeNorms *nn) {
+    ASSERT_NE(ouris_has_dnorms(node), 0);
+    int32_t len = 0;
+    query_getdnorms(env, node, nullptr, nullptr, &len);
+    ASSERT_GT(len, 0);
+    nn->norms.assign(size_t(len), value);
+    nn->head.assign(size_t(len), 0);
+    std::vector<double> now(size_t(len), 0.0);
+    ASSERT_EQ(query_getdnorms(env, node, now.data(), nn->head.data(), &len), 0);
+    ASSERT_EQ(oddutil_copydnorms(env, node, nn->norms.data(), nn->head.data(), len), 0);
+  }
+  // The node LP's dual norms as they stand.
+  std::vector<double> node_norms(NodeNorms *nn) {
+    int32_t len = int32_t(nn->norms.size());
+    std::vector<double> now(nn->norms.size(), 0.0);
+    EXPECT_EQ(query_getdnorms(env, node, now.data(), nn->head.data(), &len), 0);
+    return now;
+  }
   // Three integer columns in [0, 3] and a continuous one in [0, 10]:
   // objective sense * (x0 + 2 x1 + 3 x2 + y), rows x0 + x1 + x2 >= 2 and
   // y >= 0.5 x0 (y - 0.5 x0 >= 0). Badly scaled: 1000 x0 + 1e-8 x1 + x2 >= 2
@@ -265,15 +288,8 @@ TEST_F(RunTest, CrossoverWithoutIncumbentSeedsFromTheStore) {
 TEST_F(RunTest, CrossoverRestoresTheNodeNorms) {
   ASSERT_NO_FATAL_FAILURE(build(1));
   ASSERT_NO_FATAL_FAILURE(incumbent({3, 0, 0, 1.5}));
-  ASSERT_NE(ouris_has_dnorms(node), 0);
-  int32_t len = 0;
-  query_getdnorms(env, node, nullptr, nullptr, &len);
-  ASSERT_GT(len, 0);
-  const size_t count = size_t(len);
-  std::vector<double> norms(count, 3.0), now(count, 0.0);
-  std::vector<int32_t> head(count, 0);
-  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
-  ASSERT_EQ(oddutil_copydnorms(env, node, norms.data(), head.data(), len), 0);
+  NodeNorms nn;
+  ASSERT_NO_FATAL_FAILURE(set_node_norms(3.0, &nn));
   MipNode *root = mipnode_new(env);
   ASSERT_NE(root, nullptr);
   root->seq = 0;
@@ -285,8 +301,7 @@ TEST_F(RunTest, CrossoverRestoresTheNodeNorms) {
   MipSubmipCounters k{};
   mipheur7_counters(&k);
   EXPECT_GT(k.runs, 0) << "no sub-MIP ran";
-  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
-  EXPECT_EQ(now, norms);
+  EXPECT_EQ(node_norms(&nn), nn.norms);
 }
 
 // Random fixing (mode 1) without an incumbent fixes around the newest
@@ -410,15 +425,8 @@ TEST_F(RunTest, NeighbourhoodWithoutNodeLeavesTheNodeLp) {
 // than what the heuristic's own solves left.
 TEST_F(RunTest, NeighbourhoodRestoresTheNodeNorms) {
   ASSERT_NO_FATAL_FAILURE(build(1));
-  ASSERT_NE(ouris_has_dnorms(node), 0);
-  int32_t len = 0;
-  query_getdnorms(env, node, nullptr, nullptr, &len);
-  ASSERT_GT(len, 0);
-  const size_t count = size_t(len);
-  std::vector<double> norms(count, 3.0), now(count, 0.0);
-  std::vector<int32_t> head(count, 0);
-  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
-  ASSERT_EQ(oddutil_copydnorms(env, node, norms.data(), head.data(), len), 0);
+  NodeNorms nn;
+  ASSERT_NO_FATAL_FAILURE(set_node_norms(3.0, &nn));
   MipNode *root = mipnode_new(env);
   ASSERT_NE(root, nullptr);
   root->seq = 0;
@@ -430,8 +438,7 @@ TEST_F(RunTest, NeighbourhoodRestoresTheNodeNorms) {
       << errors;
   mipnode_free(env, &root);
   EXPECT_EQ(found, 1) << "the fixed point was not offered";
-  ASSERT_EQ(query_getdnorms(env, node, now.data(), head.data(), &len), 0);
-  EXPECT_EQ(now, norms);
+  EXPECT_EQ(node_norms(&nn), nn.norms);
 }
 
 TEST(AdaptRate, StatesMoveRateAndStep) {

@@ -106,6 +106,13 @@ TEST_F(FixedSub, ReducedAndCloneForms) {
   EXPECT_EQ(ub[0], 1);
   EXPECT_EQ(ub[1], 4);
   EXPECT_EQ(ub[3], 10);
+  // Values no point completes still give the clone, with no test made.
+  std::vector<double> zero(4, 0.0);
+  ASSERT_EQ(build(1, zero), 0);
+  EXPECT_EQ(infeasible, 0);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(ZLVgetub(handle, sub, ub, 0, 3), 0);
+  EXPECT_EQ(ub[0] + ub[1] + ub[2], 0);
 }
 
 // The reduced form carries a quadratic objective and lazy constraints: a
@@ -253,6 +260,18 @@ TEST_F(FixedSub, SpecialOrderedSets) {
     std::vector<double> free5(5, kFree);
     ASSERT_EQ(build(3, free5), 0);
     ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(ZLVgetnumsos(handle, sub), 1);
+    // One forced member in the middle: its neighbours stay in the set,
+    // the members two places off or more are fixed to zero.
+    std::vector<double> one = {kFree, kFree, 0.5, kFree, kFree};
+    ASSERT_EQ(build(3, one), 0);
+    ASSERT_EQ(infeasible, 0);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(ZLVgetnumcols(handle, sub), 3);
+    EXPECT_EQ(map[0], 1);
+    EXPECT_EQ(map[2], 3);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(one[4], 0);
     EXPECT_EQ(ZLVgetnumsos(handle, sub), 1);
   }
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
 #include "heur_fixture.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -393,6 +395,110 @@ TEST(CardinalityCounter, ConcurrentCallersCountEveryCall) {
   for (std::thread &th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[size_t(t)], 0) << t;
   EXPECT_EQ(mipheurcard_run_count(), kThreads * kCalls);
+}
+
+}  // namespace
+
+namespace {
+
+// A problem whose detection found no constraint is not searched: no
+// evaluation of the whole problem, and the one search that internal
+// parameter 2235 at 0 allows in the process is left for a problem that
+// has constraints.
+TEST_F(Cardinality, EmptySetIsNotSearched) {
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 0), 0);
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {3, 2};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back({'L', 4, 0, {0, 1}, {3, 2}});
+  load(m);
+  ASSERT_EQ(ZLVPfindcardconstraints(env, lp, nullptr), 0);
+  ASSERT_NE(lp->cardset, nullptr);
+  ASSERT_EQ(lp->cardset->count, 0);
+  prepare();
+  incumbent({0, 1});
+  const int64_t evals = mipheurcard_evaluations();
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(search(&found, &obj), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(mipheurcard_evaluations(), evals);
+  EXPECT_EQ(mipheurcard_run_count(), 0);
+
+  CardModel c;
+  c.k = 4;
+  c.lo = {0, 0, 0, 0};
+  c.w = {1, 4, 2, 3};
+  load(bigm(c));
+  ASSERT_EQ(ZLVPfindcardconstraints(env, lp, nullptr), 0);
+  prepare();
+  incumbent({1, 0, 0, 0, 100, 0, 0, 0});
+  ASSERT_EQ(search(&found, &obj), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_GT(mipheurcard_evaluations(), evals);
+}
+
+// Every library allocation of a search failing in turn: the failure never
+// leaves the search as an exception; one before the first evaluation ends
+// it with 1001 and offers nothing, one inside an evaluation fails only that
+// evaluation, and the incumbent always holds on the model.
+TEST_F(Cardinality, SearchOutOfMemoryEndsWith1001) {
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 2), 0);
+  CardModel c;
+  c.k = 4;
+  c.lo = {0, 0, 0, 0};
+  c.w = {1, 4, 2, 3};
+  int before_eval = 0;
+  std::vector<int64_t> inside;  // evaluations of the runs whose fault hit one
+  int64_t full = 0;
+  for (long k = 0;; ++k) {
+    SCOPED_TRACE(k);
+    load(bigm(c));
+    ASSERT_EQ(ZLVPfindcardconstraints(env, lp, nullptr), 0);
+    prepare();
+    incumbent({1, 0, 0, 0, 100, 0, 0, 0});
+    mipheurcard_reset_counters();
+    const int64_t evals = mipheurcard_evaluations();
+    int found = -1, st = 0;
+    double obj = 0;
+    bool escaped = false;
+    {
+      LeakCheckOff off;
+      newfault::arm(k);
+      try {
+        st = search(&found, &obj);
+      } catch (const std::bad_alloc &) {
+        escaped = true;
+      }
+      newfault::disarm();
+    }
+    ASSERT_FALSE(escaped);
+    const double *x = mipincum_solution_get_x(&lp->mipdata->search->incumbent->record->solution);
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(holds(x));
+    if (!newfault::fired()) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(found, 1);
+      full = mipheurcard_evaluations() - evals;
+      break;
+    }
+    EXPECT_TRUE(st == 0 || st == 1001) << st;
+    if (mipheurcard_evaluations() == evals) {
+      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(found, 0);
+      ++before_eval;
+    } else {
+      inside.push_back(mipheurcard_evaluations() - evals);
+    }
+  }
+  EXPECT_GT(before_eval, 0);
+  // A failed evaluation counts as one without a solution: the search goes
+  // on through its moves (more of them when the failed one was the start).
+  EXPECT_FALSE(inside.empty());
+  for (const int64_t e : inside) EXPECT_GE(e, full);
 }
 
 }  // namespace

@@ -420,6 +420,41 @@ TEST(KernelASearch, FirstPivotOfTheMarkowitzSearch) {
   }
 }
 
+TEST(KernelASearch, PivotToleranceBoundaries) {
+  // Pivot tolerance 1, dense hand-off off. The search takes an entry of
+  // magnitude exactly tol: the first pivot is (row 0, position 1) in both
+  // bases. A singleton left by the elimination needs more than tol: -2
+  // is taken, -1 (= 1 - 1 x 2 / 1) is not, and the basis is singular.
+  struct Case {
+    const char *name;
+    std::vector<double> colmajor;
+    int st;
+  };
+  const Case cases[] = {
+      {"search at tol", {1, 1, 1, -1}, 0},
+      {"singleton at tol", {2, 1, 1, 1}, ZLV_FACTOR_SINGULAR},
+  };
+  for (const Case &c : cases) {
+    DenseMatrix b(2, 2);
+    b.a = c.colmajor;
+    ColumnStore cs(b);
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 2, 100, 1)), 0);
+    f->dense_threshold = 10.0;
+    std::vector<int32_t> rd(2), pd(2);
+    FactorKernelArgs args;
+    args.sing_tol = 1.0;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    EXPECT_EQ((factor_a_factorize<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st)
+        << c.name;
+    EXPECT_EQ(args.rank, c.st == 0 ? 2 : 1) << c.name;
+    EXPECT_EQ(rd[0], 1) << c.name;
+    EXPECT_EQ(pd[1], 1) << c.name;
+    lu_record_free(nullptr, &f);
+  }
+}
+
 TEST(KernelAElimination, CancellationTinyFillAndGrowth) {
   // 3 x 3 bases without singletons; the dense hand-off is off. The first
   // pivot is in position 2 (the last filed of count 2): its update of the

@@ -23,9 +23,21 @@ TEST_F(MipDataTest, ResetAndKeepRules) {
   EXPECT_EQ(b->team_level, 1);
   const int idx[] = {1};
   ASSERT_EQ(ZLVcopyorder(handle, lp, 1, idx, nullptr, nullptr), 0);
+  const ZLVNNZ beg[] = {0};
+  const double one[] = {1};
+  const int effort[] = {0};
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, 1, beg, idx, one, effort, nullptr), 0);
+  ASSERT_NE(b->starts, nullptr);
+  // Flag 1 keeps the order, flag 2 the MIP starts.
   mip_freemipdata_keep(env, lp, 3);
   ASSERT_EQ(lp->mipdata, b);
   EXPECT_NE(b->order, nullptr);
+  EXPECT_NE(b->starts, nullptr);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
+  mip_freemipdata_keep(env, lp, 1);
+  ASSERT_EQ(lp->mipdata, b);
+  EXPECT_NE(b->order, nullptr);
+  EXPECT_EQ(b->starts, nullptr);
   mip_freemipdata_keep(env, lp, 2);
   ASSERT_EQ(lp->mipdata, b);
   EXPECT_EQ(b->order, nullptr);

@@ -155,6 +155,24 @@ TEST_F(PackTest, IndexAndValueBits) {
   }
 }
 
+// Row statuses take 2 bits once a row is ranged, 1 bit before; a range
+// column not yet built (the LP has not been synchronised since the range
+// was set) counts as well.
+TEST_F(PackTest, RangedRowWidensRowStatuses) {
+  load(3, "BIC");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  MipPackInfo *p = nullptr;
+  ASSERT_EQ(mippack_attach(env, lp, &p), 0);
+  EXPECT_EQ(p->rowstat_bits, 1);
+  mip_freepackinfo(env, lp);
+  const int row = 0;
+  const double range = 5;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, "R"), 0);
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &range), 0);
+  ASSERT_EQ(mippack_attach(env, lp, &p), 0);
+  EXPECT_EQ(p->rowstat_bits, 2);
+}
+
 TEST_F(PackTest, BitLayout) {
   std::vector<int32_t> v(11);
   for (int i = 0; i < 11; ++i) v[size_t(i)] = i % 8;

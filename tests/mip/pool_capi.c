@@ -133,7 +133,7 @@ int main(void) {
   read_filters(env, lp, after, &na);
   CHECK(same_filters(before, nb, after, na));
 
-  /* The filter-file errors; each leaves the filters as they were. */
+  /* Files that do not parse; each leaves the filters as they were. */
   const struct {
     const char *text;
     int status;
@@ -142,13 +142,18 @@ int main(void) {
       {"NAME x\nRNGFILTER  r1  -INF\n C157 1\nENDATA\n", 1553},
       {"NAME x\nDIVFILTER\nENDATA\n", 1617},
       {"NAME x\n C157 1\nRNGFILTER  r1  0  1\nENDATA\n", 1553},
-      {"NAME x\nDIVFILTER  d1  0  1\n C162 1 1\nENDATA\n", 3414},
   };
   for (size_t k = 0; k < sizeof errors / sizeof errors[0]; ++k) {
     CHECK(read_memory(env, lp, errors[k].text) == errors[k].status);
     read_filters(env, lp, after, &na);
     CHECK(same_filters(before, nb, after, na));
   }
+  /* A filter the pool refuses (a general integer in a diversity filter)
+   * ends the loading: the old filters are gone, the ones before it stay. */
+  CHECK(read_memory(env, lp, "NAME x\nRNGFILTER  r1  0  1\n C157 1\nDIVFILTER  d1  0  1\n C162 1 1\n"
+                             "RNGFILTER  r2  0  1\n C157 1\nENDATA\n") == 3414);
+  read_filters(env, lp, after, &na);
+  CHECK(na == 1 && after[0].type == 2 && after[0].nz == 1 && strcmp(after[0].name, "r1") == 0);
   CHECK(read_memory(env, plain, "NAME x\nENDATA\n") == 1219);
   /* A file without filters replaces them all. */
   CHECK(read_memory(env, lp, "NAME x\nENDATA\n") == 0);

@@ -173,6 +173,8 @@ TEST_F(MiqcpDisagg, NothingToDo) {
       {"small cones only", {{0, {1, 2, 3}, 0.0}, {4, {5}, 0.0}}, 0},
       {"headless row with negative right-hand side", {{-1, {1, 2}, 1.0}, {0, {3, 4, 5, 6}, 0.0}}, 0},
       {"no constraint", {}, 0},
+      {"cone with a negative constant", {{0, {1, 2, 3, 4}, -1.0}}, 0},
+      {"head twice among its own members", {{0, {0, 0, 1}, 0.0}, {-1, {3, 4}, -1.0}}, 0},
   };
   for (const Case &c : cases) {
     View v;
@@ -217,6 +219,35 @@ TEST_F(MiqcpDisagg, ParaboloidRow) {
   EXPECT_EQ(rec->members[3], 3);
   EXPECT_DOUBLE_EQ(rec->coefs[3], 4.0);
   EXPECT_EQ(nadded, 2);
+  // With h among the members as well, h^2 stays a square member beside
+  // the linear head: x0^2 + x1^2 + x2^2 <= 4h - 4o.
+  View w;
+  w.n = 4;
+  w.a = {{1, 0, 0, 1}};
+  w.sense = "E";
+  w.rhs = {4};
+  w.cons = {{0, {0, 1, 2, 3}, 0.0}};
+  ASSERT_EQ(linearize(w), 0);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->kinds[0], 3);
+  EXPECT_EQ(nadded, 3);
+  ASSERT_EQ(rec->begin[1], 5);
+  EXPECT_DOUBLE_EQ(rec->coefs[0], -4.0);
+  EXPECT_EQ(mipsocp_conedata_source(rec, rec->members[1]), 0);
+}
+
+// A column that is a member of two disaggregated cones gets a column in
+// each, and both carry it as their source.
+TEST_F(MiqcpDisagg, MemberOfTwoCones) {
+  View v;
+  v.n = 7;
+  v.cons = {{0, {1, 2, 3, 4}, 0.0}, {5, {1, 2, 3, 6}, 0.0}};
+  ASSERT_EQ(linearize(v), 0);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(nadded, 8);
+  EXPECT_EQ(rec->nsquares, 8);
+  const int sources[] = {1, 2, 3, 4, 1, 2, 3, 6};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(mipsocp_conedata_source(rec, 7 + k), sources[k]) << k;
 }
 
 // Scaling groups: x1 = -2 x2 (x1 + 2 x2 = 0) makes x1^2 = 4 x2^2 in a

@@ -100,6 +100,40 @@ TEST_F(Aggregator, ContinuousColumnsThroughAnInequalityRow) {
   }
 }
 
+// x0 in [-100, 100] is implied free by x0 + x1 + x2 + x3 + x4 = 10 and
+// x0 + x5 + x6 <= 4 (other columns in [0, 10]): it implies [-30, 4]. With
+// the inequality permission the 'L' row (length 3 + 1) wins over the
+// equality row (length 5) and leaves; without it the equality row goes.
+// Bounds tighter than the implied ones keep the column.
+TEST_F(Aggregator, ImpliedFreeColumnTakesTheShortestRow) {
+  struct Case {
+    double lb, ub;
+    int ineq_ok;
+    int removed_row;  // -1: no substitution
+  };
+  for (const Case c : {Case{-100, 100, 1, 1}, Case{-100, 100, 0, 0}, Case{-1, 2, 1, -1}}) {
+    SCOPED_TRACE(testing::Message() << c.lb << " " << c.ub << " " << c.ineq_ok);
+    Model m{{c.lb, 0, 0, 0, 0, 0, 0},
+            {c.ub, 10, 10, 10, 10, 10, 10},
+            {1, 1, 1, 1, 1, 1, 1},
+            {{1, 1, 1, 1, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1}},
+            "EL",
+            {10, 4},
+            {},
+            ""};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, c.ineq_ok), 0);
+    EXPECT_EQ(ps->agg_substitutions, c.removed_row < 0 ? 0 : 1);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(ps->row_count[i] < 0, i == c.removed_row) << "row " << i;
+    }
+    aggcheck::expect_consistent(ps);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
 // Free columns z_i in equality rows z_i + x_a + 2 x_b + 3 x_c = 1 and in
 // a few 'L' rows: every substitution fills an 'L' row.
 constexpr int kFillEq = 40;

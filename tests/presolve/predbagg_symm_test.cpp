@@ -233,6 +233,28 @@ TEST_F(SymmStep, SevenInterchangeableLoadsGetOrderingRows) {
   EXPECT_NEAR(obj, 19, 1e-6);
 }
 
+// ZLVpresolve of a MIP ends with the symmetry step: the seven loads of the
+// presolved problem carry their 21 ordering rows.
+TEST_F(SymmStep, PresolveEntryRunsTheStep) {
+  ASSERT_EQ(load(env, lp, machines(7, 3, 1, 4, 10).dense()), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const LpData *q = red->lpdata;
+  std::vector<int> count(size_t(q->rows), 0);
+  std::vector<double> sum(size_t(q->rows), 0.0);
+  for (int32_t j = 0; j < q->cols; ++j)
+    for (int64_t k = q->matbeg[j]; k < q->matbeg[j] + q->matcnt[j]; ++k) {
+      ++count[size_t(q->matind[k])];
+      sum[size_t(q->matind[k])] += q->matval[k];
+    }
+  int ordering = 0;
+  for (int32_t i = 0; i < q->rows; ++i)
+    ordering += q->sense[i] == 'G' && q->rhs[i] == 0.0 && count[size_t(i)] == 2 && sum[size_t(i)] == 0.0;
+  EXPECT_EQ(ordering, 21);
+}
+
 // Limits that run out during the detection end the step with their codes.
 TEST_F(SymmStep, LimitsDuringDetection) {
   for (const auto &limit : {std::pair<double, double>{0.0, 1e75}, {1e75, 0.0}}) {

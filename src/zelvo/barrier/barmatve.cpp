@@ -132,7 +132,7 @@ double *task_partial(const BarTask *t) {
   return a->model->work->prodwork + int64_t(t->k) * a->model->problem->rows;
 }
 
-void ax_cols_task(BarTask *t) {
+void barmatve_ax_cols_task(BarTask *t) {
   const auto *a = static_cast<const ProdArgs *>(t->ctx);
   const BarrierProblem *bp = a->model->problem;
   double *part = task_partial(t);
@@ -140,7 +140,7 @@ void ax_cols_task(BarTask *t) {
   t->work = ax_columns(bp, t->c0, t->c1, part, a->x, a->marks, a->contiguous) + bp->rows;
 }
 
-void ax_rows_task(BarTask *t) {
+void barmatve_ax_rows_task(BarTask *t) {
   const auto *a = static_cast<const ProdArgs *>(t->ctx);
   t->work = ax_rows(a->model->problem, t->r0, t->r1, a->out, a->x);
 }
@@ -155,7 +155,7 @@ void ax_columnwise(ZLVENV *env, BarrierModel *model, double *out, const double *
   const int32_t d = barmatve_workers(model);
   if (d > 1 && partial_vectors(env, model, d) != nullptr) {
     ProdArgs args{model, out, nullptr, v, nullptr, marks, contiguous};
-    run_with_partials(env, model, d, ax_cols_task, &args, out, barinit_clock(env));
+    run_with_partials(env, model, d, barmatve_ax_cols_task, &args, out, barinit_clock(env));
     return;
   }
   const int64_t w = ax_columns(bp, 0, n, out, v, marks, contiguous);
@@ -206,7 +206,7 @@ void barmatve_ax(ZLVENV *env, BarrierModel *model, double *out, const double *v)
   if (d > 1) {
     ProdArgs args{model, out, nullptr, v, nullptr, nullptr, true};
     BarTask tasks[kBarMaxTasks];
-    barmatve_engine_tasks(tasks, model, d, ax_rows_task, &args);
+    barmatve_engine_tasks(tasks, model, d, barmatve_ax_rows_task, &args);
     barstart_run_tasks(env, tasks, d);
     return;
   }
@@ -241,7 +241,7 @@ int64_t aty_columns(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0
   return work + (r1 > r0 ? r1 - r0 : 0);
 }
 
-void aty_task(BarTask *t) {
+void barmatve_aty_task(BarTask *t) {
   const auto *a = static_cast<const ProdArgs *>(t->ctx);
   t->work = aty_columns(a->model->problem, t->c0, t->c1, t->r0, t->r1, a->out, a->y, a->marks, a->contiguous);
 }
@@ -255,7 +255,7 @@ void aty_run(ZLVENV *env, BarrierModel *model, double *out, const double *y, con
   if (d > 1) {
     ProdArgs args{model, out, nullptr, nullptr, y, marks, contiguous};
     BarTask tasks[kBarMaxTasks];
-    barmatve_engine_tasks(tasks, model, d, aty_task, &args);
+    barmatve_engine_tasks(tasks, model, d, barmatve_aty_task, &args);
     barstart_run_tasks(env, tasks, d);
     return;
   }
@@ -309,7 +309,7 @@ int64_t dense_update_columns(const BarrierProblem *bp, int32_t c0, int32_t c1, i
   return work + (r1 > r0 ? r1 - r0 : 0);
 }
 
-void dense_update_task(BarTask *t) {
+void barmatve_dense_update_task(BarTask *t) {
   const auto *a = static_cast<const ProdArgs *>(t->ctx);
   const BarrierProblem *bp = a->model->problem;
   double *part = task_partial(t);
@@ -355,7 +355,7 @@ void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, dou
   for (int32_t i = 0; i < m; ++i) rowout[i] = slack_coef(bp->sense[i]) * v[n + i];
   if (d > 1 && partial_vectors(env, model, d) != nullptr) {
     ProdArgs args{model, rowout, colout, v, u, nullptr, false};
-    run_with_partials(env, model, d, dense_update_task, &args, rowout, clk);
+    run_with_partials(env, model, d, barmatve_dense_update_task, &args, rowout, clk);
     return;
   }
   const int64_t w = dense_update_columns(bp, 0, n, 0, m, rowout, colout, v, u);

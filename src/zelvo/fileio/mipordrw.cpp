@@ -513,13 +513,14 @@ int mipordrw_readfilters(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   FltRead b{env->allocator};
   s = parse_filters(env, stream, d->cols, nameset_names(d->colnames), b);
   if (s != 0) return s;
-  // The new filters are built beside the old ones, which come back when
-  // any of the new ones fails to load.
+  // The pool's filters go first; the file's are then added in order and the
+  // first that fails to load ends the loading, keeping those added before.
   PoolFilterSet *F = nullptr;
   if ((s = solpool_filters_create(&F, env, lp, 0)) != 0) return s;
   if (F == nullptr) return 3024;
-  PoolFilterSet saved{};
-  solpool_filters_detach(env, F, &saved);
+  PoolFilterSet old{};
+  solpool_filters_detach(env, F, &old);
+  solpool_filters_discard(env, F, &old);
   for (int64_t k = 0; s == 0 && k < b.nfilters; ++k) {
     const FltFilter &f = b.filters[k];
     const int64_t end = k + 1 < b.nfilters ? b.filters[k + 1].start : b.nentries;
@@ -532,8 +533,6 @@ int mipordrw_readfilters(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
     s = f.type == 1 ? solpool_add_div_filter(env, lp, f.lower, f.upper, n, ind, v1, v2, nm)
                     : solpool_add_rng_filter(env, lp, f.lower, f.upper, n, ind, v1, nm);
   }
-  if (s != 0) solpool_filters_restore(env, F, &saved);
-  else solpool_filters_discard(env, F, &saved);
   return s;
 }
 
@@ -556,7 +555,9 @@ int read_filter_stream(ZLVENV *env, ZLVLP *lp, const char *filename, const void 
 }
 
 // Shortest text that reads back as the same double; "-inf" and "inf" for
-// the infinite limits.
+// the infinite limits. Limits and entry values are both written this way
+// rather than in "g" form: six significant digits would change a filter
+// between writing it and reading it back.
 void limit_text(double v, char *out) {
   if (v <= -1e20) {
     std::strcpy(out, "-inf");
@@ -606,6 +607,8 @@ int write_filters(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device
     s = zlvio_printf(a, out, "* ENCODING=%s\n", enc != nullptr && enc[0] != 0 ? enc : "no_encoding");
     if (s == 0) s = zlvio_printf(a, out, "NAME          %.255s   Filters\n", d->name != nullptr ? d->name : "");
     char fname[16], lo[32], up[32], x1[32], x2[32], cbuf[16];
+    char stored[MPSUTIL_NAME_FIELD + 1];
+    char *longname = nullptr;
     for (int32_t k = 0; s == 0 && k < nf; ++k) {
       int32_t type = 0, nz = 0, sur = 0;
       double lower = 0, upper_limit = 0;
@@ -614,12 +617,20 @@ int write_filters(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device
       limit_text(lower, lo);
       limit_text(upper_limit, up);
       const char *nm = solpool_has_filter_names(lp) ? nullptr : solpool_filter_name_or_default(lp, k, fname);
-      char stored[MPSUTIL_NAME_FIELD + 1];
       if (nm == nullptr) {
         int32_t ns = 0;
         s = solpool_get_filter_name(env, lp, stored, int32_t(sizeof stored), &ns, k);
+        // A name longer than the reader keeps is still written whole.
+        if (s == 1207 && ns < 0) {
+          const int32_t need = int32_t(sizeof stored) - ns;
+          zlvsys_free(a, &longname);
+          longname = static_cast<char *>(zlvsys_malloc(a, size_t(need)));
+          s = longname != nullptr ? solpool_get_filter_name(env, lp, longname, need, &ns, k) : 1001;
+        } else {
+          zlvsys_free(a, &longname);
+        }
         if (s != 0) break;
-        nm = stored;
+        nm = longname != nullptr ? longname : stored;
       }
       s = zlvio_printf(a, out, type == 1 ? "DIVFILTER  %s  %s  %s\n" : "RNGFILTER  %s  %s  %s\n", nm, lo, up);
       for (int32_t e = 0; s == 0 && e < nz; ++e) {
@@ -637,6 +648,7 @@ int write_filters(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device
         }
       }
     }
+    zlvsys_free(a, &longname);
     if (s == 0) s = zlvio_printf(a, out, "ENDATA\n");
     s = zlvio_close_stream(a, s, &out);
   }

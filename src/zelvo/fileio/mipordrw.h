@@ -38,8 +38,10 @@ int mipordrw_ordwrite_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *de
 // Solution-pool filter files (default extension ".flt"): a NAME line, per
 // filter a "DIVFILTER" or "RNGFILTER" line (name, lower and upper limit)
 // with its entry lines (column name and one or two values), and ENDATA.
-// Reading replaces all filters of the problem; a file that fails to load
-// leaves the filters the problem had.
+// Reading replaces all filters of the problem. A file that does not parse
+// changes nothing; once it has parsed, the old filters are deleted and the
+// first filter the pool refuses ends the loading, with its status: the
+// filters before it stay.
 int mipordrw_readfilters(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream);
 int mipordrw_readcopyfilters(ZLVENV *env, ZLVLP *lp, const char *filename);
 int mipordrw_readcopyfilters_memory(ZLVENV *env, ZLVLP *lp, const char *name, const void *buffer,

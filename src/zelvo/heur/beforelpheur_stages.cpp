@@ -96,7 +96,10 @@ int beforelpheur_stages(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     switch (stage) {
       case 2:
       case 3: {
-        // Upper-bound and lower-bound start points, on the packed node.
+        // Upper-bound and lower-bound start points, on the packed node
+        // (norms included, so that the restore gives them back). Without
+        // a node there is nothing to pack and restore from: the stage is
+        // passed over rather than ending the list on the missing node.
         if (node == nullptr) break;
         if ((st = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1)) != 0) return st;
         st = mipheur3_start_point(env, state, lp, nodelp, mipdata, run, node, stage == 2 ? 1 : -1, &f, &o, slot, -1);
@@ -159,8 +162,9 @@ int beforelpheur_stages(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         // Level-order fixing, variants 0 to 5, and the cardinality local
         // search, on the node LP at the global bounds. They submit their
         // own solutions and never raise the list's found flag. The node is
-        // packed around them so that the node LP comes back as it was.
-        if (node != nullptr && (st = heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return st;
+        // packed around them, norms included, so that the node LP comes
+        // back as it was.
+        if (node != nullptr && (st = heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1)) != 0) return st;
         if (stage < 28) {
           st = beforelpheur_run_dive(env, lp, lp, state, stage - 22);
         } else {

@@ -92,60 +92,66 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
   const int32_t n = std::min(mip->lpdata->cols, nodelp->lpdata->cols);
   // SOS marks: 1 a member, 2 a member the point chose to be nonzero.
   std::vector<uint8_t> marks;
-  if (sos != nullptr && sos->count > 0) {
-    marks.assign(size_t(n > 0 ? n : 1), 0);
-    for (int32_t k = 0; k < sos->count; ++k) {
-      const int64_t b = sos->begins[k], e = sos->begins[k + 1];
-      const char t = sos->types[k];
-      if (t != '1' && t != '2') continue;
-      for (int64_t p = b; p < e; ++p)
-        if (sos->members[p] >= 0 && sos->members[p] < n) marks[size_t(sos->members[p])] |= 1;
-      if (e <= b) continue;
-      if (t == '1') {
-        int64_t best = b;
-        for (int64_t p = b + 1; p < e; ++p)
-          if (std::fabs(x[sos->members[p]]) > std::fabs(x[sos->members[best]])) best = p;
-        if (sos->members[best] >= 0 && sos->members[best] < n) marks[size_t(sos->members[best])] |= 2;
-      } else if (e - b == 1) {
-        if (sos->members[b] >= 0 && sos->members[b] < n) marks[size_t(sos->members[b])] |= 2;
-      } else {
-        int64_t best = b;
-        double bv = -1;
-        for (int64_t p = b; p + 1 < e; ++p) {
-          const double v = std::fabs(x[sos->members[p]]) + std::fabs(x[sos->members[p + 1]]);
-          if (v > bv) {
-            bv = v;
-            best = p;
-          }
-        }
-        for (int64_t p : {best, best + 1})
-          if (sos->members[p] >= 0 && sos->members[p] < n) marks[size_t(sos->members[p])] |= 2;
-      }
-    }
-  }
   std::vector<int32_t> ind;
   std::vector<char> kind;
   std::vector<double> val;
-  ind.reserve(size_t(n));
   auto add = [&](int32_t j, char k, double v) {
     ind.push_back(j);
     kind.push_back(k);
     val.push_back(v);
   };
-  for (int32_t j = 0; j < n; ++j) {
-    if (stype[j] != 'C' && is_integer_type(ctype[j])) {
-      add(j, 'B', std::floor(x[j] + 0.5));
-    } else if (is_integer_type(ctype[j])) {
-      // An integer column the search does not branch on: its bounds are
-      // rounded inward, never loosened past the global ones.
-      double l = std::ceil(state->glb[j] - tol), u = std::floor(state->gub[j] + tol);
-      if (l <= -2.1e9) l = -2100000000.0;
-      if (u >= 2.1e9) u = 2100000000.0;
-      add(j, 'L', l);
-      add(j, 'U', u);
-    } else if (!marks.empty() && marks[size_t(j)] == 1) {
-      add(j, 'B', 0.0);
+  // The marks and the change list are built before the node LP is touched:
+  // a failed allocation leaves it as it was.
+  try {
+    if (sos != nullptr && sos->count > 0) {
+      marks.assign(size_t(n > 0 ? n : 1), 0);
+      for (int32_t k = 0; k < sos->count; ++k) {
+        const int64_t b = sos->begins[k], e = sos->begins[k + 1];
+        const char t = sos->types[k];
+        if (t != '1' && t != '2') continue;
+        for (int64_t p = b; p < e; ++p)
+          if (sos->members[p] >= 0 && sos->members[p] < n) marks[size_t(sos->members[p])] |= 1;
+        if (e <= b) continue;
+        if (t == '1') {
+          int64_t best = b;
+          for (int64_t p = b + 1; p < e; ++p)
+            if (std::fabs(x[sos->members[p]]) > std::fabs(x[sos->members[best]])) best = p;
+          if (sos->members[best] >= 0 && sos->members[best] < n) marks[size_t(sos->members[best])] |= 2;
+        } else if (e - b == 1) {
+          if (sos->members[b] >= 0 && sos->members[b] < n) marks[size_t(sos->members[b])] |= 2;
+        } else {
+          int64_t best = b;
+          double bv = -1;
+          for (int64_t p = b; p + 1 < e; ++p) {
+            const double v = std::fabs(x[sos->members[p]]) + std::fabs(x[sos->members[p + 1]]);
+            if (v > bv) {
+              bv = v;
+              best = p;
+            }
+          }
+          for (int64_t p : {best, best + 1})
+            if (sos->members[p] >= 0 && sos->members[p] < n) marks[size_t(sos->members[p])] |= 2;
+        }
+      }
     }
+    ind.reserve(size_t(n));
+    for (int32_t j = 0; j < n; ++j) {
+      if (stype[j] != 'C' && is_integer_type(ctype[j])) {
+        add(j, 'B', std::floor(x[j] + 0.5));
+      } else if (is_integer_type(ctype[j])) {
+        // An integer column the search does not branch on: its bounds are
+        // rounded inward, never loosened past the global ones.
+        double l = std::ceil(state->glb[j] - tol), u = std::floor(state->gub[j] + tol);
+        if (l <= -2.1e9) l = -2100000000.0;
+        if (u >= 2.1e9) u = 2100000000.0;
+        add(j, 'L', l);
+        add(j, 'U', u);
+      } else if (!marks.empty() && marks[size_t(j)] == 1) {
+        add(j, 'B', 0.0);
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
   }
   detmt_charge(env, 2 * uint64_t(n));
   if (!ind.empty()) miputil_chgbds_lp(env, nodelp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
@@ -167,6 +173,11 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
     return 0;
   }
   if (obj >= cutoff) return 0;
+  // A point with a fractional integer column, an infeasible set or a
+  // violated indicator is no candidate: nothing is offered (and no lazy
+  // row is separated at it).
+  detmt_charge(env, uint64_t(n));
+  if (heurmgr_count_violations(env, mip, nodelp, w->x, tol) > 0) return 0;
   return heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, skip_bound_check, inc_check_flag,
                                  &w->node_obj, found, opt_out, objective, slot, quick, source);
 }

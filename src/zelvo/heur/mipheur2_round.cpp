@@ -169,7 +169,9 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
         st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &lpobj, found, nullptr,
                                      objective, c->slot, 1, source);
         if (st != 0 || *found != 0 || !lp_solved(nodelp)) return;
-        if (z >= mipincum_get_effective_cutoff(state->incumbent)) return;
+        // The offer may have solved the LP again (lazy rows, exact fixings):
+        // its objective then is the one held against the pass's cutoff.
+        if (lpobj >= cut) return;
       }
     }();
   } catch (const std::bad_alloc &) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -504,7 +505,7 @@ int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const Cardinali
   int st = mip_childenv_open(env, MIPCHILD_SELECTED | 1, &child);
   if (st != 0) return st;
   ZLVLP *red = nullptr;
-  [&]() {
+  auto build_and_solve = [&]() {
     // Column roles: 2 value column, 3 binary, 4 complement, 1 support.
     std::vector<int8_t> role(size_t(n), 0);
     auto mark = [&](const CardIntList &l, int8_t r) {
@@ -645,7 +646,14 @@ int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const Cardinali
       return;
     *value = v + d->objoffset;
     for (int32_t k = 0; k < nc; ++k) x[cols[size_t(k)]] = rx[size_t(k)];
-  }();
+  };
+  // A work array that cannot be had ends the evaluation with 1001; the
+  // reduced problem and the child environment are taken down all the same.
+  try {
+    build_and_solve();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (red != nullptr) load_freeprob(child, &red);
   mip_childenv_close(env, &child);
   return st;
@@ -664,17 +672,10 @@ int32_t mipheurcard_run_count() {
   return NUM_TIMES_CARDINALITY_HEURISTIC;
 }
 
-int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
-                        MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot, int64_t a,
-                        int64_t b) {
-  (void)run;
-  (void)node;
-  (void)slot;
-  (void)a;
-  (void)b;
-  if (found != nullptr) *found = 0;
-  if (objective != nullptr) *objective = 1e75;
-  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
+namespace {
+
+int cardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata, int *found,
+                    double *objective) {
   // The owning problem: the one lp was derived from (the problem a
   // presolved lp was made from).
   const ZLVLP *own = original != nullptr ? original : mipincum_root_original(lp);
@@ -688,6 +689,9 @@ int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, 
     if (lp->cardset == nullptr) return 0;
   }
   const CardinalitySet *set = lp->cardset;
+  // A set without constraints leaves nothing to choose: its reduced problem
+  // would be the whole problem, solved once more without a limit. Such a
+  // call does not count as the process's search either.
   if (set->count == 0) return 0;
   MipData *md = mipdata != nullptr ? mipdata : lp->mipdata;
   MipSearchState *state = md != nullptr ? md->search : nullptr;
@@ -811,6 +815,31 @@ int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, 
     }
   }
   return st;
+}
+
+}  // namespace
+
+int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
+                        MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot, int64_t a,
+                        int64_t b) {
+  (void)run;
+  (void)node;
+  (void)slot;
+  (void)a;
+  (void)b;
+  if (found != nullptr) *found = 0;
+  if (objective != nullptr) *objective = 1e75;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
+  // Supports, moves and points are library arrays: running out of memory
+  // for them ends the search with 1001 and offers nothing (the root stage
+  // list calls the search directly, outside the dispatcher's guard).
+  try {
+    return cardlocalsearch(env, original, lp, nodelp, mipdata, found, objective);
+  } catch (const std::bad_alloc &) {
+    if (found != nullptr) *found = 0;
+    if (objective != nullptr) *objective = 1e75;
+    return 1001;
+  }
 }
 
 int mipheurcard_code48(const HeurCall *c, int *found, double *objective) {

@@ -1257,6 +1257,52 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
   return st;
 }
 
+// Pivots until every row has one, the active submatrix is dense enough
+// for the dense kernel (*dense_due; never with a row mask), or no
+// acceptable pivot remains (1256). With env given, the termination check
+// is polled before every pivot and its code returned at once. Parked lines
+// go back to their lists when the loop ends with 0 or an elimination
+// failed; not after a failed search, a poll, or a row file that could not
+// make room for the pivot's L entries. The step count stays in K.steps.
+template <class Real, class Index>
+int factor_a_markowitz_loop(KernelA<Real, Index> &K, double dense_threshold, const int32_t *row_mask,
+                            double growth_limit, ZLVENV *poll_env, bool *dense_due) {
+  const int32_t m = K.m;
+  int st = 0;
+  bool refile_parked = false;
+  *dense_due = false;
+  while (K.steps < m) {
+    if (poll_env != nullptr) {
+      st = callback_check_termination(poll_env);
+      if (st != 0) return st;
+    }
+    // Dense hand-off once the active submatrix exceeds the record's
+    // density threshold over the rows left.
+    const double left_r = double(m - K.steps);
+    if (row_mask == nullptr && double(K.active) > dense_threshold * left_r * left_r + 1e-10) {
+      *dense_due = true;
+      break;
+    }
+    int32_t r = -1, p = -1;
+    int64_t slot = -1;
+    if (!choose_pivot(K, &r, &p, &slot)) return ZLV_FACTOR_SINGULAR;
+    const int32_t before = K.steps;
+    st = factor_a_pivot(K, r, p, slot, growth_limit);
+    if (st != 0) {
+      // The step is counted only once its elimination ran.
+      if (K.steps == before) return st;
+      refile_parked = true;
+      break;
+    }
+  }
+  if (st == 0) refile_parked = true;
+  if (refile_parked && K.lists.block != nullptr) {
+    K.work += klist_unpark_all(K.lists.cheads, K.lists.top + 1, K.ccnt, K.pos_done);
+    K.work += klist_unpark_all(K.lists.rheads, K.lists.top + 1, K.rcnt, K.row_done);
+  }
+  return st;
+}
+
 // Hands the remaining active submatrix to the dense kernel: the active
 // rows leave the row file, room for the dense U rows and L columns is made
 // (compression, then growth), and the dense pivots are written back as
@@ -1908,7 +1954,6 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   // singular; one with more columns than rows succeeds once its columns
   // span every row.
   bool dense_done = false;
-  bool refile_parked = false;
   // Hidden parameter 1137 = 1 polls the termination check per pivot.
   int32_t poll = args->poll_termination;
   if (env != nullptr && poll == 0) {
@@ -1916,35 +1961,9 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     if (zlvparams_get_int(env, 1137, &v) == 0 && v == 1) poll = 1;
   }
   bool dense_due = false;
-  while (st == 0 && K.steps < m) {
-    if (poll && env != nullptr) {
-      st = callback_check_termination(env);
-      if (st != 0) break;
-    }
-    // Dense hand-off once the active submatrix exceeds the record's
-    // density threshold over the rows left.
-    const double left_r = double(m - K.steps);
-    if (args->row_mask == nullptr &&
-        double(K.active) > f->dense_threshold * left_r * left_r + 1e-10) {
-      dense_due = true;
-      break;
-    }
-    int32_t r = -1, p = -1;
-    int64_t slot = -1;
-    if (!choose_pivot(K, &r, &p, &slot)) {
-      st = ZLV_FACTOR_SINGULAR;
-      break;
-    }
-    st = factor_a_pivot(K, r, p, slot, args->growth_limit);
-    if (st != 0) refile_parked = true;
-  }
-  if (st == 0) refile_parked = true;
-  // Parked lines return to their lists when the loop ends on its own or
-  // an elimination failed.
-  if (refile_parked && K.lists.block != nullptr) {
-    K.work += klist_unpark_all(K.lists.cheads, K.lists.top + 1, K.ccnt, K.pos_done);
-    K.work += klist_unpark_all(K.lists.rheads, K.lists.top + 1, K.rcnt, K.row_done);
-  }
+  if (st == 0)
+    st = factor_a_markowitz_loop(K, f->dense_threshold, args->row_mask, args->growth_limit,
+                                 poll ? env : nullptr, &dense_due);
   // The dense kernel reads its column weights from a copy of the counts.
   const bool dense_next = st == 0 && K.steps < k && args->row_mask == nullptr;
   if (dense_next) {

@@ -37,6 +37,8 @@ int bucket_of(char type, double lb, double ub) {
   if (type == 'B') return 1;
   if (type != 'I') return kLast;
   if (!(lb > -1e20 && ub < 1e20)) return kLast;
+  // A lower bound below -2.1e9 goes last as well: the int32 reference
+  // lower bounds could not hold it.
   if (lb >= kMipPackBoundLimit || lb < -kMipPackBoundLimit) return kLast;
   if (!(ub - lb < 2048.0)) return kLast;
   const double w = std::trunc(ub) - std::trunc(lb);
@@ -239,7 +241,10 @@ int mippack_bucket_columns(ZLVENV *env, ZLVLP *lp, MipPackInfo *p) {
       p->genint_words += 2 * p->bucket_words[k];
     }
   }
-  p->rowstat_bits = d->wcols == d->cols ? 1 : 2;
+  // Range columns still pending (the LP not synchronised since a range was
+  // set) are ranged rows too: with one status bit their rows would lose
+  // the statuses they can take.
+  p->rowstat_bits = int64_t(d->wcols) + std::max(d->reserve_cols, 0) > d->cols ? 2 : 1;
   p->colstat_words = int32_t(mippack_words(n, 2));
   p->bitmap_words = int32_t(mippack_words(p->bucket_size[1], 1));
   Allocator *a = alloc_of(env);

@@ -1861,21 +1861,6 @@ void free_saved(ZLVENV *env, PoolFilterSet *saved) {
 
 }  // namespace
 
-void solpool_filters_restore(ZLVENV *env, PoolFilterSet *F, PoolFilterSet *saved) {
-  wrlock(env, F->lock);
-  PoolFilterSet now{};
-  now.filters = F->filters;
-  now.count = F->count;
-  now.names = F->names;
-  F->filters = saved->filters;
-  F->count = saved->count;
-  F->capacity = saved->capacity;
-  F->names = saved->names;
-  unlock(F->lock);
-  free_saved(env, &now);
-  *saved = PoolFilterSet{};
-}
-
 void solpool_filters_discard(ZLVENV *env, PoolFilterSet *F, PoolFilterSet *saved) {
   F->deleted += saved->count;
   free_saved(env, saved);

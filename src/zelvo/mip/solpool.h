@@ -242,7 +242,5 @@ int solpool_populate(ZLVENV *env, ZLVLP *lp);
 // ---- Replacing all filters --------------------------------------------------------
 // Moves the set's filters and names into *saved (the set is left empty).
 void solpool_filters_detach(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);
-// Frees the set's current filters and puts the saved ones back.
-void solpool_filters_restore(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);
 // Frees saved filters for good; they count as deleted in the set.
 void solpool_filters_discard(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);

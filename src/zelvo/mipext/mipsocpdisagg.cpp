@@ -249,6 +249,8 @@ int mipsocpdisagg_linearize(ZLVENV *env, const DisaggInput *in, int32_t *nadded,
       std::vector<double> coefs;
       double headcoef = k.head >= 0 ? k.coefs[0] : 0.0;
       for (size_t t = 0; t < m.size(); ++t) {
+        // In a separable row the head enters linearly: a square of the head
+        // stays a member of its own and is not added into that coefficient.
         if (k.head >= 0 && m[t].first == k.head && k.kind != 3) {
           headcoef += m[t].second;
           continue;
@@ -262,7 +264,10 @@ int mipsocpdisagg_linearize(ZLVENV *env, const DisaggInput *in, int32_t *nadded,
       if (k.head >= 0) {
         k.cols.push_back(k.head);
         k.coefs.push_back(headcoef);
-        if (headcoef > 0 && k.kind != 3) return 0;  // no cone left to write
+        // A head outweighed by its own squares leaves no cone to write; a
+        // kept cone read without its coefficients would be a weaker one, so
+        // nothing is linearised.
+        if (headcoef > 0 && k.kind != 3) return 0;
       }
       k.cols.insert(k.cols.end(), cols.begin(), cols.end());
       k.coefs.insert(k.coefs.end(), coefs.begin(), coefs.end());
@@ -334,6 +339,8 @@ int mipsocpdisagg_linearize(ZLVENV *env, const DisaggInput *in, int32_t *nadded,
       zlvsys_free(a, &out);
       return 1001;
     }
+    // Every disaggregated column keeps its source, also where one column is
+    // a member of several cones: the cuts enforce each through its source.
     for (int32_t c = 0; c < rec->ncols; ++c) {
       rec->sources[c] = sources[size_t(c)];
       rec->nsquares += sources[size_t(c)] >= 0 ? 1 : 0;

@@ -242,7 +242,11 @@ int preadv_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (s != 0) return s;
   const int u = load_unscale(env, lp);
   if (u != 0) return u;
-  if (ouris_is_mip(lp)) return preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
+  if (ouris_is_mip(lp)) {
+    // The fraction 1: the closing symmetry step always runs.
+    double fraction = 1.0;
+    return preadv_mip_presolve(env, lp, nullptr, 0, &fraction, -1);
+  }
   if (ouris_is_qp(lp)) return presolve_qp_entry(env, lp, method);
   return presolve_lp(env, lp, method);
 }

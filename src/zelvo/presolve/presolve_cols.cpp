@@ -82,6 +82,28 @@ int presolve_push_singleton_substitution(ZLVENV *env, PresolveState *ps, int32_t
   return 0;
 }
 
+namespace {
+
+// The columns a singleton step visits: the changed singletons when change
+// tracking lists them, else every column. The list is the state's borrowed
+// work array, returned by the caller.
+struct SingletonVisits {
+  int32_t *listed = nullptr;
+  int32_t nlisted = 0;
+  int made = 0;
+  int32_t count = 0;
+  int32_t column(int32_t at) const { return made != 0 ? listed[at] : at; }
+};
+
+int singleton_visits(ZLVENV *env, PresolveState *ps, DetClock *clock, SingletonVisits *v) {
+  if (preutil_borrow_work(env, ps, &v->listed) != 0) return 1001;
+  presolve_collect_changed_singletons(ps, &v->made, v->listed, &v->nlisted, clock);
+  v->count = v->made != 0 ? v->nlisted : ps->ncols;
+  return 0;
+}
+
+}  // namespace
+
 int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
   const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_FREE_COLUMN_SINGLETON);
   DetClock *clock = clock_of(env);
@@ -90,13 +112,10 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
   const int32_t reduce = ps->reduce;
   uint64_t work = 0;
   int status = 0;
-  int32_t *listed = nullptr, nlisted = 0;
-  int made = 0;
-  if (preutil_borrow_work(env, ps, &listed) != 0) return 1001;
-  presolve_collect_changed_singletons(ps, &made, listed, &nlisted, clock);
-  const int32_t visits = made != 0 ? nlisted : ps->ncols;
-  for (int32_t at = 0; at < visits && status == 0; ++at) {
-    const int32_t j = made != 0 ? listed[at] : at;
+  SingletonVisits v;
+  if (singleton_visits(env, ps, clock, &v) != 0) return 1001;
+  for (int32_t at = 0; at < v.count && status == 0; ++at) {
+    const int32_t j = v.column(at);
     if (ps->col_count0[j] != 1) continue;
     if (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0) continue;
     work += 2;
@@ -190,7 +209,7 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
     presolve_mark_changed(ps, r, 0, 1, clock);
   }
   detclock_charge(clock, work);
-  preutil_return_work(env, ps, &listed);
+  preutil_return_work(env, ps, &v.listed);
   return status;
 }
 
@@ -320,13 +339,10 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
-  int32_t *listed = nullptr, nlisted = 0;
-  int made = 0;
-  if (preutil_borrow_work(env, ps, &listed) != 0) return 1001;
-  presolve_collect_changed_singletons(ps, &made, listed, &nlisted, clock);
-  const int32_t visits = made != 0 ? nlisted : ps->ncols;
-  for (int32_t at = 0; at < visits && status == 0; ++at) {
-    const int32_t j = made != 0 ? listed[at] : at;
+  SingletonVisits v;
+  if (singleton_visits(env, ps, clock, &v) != 0) return 1001;
+  for (int32_t at = 0; at < v.count && status == 0; ++at) {
+    const int32_t j = v.column(at);
     if (ps->col_count0[j] != 1) continue;
     if (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0) continue;
     work += 2;
@@ -416,7 +432,7 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
       ps->sense[i] = (kind == 13) == (a > 0) ? 'L' : 'G';
   }
   detclock_charge(clock, work);
-  preutil_return_work(env, ps, &listed);
+  preutil_return_work(env, ps, &v.listed);
   return status;
 }
 
