@@ -228,3 +228,64 @@ TEST_F(Signatures, NullEnvironmentTouchesNothingAndClearsCallbackOutputs) {
 }
 
 }  // namespace
+
+// Wrappers that size their arrays by the problem's dimensions before the
+// call, and wrappers whose outputs follow a failure as null rows.
+TEST_F(Signatures, SizedAndFailingOutputsOfPresolveCrushAndSensitivityCalls) {
+  auto elements = [this](int param) {
+    return RecDb(file).count(
+        "SELECT COUNT(*) FROM arguments a JOIN parameters p ON a.param_id = p.id WHERE a.call_id = "
+        "(SELECT MAX(id) FROM calls) AND p.number = " + std::to_string(param));
+  };
+  double pi[2] = {0.5, 0.25}, x[3] = {1, 2, 3}, out[3] = {}, lo[2] = {}, up[2] = {};
+  // Without a presolved problem the presolved duals have no element; the
+  // columns are three.
+  const int uncrush = ZLVqpuncrushpi(env, lp, out, pi, x);
+  EXPECT_NE(uncrush, 0);
+  EXPECT_EQ(last(), "ZLVqpuncrushpi\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p3 DBL_CONST_PTR in DBL [0]\np4 DBL_CONST_PTR in DBL [1,2,3]\nret INT " +
+                        std::to_string(uncrush) + "\np2 DBL_PTR out NULL\n");
+  EXPECT_EQ(elements(3), 1);  // an array of no element is one zero row
+  // A handle that is no problem: each size query yields 0, and the call
+  // fails as usual.
+  EXPECT_EQ(ZLVqpdjfrompi(env, nullptr, pi, x, out), 1009);
+  EXPECT_EQ(last(), "ZLVqpdjfrompi\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT 0\n"
+                    "p2 DBL_CONST_PTR in DBL [0]\np3 DBL_CONST_PTR in DBL [0]\nret INT 1009\np4 DBL_PTR out NULL\n");
+  EXPECT_EQ(elements(3), 1);
+  // Ranging: null rows after a failure, p4's first; p3 - p2 + 1 elements after
+  // a success.
+  EXPECT_EQ(ZLVrhssa(env, lp, 0, 1, lo, up), 1217);
+  const std::string head = "ZLVrhssa\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                           "p2 INT in INT 0\np3 INT in INT 1\n";
+  EXPECT_EQ(last(), head + "ret INT 1217\np4 DBL_PTR out NULL\np5 DBL_PTR out NULL\n");
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  ASSERT_EQ(ZLVrhssa(env, lp, 0, 1, lo, up), 0);
+  EXPECT_EQ(lo[1], 4);
+  EXPECT_EQ(up[1], 14);
+  EXPECT_EQ(last(), head + "ret INT 0\np4 DBL_PTR out DBL [0,4]\np5 DBL_PTR out DBL [5,14]\n");
+  // A refiner that fails: null rows for both counts, in order.
+  int cr = -1, cc = -1;
+  EXPECT_EQ(ZLVrefineconflict(env, nullptr, &cr, &cc), 1009);
+  EXPECT_EQ(last(), "ZLVrefineconflict\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT 0\nret INT 1009\n"
+                    "p2 INT_PTR out NULL\np3 INT_PTR out NULL\n");
+  // The L width: a 64-bit count and begins; the indices and values carry
+  // the count's elements.
+  const ZLVLNNZ beg[2] = {0, 2};
+  const int ind[3] = {2, 0, 1};
+  const double val[3] = {1, 2, 3}, rhs[2] = {7, 8};
+  const char *nm[2] = {"r", "s"};
+  (void)ZLVLpreaddrows(env, lp, 2, 3, rhs, "LG", beg, ind, val, nm);
+  EXPECT_EQ(last().substr(0, last().find("ret ")),
+            "ZLVLpreaddrows\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 ZLVINT in INT 2\n"
+            "p3 ZLVLONG in INT 3\np4 DBL_CONST_PTR in DBL [7,8]\np5 CHR_CONST_PTR in CHR [76,71]\n"
+            "p6 ZLVLONG_CONST_PTR in INT [0,2]\np7 ZLVINT_CONST_PTR in INT [2,0,1]\np8 DBL_CONST_PTR in DBL [1,2,3]\n"
+            "p9 CHR_CONST_PTR_CONST_PTR in TXT [\"r\",\"s\"]\n");
+  // File names and the file type are the caller's bytes under a converting
+  // encoding.
+  ASSERT_EQ(ZLVsetstrparam(env, ZLV_PARAM_APIENCODING, "ISO-8859-1"), 0);
+  const int read = ZLVreadcopyprob(env, lp, "n\xe9.lp", "L\xe9");
+  EXPECT_NE(read, 0);
+  EXPECT_EQ(last(), "ZLVreadcopyprob\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+                    "p2 CHR_CONST_PTR in TXT \"n\xe9.lp\"\np3 CHR_CONST_PTR in TXT \"L\xe9\"\nret INT " +
+                        std::to_string(read) + "\n");
+}
