@@ -289,3 +289,63 @@ TEST_F(Signatures, SizedAndFailingOutputsOfPresolveCrushAndSensitivityCalls) {
                     "p2 CHR_CONST_PTR in TXT \"n\xe9.lp\"\np3 CHR_CONST_PTR in TXT \"L\xe9\"\nret INT " +
                         std::to_string(read) + "\n");
 }
+
+// The message call records the channel's environment first; multi-objective
+// queries that fail give null rows for every output but a surplus; empty
+// growth arrays are one zero row each; a parameter-set array is sized by the
+// priority levels.
+TEST_F(Signatures, MessageMultiObjectiveAndGrowthRows) {
+  ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  names[addr(res)] = "CH";
+  const int sent = ZLVmsgstr(res, "hello");
+  EXPECT_EQ(last(), "ZLVmsgstr\np0 ZLVENV_PTR in INT ENV\np1 ZLVCHNL_PTR in INT CH\np2 CHR_CONST_PTR in TXT \"hello\"\n"
+                    "ret INT " + std::to_string(sent) + "\n");
+  // No priority level (the handle is no problem): the set array is one zero
+  // row, though its element is a live set; with the one level of a plain
+  // objective, the set's address.
+  int st = 0;
+  ZLVPARAMSETptr set = ZLVparamsetcreate(env, &st);
+  ASSERT_NE(set, nullptr);
+  ZLVCPARAMSETptr sets[1] = {set};
+  EXPECT_EQ(ZLVmultiobjopt(env, nullptr, sets), 1009);
+  EXPECT_EQ(last(), "ZLVmultiobjopt\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT 0\n"
+                    "p2 ZLVPARAMSET_CONST_PTR_CONST_PTR in INT [0]\nret INT 1009\n");
+  names[addr(set)] = "SET";
+  const int opt = ZLVmultiobjopt(env, lp, sets);
+  EXPECT_EQ(last(), "ZLVmultiobjopt\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+                    "p2 ZLVPARAMSET_CONST_PTR_CONST_PTR in INT [SET]\nret INT " + std::to_string(opt) + "\n");
+  EXPECT_EQ(ZLVparamsetfree(env, &set), 0);
+  ASSERT_EQ(ZLVmultiobjsetobj(env, lp, 0, 0, nullptr, nullptr, 0, 1, 0, 0, 0, "objective"), 0);
+  char buf[3];
+  ZLVSIZE surplus = 0;
+  EXPECT_EQ(ZLVmultiobjgetname(env, lp, 0, buf, sizeof buf, &surplus), 1207);
+  EXPECT_EQ(last(), "ZLVmultiobjgetname\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p2 INT in INT 0\np4 INT in INT 3\nret INT 1207\np3 CHR_PTR out NULL\np5 INT_PTR out INT " +
+                        std::to_string(surplus) + "\n");
+  EXPECT_LT(surplus, 0);
+  double coef[3], off = 0, w = 0, at = 0, rt = 0;
+  int pr = 0;
+  EXPECT_EQ(ZLVmultiobjgetobj(env, lp, 5, coef, 0, 2, &off, &w, &pr, &at, &rt), 1200);
+  EXPECT_EQ(last(), "ZLVmultiobjgetobj\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                    "p2 INT in INT 5\np4 INT in INT 0\np5 INT in INT 2\nret INT 1200\np3 DBL_PTR out NULL\n"
+                    "p6 DBL_PTR out NULL\np7 DBL_PTR out NULL\np8 INT_PTR out NULL\np9 DBL_PTR out NULL\n"
+                    "p10 DBL_PTR out NULL\n");
+  double d = 7;
+  char t = 'C';
+  char *nm = nullptr;
+  const std::string grow = "ZLVnewcols\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 INT in INT 0\n";
+  ASSERT_EQ(ZLVnewcols(env, lp, 0, &d, &d, &d, &t, &nm), 0);
+  EXPECT_EQ(last(), grow + "p3 DBL_CONST_PTR in DBL [0]\np4 DBL_CONST_PTR in DBL [0]\np5 DBL_CONST_PTR in DBL [0]\n"
+                           "p6 CHR_CONST_PTR in CHR [0]\np7 CHR_PTR_PTR in TXT [\"0\"]\nret INT 0\n");
+  ASSERT_EQ(ZLVnewcols(env, lp, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(last(), grow + "p3 DBL_CONST_PTR in NULL\np4 DBL_CONST_PTR in NULL\np5 DBL_CONST_PTR in NULL\n"
+                           "p6 CHR_CONST_PTR in NULL\np7 CHR_PTR_PTR in NULL\nret INT 0\n");
+  // A query of the wide widths only, under its own name.
+  ZLVLONG cnt = 0;
+  const int info = ZLVSmultiobjgetcntinfo(env, lp, 0, &cnt, 0);
+  EXPECT_EQ(last().substr(0, last().find("ret ")),
+            "ZLVSmultiobjgetcntinfo\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+            "p2 ZLVINT in INT 0\np4 INT in INT 0\n");
+  EXPECT_NE(last().find("ret INT " + std::to_string(info) + "\np3 ZLVLONG_PTR out "), std::string::npos);
+}
