@@ -1089,6 +1089,44 @@ TEST_F(Groups, QuadraticRows) {
                           "p3 ZLVSIZE in INT 1\np5 ZLVINT in INT 0\nret INT 1207\np2 CHR_PTR out NULL\n"
                           "p4 ZLVSIZE_PTR out INT -1\n");
      }},
+    {"a whole constraint into too little room: null rows but the two shortfalls, in order",
+     [](Groups *t) {
+       static int lin, li[1], qr[2], qcol[2], linsur;
+       static ZLVNNZ quad, quadsur;
+       static double rhs, lv[1], qval[2];
+       static char sense;
+       EXPECT_EQ(ZLVgetqconstr(t->env, t->lp, &lin, &quad, &rhs, &sense, li, lv, 0, &linsur, qr, qcol, qval, 0,
+                               &quadsur, 0),
+                 1207);
+     },
+     [](Groups *) {
+       return std::string("ZLVgetqconstr\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                          "p8 INT in INT 0\np13 INT in INT 0\np15 INT in INT 0\nret INT 1207\n"
+                          "p2 INT_PTR out NULL\np3 INT_PTR out NULL\np4 DBL_PTR out NULL\np5 CHR_PTR out NULL\n"
+                          "p6 INT_PTR out NULL\np7 DBL_PTR out NULL\np9 INT_PTR out INT -1\n"
+                          "p10 INT_PTR out NULL\np11 INT_PTR out NULL\np12 DBL_PTR out NULL\np14 INT_PTR out INT -2\n");
+     }},
+    {"a constraint without linear entries read without its linear count: linear entries of none",
+     [](Groups *t) {
+       int qr[1] = {2}, qcol[1] = {2};
+       double qv1[1] = {3};
+       ASSERT_EQ(ZLVaddqconstr(t->env, t->lp, 0, 1, 5.0, 'L', nullptr, nullptr, qr, qcol, qv1, "p"), 0);
+       static int li[1], gr[1], gc[1], linsur;
+       static ZLVNNZ quad, quadsur;
+       static double rhs, lv[1], gv[1];
+       static char sense;
+       EXPECT_EQ(ZLVgetqconstr(t->env, t->lp, nullptr, &quad, &rhs, &sense, li, lv, 0, &linsur, gr, gc, gv, 1,
+                               &quadsur, 1),
+                 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVgetqconstr\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n"
+                          "p8 INT in INT 0\np13 INT in INT 1\np15 INT in INT 1\nret INT 0\n"
+                          "p2 INT_PTR out NULL\np3 INT_PTR out INT 1\np4 DBL_PTR out DBL 5\np5 CHR_PTR out CHR 76\n"
+                          "p6 INT_PTR out INT [0]\np7 DBL_PTR out DBL [0]\np9 INT_PTR out INT 0\n"
+                          "p10 INT_PTR out INT [2]\np11 INT_PTR out INT [2]\np12 DBL_PTR out DBL [3]\n"
+                          "p14 INT_PTR out INT 0\n");
+     }},
   });
 }
 
