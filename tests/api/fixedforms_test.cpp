@@ -101,11 +101,17 @@ TEST_F(FixedForms, SingleProblemTests) {
   errors.lines.clear();
   EXPECT_EQ(ZLVEaddabs(env, lp, 0, 1, nullptr), 1023);
   EXPECT_TRUE(errors.lines.empty());
-  // Objective attributes and objectives are changed on a single problem only.
+  // Objectives are set on a single problem only; the attributes of a fixed
+  // type's objective are those of its fixed form.
   const double nan = std::nan("");
-  EXPECT_EQ(ZLVmultiobjchgattribs(env, lp, 0, nan, 2.0, -1, nan, nan, nullptr), 1023);
   EXPECT_EQ(ZLVmultiobjsetobj(env, lp, 0, 0, nullptr, nullptr, nan, 2.0, -1, nan, nan, nullptr),
             1023);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVmultiobjchgattribs(env, lp, 0, nan, 2.0, -1, nan, nan, nullptr), 0);
+  EXPECT_TRUE(errors.lines.empty());
+  double weight = 0;
+  EXPECT_EQ(ZLVmultiobjgetobj(env, lp, 0, nullptr, 0, -1, nullptr, &weight, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(weight, 2.0);
   ZLVEiodeviceClose(&dev);
   int s = 0;
   ZLVLPptr plain = ZLVcreateprob(env, &s, "plain");

@@ -43,7 +43,8 @@ int api_setnumobjs(ZLVCENVptr env, ZLVCLPptr lp, int n) {
   ApiFrame f(env, "ZLVsetnumobjs", API_ACCEPT_1804 | API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  // A handle failure is reported and its code returned.
+  // A handle failure is reported and its code returned: 0 would tell the
+  // caller that the count was set.
   if (s != 0) return f.finish(s);
   return zlvmultiobj_setnumobjs(f.env(), p, n);
 }
@@ -64,11 +65,13 @@ int api_multiobjsetobj(ZLVCENVptr env, ZLVLPptr lp, int objind, int cnt, const i
 
 int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offset, double weight,
                            int priority, double abstol, double reltol, const char *name) {
+  // A problem of a fixed type changes the attributes of its fixed form.
   ApiFrame f(env, "ZLVmultiobjchgattribs", API_CHANGES);
-  int s = f.enter_single(lp);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
   const char *use = f.in_string(name, &s);
   if (s == 0)
-    s = zlvmultiobj_chgattribs(f.env(), lp, objind, offset, weight, priority, abstol, reltol, use);
+    s = zlvmultiobj_chgattribs(f.env(), p, objind, offset, weight, priority, abstol, reltol, use);
   return f.finish(s);
 }
 
