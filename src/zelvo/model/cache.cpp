@@ -686,8 +686,10 @@ int cache_flush(ZLVENV *env, ZLVLP *lp, int invalidate) {
                                          c->vind, c->val);
       if (invalidate && !status) freezer_invalidate(env, lp, 7);
     }
-    // A failed insertion leaves the matrix as it was: the entries stay
-    // pending so that the next synchronisation tries again.
+    // A failed insertion leaves the matrix as it was; the entries stay
+    // pending and the next synchronisation tries again. Emptying the cache
+    // here would leave the rows and columns just added without their
+    // coefficients.
     if (status) return status;
     entries = true;
     free_entries(env, c);
