@@ -233,4 +233,51 @@ TEST(DriversStart, AllocationFailuresKeepTheStoredStart) {
   EXPECT_EQ(fa.live(), 0);
 }
 
+// A transfer that runs out of memory leaves the destination its own start.
+TEST(DriversStart, TransferOutOfMemoryKeepsTheDestinationsStart) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *src = load_createprob(env, &st, "src");
+  ZLVLP *dst = load_createprob(env, &st, "dst");
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(dst, nullptr);
+  const double obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {1, 1}, rhs[] = {1, 1};
+  const char sense[] = {'L', 'G'};
+  for (ZLVLP *p : {src, dst}) {
+    ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVnewrows(env, p, 2, rhs, sense, nullptr, nullptr), 0);
+    ASSERT_EQ(cache_sync_lp(env, p), 0);
+  }
+  const int32_t c1[] = {1, 0}, r1[] = {0, 1}, c2[] = {0, 1}, r2[] = {1, 0};
+  const double x1[] = {1, 2}, s1[] = {3, 4}, x2[] = {5, 6}, s2[] = {7, 8}, pi[] = {1, 2}, dj[] = {3, 4};
+  ASSERT_EQ(oddutil_install_start(env, src, c2, r2, x2, s2, pi, dj, 0), 0);
+  ASSERT_EQ(oddutil_install_start(env, dst, c1, r1, x1, s1, nullptr, nullptr, 0), 0);
+  bool done = false;
+  for (int64_t k = 1; k < 40 && !done; ++k) {
+    const int64_t live = fa.live();
+    fa.set_fail_at(fa.requests() + k);
+    const int r = oddutil_transfer_basis(env, src, dst);
+    fa.set_fail_at(0);
+    if (r == 0) {
+      done = true;
+      EXPECT_EQ(dst->basis->cstat[1], 1);
+      EXPECT_EQ(dst->basis->x[0], 5.0);
+      EXPECT_NE(dst->basis->pi, nullptr);
+      break;
+    }
+    ASSERT_EQ(r, 1001) << k;
+    EXPECT_EQ(dst->basis->cstat[0], 1) << k;
+    EXPECT_EQ(dst->basis->x[1], 2.0) << k;
+    EXPECT_EQ(dst->basis->pi, nullptr) << k;
+    EXPECT_EQ(fa.live(), live) << k;
+  }
+  EXPECT_TRUE(done);
+  load_freeprob(env, &src);
+  load_freeprob(env, &dst);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 }  // namespace
