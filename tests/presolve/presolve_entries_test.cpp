@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -47,6 +48,37 @@ TEST_F(Entries, MergeColumnRewritesTheRows) {
   EXPECT_EQ(row_of(ps, 1), (E{{0, 0.0}, {2, 1.0}}));
   EXPECT_EQ(ps->row_count[0], 2);
   preutil_free_presolve(inner(), lp);
+}
+
+// The parallel-row entry of the mixed-integer presolve needs its per-row
+// singleton counts: without memory for them it reports 1001 rather than
+// scanning without them; with memory it scans and restores hidden_1079.
+TEST_F(Entries, ParallelRowsEntryReportsAFailedCountArray) {
+  // x1 + x2 <= 4 and 2x1 + 2x2 <= 6 over integers: parallel, row 0 goes.
+  const Model m{{0, 0}, {5, 5}, {-1, -1}, {{1, 1}, {2, 2}}, "LL", {4, 6}, {}, "II"};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps->is_mip, 0);
+  ASSERT_EQ(ps->reduce, 3);
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ps->hidden_1079 = 1;
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  e->allocator = fa.get();
+  fa.set_fail_at(fa.requests() + 1);  // the count array is the first request
+  const int failed = presolve_parallel_rows_entry(e, lp, 1);
+  fa.set_fail_at(0);
+  e->allocator = own;
+  EXPECT_EQ(failed, 1001);
+  EXPECT_EQ(ps->row_count[0], 2);
+  EXPECT_EQ(ps->hidden_1079, 1);
+  ASSERT_EQ(presolve_parallel_rows_entry(e, lp, 1), 0);
+  EXPECT_LT(ps->row_count[0], 0);
+  EXPECT_EQ(ps->row_count[1], 2);
+  EXPECT_EQ(ps->hidden_1079, 1);
+  preutil_free_presolve(e, lp);
 }
 
 TEST_F(Entries, TrackingNeedsTenRowsAndColumns) {

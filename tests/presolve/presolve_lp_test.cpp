@@ -1041,6 +1041,62 @@ TEST_F(PresolveLp, FreeIntegerSingletonNeedsAnIntegralRow) {
   }
 }
 
+// A singleton x (cost 0) of x + y + z = 10: with bounds [0, 1e20] and y, z
+// in [0, 4] the row keeps x at 2 or more and x goes with its row; with y, z
+// in [0, 6] it stays. In x + y <= 5 a positive cost pulls x off the row.
+TEST_F(PresolveLp, FreeSingletonNeedsImpliedFreeBounds) {
+  struct Case {
+    const char *what;
+    Model m;
+    bool substituted;
+  };
+  const Case cases[] = {
+      {"lower bound implied", {{0, 0, 0}, {INF, 4, 4}, {0, 1, 1}, {{1, 1, 1}}, "E", {10}}, true},
+      {"lower bound binds", {{0, 0, 0}, {INF, 6, 6}, {0, 1, 1}, {{1, 1, 1}}, "E", {10}}, false},
+      {"cost against the row", {{-INF, 0}, {INF, 4}, {1, 1}, {{1, 1}}, "L", {5}}, false},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.what);
+    ASSERT_EQ(presolve_test::load(env, lp, t.m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_free_column_singletons(e, ps), 0);
+    EXPECT_EQ(ps->col_count0[0] < 0, t.substituted);
+    EXPECT_EQ(ps->row_count[0] < 0, t.substituted);
+    preutil_free_presolve(e, lp);
+  }
+}
+
+// Substituting x out of x + y + z = 10 moves cost onto y and z: whichever
+// change list is being filled, they are listed as changed columns for the
+// next singleton pass (the mode-1 list, flag 2).
+TEST_F(PresolveLp, FreeSingletonListsTheRowsColumnsForTheSingletonPasses) {
+  const Model m{{-INF, 0, 0}, {INF, 4, 4}, {1, 1, 1}, {{1, 1, 1}, {0, 1, 1}}, "EL", {10, 8}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_start_tracking(e, ps), 0);
+  PresolveChangeLists &c = ps->changes;
+  c.track_mode = 2;
+  for (int32_t j = 0; j < 3; ++j) c.cols1_flag[j] = 0;
+  c.cols1_list[0] = 0;
+  c.cols1_flag[0] = 1;
+  c.cols1_count = 1;
+  c.rows1_count = 0;
+  ASSERT_EQ(presolve_free_column_singletons(e, ps), 0);
+  ASSERT_LT(ps->col_count0[0], 0);
+  ASSERT_EQ(c.cols1_count, 3);
+  EXPECT_EQ(std::vector<int32_t>(c.cols1_list, c.cols1_list + 3), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(c.cols1_flag[1], 2);
+  EXPECT_EQ(c.cols1_flag[2], 2);
+  presolve_stop_tracking(e, ps);
+  preutil_free_presolve(e, lp);
+}
+
 // Under change tracking with a short change list the slack step visits the
 // listed singletons only: of the two slacks s0 and s1 (each in its own row
 // x + 2y + s = 4), listing s0 removes s0 alone; without tracking both go.

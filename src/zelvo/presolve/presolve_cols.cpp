@@ -187,6 +187,18 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
     }
     work += 4 * uint64_t(ps->row_end[r] - ps->row_start[r]);
     if (std::fabs(ratio) >= 1e-13) ps->obj_offset += ratio * b;
+    // The row's other columns took part of the cost: they are listed as
+    // changed for the singleton passes, whichever mode is filling.
+    PresolveChangeLists &ch = ps->changes;
+    if (ch.track_mode != 0 && ch.cols1_list != nullptr && ch.cols1_flag != nullptr) {
+      for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+        const int32_t q = ps->row_colidx[k];
+        if (q == j || ps->col_count0[q] <= 1) continue;
+        if (ch.cols1_flag[q] <= 0) ch.cols1_list[ch.cols1_count++] = q;
+        ch.cols1_flag[q] = 2;
+      }
+      work += uint64_t(ps->row_end[r] - ps->row_start[r]);
+    }
     status = presolve_push_singleton_substitution(env, ps, j, 11, r, live, a, b, cs, l, u);
     if (status != 0) break;
     ps->col_count0[j] = -1;

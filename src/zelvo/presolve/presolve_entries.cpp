@@ -39,7 +39,7 @@ int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag) {
   PresolveState *ps = lp->presolve;
   const int32_t saved = ps->hidden_1079;
   if (flag) ps->hidden_1079 = 0;
-  const int s = presolve_duplicate_rows(env, lp);
+  const int s = presolve_duplicate_rows(env, lp, true);
   ps->hidden_1079 = saved;
   return s;
 }

@@ -1594,7 +1594,7 @@ int presolve_duplicate_columns(ZLVENV *env, ZLVLP *lp) {
   return st;
 }
 
-int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
+int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp, bool counts_required) {
   PresolveState *ps = lp->presolve;
   const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_DUPLICATE_ROW);
   ParallelScan scan{};
@@ -1610,9 +1610,11 @@ int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
   int32_t *singles = nullptr;
   if (ps->is_mip && dual && (ps->mask3 & 0x2000) == 0) {
     // Columns with one live entry, counted at the row of that entry.
-    // Without memory for the counts the pass runs without them.
+    // Without memory for the counts the driver's pass runs without them;
+    // the entry for the other presolves reports 1001 instead.
     singles = static_cast<int32_t *>(
         zlvsys_calloc(a, size_t(ps->nrows > 0 ? ps->nrows : 1), sizeof(int32_t)));
+    if (singles == nullptr && counts_required) return 1001;
     for (int32_t j = 0; j < ps->ncols && singles != nullptr; ++j) {
       if (ps->col_count0[j] != 1) continue;
       for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)

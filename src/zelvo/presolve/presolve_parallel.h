@@ -67,8 +67,9 @@ int presolve_push_dup_record(ZLVENV *env, PresolveState *ps, int32_t kind, int32
 // The duplicate-column step: the column scan with its opposite pairs.
 int presolve_duplicate_columns(ZLVENV *env, ZLVLP *lp);
 // The duplicate-row pass of the driver: the row scan; 0, 1001 or a pair
-// test's status.
-int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp);
+// test's status. The per-row singleton counts are optional unless
+// counts_required is set, when a failed allocation of them gives 1001.
+int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp, bool counts_required = false);
 // Merges column k into j: costs added, k removed at zero, the rows of k
 // rewritten in the row-wise copy with one summed entry for j. The
 // column-wise copy of j is left to the caller. 0 or the removal's status.
