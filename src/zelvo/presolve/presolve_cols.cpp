@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "zelvo/env/env.h"
@@ -646,9 +645,13 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *can
   // pass makes an equality keeps locking in its old direction for the later
   // columns (and counts among their equality rows).
   const size_t nr = size_t(ps->nrows > 0 ? ps->nrows : 1);
-  std::unique_ptr<char[]> start_sense_store(new (std::nothrow) char[nr]);
-  if (start_sense_store == nullptr) return 1001;
-  char *start_sense = start_sense_store.get();
+  struct SenseCopy {
+    Allocator *a;
+    char *p;
+    ~SenseCopy() { zlvsys_free(a, &p); }
+  } start_sense_store{env->allocator, static_cast<char *>(zlvsys_malloc(env->allocator, nr))};
+  if (start_sense_store.p == nullptr) return 1001;
+  char *start_sense = start_sense_store.p;
   // The columns near the recent changes, when they are fewer than a third
   // of all; otherwise every column in index order.
   int32_t *listed = nullptr, nlisted = 0;
