@@ -140,6 +140,14 @@ TEST_F(SosPass, CoveredSetBecomesBinaries) {
   ASSERT_EQ(reduce(), 0);
   ASSERT_NE(sos(), nullptr);
   EXPECT_EQ(ps->ctype[0], 'C');
+  // The covered set is left to its row: x + 2y + w >= 3.5 fixes no member
+  // through the set.
+  ps = with_sets(columns({0, 0, 0, 0}, {1, 2, 1, 1}, "CCCC", {cover, {'G', 3.5, 0, {0, 1, 3}, {1, 2, 1}}}),
+                 {"1", {0, 3}, {0, 1, 2}});
+  ASSERT_EQ(reduce(), 0);
+  ASSERT_NE(sos(), nullptr);
+  EXPECT_FALSE(gone(0));
+  EXPECT_FALSE(gone(2));
 }
 
 TEST_F(SosPass, ThreeMemberType2SetBecomesType1OfItsEnds) {

@@ -37,7 +37,9 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
@@ -880,6 +882,51 @@ TEST_F(ProbeTest, WorkersOnTheirOwnThreadsAnnounceStartAndEnd) {
     if (thread_ups.load() == 0) continue;
     ++several;
     EXPECT_EQ(thread_ups.load(), run.out.stats.workers - 1) << "seed " << seed;
+  }
+  EXPECT_GT(several, 0);
+}
+
+// A worker's environment runs unlinked from the caller's, and its lock
+// waits reach the caller once, when it is destroyed: each worker on its
+// own thread books 5 s of waiting at its end.
+std::atomic<int> bookings{0}, linked{0};
+int book_wait_at_end(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *) {
+  if (id == ZLV_CALLBACK_CONTEXT_THREAD_DOWN) {
+    ZLVENV *child = callback_context_env(ctx);
+    debug_lock_wait_add(child, 5.0);
+    ++bookings;
+    if (child->parent != nullptr) ++linked;
+  }
+  return 0;
+}
+
+int team_probe_booking(ZLVENV *, ParallelCall *call) {
+  auto *r = static_cast<TeamRun *>(call->args);
+  r->out = probe_model(r->handle, r->env, *r->mip, 3, false, {}, [r](ZLVLP *lp) {
+    ASSERT_EQ(ZLVcallbacksetfunc(r->handle, lp, ZLV_CALLBACK_CONTEXT_THREAD_DOWN, book_wait_at_end, nullptr), 0);
+  });
+  return 0;
+}
+
+TEST_F(ProbeTest, WorkersLockWaitsReachTheCallerOnce) {
+  int several = 0;
+  for (unsigned seed = 200; seed < 206; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    mipprobe_force_workers(3);
+    TeamRun run{handle, env, &m, {}};
+    ParallelCall call{nullptr, 0, &run};
+    const double before = debug_lock_wait_seconds(env);
+    bookings = linked = 0;
+    ASSERT_EQ(par_run_parallel(env, &call, team_probe_booking, 3, 1), 0);
+    mipprobe_force_workers(0);
+    // A model decided before probing starts no worker.
+    if (bookings.load() == 0) continue;
+    ++several;
+    const double booked = 5.0 * bookings.load();
+    const double grown = debug_lock_wait_seconds(env) - before;
+    EXPECT_GE(grown, booked) << "seed " << seed;
+    EXPECT_LT(grown, booked + 2.5) << "seed " << seed;
+    EXPECT_EQ(linked.load(), 0) << "seed " << seed;
   }
   EXPECT_GT(several, 0);
 }

@@ -348,9 +348,10 @@ int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *r
                                                 ps->lb[j], ps->ub[j]);
         presolve_mark_changed(ps, j, 1, 0, clock);
       }
-      reset();
-      return status;
     }
+    // A covered type-1 set is left to its row.
+    reset();
+    return status;
   }
   if (type == '2' && cover < 0) {
     reset();

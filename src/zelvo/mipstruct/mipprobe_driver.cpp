@@ -35,7 +35,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -146,7 +145,7 @@ int progress_callbacks(ZLVENV *env, ProbeContext *c, double progress, int force)
   return mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, progress, 107, 1, &c->last_report, force);
 }
 
-int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
+int mipprobe_loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
   ZLVENV *env = w->env;
   ProbeView *v = &w->view;
   const int32_t n = c->n, ncand = int32_t(c->cand.size());
@@ -377,7 +376,7 @@ struct ParallelRun {
 };
 
 // Counts the start latch down once; the last count wakes the waiters.
-void latch_release(ParallelRun *R) {
+void mipprobe_latch_release(ParallelRun *R) {
   pthread_mutex_lock(&R->latch.mutex);
   if (--R->latch_count <= 0) pthread_cond_broadcast(&R->latch.cond);
   pthread_mutex_unlock(&R->latch.mutex);
@@ -443,7 +442,7 @@ void worker_passes(ParallelRun *R, ProbeWorker *w) {
       w->L = c->work_max;
       w->num_fixed = 10.0 * t + 1.0 + 20.0 * double(F) + 5.0 * double(T);
       try {
-        w->status = loop(c, w, nw);
+        w->status = mipprobe_loop(c, w, nw);
       } catch (const std::bad_alloc &) {
         w->status = 1001;
       }
@@ -485,7 +484,7 @@ void worker_passes(ParallelRun *R, ProbeWorker *w) {
 
 // The body of one of several workers, on its own environment and thread
 // (worker 0 on the caller's).
-int worker_task(ZLVENV *env, void *data) {
+int mipprobe_worker(ZLVENV *env, void *data) {
   auto *w = static_cast<ProbeWorker *>(data);
   ParallelRun *R = w->run;
   ProbeContext *c = R->ctx;
@@ -507,7 +506,7 @@ int worker_task(ZLVENV *env, void *data) {
     w->status = s;
     R->abort.store(1);
   }
-  latch_release(R);
+  mipprobe_latch_release(R);
   latch_wait(R);
   // The passes guard their own work; what still throws ends the worker
   // with 1001, its records freed.
@@ -566,6 +565,9 @@ int run_parallel_in_team(ProbeContext *c, ProbeView *sv) {
       break;
     }
     w.env = children[size_t(k)];
+    // Unlinked from the caller while it runs; the link comes back before
+    // the child is destroyed, which reports its counters to the caller.
+    w.env->parent = nullptr;
     zlvparams_set_int(w.env, ZLV_PARAM_THREADS, 1);
     if (zlvparams_int_or(w.env, ZLV_PARAM_THREADS, 1) > 1 && zlvparams_int_or(w.env, ZLV_PARAM_CLOCKTYPE, 2) == 0)
       zlvparams_set_int(w.env, ZLV_PARAM_CLOCKTYPE, 2);
@@ -580,10 +582,10 @@ int run_parallel_in_team(ProbeContext *c, ProbeView *sv) {
     R.latch_count = nw;
     for (int32_t k = nw - 1; k >= 0; --k) {
       ProbeWorker &w = ws[size_t(k)];
-      const int rc = par_start_async(env, worker_task, w.env, &w, 1, 0, k == 0 ? 1 : 0, &teams[size_t(k)]);
+      const int rc = par_start_async(env, mipprobe_worker, w.env, &w, 1, 0, k == 0 ? 1 : 0, &teams[size_t(k)]);
       if (rc != 0) {
         R.abort.store(1);
-        latch_release(&R);
+        mipprobe_latch_release(&R);
         start_status = mip_merge_status(start_status, rc);
       }
     }
@@ -594,10 +596,10 @@ int run_parallel_in_team(ProbeContext *c, ProbeView *sv) {
     status = start_status;
     for (int32_t k = 0; k < nw; ++k) status = mip_merge_status(status, ws[size_t(k)].status);
   }
-  // The workers' ring waits stay on record with the caller.
+  // Destroying a child adds its ring waits to the caller's total, once.
   for (int32_t k = 1; k < nw; ++k) {
     if (children[size_t(k)] == nullptr) continue;
-    debug_lock_wait_add(env, debug_lock_wait_seconds(children[size_t(k)]));
+    children[size_t(k)]->parent = env;
     env_unlink_child(env, &children[size_t(k)]);
   }
   if (R.ring_made) zlvlock_array_destroy(env, &R.ring);
@@ -863,7 +865,7 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
         status = setup_worker(&c, &w, sv, false);
         if (status == 0) {
           if (mode == 0) status = progress_callbacks(env, &c, 0.0, 1);
-          if (status == 0) status = loop(&c, &w, 1);
+          if (status == 0) status = mipprobe_loop(&c, &w, 1);
           if (status == 0 && mode == 0) status = progress_callbacks(env, &c, 1.0, 1);
           detclock_charge(detmt_env_clock(env), w.view.work);
         }
