@@ -74,6 +74,12 @@ TEST(CrushStart, BasisOnlyStartGivesCrushedValues) {
   ZLVLP *q = p->presolve->presolved;
   ASSERT_NE(q, nullptr);
   ASSERT_EQ(crushstart_crush_start(s.env, p, 1), 0);
+  // The problem keeps its presolved problem and its own start: the basis as
+  // given, no derived values.
+  ASSERT_NE(p->presolve, nullptr);
+  ASSERT_EQ(p->presolve->presolved, q);
+  EXPECT_TRUE(ouris_has_basis(p));
+  EXPECT_FALSE(ouris_has_basis_arrays(p));
   EXPECT_TRUE(ouris_has_basis_arrays(q));
   EXPECT_FALSE(ouris_has_basis_values(q));
   EXPECT_FALSE(ouris_has_basis(q));

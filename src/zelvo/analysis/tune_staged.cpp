@@ -25,7 +25,7 @@ int enter(ZLVENV *env, const TuneTestList *list, ZLVPARAMSET *set, std::initiali
   return 0;
 }
 
-int node_lp_setting(ZLVENV *env, const TuneTestList *list, ZLVPARAMSET *set, int32_t kind) {
+int tune_node_lp_setting(ZLVENV *env, const TuneTestList *list, ZLVPARAMSET *set, int32_t kind) {
   if (kind == 1) return enter(env, list, set, {{ZLV_PARAM_STARTALG, 1}, {ZLV_PARAM_SUBALG, 1}});
   if (kind == 2) return enter(env, list, set, {{ZLV_PARAM_STARTALG, 5}, {ZLV_PARAM_SUBALG, 5}});
   return 0;
@@ -136,7 +136,7 @@ int tune_mip_staged_tests(ZLVENV *env, const TuneProblemList *plist, TuneRunEnv 
   bool have_short2 = false;
   if (s == 0 && 2 * dim + 0.5 * S.s[14] * (std::sqrt(dim) + 30) < S.s[10] && !all_miqcp(plist)) {
     node_kind = S.s[18] > 50 * S.s[19] ? 2 : 1;
-    s = node_lp_setting(env, &shortl, work.set, node_kind);
+    s = tune_node_lp_setting(env, &shortl, work.set, node_kind);
     if (s == 0 && tune_set_size(work.set) > 0) {
       s = tune_testlist_add(env, &shortl, work.set, "short2");
       have_short2 = s == 0;
@@ -224,7 +224,7 @@ int tune_mip_staged_tests(ZLVENV *env, const TuneProblemList *plist, TuneRunEnv 
     const int32_t first = shortl.count();
     while (s == 0 && tune_next_combination(kGroups, options, choice) == 0) {
       s = work.make(nullptr);
-      if (s == 0) s = node_lp_setting(env, &shortl, work.set, node_kind);
+      if (s == 0) s = tune_node_lp_setting(env, &shortl, work.set, node_kind);
       for (int32_t g = 0; g < kGroups && s == 0; ++g)
         if (choice[g] != 0) s = tune_mip_group_setting(env, &shortl, work.set, g, choice[g]);
       if (s == 0 && tune_set_size(work.set) > 0) {

@@ -15,7 +15,10 @@ namespace {
 
 // Values of a start that holds only a basis: a copy of the problem takes
 // the basis, is set up for single pivots (basic values and duals from the
-// factored basis) and hands out its solution.
+// factored basis) and hands out its solution. The values are not installed
+// as the problem's own start: that install replaces its basis and frees its
+// derived data, the presolve state and presolved problem among it, which
+// the crush below needs.
 int values_from_basis(ZLVENV *env, ZLVLP *lp, double *x, double *pi) {
   int s = 0;
   ZLVLP *copy = load_cloneprob(env, lp, &s);
