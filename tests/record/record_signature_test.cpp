@@ -349,3 +349,46 @@ TEST_F(Signatures, MessageMultiObjectiveAndGrowthRows) {
             "p2 ZLVINT in INT 0\np4 INT in INT 0\n");
   EXPECT_NE(last().find("ret INT " + std::to_string(info) + "\np3 ZLVLONG_PTR out "), std::string::npos);
 }
+
+// Parameter-set identifiers: a surplus recorded also after a failure, a
+// count-sized array of none without the count; a free records the handle it
+// is given; a creation without an environment records nothing; ratios that
+// fail give a null row per output, in order.
+TEST_F(Signatures, ParameterSetAndRatioRows) {
+  int st = 0;
+  ZLVPARAMSETptr set = ZLVparamsetcreate(env, &st);
+  ASSERT_NE(set, nullptr);
+  names[addr(set)] = "SET";
+  ASSERT_EQ(ZLVparamsetaddint(env, set, ZLV_PARAM_THREADS, 2), 0);
+  ASSERT_EQ(ZLVparamsetaddint(env, set, ZLV_PARAM_SCRIND, 1), 0);
+  int count = -1, ids[2] = {}, surplus = 0;
+  const int small = ZLVparamsetgetids(env, set, &count, ids, 1, &surplus);
+  EXPECT_NE(small, 0);
+  EXPECT_LT(surplus, 0);
+  EXPECT_EQ(last(), "ZLVparamsetgetids\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVPARAMSET_CONST_PTR in INT SET\n"
+                    "p4 INT in INT 1\nret INT " + std::to_string(small) +
+                        "\np2 INT_PTR out NULL\np3 INT_PTR out NULL\np5 INT_PTR out INT " + std::to_string(surplus) +
+                        "\n");
+  ASSERT_EQ(ZLVparamsetgetids(env, set, nullptr, ids, 2, &surplus), 0);
+  EXPECT_EQ(last(), "ZLVparamsetgetids\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVPARAMSET_CONST_PTR in INT SET\n"
+                    "p4 INT in INT 2\nret INT 0\np2 INT_PTR out NULL\np3 INT_PTR out INT [0]\np5 INT_PTR out INT 0\n");
+  const int none = ZLVparamsetfree(env, nullptr);
+  EXPECT_EQ(last(), "ZLVparamsetfree\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVPARAMSET_PTR_PTR in INT 0\nret INT " +
+                        std::to_string(none) + "\n");
+  ASSERT_EQ(ZLVparamsetfree(env, &set), 0);
+  EXPECT_EQ(last(), "ZLVparamsetfree\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVPARAMSET_PTR_PTR in INT SET\nret INT 0\n");
+  const int64_t calls = RecDb(file).count("SELECT COUNT(*) FROM calls");
+  st = 0;
+  EXPECT_EQ(ZLVparamsetcreate(nullptr, &st), nullptr);
+  EXPECT_EQ(st, 1002);
+  EXPECT_EQ(RecDb(file).count("SELECT COUNT(*) FROM calls"), calls);
+  // Ratio tests need a basis: without one the call fails.
+  int ind[1] = {0}, dl[1], ul[1], dls[1], uls[1], ds[1], us[1];
+  double dr[1], ur[1];
+  const int ratio = ZLVpratio(env, lp, ind, 1, dr, ur, dl, ul, dls, uls, ds, us);
+  EXPECT_NE(ratio, 0);
+  EXPECT_EQ(last(), "ZLVpratio\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 INT_PTR in INT [0]\n"
+                    "p3 INT in INT 1\nret INT " + std::to_string(ratio) +
+                        "\np4 DBL_PTR out NULL\np5 DBL_PTR out NULL\np6 INT_PTR out NULL\np7 INT_PTR out NULL\n"
+                        "p8 INT_PTR out NULL\np9 INT_PTR out NULL\np10 INT_PTR out NULL\np11 INT_PTR out NULL\n");
+}
