@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/predbagg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
@@ -1162,66 +1163,60 @@ TEST_F(SymmetricSolve, OrbitalFixingInTheTreeKeepsTheEnumeratedOptimum) {
 // ---- Symmetric aggregation --------------------------------------------------------------
 
 // Two interchangeable blocks {z_b binary, x_b continuous in [0, 10]} with
-// x_b <= 10 z_b and x_0 + x_1 >= 5: the continuous columns may be joined
-// only while both binaries are fixed at one value.
-TEST_F(SymmetricFixing, AggregationJoinsContinuousColumnsOnlyBesideFixedIntegers) {
-  Model m;
-  const int32_t z0 = m.col(1, 'B'), x0 = m.col(1, 'C', 0, 10), z1 = m.col(1, 'B'), x1 = m.col(1, 'C', 0, 10);
-  m.row('L', 0, {{x0, 1}, {z0, -10}});
-  m.row('L', 0, {{x1, 1}, {z1, -10}});
-  m.row('G', 5, {{x0, 1}, {x1, 1}});
-  m.row('L', 20, {{x0, 1}, {x1, 1}, {z0, 1}, {z1, 1}});
-  detect(m);
-  const SymmetryRecord *r = mipsymm_record_of(lp);
-  ASSERT_TRUE(mipsymm_has_generators(r));
+// x_b <= 10 z_b. The blocks are independent copies only while no row holds
+// columns of both: then z_1 = z_0 and x_1 = x_0 whatever the bounds of the
+// binaries; a row x_0 + x_1 >= 5 (on which x_0 = x_1 would cut off the
+// optimum with free binaries) keeps every column unlinked.
+TEST_F(SymmetricFixing, ComponentLinksNeedCopiesWithoutASharedRow) {
   struct Case {
     const char *what;
-    double z0lo, z0hi, z1lo, z1hi;
-    int64_t joins;
+    bool shared;
+    double zlo, zhi;
+    int64_t links;
   };
   const Case cases[] = {
-      {"free binaries: x0 = x1 would cut off the optimum", 0, 1, 0, 1, 0},
-      {"both binaries fixed at one", 1, 1, 1, 1, 1},
-      {"binaries fixed at different values", 1, 1, 0, 0, 0},
+      {"independent copies, free binaries", false, 0, 1, 2},
+      {"independent copies, binaries fixed at one", false, 1, 1, 2},
+      {"shared rows, free binaries", true, 0, 1, 0},
+      {"shared rows, binaries fixed at one", true, 1, 1, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<double> lb(m.lb), ub(m.ub);
-    lb[size_t(z0)] = c.z0lo;
-    ub[size_t(z0)] = c.z0hi;
-    lb[size_t(z1)] = c.z1lo;
-    ub[size_t(z1)] = c.z1hi;
+    Model m;
+    const int32_t z0 = m.col(1, 'B', c.zlo, c.zhi), x0 = m.col(1, 'C', 0, 10);
+    const int32_t z1 = m.col(1, 'B', c.zlo, c.zhi), x1 = m.col(1, 'C', 0, 10);
+    m.row('L', 0, {{x0, 1}, {z0, -10}});
+    m.row('L', 0, {{x1, 1}, {z1, -10}});
+    if (c.shared) {
+      m.row('G', 5, {{x0, 1}, {x1, 1}});
+      m.row('L', 20, {{x0, 1}, {x1, 1}, {z0, 1}, {z1, 1}});
+    }
+    detect(m);
+    const SymmetryRecord *r = mipsymm_record_of(lp);
+    ASSERT_TRUE(mipsymm_has_generators(r));
     AggForest *forest = nullptr;
-    ASSERT_EQ(mipdbagg_create(env, &forest, 0, m.n, m.n), 0);
-    std::vector<int32_t> rows(m.rows.size()), cols(size_t(m.n));
-    int64_t joins = -1;
-    ASSERT_EQ(predbagg_symmetric_aggregate(env, lp, r, m.ctype.c_str(), lb.data(), ub.data(), forest, rows.data(),
-                                           cols.data(), &joins),
-              0);
-    EXPECT_EQ(joins, c.joins);
-    EXPECT_EQ(mipdbagg_count(forest), int32_t(c.joins));
-    if (c.joins > 0) {
-      double f = 1, o = 0, g = 1, q = 0;
-      EXPECT_EQ(mipdbagg_find(env, forest, x0, &f, &o), mipdbagg_find(env, forest, x1, &g, &q));
-      EXPECT_EQ(f, g);
-      EXPECT_EQ(o, q);
+    ASSERT_EQ(mipdbagg_create(env, &forest, int32_t(m.rows.size()), m.n, m.n), 0);
+    std::vector<int32_t> marks(m.rows.size(), 0), rings(size_t(m.n), 0);
+    std::vector<double> lb(m.lb), ub(m.ub);
+    int64_t links = -1;
+    predbagg_aggregate_symmetric_components(env, lp, r, nullptr, nullptr, lp->lpdata->ctype, lb.data(), ub.data(),
+                                            forest, marks.data(), rings.data(), &links);
+    EXPECT_EQ(links, c.links);
+    EXPECT_EQ(mipdbagg_count(forest), int32_t(c.links));
+    for (const int32_t v : marks) EXPECT_EQ(v, 0);
+    if (c.links > 0) {
+      for (const auto &[a, b] : {std::pair{z0, z1}, std::pair{x0, x1}}) {
+        double f = 1, o = 0, g = 1, q = 0;
+        EXPECT_EQ(mipdbagg_find(env, forest, a, &f, &o), mipdbagg_find(env, forest, b, &g, &q));
+        EXPECT_EQ(f, g);
+        EXPECT_EQ(o, q);
+      }
     }
     mipdbagg_free(env, &forest);
+    // Without a search state the dry run counts nothing.
+    EXPECT_EQ(predbagg_count_symmetric_aggregations(env, lp, r), 0);
+    ZLVfreeprob(handle, &lp);
   }
-  // The count runs on copies of the problem's bounds (no search here):
-  // free binaries allow no join; binaries fixed at one allow one, and the
-  // aggregator's mask bit counts none.
-  EXPECT_EQ(predbagg_symmetric_fixing(env, lp, r), 0);
-  ZLVfreeprob(handle, &lp);
-  m.lb[size_t(z0)] = m.lb[size_t(z1)] = 1;
-  detect(m);
-  r = mipsymm_record_of(lp);
-  ASSERT_TRUE(mipsymm_has_generators(r));
-  EXPECT_EQ(predbagg_symmetric_fixing(env, lp, r), 1);
-  EXPECT_EQ(lp->lpdata->lb[x0], 0);
-  EXPECT_EQ(lp->lpdata->ub[x1], 10);
-  ASSERT_EQ(zlvparams_set_long(env, 2189, int64_t(1) << 14), 0);
-  EXPECT_EQ(predbagg_symmetric_fixing(env, lp, r), 0);
 }
 
 }  // namespace

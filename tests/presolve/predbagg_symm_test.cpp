@@ -12,6 +12,9 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/predbagg.h"
@@ -393,6 +396,74 @@ TEST_F(Components, BoundAggregationSubstitutesCopies) {
   for (int32_t j = 2; j < 6; ++j) EXPECT_EQ(ps->col_count0[j], -1) << j;
   EXPECT_EQ(ps->obj[0], -3);
   EXPECT_EQ(ps->obj[1], -6);
+}
+
+// The dry run counts the links on copies of the search state's bounds and
+// leaves them as they were; the mask bit and problems whose copies a
+// special ordered set couples outside the rows count none.
+TEST_F(Components, DryRunCountsOnTheSearchBounds) {
+  struct Case {
+    const char *name;
+    bool sos;         // an SOS1 over column 0 (copy 0) and column 2 (copy 1)
+    bool masked;      // bit 7 of hidden 2200
+    double lb4;       // search lower bound of column 4 (copy 2)
+    int32_t links;
+  };
+  const Case cases[] = {
+      {"three copies", false, false, 0, 4},
+      {"bounds differ", false, false, 1, 0},
+      {"mask bit", false, true, 0, 0},
+      {"copies in one SOS", true, false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m;
+    m.lb.assign(6, 0);
+    m.ub.assign(6, 1);
+    m.obj.assign(6, -1);
+    m.ctype = "BBBBBB";
+    for (int l = 0; l < 3; ++l) {
+      std::vector<double> r(6, 0);
+      r[size_t(2 * l)] = r[size_t(2 * l + 1)] = 1;
+      m.rows.push_back(r);
+      m.sense += 'L';
+      m.rhs.push_back(1);
+    }
+    ASSERT_EQ(load(env, lp, m), 0);
+    if (c.sos) {
+      const ZLVNNZ beg = 0;
+      const int members[] = {0, 2};
+      const double weights[] = {1, 2};
+      ASSERT_EQ(ZLVaddsos(env, lp, 1, 2, "1", &beg, members, weights, nullptr), 0);
+    }
+    std::vector<int32_t> cols{0, 1, 2, 3, 4, 5};
+    SymmChainItem item{0, 3, 2, cols.data(), nullptr};
+    ASSERT_EQ(mipsymm_build_record(inner(), lp, &item, 1, 6), 0);
+    ASSERT_EQ(mipsoln_setupsearch(inner(), lp, 0, 0, nullptr), 0);
+    MipSearchState *search = lp->mipdata->search;
+    ASSERT_NE(search, nullptr);
+    Allocator *a = inner()->allocator;
+    search->glb = static_cast<double *>(zlvsys_malloc(a, 9 * sizeof(double)));
+    search->gub = static_cast<double *>(zlvsys_malloc(a, 9 * sizeof(double)));
+    ASSERT_NE(search->glb, nullptr);
+    ASSERT_NE(search->gub, nullptr);
+    for (int32_t j = 0; j < 9; ++j) {
+      search->glb[j] = 0;
+      search->gub[j] = 1;
+    }
+    search->glb[4] = c.lb4;
+    ASSERT_EQ(zlvparams_set_long(inner(), 2200, c.masked ? 0x80 : 0), 0);
+    EXPECT_EQ(predbagg_count_symmetric_aggregations(inner(), lp, mipsymm_record_of(lp)), c.links);
+    for (int32_t j = 0; j < 6; ++j) {
+      EXPECT_EQ(search->glb[j], j == 4 ? c.lb4 : 0) << j;
+      EXPECT_EQ(search->gub[j], 1) << j;
+    }
+    ASSERT_EQ(zlvparams_set_long(inner(), 2200, 0), 0);
+    ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, "next");
+    ASSERT_EQ(st, 0);
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct MipBbLink {
   int (*mipautom_root_step)(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp,
       int lazy);
   int (*mipautom_rows_incomplete)(const ZLVLP *user, const ZLVLP *lp, const MipWorkerContext *w);
-  int64_t (*predbagg_symmetric_fixing)(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec);
+  int32_t (*predbagg_count_symmetric_aggregations)(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec);
   const SymmetryRecord *(*mipsymm_record_of)(const ZLVLP *lp);
   bool (*mipsymm_has_generators)(const SymmetryRecord *rec);
   int (*mipsymm_branch_orbit)(ZLVENV *env, const SymmetryRecord *rec, const char *ctype, const double *lb,

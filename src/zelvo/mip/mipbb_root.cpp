@@ -708,7 +708,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (mipbb_link->mipsymm_has_generators(rec) && (redmask & 1024) == 0 &&
           !mipbb_link->mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
           zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3) {
-        const int64_t joins = mipbb_link->predbagg_symmetric_fixing(env, lp, rec);
+        const int64_t joins = mipbb_link->predbagg_count_symmetric_aggregations(env, lp, rec);
         if (joins > 0) {
           if (symfix != nullptr) *symfix = 1;
           if (restart != nullptr && mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env))) {

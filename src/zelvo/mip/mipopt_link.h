@@ -53,8 +53,9 @@ struct MipOptLink {
   VarLattice *(*mipvargcd_state_table)(MipSearchState *state);
   // Symmetry: the record installed on the MIP data, orbits aggregated and probed at the root.
   int (*mipsymm_install)(ZLVENV *env, MipData *md, SymmetryRecord *rec);
-  int (*predbagg_symmetric_aggregate)(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, const char *ctype,
-      double *lb, double *ub, AggForest *forest, int32_t *rowwork, int32_t *colwork, int64_t *count);
+  void (*predbagg_aggregate_symmetric_components)(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec,
+      const int32_t *counts, const int32_t *flags, const char *ctype, double *lb, double *ub, AggForest *forest,
+      int32_t *rowmarks, int32_t *rings, int64_t *nlinks);
   int (*mipprobe_orbit_root)(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
       const double *lp_values, ZLVLP *node_lp, int32_t *count);
   // Independent components solved apart.

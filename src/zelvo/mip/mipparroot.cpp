@@ -638,7 +638,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     bool aggregate = symfix != 0;
     if (restart_allowed && mipbb_link->mipsymm_has_generators(rec)) {
       if ((mask3 & 1024) == 0) {
-        const int64_t joins = mipbb_link->predbagg_symmetric_fixing(env, lp, rec);
+        const int64_t joins = mipbb_link->predbagg_count_symmetric_aggregations(env, lp, rec);
         aggregate = joins > 0;
         if (joins > 0 && !restart &&
             mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env)))
@@ -648,23 +648,24 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       }
     }
     if (aggregate && mipbb_link->mipsymm_has_generators(rec) && state->aggforest != nullptr) {
-      // One block for the row and the column array; the column array
-      // starts where the size helper ends the row array.
+      // One block for the row marks and the rings; the rings start where
+      // the size helper ends the row marks, which start zeroed.
       Allocator *a = env->allocator;
       const int32_t m = std::max(lp->lpdata->rows, 1), n = std::max(lp->lpdata->cols, 1);
       uint64_t rowbytes = 0, bytes = 0;
       void *work = nullptr;
       if (zlvsys_size_sum(&rowbytes, 1, sizeof(int32_t), m) != 0 &&
           zlvsys_size_sum(&bytes, 2, sizeof(int32_t), m, sizeof(int32_t), n) != 0)
-        work = zlvsys_malloc(a, size_t(bytes));
+        work = zlvsys_calloc(a, size_t(bytes), 1);
       if (work == nullptr) {
         st = 1001;
       } else if ((mask3 & 128) == 0) {
-        auto *rowwork = static_cast<int32_t *>(work);
-        auto *colwork = reinterpret_cast<int32_t *>(static_cast<char *>(work) + rowbytes);
+        auto *rowmarks = static_cast<int32_t *>(work);
+        auto *rings = reinterpret_cast<int32_t *>(static_cast<char *>(work) + rowbytes);
         int64_t joins = 0;
-        st = mipopt_link->predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
-                                                       state->aggforest, rowwork, colwork, &joins);
+        mipopt_link->predbagg_aggregate_symmetric_components(env, lp, rec, nullptr, nullptr, lp->lpdata->ctype,
+                                                             state->glb, state->gub, state->aggforest, rowmarks,
+                                                             rings, &joins);
       }
       zlvsys_free(a, &work);
     }

@@ -297,22 +297,6 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
 // reduction bits for a problem with a usable Benders partition). x is the
 // node LP's solution.
 int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy);
-// ---- Symmetric aggregation ------------------------------------------------------------
-// Records, in forest, the continuous columns that the blocks of a
-// structure hold at one position as equal (x_b = x_a, block after block),
-// for the structures whose blocks carry equal bounds lb/ub at every
-// position and whose non-continuous columns are all fixed: only there can
-// every point be averaged over the exchanges of blocks. colwork holds
-// rec->ncols entries (rowwork is not read). *count is the number of joins
-// made. 0.
-int predbagg_symmetric_aggregate(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, const char *ctype, double *lb,
-                                 double *ub, AggForest *forest, int32_t *rowwork, int32_t *colwork,
-                                 int64_t *count);
-// The number of joins the aggregation would make on copies of the search
-// state's global bounds (the problem's bounds without a search) with a
-// scratch forest; nothing is changed. 0 with the aggregator's bit of the
-// second reduction mask (hidden 2189) set, and when scratch memory is short.
-int64_t predbagg_symmetric_fixing(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec);
 
 // Whether something besides the rows may reject points (lazy constraints
 // stored on either problem or given by a callback, an incumbent callback,

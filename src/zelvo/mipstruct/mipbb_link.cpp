@@ -9,6 +9,7 @@
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/predbagg.h"
 
 namespace {
 const MipBbLink kMipBbLink = {
@@ -17,7 +18,7 @@ const MipBbLink kMipBbLink = {
     .mipprobe_orbit_probe = mipprobe_orbit_probe,
     .mipautom_root_step = mipautom_root_step,
     .mipautom_rows_incomplete = mipautom_rows_incomplete,
-    .predbagg_symmetric_fixing = predbagg_symmetric_fixing,
+    .predbagg_count_symmetric_aggregations = predbagg_count_symmetric_aggregations,
     .mipsymm_record_of = mipsymm_record_of,
     .mipsymm_has_generators = mipsymm_has_generators,
     .mipsymm_branch_orbit = mipsymm_branch_orbit,

@@ -13,6 +13,7 @@
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mipstruct/predbagg.h"
 
 namespace {
 const MipOptLink kMipOptLink = {
@@ -35,7 +36,7 @@ const MipOptLink kMipOptLink = {
     .mipvargcd_root_normalize = mipvargcd_root_normalize,
     .mipvargcd_state_table = mipvargcd_state_table,
     .mipsymm_install = mipsymm_install,
-    .predbagg_symmetric_aggregate = predbagg_symmetric_aggregate,
+    .predbagg_aggregate_symmetric_components = predbagg_aggregate_symmetric_components,
     .mipprobe_orbit_root = mipprobe_orbit_root,
     .mipcomp_root_wanted = mipcomp_root_wanted,
     .mipcomp_solve_components = mipcomp_solve_components,

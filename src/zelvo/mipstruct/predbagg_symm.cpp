@@ -114,7 +114,14 @@ int32_t predbagg_count_symmetric_aggregations(ZLVENV *env, ZLVLP *lp, const Symm
   if (lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr) return 0;
   const MipSearchState *search = lp->mipdata->search;
   if (search->glb == nullptr || search->gub == nullptr || !mipsymm_has_generators(rec)) return 0;
-  const int32_t n = lp->lpdata->cols, m = lp->lpdata->rows;
+  // The search links only after a positive count, and without column flags
+  // the row test alone decides that the copies are independent. Special
+  // ordered sets and indicator constraints couple columns outside the rows
+  // (an SOS1 over one column of each copy would force every copy to 0), so
+  // such problems count no links.
+  const LpData *d = lp->lpdata;
+  if ((d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0)) return 0;
+  const int32_t n = d->cols, m = d->rows;
   uint64_t masks[2];
   if (load_link_benders_usable(lp) != 0) {
     masks[0] = uint64_t(zlvparams_long_or(env, 1505, 0));
