@@ -26,6 +26,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -223,6 +224,31 @@ TEST_F(Cardinality, SosDetectionAndCopy) {
   ASSERT_EQ(ZLVPfindcardconstraints(env, copy, copy->lpdata->sos), 0);
   EXPECT_EQ(copy->cardset, nullptr);
   ZLVfreeprob(handle, &copy);
+}
+
+// With a presolve record the found columns are locked against every
+// reduction (flag word 0x3ffff); the record's flag array is made when it
+// has none, and a column outside the structure keeps its flags.
+TEST_F(Cardinality, FoundColumnsAreLockedInThePresolveRecord) {
+  bruteforce::Mip m = bigm(CardModel{});
+  m.obj.push_back(1);
+  m.lb.push_back(0);
+  m.ub.push_back(5);
+  m.ctype += 'C';
+  m.rows.push_back({'L', 4, 0, {6}, {1}});
+  load(m);
+  ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->col_lock, nullptr);
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 0), 0);
+  ASSERT_EQ(ZLVPfindcardconstraints(env, lp, nullptr), 0);
+  ASSERT_EQ(lp->cardset->count, 1);
+  const int32_t *lock = lp->presolve->col_lock;
+  ASSERT_NE(lock, nullptr);
+  for (int j = 0; j < 6; ++j) {
+    EXPECT_EQ(lock[j], 0x3ffff) << j;
+  }
+  EXPECT_EQ(lock[6], 0);
 }
 
 // The offered point gives the binaries left out of the reduced problem the

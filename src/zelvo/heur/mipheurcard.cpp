@@ -70,14 +70,14 @@ void constraint_free(Allocator *a, CardinalityConstraint **c) {
 }
 
 bool set_push(Allocator *a, CardinalitySet *set, CardinalityConstraint *c) {
-  if (set->count >= set->word) {
-    const int32_t cap = set->word == 0 ? 16 : std::max(2 * set->word, set->count + 1);
+  if (set->count >= set->capacity) {
+    const int32_t cap = set->capacity == 0 ? 16 : std::max(2 * set->capacity, set->count + 1);
     auto *d = static_cast<CardinalityConstraint **>(zlvsys_malloc(a, sizeof(void *) * size_t(cap)));
     if (d == nullptr) return false;
     if (set->count > 0) std::memcpy(d, set->data, sizeof(void *) * size_t(set->count));
     if (set->data != nullptr) zlvsys_free(a, &set->data);
     set->data = d;
-    set->word = cap;
+    set->capacity = cap;
   }
   cardset_items(set)[set->count++] = c;
   return true;
