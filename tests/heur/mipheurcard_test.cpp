@@ -26,6 +26,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -180,9 +181,9 @@ TEST_F(Cardinality, BigMDetection) {
   EXPECT_EQ(isgood(nullptr), 0);
 }
 
-TEST_F(Cardinality, SosDetectionAndCopy) {
-  // z0 + z1 <= 1 over binaries; 2 z_i + 2 w_i = 2 with w_i in that row only;
-  // SOS1 {w_i, x_i}.
+// z0 + z1 <= 1 over binaries; 2 z_i + 2 w_i = 2 with w_i in that row only;
+// SOS1 {w_i, x_i} (added by add_sosform_sets after the load).
+bruteforce::Mip sosform() {
   bruteforce::Mip m;
   m.objsen = -1;
   m.obj = {0, 0, 0, 0, 1, 1};
@@ -192,11 +193,19 @@ TEST_F(Cardinality, SosDetectionAndCopy) {
   m.rows.push_back({'L', 1, 0, {0, 1}, {1, 1}});
   m.rows.push_back({'E', 2, 0, {0, 2}, {2, 2}});
   m.rows.push_back({'E', 2, 0, {1, 3}, {2, 2}});
-  load(m);
+  return m;
+}
+
+int add_sosform_sets(ZLVENVptr handle, ZLVLP *lp) {
   const int beg[] = {0, 2};
   const int ind[] = {2, 4, 3, 5};
   const double wt[] = {1, 2, 1, 2};
-  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 4, "11", beg, ind, wt, nullptr), 0);
+  return ZLVaddsos(handle, lp, 2, 4, "11", beg, ind, wt, nullptr);
+}
+
+TEST_F(Cardinality, SosDetectionAndCopy) {
+  load(sosform());
+  ASSERT_EQ(add_sosform_sets(handle, lp), 0);
   ASSERT_EQ(zlvparams_set_int(env, 2235, 1), 0);
   ASSERT_EQ(ZLVPfindcardconstraints(env, lp, lp->lpdata->sos), 0);
   ASSERT_NE(lp->cardset, nullptr);
@@ -223,6 +232,70 @@ TEST_F(Cardinality, SosDetectionAndCopy) {
   ASSERT_EQ(ZLVPfindcardconstraints(env, copy, copy->lpdata->sos), 0);
   EXPECT_EQ(copy->cardset, nullptr);
   ZLVfreeprob(handle, &copy);
+}
+
+// With a presolve record the found columns are locked against every
+// reduction (flag word 0x3ffff); the record's flag array is made when it
+// has none, and a column outside the structure keeps its flags.
+TEST_F(Cardinality, FoundColumnsAreLockedInThePresolveRecord) {
+  bruteforce::Mip m = bigm(CardModel{});
+  m.obj.push_back(1);
+  m.lb.push_back(0);
+  m.ub.push_back(5);
+  m.ctype += 'C';
+  m.rows.push_back({'L', 4, 0, {6}, {1}});
+  load(m);
+  ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->col_lock, nullptr);
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 0), 0);
+  ASSERT_EQ(ZLVPfindcardconstraints(env, lp, nullptr), 0);
+  ASSERT_EQ(lp->cardset->count, 1);
+  const int32_t *lock = lp->presolve->col_lock;
+  ASSERT_NE(lock, nullptr);
+  for (int j = 0; j < 6; ++j) {
+    EXPECT_EQ(lock[j], 0x3ffff) << j;
+  }
+  EXPECT_EQ(lock[6], 0);
+}
+
+// Every standard allocation of a detection failing in turn, in both forms:
+// the failure never leaves the detection as an exception, the set exists
+// and holds at most what a full detection finds.
+TEST_F(Cardinality, DetectionOutOfMemoryEndsQuietly) {
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 0), 0);
+  for (const bool sos : {false, true}) {
+    int fired = 0;
+    for (long k = 0;; ++k) {
+      SCOPED_TRACE(std::string(sos ? "sos " : "big-M ") + std::to_string(k));
+      load(sos ? sosform() : bigm(CardModel{}));
+      if (sos) {
+        ASSERT_EQ(add_sosform_sets(handle, lp), 0);
+      }
+      int st = -1;
+      bool escaped = false;
+      {
+        LeakCheckOff off;
+        newfault::arm(k);
+        try {
+          st = ZLVPfindcardconstraints(env, lp, lp->lpdata->sos);
+        } catch (const std::bad_alloc &) {
+          escaped = true;
+        }
+        newfault::disarm();
+      }
+      ASSERT_FALSE(escaped);
+      EXPECT_EQ(st, 0);
+      ASSERT_NE(lp->cardset, nullptr);
+      if (!newfault::fired()) {
+        EXPECT_EQ(lp->cardset->count, 1);
+        break;
+      }
+      ++fired;
+      EXPECT_LE(lp->cardset->count, 1);
+    }
+    EXPECT_GT(fired, 0) << sos;
+  }
 }
 
 // The offered point gives the binaries left out of the reduced problem the

@@ -70,14 +70,14 @@ void constraint_free(Allocator *a, CardinalityConstraint **c) {
 }
 
 bool set_push(Allocator *a, CardinalitySet *set, CardinalityConstraint *c) {
-  if (set->count >= set->word) {
-    const int32_t cap = set->word == 0 ? 16 : std::max(2 * set->word, set->count + 1);
+  if (set->count >= set->capacity) {
+    const int32_t cap = set->capacity == 0 ? 16 : std::max(2 * set->capacity, set->count + 1);
     auto *d = static_cast<CardinalityConstraint **>(zlvsys_malloc(a, sizeof(void *) * size_t(cap)));
     if (d == nullptr) return false;
     if (set->count > 0) std::memcpy(d, set->data, sizeof(void *) * size_t(set->count));
     if (set->data != nullptr) zlvsys_free(a, &set->data);
     set->data = d;
-    set->word = cap;
+    set->capacity = cap;
   }
   cardset_items(set)[set->count++] = c;
   return true;
@@ -207,9 +207,7 @@ bool push_row_constraint(Allocator *a, const RowCopy &rc, int32_t i, double rhs,
   return true;
 }
 
-}  // namespace
-
-void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *set) {
+void find_bigm(ZLVENV *env, ZLVLP *lp, CardinalitySet *set) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   RowCopy rc;
@@ -294,8 +292,7 @@ void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *se
   detmt_charge(env, 8 * uint64_t(rc.ind.size()) + 4 * uint64_t(n + m));
 }
 
-void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, CardinalitySet *set) {
-  if (sos == nullptr) return;
+void find_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, CardinalitySet *set) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   RowCopy rc;
@@ -347,6 +344,26 @@ void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosRecord *so
     if (!more) return;
   }
   detmt_charge(env, 8 * uint64_t(rc.ind.size()) + 4 * uint64_t(n + m));
+}
+
+}  // namespace
+
+// The work arrays of a detection are standard containers: when one cannot
+// be had the detection ends with what it appended so far, and nothing
+// leaves it as an exception.
+void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *set) {
+  try {
+    find_bigm(env, lp, set);
+  } catch (const std::bad_alloc &) {
+  }
+}
+
+void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, CardinalitySet *set) {
+  if (sos == nullptr) return;
+  try {
+    find_sos(env, lp, sos, set);
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 int protect_cardinality_variables(ZLVENV *env, ZLVLP *lp, const CardinalitySet *set) {

@@ -65,14 +65,14 @@ void free_ctx(ZLVENV *env, RapidKnapsackCtx *x) {
   zlvsys_free(a, &x->activity);
 }
 
-void fix_cb(void *user, int32_t var, int32_t value, int32_t, DetClock *clock) {
+void mipheurrapid_knap_fix(void *user, int32_t var, int32_t value, int32_t, DetClock *clock) {
   if (value == 0) return;
   auto *x = static_cast<RapidKnapsackCtx *>(user);
   for (int64_t p = x->bbeg[var]; p < x->bbeg[var + 1]; ++p) x->residual[x->brow[p]] -= x->bval[p];
   detclock_charge(clock, 1 + uint64_t(x->bbeg[var + 1] - x->bbeg[var]));
 }
 
-void unfix_cb(void *user, int32_t var, int32_t value, int32_t, DetClock *clock) {
+void mipheurrapid_knap_unfix(void *user, int32_t var, int32_t value, int32_t, DetClock *clock) {
   if (value == 0) return;
   auto *x = static_cast<RapidKnapsackCtx *>(user);
   for (int64_t p = x->bbeg[var]; p < x->bbeg[var + 1]; ++p) x->residual[x->brow[p]] += x->bval[p];
@@ -80,14 +80,14 @@ void unfix_cb(void *user, int32_t var, int32_t value, int32_t, DetClock *clock) 
 }
 
 // Reverse index order: b - 1 at the root, -1 after binary 0.
-int32_t select_cb(void *user, int32_t last, const double *, const double *, DetClock *) {
+int32_t mipheurrapid_knap_select(void *user, int32_t last, const double *, const double *, DetClock *) {
   auto *x = static_cast<RapidKnapsackCtx *>(user);
   return last >= x->b ? x->b - 1 : last - 1;
 }
 
 // After binary e was fixed only 0..e-1 are free: each pair's residuals
 // must be reachable by them exactly.
-void prune_cb(void *user, RapidEngine *, int32_t e, int *conflict, DetClock *clock) {
+void mipheurrapid_knap_prune(void *user, RapidEngine *, int32_t e, int *conflict, DetClock *clock) {
   auto *x = static_cast<RapidKnapsackCtx *>(user);
   *conflict = 0;
   for (int32_t t = 0; t < x->npairs; ++t) {
@@ -101,7 +101,7 @@ void prune_cb(void *user, RapidEngine *, int32_t e, int *conflict, DetClock *clo
   detclock_charge(clock, 1 + uint64_t(x->npairs));
 }
 
-int check_cb(void *user, ZLVENV *, ZLVLP *, const double *lower, int *found) {
+int mipheurrapid_knap_check(void *user, ZLVENV *, ZLVLP *, const double *lower, int *found) {
   auto *x = static_cast<RapidKnapsackCtx *>(user);
   *found = 0;
   std::memset(x->activity, 0, size_t(x->m > 0 ? x->m : 1) * sizeof(int64_t));
@@ -386,11 +386,12 @@ int mipheurrapid_knapsack_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLV
     engine->upper = upper;
     engine->tick_limit = 2000.0;
     engine->lookahead = 0;
-    engine->fix = fix_cb;
-    engine->unfix = unfix_cb;
+    engine->fix = mipheurrapid_knap_fix;
+    engine->unfix = mipheurrapid_knap_unfix;
     engine->user = &x;
     int got = 0, done = 0;
-    int s = mipheurrapid_search(env, lp, engine, &x, select_cb, prune_cb, nullptr, check_cb, &got, &done);
+    int s = mipheurrapid_search(env, lp, engine, &x, mipheurrapid_knap_select, mipheurrapid_knap_prune, nullptr,
+                                mipheurrapid_knap_check, &got, &done);
     if (s == 1001) st = 1001;
     if (s != 0) return;
     bool has_slack = false;
@@ -431,7 +432,8 @@ int mipheurrapid_knapsack_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLV
         for (int32_t i = 0; i < m; ++i) x.residual[i] = x.rhs[i];
         --x.residual[r];
         reload();
-        s = mipheurrapid_search(env, lp, engine, &x, select_cb, prune_cb, nullptr, check_cb, &got, &done);
+        s = mipheurrapid_search(env, lp, engine, &x, mipheurrapid_knap_select, mipheurrapid_knap_prune, nullptr,
+                                mipheurrapid_knap_check, &got, &done);
         if (s == 1001) st = 1001;
         if (s != 0 || (!got && !done)) return;
       }

@@ -238,10 +238,11 @@ struct ConflictArrays {
   void *array[4];
 };
 
-// Cardinality set copied with ZLVPcopycardset.
+// Cardinality set copied with ZLVPcopycardset: count, capacity and the
+// array of constraint pointers.
 struct CardinalitySet {
   int32_t count;
-  int32_t word;
+  int32_t capacity;
   void *data;
 };
 
