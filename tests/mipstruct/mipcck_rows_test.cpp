@@ -108,6 +108,47 @@ TEST_F(CutRows, TagsAndThreshold) {
   EXPECT_EQ(s, 'N');
 }
 
+// Sorting and copying move entries in bulk: the marks are dropped and the
+// next lookup rebuilds them. A tiny value for an absent index adds nothing
+// but still makes the row composite.
+TEST_F(CutRows, SortCopyAndTinySets) {
+  mipcck_cutrow_set_coef(row, 4, 2.0);
+  mipcck_cutrow_set_coef(row, 0, -1.0);
+  mipcck_cutrow_set_coef(row, 2, 3.0);
+  mipcck_cutrow_sort(row);
+  EXPECT_EQ(row->pos_valid, 0);
+  for (int32_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(row->pos[k], -1);
+  }
+  ASSERT_EQ(row->len, 3);
+  const int32_t want_idx[3] = {0, 2, 4};
+  const double want_val[3] = {-1.0, 3.0, 2.0};
+  for (int32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(row->idx[k], want_idx[k]);
+    EXPECT_EQ(row->val[k], want_val[k]);
+  }
+  EXPECT_EQ(mipcck_cutrow_get_coef(row, 4), 2.0);
+  EXPECT_EQ(row->pos_valid, 1);
+  EXPECT_EQ(row->pos[2], 1);
+
+  CutRow *dst = nullptr;
+  ASSERT_EQ(mipcck_cutrow_new(in(), &dst, ctx), 0);
+  mipcck_cutrow_set_rhs(row, 7.0);
+  mipcck_cutrow_raise_level(row, 3);
+  EXPECT_EQ(mipcck_cutrow_copy(dst, row), 7.0);
+  EXPECT_EQ(dst->pos_valid, 0);
+  EXPECT_EQ(dst->level, 3);
+  EXPECT_EQ(dst->origin, kCckComposite);
+  EXPECT_EQ(mipcck_cutrow_get_coef(dst, 2), 3.0);
+  mipcck_free_slot(in(), &dst);
+  EXPECT_EQ(dst, nullptr);
+
+  mipcck_cutrow_clear(row);
+  mipcck_cutrow_set_coef(row, 1, 1e-11);
+  EXPECT_EQ(row->len, 0);
+  EXPECT_EQ(row->origin, kCckComposite);
+}
+
 TEST_F(CutRows, SlackEliminationLeavesStructuralColumns) {
   // s0 + s1 written through the rows: (5 - x0 - 2 x1) + (x1 + x2 - 1).
   mipcck_cutrow_add_coef(row, 3, 1.0);

@@ -272,4 +272,35 @@ TEST_F(CoverSeparator, NothingWithoutBudgetOrRows) {
   EXPECT_NEAR(c->rhs, 0.0, 1e-12);
 }
 
+// A side left to the enumerated-cover separator (0x10) gets no knapsack
+// cover here, but a local cover is still tried on it at a node.
+TEST_F(CoverSeparator, EnumeratedSideKeepsItsLocalCover) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {3, 4, 5};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBB";
+  m.rows.push_back({'L', 7, 0, {0, 1, 2}, {4, 5, 4}});
+  ASSERT_TRUE(prepare(m, m.lb, m.ub));
+  state->rowflags[0] |= 0x10;
+  int32_t added = -1;
+  int64_t nz = -1;
+  ASSERT_EQ(mipcscov_separate_covers(env, nullptr, lp, nullptr, state, ctx, 1, 10, 100, nullptr, 0, list, 0, 1, 0,
+                                     &added, &nz),
+            0);
+  EXPECT_EQ(added, 0);
+  std::vector<double> lo = m.lb;
+  lo[2] = 1;
+  ASSERT_TRUE(prepare(m, lo, m.ub));
+  state->rowflags[0] |= 0x10;
+  ASSERT_EQ(mipcscov_separate_covers(env, nullptr, lp, nullptr, state, ctx, 1, 10, 100, nullptr, 0, list, 0, 1, 1,
+                                     &added, &nz),
+            0);
+  ASSERT_EQ(added, 1);
+  CutRecord *c = nullptr;
+  ASSERT_EQ(mipcpool_getcut(list, 0, &c), 0);
+  EXPECT_EQ(c->type, 11);
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -14,6 +13,7 @@
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -249,13 +249,10 @@ double mipcck_cutrow_excess(const CutRow *row, const double *v) { return mipcck_
 
 void mipcck_cutrow_sort(CutRow *row) {
   mipcck_cutrow_reset_marks(row);
-  std::vector<std::pair<int32_t, double>> e(size_t(row->len));
-  for (int32_t k = 0; k < row->len; ++k) e[size_t(k)] = {row->idx[k], row->val[k]};
-  std::sort(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-  for (int32_t k = 0; k < row->len; ++k) {
-    row->idx[k] = e[size_t(k)].first;
-    row->val[k] = e[size_t(k)].second;
-  }
+  // In place with the values as payload: no scratch memory outside the
+  // environment's allocator. A cut row has no environment, so the work goes
+  // to the process-wide counter.
+  sort_int_dbl_asc(row->len, row->idx, row->val, detmt_dummy_clock());
 }
 
 // ---- Context -----------------------------------------------------------------------

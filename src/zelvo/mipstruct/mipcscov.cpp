@@ -52,7 +52,6 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
   int64_t nz = 0;
   CutRow *row = nullptr;
   DetClock *clock = env != nullptr ? detmt_env_clock(env) : nullptr;
-  const uint64_t tick0 = clock != nullptr ? clock->count : 0;
   auto finish = [&](int st) {
     if (clock != nullptr) detclock_charge(clock, uint64_t(m > 0 ? m : 0));
     mipcck_free_slot(env, &row);
@@ -87,6 +86,8 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
     if (st != 0) return finish(st);
   }
   const bool gub_auto = state->cuts.gubcovers == 0;
+  // The GUB budget counts from here: the loads above are not GUB work.
+  const uint64_t tick0 = clock != nullptr ? clock->count : 0;
   // The work counter that sizes the GUB budget and varies the start: the
   // thread's own node count, which no other thread writes, so that
   // deterministic runs repeat (without a worker context, the search

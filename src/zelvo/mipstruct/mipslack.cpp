@@ -18,6 +18,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/pivot.h"
@@ -99,8 +100,16 @@ int mipslack_shift_binaries(ZLVENV *env, ZLVLP *lp, const char *ctype, double ep
   if (!zlvsys_size_sum(&bytes, 3, sizeof(double), int64_t(m) * 4, sizeof(int32_t), int64_t(n) * 2 + int64_t(m) * 6,
                        sizeof(char), int64_t(m)))
     return 1001;
-  void *block = zlvsys_malloc(env->allocator, bytes);
-  if (block == nullptr) return 1001;
+  // The work block comes from the environment's recycler: this runs after
+  // every node-LP solve, and the block is the same size node after node.
+  void *block = nullptr;
+  if (env->recycler != nullptr) {
+    const int rs = mempool_recycler_get(env, env->recycler, &block, bytes, 0);
+    if (rs != 0) return rs;
+  } else {
+    block = zlvsys_malloc(env->allocator, bytes);
+    if (block == nullptr) return 1001;
+  }
   double *xb = static_cast<double *>(block);
   double *slack = xb + m;
   double *tval = slack + m;
@@ -249,6 +258,9 @@ int mipslack_shift_binaries(ZLVENV *env, ZLVLP *lp, const char *ctype, double ep
     solve_with(env, lp, method);
   }
   lift(d, &ch);
-  zlvsys_free(env->allocator, &block);
+  if (env->recycler != nullptr)
+    mempool_recycler_put(env->recycler, &block);
+  else
+    zlvsys_free(env->allocator, &block);
   return st;
 }
