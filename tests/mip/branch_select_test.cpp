@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
@@ -148,9 +149,18 @@ TEST_F(SelectTest, InfeasibilityRulesWithIndicatorCandidate) {
 
 // Pseudo-reduced-cost scores without pseudo-costs: every candidate not
 // excluded ends 1e-4 above its base 1e-4 f / 1e-4 (1 - f) plus its dual
-// terms; an indicator candidate has no dual terms, an excluded one is left.
+// terms; an excluded one is left. The indicator candidate x1 (LP value 0)
+// of (x1 = 1) -> x2 >= 5 takes the indicator layer's estimate over the
+// dual split N: its own up rate 1.1 + 4 N0, and on the up branch, which
+// activates the condition, the violation 5 - 2.7 times x2's up rate
+// 1 + 10 N1.
 TEST_F(SelectTest, PseudoReducedCostIndicatorCandidate) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCAIND, -1), 0);
   build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+  lp->lpdata->indset = set;
+  ASSERT_EQ(mipivar_add(env, set, 1, 2, 0, 'G', 5.0, -1, nullptr), 0);
   MipBranchCands *c = w->cands;
   ASSERT_EQ(c->nint, 2);
   ASSERT_GE(c->capacity, 4);
@@ -163,8 +173,12 @@ TEST_F(SelectTest, PseudoReducedCostIndicatorCandidate) {
   c->down[3] = -1;
   c->up[3] = 7;
   ASSERT_EQ(mipbbvar_pseudoredcost(env, lp, state, w, 0), 0);
-  EXPECT_NEAR(c->down[2], 1e-4 * 0.25 + 1e-4, 1e-15);
-  EXPECT_NEAR(c->up[2], 1e-4 * 0.75 + 1e-4, 1e-15);
+  const double *N = w->dualsplit_up;
+  ASSERT_NE(N, nullptr);
+  EXPECT_NEAR(N[0], 0.25, 1e-12);
+  EXPECT_NEAR(N[1], 0.1, 1e-12);
+  EXPECT_NEAR(c->down[2], 1e-4 * 0.25 + 1e-4, 1e-12);
+  EXPECT_NEAR(c->up[2], 1e-4 * 0.75 + (1.1 + 4 * N[0]) + 2.3 * (1 + 10 * N[1]) + 1e-4, 1e-12);
   EXPECT_EQ(c->down[3], -1);
   EXPECT_EQ(c->up[3], 7);
   for (int32_t k = 0; k < 2; ++k) {

@@ -3,6 +3,7 @@
 // branching without a usable point, and nodes without an optimal
 // relaxation.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 namespace {
 
@@ -215,7 +217,10 @@ class UnboundedNodeTest : public MipTest {
   // vertex x1 = r.
   // With a = 2 and sense 'E' the row 2 x1 - 2 x2 = r has no integer point
   // for odd r when both columns are integer.
-  void unbounded(const std::string &types, double r, double a = 1, const char *sense = "L") {
+  // after_solve runs between the solve and the MIP set-up (a model change
+  // later would drop the search).
+  void unbounded(const std::string &types, double r, double a = 1, const char *sense = "L",
+                 const std::function<void()> &after_solve = nullptr) {
     const double obj[] = {-1, -1}, rhs[] = {r}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
     const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
     const double val[] = {a, -a};
@@ -223,6 +228,7 @@ class UnboundedNodeTest : public MipTest {
     ctype = types;
     ASSERT_EQ(intparam(ZLV_PARAM_PREIND, 0), 0);
     ZLVprimopt(handle, lp);
+    if (after_solve) after_solve();
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
     ASSERT_EQ(mip_newworkerctx(env, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
@@ -286,6 +292,34 @@ TEST_F(UnboundedNodeTest, Outcomes) {
   lp->lpdata->lb[1] = 5;
   lp->lpdata->ub[1] = 4;
   ASSERT_EQ(run(), 0);
+  EXPECT_EQ(outcome, 1);
+  EXPECT_EQ(made, 0);
+}
+
+// The re-solve of an unbounded node LP decides: an LP that is now
+// infeasible (x1 >= 5, x2 = 0 against x1 - x2 <= 1) holds no point and
+// the node is discarded instead of divided; a re-solve cut short by the
+// iteration limit decides nothing.
+TEST_F(UnboundedNodeTest, ResolvedInfeasibleIsDiscarded) {
+  unbounded("IC", 1.0, 1, "L", [&] {
+    ASSERT_EQ(ZLVgetstat(handle, lp), 2);
+    const int cols[] = {0, 1};
+    const char lu[] = {'L', 'U'};
+    const double bd[] = {5, 0};
+    ASSERT_EQ(ZLVchgbds(handle, lp, 2, cols, lu, bd), 0) << errors;
+  });
+  ASSERT_TRUE(ouris_has_basis(lp));
+  lp->solstat = 2;  // the node LP's outcome before the re-solve
+  state->root_obj = 0;
+  ASSERT_EQ(intparam(ZLV_PARAM_ITLIM, 0), 0);
+  // Stopped by the iteration limit, the re-solve proves nothing: the
+  // node is left untouched.
+  ASSERT_EQ(run(), 0) << errors;
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(made, 0);
+  ASSERT_EQ(intparam(ZLV_PARAM_ITLIM, 1000000), 0);
+  lp->solstat = 2;
+  ASSERT_EQ(run(), 0) << errors;
   EXPECT_EQ(outcome, 1);
   EXPECT_EQ(made, 0);
 }

@@ -216,7 +216,7 @@ TEST_F(SolutionTest, ColumnInfeasibilitiesWithSemiContinuousColumns) {
   char *ctype = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(lp->lpdata->colcap)));
   std::memset(ctype, 'C', size_t(lp->lpdata->colcap));
   ctype[0] = 'S';
-  mipload_install_ctype(env, lp, &ctype);
+  mip_setctype(env, lp, &ctype);
   struct Case {
     double v0, v1;
     double i0, i1;

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr LoadLink kLoadLink = {
-    mipload_install_ctype, mipload_freesos,         mipload_copymipdata,
+    mip_setctype,          mipload_freesos,         mipload_copymipdata,
     superbas_list_copy,    simputil_add_artificial, simputil_drop_artificials,
     oddutil_transfer_basis,
 };

@@ -462,17 +462,50 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
 
 // ---- Scores -----------------------------------------------------------------------------------
 
+void mipbbvar_pseudoredcost_col(const ZLVLP *lp, int32_t j, const double *downprice, const double *upprice,
+                                double *down, double *up, double f, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  if (j >= 0 && j < d->cols) {
+    const double sigma = d->objsen == -1 ? -1.0 : 1.0;
+    double U = std::fmax(sigma * d->obj[j], 0.0), D = std::fmax(-sigma * d->obj[j], 0.0);
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      const double a = d->matval[p];
+      if (i < 0 || i >= d->rows) continue;
+      if (a > 0) {
+        U += a * upprice[i];
+        D += a * downprice[i];
+      } else if (a < 0) {
+        U += -a * downprice[i];
+        D += -a * upprice[i];
+      }
+    }
+    const double s = col_scale(lp, j);
+    *down += f * D * s;
+    *up += (1 - f) * U * s;
+    if (clock != nullptr) detclock_charge(clock, uint64_t(d->matcnt[j]));
+  }
+  *down += 1e-4;
+  *up += 1e-4;
+}
+
 int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, int withpcost) {
   MipBranchCands *c = w->cands;
   if (c == nullptr) return 0;
   int st = mipbbvar_dualsplit(env, lp, w);
   if (st != 0) return st;
   const LpData *d = lp->lpdata;
-  const double sigma = d->objsen == -1 ? -1.0 : 1.0;
-  const double *dp = w->dualsplit_down, *upr = w->dualsplit_up;
+  // Without rows the split arrays may never have been made; nothing reads
+  // them then, but the indicator terms want row weights to be given.
+  static const double kNoRows[1] = {0.0};
+  const double *dp = w->dualsplit_down != nullptr ? w->dualsplit_down : kNoRows;
+  const double *upr = w->dualsplit_up != nullptr ? w->dualsplit_up : kNoRows;
+  const IndicatorSet *set = d->indset;
+  // Indicator terms read the node point by column.
+  const double *x = w->x != nullptr && w->ncols >= d->cols ? w->x : nullptr;
   MipPseudoCosts *t = withpcost ? pcost_of(state) : nullptr;
   if (t != nullptr) mipbbvar_pcost_rdlock(env, t);
-  uint64_t work = 0;
+  DetClock *clock = clock_of(env);
   const int32_t total = c->nint + c->nind;
   for (int32_t k = 0; k < total; ++k) {
     if (c->down[k] < 0) continue;
@@ -491,33 +524,19 @@ int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWor
       c->up[k] = 1e-4 * (1 - f);
     }
     if (k >= c->nint) {
-      // Indicator candidates take the common 1e-4 on each side only: the
-      // indicator layer offers no pseudo-reduced-cost terms of their own.
+      // Indicator candidates: the indicator layer's estimate over the same
+      // row weights (the column's own rates and the repair of the
+      // conditions each branch activates), then the common 1e-4.
+      if (x != nullptr)
+        mipivar_link->mipivar_branch_estimate(state, lp, set, j, x, dp, upr, &c->down[k], &c->up[k]);
       c->down[k] += 1e-4;
       c->up[k] += 1e-4;
       continue;
     }
-    if (j < 0 || j >= d->cols) continue;
-    double U = std::fmax(sigma * d->obj[j], 0.0), D = std::fmax(-sigma * d->obj[j], 0.0);
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-      const int32_t i = d->matind[p];
-      const double a = d->matval[p];
-      if (i < 0 || i >= d->rows) continue;
-      if (a > 0) {
-        U += a * upr[i];
-        D += a * dp[i];
-      } else if (a < 0) {
-        U += -a * dp[i];
-        D += -a * upr[i];
-      }
-    }
-    work += uint64_t(d->matcnt[j]);
-    const double s = col_scale(lp, j);
-    c->down[k] += f * D * s + 1e-4;
-    c->up[k] += (1 - f) * U * s + 1e-4;
+    mipbbvar_pseudoredcost_col(lp, j, dp, upr, &c->down[k], &c->up[k], f, clock);
   }
   if (t != nullptr) mipbbvar_pcost_unlock(t);
-  detclock_charge(clock_of(env), work + uint64_t(total));
+  detclock_charge(clock, uint64_t(total));
   return 0;
 }
 

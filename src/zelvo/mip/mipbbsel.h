@@ -101,6 +101,10 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
 // Pseudo-reduced-cost scores (withpcost: on top of pseudo-cost estimates)
 // of the candidates with a non-negative down score. 0 or 1001.
 int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, int withpcost);
+// Adds column j's pseudo-reduced-cost terms over the dual split (f D s_j
+// down, (1 - f) U s_j up, s_j the column scale) and 1e-4 to each score.
+void mipbbvar_pseudoredcost_col(const ZLVLP *lp, int32_t j, const double *downprice, const double *upprice,
+                                double *down, double *up, double f, DetClock *clock);
 // Raises the scores of candidates taking part in recorded conflicts.
 void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, double *down,
                             double *up);

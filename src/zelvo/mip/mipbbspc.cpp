@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -444,7 +445,14 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
                                           nullptr);
       zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
       zlvparams_set_int(env, 1017, h1017);
-      if (u && !ouris_status_is_unbounded(lp) && !ouris_has_simplex_solution(lp)) {
+      // A re-solve of an unbounded LP stopped by a limit proves nothing of
+      // the node: it is left as it is (not dropped, nor divided or tested
+      // at a point the solve did not finish).
+      if (u && (ouris_status_is_itlim(lp) || ouris_status_is_timelim(lp) || ouris_status_is_dettimelim(lp) ||
+                ouris_status_is_aborted(lp)))
+        return st != 204 ? st : 0;
+      // Neither unbounded nor optimal (infeasible, say): no point to divide.
+      if (u && !ouris_status_is_unbounded(lp) && !mipbb_lp_usable(lp)) {
         *outcome = 1;
         return 0;
       }
@@ -461,7 +469,10 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
   const double nodeobj = holder != nullptr ? holder->lpobj : w->node_obj;
   const bool minus_inf = state != nullptr && state->root_obj <= -9.999999999999999e35 && nodeobj <= -9.999999999999999e35;
   if (u && minus_inf) {
-    // The relaxation is unbounded at the root and at this node.
+    // The relaxation is unbounded at the root and at this node. A problem
+    // without sets or indicator constraints is tested here too: dividing
+    // it on its integer columns instead never proves integer
+    // unboundedness (an unbounded column is split without end).
     w->node_suminf = 1.0;
     if (sos != nullptr) {
       const int st = mipbbsos_branch_unbounded(env, state, lp, w, ctype, sos, indicators, valid ? 1 : 0, records,

@@ -32,6 +32,8 @@ struct MipivarLink {
                                  int32_t *count_out);
   double (*mipivar_worst_violation)(const IndicatorSet *set, const double *x, int32_t n);
   // Branching.
+  void (*mipivar_branch_estimate)(const MipSearchState *state, const ZLVLP *lp, const IndicatorSet *set, int32_t j,
+                                  const double *x, const double *P, const double *N, double *down, double *up);
   void (*mipivar_branch_penalties)(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, int32_t n,
                                    const int32_t *cols, const double *x, double t, double *down, double *up,
                                    int32_t *marks);

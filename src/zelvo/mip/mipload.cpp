@@ -327,7 +327,7 @@ void mip_free_auxarrays(ZLVENV *env, PriorityOrder **slot) {
 
 // ---- Column types --------------------------------------------------------------------
 
-void mipload_install_ctype(ZLVENV *env, ZLVLP *lp, char **ctype) {
+void mip_setctype(ZLVENV *env, ZLVLP *lp, char **ctype) {
   if (lp == nullptr || lp->lpdata == nullptr || ctype == nullptr) return;
   LpData *d = lp->lpdata;
   if (d->ctype != nullptr && d->ctype != *ctype) zlvsys_free(env->allocator, &d->ctype);
@@ -505,6 +505,9 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
     load_freeprob(env, &node);
     return s;
   }
+  // A node problem that holds a quadratic objective is a node QP also when
+  // its quadratic rows went to the companion: as a node LP its relaxation
+  // would lose the objective's quadratic part.
   node->probtype = qc ? ZLV_PROB_NODEQCP : quad ? ZLV_PROB_NODEQP : ZLV_PROB_NODELP;
   lp->presolved = node;
   return 0;
@@ -557,7 +560,7 @@ int mipload_copymipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
     zlvsys_free(env->allocator, &copy);
     return r;
   }
-  mipload_install_ctype(env, dst, &copy);
+  mip_setctype(env, dst, &copy);
   mipload_freesosdata(env, &d->sos);
   d->sos = sos;
   preind_link->mipivar_free(env, &d->indset);

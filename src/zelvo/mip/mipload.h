@@ -124,7 +124,7 @@ void mip_free_auxarrays(ZLVENV *env, PriorityOrder **slot);
 // Takes *ctype (column-capacity bytes) into the model data and nulls the
 // holder: counts the types other than 'C', marks the range columns 'C',
 // invalidates with change code 10 and recomputes the problem type.
-void mipload_install_ctype(ZLVENV *env, ZLVLP *lp, char **ctype);
+void mip_setctype(ZLVENV *env, ZLVLP *lp, char **ctype);
 // Creates an all-'C' column-type array with the column capacity; 0 or 1001.
 int mipload_newctype(ZLVENV *env, ZLVLP *lp);
 // Rounds the bounds of the integer-like columns (types other than 'C' and

@@ -20,6 +20,7 @@ const MipivarLink kTable = {
     .mipivar_infeasibility = mipivar_infeasibility,
     .mipivar_count_violated = mipivar_count_violated,
     .mipivar_worst_violation = mipivar_worst_violation,
+    .mipivar_branch_estimate = mipivar_branch_estimate,
     .mipivar_branch_penalties = mipivar_branch_penalties,
     .mipivar_branch_choose = mipivar_branch_choose,
     .mipivar_add_bigm_rows = mipivar_add_bigm_rows,

@@ -136,7 +136,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
   d->tol[2] = zlvparams_dbl_or(env, 1050, 1e-6);
   d->tol[3] = zlvparams_dbl_or(env, 1049, 1e-6);
 
-  if (ctype != nullptr && *ctype != nullptr) load_link->mipload_install_ctype(env, lp, ctype);
+  if (ctype != nullptr && *ctype != nullptr) load_link->mip_setctype(env, lp, ctype);
 
   int r = 0;
   if (d->name == nullptr || d->obj == nullptr || d->rhs == nullptr || d->sense == nullptr ||

@@ -261,7 +261,7 @@ inline const Slot *load_link_slot() {
 struct IndexValueList;
 
 struct LoadLink {
-  void (*mipload_install_ctype)(ZLVENV *env, ZLVLP *lp, char **ctype);
+  void (*mip_setctype)(ZLVENV *env, ZLVLP *lp, char **ctype);
   void (*mipload_freesos)(ZLVENV *env, ZLVLP *lp);
   int (*mipload_copymipdata)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
   int (*superbas_list_copy)(ZLVENV *env, IndexValueList *dst, const IndexValueList *src);
