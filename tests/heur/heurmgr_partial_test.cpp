@@ -183,6 +183,30 @@ TEST_F(Partial, CheckedEntriesMeetTheSearchLazyRows) {
   }
 }
 
+// A vector of a problem the search does not descend from cannot be carried
+// into the search's columns: it is dropped, not offered as a zero vector
+// (which here would break both rows).
+TEST_F(Partial, VectorOfAnUnrelatedProblemIsDropped) {
+  fresh();
+  int s = 0;
+  ZLVLPptr other = ZLVcreateprob(handle, &s, "other");
+  ASSERT_EQ(bruteforce::load(handle, other, m), 0);
+  post({0, 12, {1, 1, 3}});
+  ASSERT_EQ(mipincum_list_is_empty(store()), 0);
+  // The entry just queued is the list's only one: give it the other problem.
+  MipPendingSolution *e = mipincum_list_pop(store());
+  ASSERT_NE(e, nullptr);
+  reinterpret_cast<PostedSolution *>(e)->problem = other;
+  ASSERT_EQ(mipincum_list_push(env, store(), e, 1), 0);
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(incumbent(), std::vector<double>{});
+  EXPECT_NE(mipincum_list_is_empty(store()), 0);
+  ZLVfreeprob(handle, &other);
+}
+
 // A problem with a usable Benders partition hands its posted points to the
 // decomposition, whose store is the problem's own: a checked feasible one
 // becomes the incumbent, an infeasible one is dropped.

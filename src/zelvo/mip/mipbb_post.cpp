@@ -243,7 +243,8 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
       const double obj = double(U->lpdata->objsen) * preutil_objective_value(U, x.data(), detmt_env_clock(env));
       // Into the space of the problem the search solves; a vector that
       // cannot be carried over is dropped rather than offered as a zero
-      // vector there. Running out of memory ends the completion.
+      // vector there, which the store would install as its incumbent.
+      // Running out of memory ends the completion.
       std::vector<double> y;
       double *crushed = nullptr;
       int32_t clen = -1;
