@@ -14,7 +14,9 @@
 #include "zelvo/mip/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/zlvbenders.h"
@@ -126,6 +128,83 @@ TEST_F(Partial, Kinds) {
     EXPECT_EQ(incumbent(), c.incumbent) << c.what;
     EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
   }
+}
+
+// Concurrent root workers leave the posted solutions where they are: the
+// search that owns them takes them later.
+TEST_F(Partial, ConcurrentRootWorkerLeavesTheListAlone) {
+  fresh();
+  post({0, 12, {1, 1, 3}});
+  env->cb_context.flags |= ZLVCB_FLAG_CONCURRENT_ROOT;
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
+  EXPECT_EQ(incumbent(), std::vector<double>{});
+  EXPECT_EQ(mipincum_list_is_empty(store()), 0);
+  env->cb_context.flags &= ~ZLVCB_FLAG_CONCURRENT_ROOT;
+  EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(incumbent(), (std::vector<double>{1, 1, 3}));
+}
+
+// A checked entry meets the search's lazy rows (x0 + x1 <= 1 here) before
+// the store; one taken as given does not.
+TEST_F(Partial, CheckedEntriesMeetTheSearchLazyRows) {
+  const struct Case {
+    const char *what;
+    Entry entry;
+    int found;
+    std::vector<double> incumbent;
+  } cases[] = {
+      {"checked, breaks the lazy row", {0, 12, {1, 1, 3}}, 0, {}},
+      {"propagated, breaks the lazy row", {1, 12, {1, 1, kOpen}}, 0, {}},
+      {"checked, keeps it", {0, 5, {0, 1, 1}}, 1, {0, 1, 1}},
+      {"as given", {-1, 12, {1, 1, 3}}, 1, {1, 1, 3}},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    int st = 0;
+    CutList *lazy = miplazy_rejection_list(env, lp->mipdata->search, &st);
+    ASSERT_EQ(st, 0);
+    int32_t ind[] = {0, 1};
+    double val[] = {1, 1};
+    int dup = 0, rejected = 0;
+    ASSERT_EQ(mipcpool_addcut(env, lazy, 15, 0, 2, 'L', 1, 1e75, ind, val, &dup, nullptr, &rejected), 0);
+    ASSERT_EQ(rejected, 0);
+    post(c.entry);
+    int found = -1;
+    double obj = 0;
+    EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0), 0) << c.what;
+    EXPECT_EQ(found, c.found) << c.what;
+    EXPECT_EQ(incumbent(), c.incumbent) << c.what;
+    EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
+  }
+}
+
+// A vector of a problem the search does not descend from cannot be carried
+// into the search's columns: it is dropped, not offered as a zero vector
+// (which here would break both rows).
+TEST_F(Partial, VectorOfAnUnrelatedProblemIsDropped) {
+  fresh();
+  int s = 0;
+  ZLVLPptr other = ZLVcreateprob(handle, &s, "other");
+  ASSERT_EQ(bruteforce::load(handle, other, m), 0);
+  post({0, 12, {1, 1, 3}});
+  ASSERT_EQ(mipincum_list_is_empty(store()), 0);
+  // The entry just queued is the list's only one: give it the other problem.
+  MipPendingSolution *e = mipincum_list_pop(store());
+  ASSERT_NE(e, nullptr);
+  reinterpret_cast<PostedSolution *>(e)->problem = other;
+  ASSERT_EQ(mipincum_list_push(env, store(), e, 1), 0);
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(incumbent(), std::vector<double>{});
+  EXPECT_NE(mipincum_list_is_empty(store()), 0);
+  ZLVfreeprob(handle, &other);
 }
 
 // A problem with a usable Benders partition hands its posted points to the

@@ -579,6 +579,47 @@ TEST_F(GcLin, FailedLinearisationRollsBack) {
 
 namespace {
 
+// A full linearisation whose bound tightening or semi-continuous rewriting
+// fails has taken no snapshot of this call yet: the model keeps its own
+// columns and rows (rolling back to an earlier snapshot would delete them).
+TEST_F(GcLin, FailedFullLinearisationKeepsTheModel) {
+  const int64_t zero[2] = {0, 0};
+  Allocator *saved = env->allocator;
+  int failures = 0;
+  for (int k = 1; k < 2000; ++k) {
+    int st = 0;
+    ZLVLP *q = load_createprob(env, &st, "f");
+    std::vector<double> lb(3, 0.0), ub(3, 2.0);
+    ASSERT_EQ(ZLVnewcols(handle, q, 3, nullptr, lb.data(), ub.data(), nullptr, nullptr), 0);
+    const int rb = 0, c2 = 2;
+    const double one = 1, rhs = 1;
+    ASSERT_EQ(ZLVaddrows(handle, q, 0, 1, 1, &rhs, "G", &rb, &c2, &one, nullptr, nullptr), 0);
+    // x0 = min(x1, x2), limited both ways: the selector form.
+    const int64_t beg[] = {0, 1};
+    const int32_t ind[] = {1, 2};
+    const double v[] = {1, 1};
+    ASSERT_EQ(constraints_minexpr_add(env, q, 0, 2, 2, beg, 1e20, ind, v, nullptr), 0);
+    ASSERT_EQ(cache_sync_lp(env, q), 0);
+    zelvo_test::FailAllocator fa(k);
+    env->allocator = fa.get();
+    const int s = mipbblin_linearize(env, q, nullptr, 0, zero);
+    env->allocator = saved;
+    if (s != 0) {
+      ++failures;
+      EXPECT_EQ(s, 1001) << k;
+      EXPECT_EQ(q->lpdata->cols, 3) << k;
+      EXPECT_EQ(q->lpdata->rows, 1) << k;
+      EXPECT_EQ(mipbblin_gc_count(env, q, 8), 1) << k;
+    } else {
+      EXPECT_GT(q->lpdata->rows, 1);
+    }
+    preutil_free_attachments(env, q);
+    load_freeprob(env, &q);
+    if (fa.failures() == 0) break;
+  }
+  EXPECT_GT(failures, 2);
+}
+
 // Every allocation of a piecewise-linear linearisation fails in turn, for
 // each formulation: 1001 and the model as before.
 TEST_F(GcLin, FailedPiecewiseLinearisationRollsBack) {

@@ -172,6 +172,9 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
   int st = 0;
   int last_accepted = 0;
   uint64_t work = 0;
+  // The concurrent root workers leave the posted solutions to the search
+  // that owns them.
+  const bool suppressed = (env->cb_context.flags & ZLVCB_FLAG_CONCURRENT_ROOT) != 0;
   const int64_t limit =
       w != nullptr ? w->solution_limit : zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL);
   const bool lp_derived = mipincum_root_original(lp) != lp;
@@ -192,7 +195,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
     }
     return r;
   };
-  for (;;) {
+  while (!suppressed) {
     mip_rwlock_wrlock_timed(env, s->lock);
     MipPendingSolution *e = mipincum_list_pop(s);
     zlvlock_rw_unlock(s->lock);
@@ -240,7 +243,8 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
       const double obj = double(U->lpdata->objsen) * preutil_objective_value(U, x.data(), detmt_env_clock(env));
       // Into the space of the problem the search solves; a vector that
       // cannot be carried over is dropped rather than offered as a zero
-      // vector there. Running out of memory ends the completion.
+      // vector there, which the store would install as its incumbent.
+      // Running out of memory ends the completion.
       std::vector<double> y;
       double *crushed = nullptr;
       int32_t clen = -1;
@@ -265,6 +269,14 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
           int32_t bad = 0;
           mipbbsos_sosinfeas(U, sos, x.data(), 0, &bad, nullptr, 1e-9);
           if (bad > 0) keep = false;
+        }
+        // The search's lazy rows (those that rejected earlier candidates
+        // among them) and a legacy lazy-constraint callback judge the point
+        // in the search's columns; a decomposition checks its own.
+        if (st == 0 && keep && !benders) {
+          int lazy_ok = 1;
+          st = miplazy_check_solution(env, state, lp, w, y.data(), obj, 0, &lazy_ok, nullptr);
+          if (st == 0 && !lazy_ok) keep = false;
         }
       }
       if (st == 0 && keep && benders) {
