@@ -14,6 +14,9 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/pprice.h"
@@ -389,8 +392,8 @@ TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
   ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
   EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   EXPECT_NE(t.lp->primal->devex_pricing, nullptr);
-  // Automatic: a factor as large as the active matrix (E/F below 1.5 T)
-  // moves to steepest edge with the reference framework.
+  // Automatic: the measures compare the nonbasic entries with the factor
+  // of the last refactorisation.
   ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 0), 0);
   PrimalSimplexWork *w = t.lp->primal;
   ASSERT_NE(w->partial_pricing, nullptr);
@@ -398,7 +401,13 @@ TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
   w->partial_pricing->cols[0] = 1;
   w->partial_pricing->count = 1;
   t.lp->solution->lscalar[0] = 100;
-  t.lp->factor->entered_nnz = t.lp->simplex->counter[2];
+  // The slack basis leaves no L or U entries: pricing dominates the work
+  // and partial pricing stays.
+  EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
+  EXPECT_NE(w->partial_pricing, nullptr);
+  // Every active entry in the basis: the factor's share wins.
+  LuFactor *f = t.lp->factor;
+  lu_visit(f, [&]<class R, class I>() { lu_as<R, I>(f)->basis_nnz_at_refactor = I(t.lp->simplex->counter[2]); });
   EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   EXPECT_EQ(w->partial_pricing, nullptr);
   ASSERT_NE(w->steepest_pricing, nullptr);
@@ -409,6 +418,118 @@ TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
   // Mode 3 is no longer automatic: nothing more happens.
   EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   EXPECT_NE(w->steepest_pricing, nullptr);
+}
+
+// The automatic switches: a partial candidate rejected since it was listed
+// is free again after the switch (an excluded column stays out), and a
+// steepest-edge set-up that runs out of memory falls back to devex,
+// announces the rule that holds and still reports the failure.
+TEST(PrimalPricing, AutomaticSwitchReleasesCandidatesAndReportsFallBacks) {
+  PLp t = small();
+  double u = 0.01;
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  for (int i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = t.S() + i;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 0), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  ASSERT_NE(w->partial_pricing, nullptr);
+  int32_t *marks = t.lp->simplex->icol;
+  marks[0] = kPriceMarkRejected;
+  marks[2] = kPriceMarkExcluded;
+  w->partial_pricing->cols[0] = 0;
+  w->partial_pricing->cols[1] = 2;
+  w->partial_pricing->count = 2;
+  t.lp->solution->lscalar[0] = 100;
+  LuFactor *f = t.lp->factor;
+  lu_visit(f, [&]<class R, class I>() { lu_as<R, I>(f)->basis_nnz_at_refactor = I(t.lp->simplex->counter[2]); });
+  ASSERT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
+  ASSERT_NE(w->steepest_pricing, nullptr);
+  EXPECT_EQ(marks[0], 0);
+  EXPECT_EQ(marks[2], kPriceMarkExcluded);
+  marks[2] = 0;
+
+  // Devex in use under automatic pricing, with samples that favour steepest
+  // edge; its set-up fails on its first allocation.
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  w = t.lp->primal;
+  ASSERT_NE(w->devex_pricing, nullptr);
+  w->pricing_mode = 0;
+  w->row_samples = w->ftran_samples = w->btran_samples = 100;
+  w->row_solve_work = 100.0;
+  w->row_entries = w->ftran_work = w->btran_work = w->btran_extra_work = 0.0;
+  ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  std::string out, warnings;
+  auto append = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, append), 0);
+  ASSERT_EQ(message_addfuncdest(t.env, env_warning_channel(t.env), &warnings, append), 0);
+  zelvo_test::FailAllocator fail(1);
+  Allocator *saved = t.env->allocator;
+  t.env->allocator = fail.get();
+  const int st = poptutil_choose_pricing(t.env, t.lp);
+  t.env->allocator = saved;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(w->steepest_pricing, nullptr);
+  EXPECT_NE(w->devex_pricing, nullptr);
+  EXPECT_EQ(w->pricing_mode, 1);
+  EXPECT_EQ(w->pricing_memory_failed, 1);
+  EXPECT_NE(warnings.find("Not enough memory for steepest-edge.\n"), std::string::npos) << warnings;
+  EXPECT_NE(out.find("Switched to devex.\n"), std::string::npos) << out;
+  message_delfuncdest(t.env, env_results_channel(t.env), &out, append);
+  message_delfuncdest(t.env, env_warning_channel(t.env), &warnings, append);
+}
+
+// A candidate whose reduced cost is within the tolerance is rejected
+// without a pivot attempt, yet it is the iteration's entering column; when
+// the phase-2 basis turns out infeasible the iteration goes back to phase 1
+// before any pivot.
+TEST(PrimalIteration, RejectedCandidateEntersTheRecordBeforeThePhaseCheck) {
+  PLp t = small();
+  double u = 0.01;
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  for (int i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = t.S() + i;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  SimplexWork *sw = t.lp->simplex;
+  double *d = t.d();
+  for (int32_t j = 0; j < t.N(); ++j) d[j] = j < t.S() ? 1.0 : 1e37;
+  d[1] = -1e-12;
+  w->devex_pricing->stale = 1;
+  w->phase = 2;
+  w->last_feas_check = 0;
+  t.lp->solution->lscalar[0] = 1;
+  solution_basicval(t.lp->solution)[0] = -5.0;
+  sw->last_enter = -1;
+  const int32_t rejected = w->rejected_count;
+  EXPECT_EQ(primopt_iterate(t.env, t.lp, 1), 9003);
+  EXPECT_EQ(sw->last_enter, 1);
+  EXPECT_EQ(w->entering, 1);
+  EXPECT_EQ(w->rejected_count, rejected + 1);
+  EXPECT_EQ(sw->icol[1], kPriceMarkRejected);
+  EXPECT_EQ(d[1], 1e37);
+  EXPECT_EQ(w->phase, 1);
+  EXPECT_EQ(w->last_feas_check, 1);
+}
+
+// Without room for candidates the priced column is still tried: an empty
+// sweep would only price the same column again.
+TEST(PrimalIteration, PricedColumnIsTriedWithoutCandidateRoom) {
+  PLp t = small();
+  double u = 0.01;
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  for (int i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = t.S() + i;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  ASSERT_EQ(poptutil_refresh_basis(t.env, t.lp), 0);
+  double *d = t.d();
+  for (int32_t j = 0; j < t.N(); ++j) d[j] = j < t.S() ? 1.0 : 1e37;
+  d[1] = -1.0;
+  w->devex_pricing->stale = 1;
+  w->phase = 2;
+  w->candidate_count = 0;
+  EXPECT_EQ(primopt_iterate(t.env, t.lp, 1), 0);
+  EXPECT_EQ(t.stat()[1], 1);
 }
 
 TEST(PrimalPricing, PartialDualUpdates) {

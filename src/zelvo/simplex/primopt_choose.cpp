@@ -35,7 +35,9 @@ void drop_partial(ZLVENV *env, ZLVLP *lp) {
   int32_t *marks = lp->simplex != nullptr ? lp->simplex->icol : nullptr;
   for (int32_t k = 0; k < r->count && marks != nullptr; ++k) {
     const int32_t j = r->cols[k];
-    if (j >= 0 && j < lp->lpdata->icols && marks[j] == kPriceMarkListed) marks[j] = 0;
+    // A listed or rejected candidate is free again; an excluded fixed
+    // column stays out of pricing.
+    if (j >= 0 && j < lp->lpdata->icols && marks[j] != kPriceMarkExcluded) marks[j] = 0;
   }
   detclock_charge(clock_of(env), 2 * uint64_t(r->count > 0 ? r->count : 0));
   sppprice_free(env, lp);
@@ -101,6 +103,7 @@ int to_devex(ZLVENV *env, ZLVLP *lp) {
     w->pricing_mode = -1;
     hook_partial_list(w);
   }
+  announce(env, lp);
   return st;
 }
 
@@ -123,9 +126,9 @@ int to_steepest(ZLVENV *env, ZLVLP *lp) {
       spdprice_free(env, lp);
       w->recompute_request = kPrimalNotSet;
       price_set_primal_cost_vector(lp, clock_of(env));
+      spsprice_init_norms(env, lp, nullptr, 0);
       progress_snapshot(&w->progress, lp);
     }
-    spsprice_init_norms(env, lp, nullptr, 0);
     announce(env, lp);
     return 0;
   }
@@ -137,22 +140,22 @@ int to_steepest(ZLVENV *env, ZLVLP *lp) {
   if (partial == nullptr) {
     // Back to devex, else to partial pricing.
     w->pricing_mode = 1;
-    st = spdprice_setup(env, lp);
-    if (st != 0) {
-      if (st == 1001) {
+    int back = spdprice_setup(env, lp);
+    if (back != 0) {
+      if (back == 1001) {
         w->pricing_memory_failed = 1;
         warn(env, "Not enough memory for devex.\n");
       }
       spdprice_free(env, lp);
       price_rowcopy_free(env, lp);
       w->pricing_mode = -1;
-      st = sppprice_setup(env, lp);
-      if (st != 0) {
-        if (st == 1001) {
+      back = sppprice_setup(env, lp);
+      if (back != 0) {
+        if (back == 1001) {
           w->pricing_memory_failed = 1;
           warn(env, "Not enough memory for partial.\n");
         }
-        return st;
+        return back;
       }
     }
   } else {
@@ -161,6 +164,8 @@ int to_steepest(ZLVENV *env, ZLVLP *lp) {
     w->pricing_mode = -1;
   }
   hook_partial_list(w);
+  announce(env, lp);
+  // The caller learns of the failed set-up even when a fall-back holds.
   return st;
 }
 
@@ -174,8 +179,16 @@ int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const LuFactor *f = lp->factor;
   const double active = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
-  const double E = active - (f != nullptr ? double(f->entered_nnz) : 0.0);
-  const double F = (f != nullptr ? double(f->factor_size) : 0.0) + 1e-10;
+  // The basis and factor sizes of the last refactorisation.
+  double basis_nnz = 0.0, factor_nnz = 0.0;
+  if (f != nullptr)
+    lu_visit(f, [&]<class R, class I>() {
+      const auto *g = static_cast<const LuFactorT<R, I> *>(f);
+      basis_nnz = double(g->basis_nnz_at_refactor);
+      factor_nnz = double(g->factor_nnz_at_refactor);
+    });
+  const double E = active - basis_nnz;
+  const double F = factor_nnz + 1e-10;
   const double M = double(d->icols_art) + 1e-10;
   const double T = double(lp->solution->lscalar[0]) / M;
   double k = M < 1000 ? 4 : M < 10000 ? 8 : M < 100000 ? 12 : 16;

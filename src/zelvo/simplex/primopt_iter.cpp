@@ -185,6 +185,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
   int st = 0;
   for (;;) {
     while (q >= 0) {
+      sw->last_enter = q;
       w->entering = q;
       int32_t dir = 'I';
       double d = 0.0;
@@ -219,6 +220,8 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
         }
       }
       ++tried;
+      // The priced column is always tried: an empty sweep would refactorise
+      // and price the same column again without ever pivoting.
       if (tried >= w->candidate_count) break;
       if (list_mode) {
         q = next < list_end ? w->candidate_list[next++] : -1;

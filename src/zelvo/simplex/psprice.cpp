@@ -28,6 +28,7 @@ void all_priorities(PrimalEdgePricing *rec, ZLVLP *lp, DetClock *clock) {
   const int32_t *stat = solution_colstat(lp->solution);
   const double *d = solution_redcost(lp->solution);
   const int32_t *marks = lp->simplex != nullptr ? lp->simplex->icol : nullptr;
+  // Artificial columns (fixed at zero, beyond the marks) never enter.
   for (int32_t j = 0; j < N; ++j)
     rec->key[j] = (stat[j] == 1 || j >= lp->lpdata->icols || (marks != nullptr && marks[j] != 0))
                       ? kPriceNoCandidate
