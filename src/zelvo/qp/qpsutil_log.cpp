@@ -12,6 +12,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void qpsutil_log_summary(ZLVENV *env, ZLVLP *kkt) {
   DetUncostedScope uncosted(env);
   const SolutionRecord *sol = kkt->solution;
   const long long it = (long long)sol->lscalar[QUERY_CNT_SIMPLEX];
-  if (it == 1) message_printf(env, ch, "\nIteration log . . .\n");
+  if (it == 1) oddutil_print_iteration_log_header(env);
   if (kkt->qpsimplex->phase == 1)
     message_printf(env, ch, "Iteration: %5lld    Phase I obj   = %20.6f\n", it, sol->dscalar[0]);
   else

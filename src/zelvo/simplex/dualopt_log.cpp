@@ -14,6 +14,7 @@
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/dualopt_core.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void variable_field(const ZLVLP *lp, int32_t j, bool artif, char *out) {
   std::snprintf(out, 32, "%17.17s%s", s, suffix);
 }
 
-void header(ZLVENV *env, ZLVCHNL *ch) { message_printf(env, ch, "%s", "\nIteration log . . .\n"); }
+void header(ZLVENV *env, ZLVCHNL *) { oddutil_print_iteration_log_header(env); }
 
 }  // namespace
 

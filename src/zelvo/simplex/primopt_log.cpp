@@ -11,6 +11,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void primopt_log_line(ZLVENV *env, ZLVLP *lp) {
   if (ch == nullptr || lp == nullptr || lp->solution == nullptr) return;
   QuietClock quiet(env);
   const long long it = (long long)lp->solution->lscalar[0];
-  if (it < 2) message_printf(env, ch, "%s", "\nIteration log . . .\n");
+  if (it < 2) oddutil_print_iteration_log_header(env);
   const double v = shown_value(lp);
   if (!in_phase1(lp))
     message_printf(env, ch, "Iteration: %5lld    Objective     = %20.6f\n", it, v);

@@ -1282,7 +1282,7 @@ int run_pass(ZLVENV *env, SiftState *s, int32_t alg, int32_t M) {
   }
   siftpert_init(env, &s->perturbation, s);
   if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) != 0)
-    message_printf(env, results(env), "%s", "\nIteration log . . .\n");
+    oddutil_print_iteration_log_header(env);
   const int32_t cap = s->m + s->n;
   if (s->map_capacity < cap) {
     s->work_index.resize(static_cast<size_t>(cap), -1);
