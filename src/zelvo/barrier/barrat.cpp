@@ -15,7 +15,7 @@ inline void lower(double &a, double v, double d) {
 }
 
 // Lowers ap and ad over the pairs of columns [c0, c1) and rows [r0, r1).
-int64_t ratio_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+int64_t barrat_ratio_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
                     double *ap, double *ad) {
   const BarrierProblem *bp = model->problem;
   const BarrierIterate *it = model->iterate;
@@ -56,7 +56,7 @@ int64_t ratio_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r
 }
 
 // The cross term of the longer step over the ranges.
-double cross_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+double barrat_cross_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
                    bool primal_longer, int64_t *work) {
   const BarrierProblem *bp = model->problem;
   const BarrierIterate *it = model->iterate;
@@ -88,15 +88,15 @@ double cross_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0
   return v;
 }
 
-void ratio_task(BarTask *t) {
+void barrat_ratio_task(BarTask *t) {
   const auto *model = static_cast<const BarrierModel *>(t->ctx);
-  t->work = ratio_range(model, t->c0, t->c1, t->r0, t->r1, &t->out[6], &t->out[7]);
+  t->work = barrat_ratio_range(model, t->c0, t->c1, t->r0, t->r1, &t->out[6], &t->out[7]);
 }
 
-void cross_task(BarTask *t) {
+void barrat_cross_task(BarTask *t) {
   const auto *model = static_cast<const BarrierModel *>(t->ctx);
   t->work = 0;
-  t->out[0] = cross_range(model, t->c0, t->c1, t->r0, t->r1, t->in[0] > t->in[1], &t->work);
+  t->out[0] = barrat_cross_range(model, t->c0, t->c1, t->r0, t->r1, t->in[0] > t->in[1], &t->work);
 }
 
 }  // namespace
@@ -111,9 +111,9 @@ void barrat_step_ratios(ZLVENV *env, BarrierModel *model, double *ap_out, double
   BarTask tasks[kBarMaxTasks];
   double ap = 1.05, ad = 1.05;
   if (!split) {
-    detclock_charge(clk, uint64_t(ratio_range(model, 0, n, 0, m, &ap, &ad)));
+    detclock_charge(clk, uint64_t(barrat_ratio_range(model, 0, n, 0, m, &ap, &ad)));
   } else {
-    barstart_task_ranges(tasks, T, n, m, ratio_task, model);
+    barstart_task_ranges(tasks, T, n, m, barrat_ratio_task, model);
     for (int32_t k = 0; k < T; ++k) {
       tasks[k].out[6] = ap;
       tasks[k].out[7] = ad;
@@ -137,11 +137,11 @@ void barrat_step_ratios(ZLVENV *env, BarrierModel *model, double *ap_out, double
       double v = 0.0;
       if (!split) {
         int64_t work = 0;
-        v = cross_range(model, 0, n, 0, m, ap > ad, &work);
+        v = barrat_cross_range(model, 0, n, 0, m, ap > ad, &work);
         detclock_charge(clk, uint64_t(work));
       } else {
         for (int32_t k = 0; k < T; ++k) {
-          tasks[k].body = cross_task;
+          tasks[k].body = barrat_cross_task;
           tasks[k].in[0] = ap;
           tasks[k].in[1] = ad;
         }
