@@ -876,13 +876,13 @@ void tau_sums(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int
   *f_out = f;
 }
 
-void tau_task(BarTask *t) {
+void barpdpc_tau_task(BarTask *t) {
   tau_sums(static_cast<const BarrierModel *>(t->ctx), t->c0, t->c1, t->r0, t->r1, &t->out[1],
            &t->out[0]);
   t->work = 4 * int64_t(t->c1 - t->c0) + 2 * int64_t(t->r1 - t->r0);
 }
 
-void tau_update_task(BarTask *t) {
+void barpdpc_tau_update_task(BarTask *t) {
   BarrierModel *model = static_cast<BarrierModel *>(t->ctx);
   barpdpc_tau_update_range(model->problem, model->iterate, model->work, t->c0, t->c1, t->r0, t->r1,
                            t->out[0], &t->work);
@@ -925,7 +925,7 @@ double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double ta
     l = kappa / tau + f;
   } else {
     BarTask tasks[kBarMaxTasks];
-    barstart_task_ranges(tasks, T, n, m, tau_task, model);
+    barstart_task_ranges(tasks, T, n, m, barpdpc_tau_task, model);
     barstart_run_tasks(env, tasks, T);
     d = combine(tasks, T, 1, d0);
     l = combine(tasks, T, 0, kappa / tau);
@@ -989,7 +989,7 @@ void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
     return;
   }
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m, tau_update_task, model);
+  barstart_task_ranges(tasks, T, n, m, barpdpc_tau_update_task, model);
   for (int32_t q = 0; q < T; ++q) tasks[q].out[0] = t;
   barstart_run_tasks(env, tasks, T);
 }
