@@ -483,6 +483,41 @@ TEST_F(GubPassTest, VariableLowerBoundScalesByTheColumnCoefficient) {
   check(s, "variable lower bounds");
 }
 
+TEST_F(GubPassTest, VariableLowerBoundKeepsTheSwitchItWasDerivedWith) {
+  // x = z1 + z2 + z3 <= 1; y1 <= z1 and y1 <= z2. The row
+  // z1 + z2 + z3 + 3y1 + 3y2 + 3y3 >= 4 gives y1 >= z2 (y1 read with z2),
+  // y2 >= z1 and y3 >= z3. The later row z1 + z2 + z3 + v + y1 + 0.5w >= 1
+  // reads y1 with z1 (v took z2) and is then rejected: y1 >= z1 would cut
+  // off every solution with z1 = 1, the only ones that leave z3 at 0.
+  // Columns: x 0, z 1..3, v 4, y1..y3 5..7, w 8.
+  Mip m = make({0, 0, 0, 1, 0, 0, 0, 0, 0}, std::vector<double>(9, 0), std::vector<double>(9, 1),
+               "IBBBCCCCC",
+               {{'E', 0, 0, {0, 1, 2, 3}, {1, -1, -1, -1}},
+                {'G', 4, 0, {1, 2, 3, 5, 6, 7}, {1, 1, 1, 3, 3, 3}},
+                {'G', 1, 0, {1, 2, 3, 4, 5, 8}, {1, 1, 1, 1, 1, 0.5}},
+                {'L', 0, 0, {5, 1}, {1, -1}},
+                {'L', 0, 0, {5, 2}, {1, -1}},
+                {'L', 0, 0, {6, 1}, {1, -1}},
+                {'L', 0, 0, {7, 3}, {1, -1}},
+                {'L', 0, 0, {4, 2}, {1, -1}}});
+  PresolveState *ps = build(m);
+  const int32_t rows0 = ps->nrows;
+  const int s = counting();
+  ASSERT_EQ(s, 0);
+  EXPECT_EQ(ps->lb[0], 1);
+  ASSERT_EQ(ps->nrows, rows0 + 3);
+  for (int32_t i = rows0; i < ps->nrows; ++i) {
+    ASSERT_EQ(ps->row_count[i], 2);
+    int32_t y = -1, z = -1;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
+      (ps->ctype[ps->row_colidx[k]] == 'B' ? z : y) = ps->row_colidx[k];
+    if (y == 5) {
+      EXPECT_EQ(z, 2);
+    }
+  }
+  check(s, "switch of a variable lower bound");
+}
+
 // ---- Against enumeration -----------------------------------------------------------------
 
 // Binaries z (first nb columns), integer columns switched by them, a

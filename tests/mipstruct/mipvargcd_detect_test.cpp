@@ -201,7 +201,8 @@ TEST_F(LatticePass, DualPassSkipsLockedColumns) {
 
 // An indicator constraint's right-hand side on the column is one more value
 // it takes: x >= 1 + 2y alone gives x odd, with "z = 1 -> x <= 2" only the
-// integers remain.
+// integers remain; a removed constraint gives nothing. The constraints on
+// the column count whether or not its flag word carries the indicator bits.
 TEST_F(LatticePass, DualPassTakesIndicatorRightHandSides) {
   Model m;
   m.lb = {1, -10, 0};
@@ -211,17 +212,28 @@ TEST_F(LatticePass, DualPassTakesIndicatorRightHandSides) {
   m.sense = "G";
   m.rhs = {1};
   m.ctype = "CIB";
-  for (double rhs : {3.0, 2.0}) {
-    SCOPED_TRACE(rhs);
+  struct Case {
+    double rhs;
+    bool mark_locks, removed;
+    double scale;
+  } cases[] = {{3, true, false, 2}, {2, true, false, 1}, {2, false, false, 1}, {2, true, true, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rhs << " " << c.mark_locks << " " << c.removed);
     PresolveState *ps = state(m);
     ASSERT_NE(ps, nullptr);
     IndicatorSet *set = nullptr;
-    ASSERT_EQ(mipivar_create(inner(), 1, &set), 0);
-    ASSERT_EQ(mipivar_add(inner(), set, 2, 0, 0, 'L', rhs, -1, nullptr), 0);
+    ASSERT_EQ(mipivar_create(inner(), 2, &set), 0);
+    // A constraint on another column comes first in the set.
+    ASSERT_EQ(mipivar_add(inner(), set, 2, 1, 0, 'L', 5, -1, nullptr), 0);
+    ASSERT_EQ(mipivar_add(inner(), set, 2, 0, 0, 'L', c.rhs, -1, nullptr), 0);
+    if (c.removed) set->state[1] = MIPIVAR_REMOVED;
     ps->ind_copy = set;
-    if (ps->col_lock != nullptr) mipivar_mark_locks(set, ps->col_lock);
+    if (ps->col_lock == nullptr)
+      ps->col_lock = static_cast<int32_t *>(zlvsys_calloc(inner()->allocator, 3, sizeof(int32_t)));
+    ASSERT_NE(ps->col_lock, nullptr);
+    if (c.mark_locks) mipivar_mark_locks(set, ps->col_lock);
     ASSERT_EQ(mipvargcd_reduce(inner(), ps, 1), 0);
-    EXPECT_EQ(scale(ps, 0), rhs == 3.0 ? 2 : 1);
+    EXPECT_EQ(scale(ps, 0), c.scale);
   }
 }
 

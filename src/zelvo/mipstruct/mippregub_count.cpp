@@ -39,7 +39,7 @@ struct CountWork {
   CountRecord *rec;
   SwitchLink **h0, **h1, *links;
   double *impl, *raised, *newlb, *alpha, *pi;
-  int32_t *partner, *swof, *bins, *yc;
+  int32_t *partner, *swof, *bins, *yc, *ysw;
   MarkSet m1, m2;
 };
 
@@ -58,6 +58,7 @@ void free_work(CountWork &w) {
   zlvsys_free(a, &w.swof);
   zlvsys_free(a, &w.bins);
   zlvsys_free(a, &w.yc);
+  zlvsys_free(a, &w.ysw);
   markset_free(w.env, &w.m1);
   markset_free(w.env, &w.m2);
 }
@@ -156,8 +157,9 @@ int mippregub_counting_columns(ZLVENV *env, ZLVLP *lp) {
   w.swof = alloc_n<int32_t>(a, n);
   w.bins = alloc_n<int32_t>(a, n);
   w.yc = alloc_n<int32_t>(a, n);
+  w.ysw = alloc_n<int32_t>(a, n);
   if (!w.h0 || !w.h1 || !w.links || !w.impl || !w.raised || !w.newlb || !w.alpha || !w.pi ||
-      !w.partner || !w.swof || !w.bins || !w.yc || markset_create(env, &w.m1, n) != 0 ||
+      !w.partner || !w.swof || !w.bins || !w.yc || !w.ysw || markset_create(env, &w.m1, n) != 0 ||
       markset_create(env, &w.m2, n) != 0) {
     free_work(w);
     return 1001;
@@ -225,7 +227,7 @@ int mippregub_counting_columns(ZLVENV *env, ZLVLP *lp) {
         }
         markset_test_and_mark(&w.m2, sw);
         w.alpha[c] = al;
-        w.swof[c] = sw;
+        w.ysw[ny] = sw;
         w.yc[ny++] = c;
       }
       work += 3 * uint64_t(ps->row_end[R] - ps->row_start[R]);
@@ -235,7 +237,7 @@ int mippregub_counting_columns(ZLVENV *env, ZLVLP *lp) {
         // the row's binaries leaves its column's contribution uncounted.
         bool found = false;
         for (int32_t b = 0; b < nb; ++b)
-          if (w.bins[b] == w.swof[w.yc[q]]) {
+          if (w.bins[b] == w.ysw[q]) {
             w.partner[w.bins[b]] = w.yc[q];
             found = true;
           }
@@ -259,12 +261,15 @@ int mippregub_counting_columns(ZLVENV *env, ZLVLP *lp) {
         if (exists && omega > 1e-10 && l * omega >= need && need > (l - 1) * omega) {
           const double L = r - Z - (l - 1) * omega;
           // The bound holds on the column's term α·y of the row, so the
-          // column itself is bounded by L / α.
+          // column itself is bounded by L / α. It holds under the switch
+          // y was read with in this row, which is kept with it: another
+          // row may read y with another of its switches.
           for (int32_t q = 0; q < ny; ++q) {
             const int32_t y = w.yc[q];
             const double Ly = L / w.alpha[y];
             if (Ly > w.raised[y]) {
               w.raised[y] = Ly;
+              w.swof[y] = w.ysw[q];
               raised_any = true;
             }
           }

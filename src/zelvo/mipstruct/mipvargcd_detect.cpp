@@ -221,16 +221,44 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
   if (status != 0) return status;
   VarLattice *lat = ps->var_lattice;
   const int32_t n = ps->ncols, nr = ps->nrows;
+  const auto *ind = static_cast<const IndicatorSet *>(ps->ind_copy);
+  const int32_t nind = ind != nullptr && ind->count > 0 ? ind->count : 0;
+  const int64_t n1 = n > 0 ? n : 1;
+  // Scratch: one row's coefficients, row marks, set marks and, with
+  // indicator constraints, their index by bounded column.
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 3, sizeof(double), n > 0 ? n : 1, sizeof(int32_t), nr > 0 ? nr : 1,
-                       sizeof(int32_t), n > 0 ? n : 1))
+  if (!zlvsys_size_sum(&bytes, 5, sizeof(double), n1, sizeof(int32_t), int64_t(nr > 0 ? nr : 1),
+                       sizeof(int32_t), n1, sizeof(int32_t), nind > 0 ? n1 + 1 : 1, sizeof(int32_t),
+                       int64_t(nind > 0 ? nind : 1)))
     return 1001;
   auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, size_t(bytes)));
   if (block == nullptr) return 1001;
-  auto *buf = reinterpret_cast<double *>(block);
-  auto *rowmark = reinterpret_cast<int32_t *>(block + (sizeof(double) * size_t(n > 0 ? n : 1) + 15) / 16 * 16);
-  auto *setmark = rowmark + ((sizeof(int32_t) * size_t(nr > 0 ? nr : 1) + 15) / 16 * 16) / sizeof(int32_t);
+  char *next = block;
+  auto carve = [&next](size_t size, int64_t count) {
+    char *p = next;
+    next += (size * size_t(count) + 15) / 16 * 16;
+    return p;
+  };
+  auto *buf = reinterpret_cast<double *>(carve(sizeof(double), n1));
+  auto *rowmark = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nr > 0 ? nr : 1));
+  auto *setmark = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), n1));
+  auto *ind_beg = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nind > 0 ? n1 + 1 : 1));
+  auto *ind_pos = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nind > 0 ? nind : 1));
   uint64_t work = uint64_t(n);
+  // The live indicator constraints of each bounded column, in set order.
+  if (nind > 0) {
+    auto live = [ind, n](int32_t t) {
+      const int32_t j = ind->lincol[t];
+      return j >= 0 && j < n && (ind->state == nullptr || ind->state[t] != MIPIVAR_REMOVED);
+    };
+    for (int32_t t = 0; t < nind; ++t)
+      if (live(t)) ++ind_beg[ind->lincol[t]];
+    for (int32_t j = 1; j < n; ++j) ind_beg[j] += ind_beg[j - 1];
+    ind_beg[n] = n > 0 ? ind_beg[n - 1] : 0;
+    for (int32_t t = nind - 1; t >= 0; --t)
+      if (live(t)) ind_pos[--ind_beg[ind->lincol[t]]] = t;
+    work += 2 * uint64_t(nind) + uint64_t(n);
+  }
   const int32_t *lock = ps->col_lock;
   // Members of the special ordered sets: those the set list names and
   // those carrying the set lock bits.
@@ -244,8 +272,6 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
   }
   if (lock != nullptr)
     for (int32_t j = 0; j < n; ++j) setmark[j] |= (lock[j] & PRESOLVE_LOCK_SOS) != 0;
-  const auto *ind = static_cast<const IndicatorSet *>(ps->ind_copy);
-  const bool has_ind = ind != nullptr && ind->count > 0;
   int64_t changes = 0;
   double *E = lat->entries;
   const int32_t *list = nullptr;
@@ -317,15 +343,12 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
     const double lb = ps->lb[j], ub = ps->ub[j];
     if (G > 0 && lb > -kInf && std::fabs(lb - O) > 1e-10) G = miputil_gcd2(G, std::fabs(lb - O), 1e-10);
     if (G > 0 && ub < kInf && std::fabs(ub - O) > 1e-10) G = miputil_gcd2(G, std::fabs(ub - O), 1e-10);
-    // The indicator lock bits mark the columns that indicator constraints
-    // bound; without the flag words every column is looked up.
-    if (has_ind && (lock == nullptr || (lock[j] & PRESOLVE_LOCK_INDICATOR) != 0)) {
-      for (int32_t t = 0; t < ind->count && G > 0; ++t) {
-        if (ind->lincol[t] != j || (ind->state != nullptr && ind->state[t] == MIPIVAR_REMOVED)) continue;
-        const double rhs = ind->rhs[t];
+    if (nind > 0) {
+      for (int32_t q = ind_beg[j]; q < ind_beg[j + 1] && G > 0; ++q) {
+        const double rhs = ind->rhs[ind_pos[q]];
         if (std::fabs(rhs - O) > 1e-10) G = miputil_gcd2(G, rhs - O, 1e-10);
       }
-      work += uint64_t(ind->count);
+      work += uint64_t(ind_beg[j + 1] - ind_beg[j]);
     }
     if (is_integral(G)) G = std::floor(G + 0.5);
     if (is_integral(O)) O = std::floor(O + 0.5);
