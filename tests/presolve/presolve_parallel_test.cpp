@@ -612,3 +612,50 @@ TEST_F(Parallel, RangedPairBecomesAnEqualityWithARangeColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two ranged pairs merged at once on a named problem: each range column is
+// named "Rg" with its row, every name whole, even when the row number is
+// longer than the default name the new column had.
+TEST_F(Parallel, RangeColumnsOfSeveralPairsKeepWholeNames) {
+  // Rows 0 and 1 are parallel (ratio 2), rows 2 and 3 too (ratio 0.5).
+  const Model m{{0, 0}, {10, 10}, {-1, -3},
+                {{1, 2}, {0.5, 1}, {1, -1}, {2, -2}}, "LGLG", {10, 4, 3, -4}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  char n0[] = "a", n1[] = "b";
+  char *names[] = {n0, n1};
+  const int ind[] = {0, 1};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 2, ind, names), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps->col_names, nullptr);
+  preutil_row_activities(ps, detmt_env_clock(e));
+  std::vector<int32_t> first(4), second(4);
+  std::vector<double> ratio(4);
+  ParallelScan scan{};
+  scan.env = e;
+  scan.problem = lp;
+  scan.line_start = ps->row_start;
+  scan.line_end = ps->row_end;
+  scan.line_index = ps->row_colidx;
+  scan.line_value = ps->row_value;
+  scan.first_rows = first.data();
+  scan.second_rows = second.data();
+  scan.pair_ratios = ratio.data();
+  ASSERT_EQ(presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count, ps->col_count0,
+                                   ps->rhs, 0, nullptr),
+            0);
+  ASSERT_EQ(scan.list_count, 2);
+  ASSERT_EQ(presolve_merge_parallel_rows(e, lp, &scan), 0);
+  ASSERT_EQ(ps->ncols, 4);
+  EXPECT_STREQ(ps->col_names[0], "a");
+  EXPECT_STREQ(ps->col_names[1], "b");
+  for (int k = 0; k < 2; ++k) {
+    const std::string want = "Rg" + std::to_string(first[size_t(k)]);
+    EXPECT_STREQ(ps->col_names[2 + k], want.c_str()) << k;
+  }
+}
+
+}  // namespace

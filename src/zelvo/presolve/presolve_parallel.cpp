@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -1972,7 +1973,16 @@ int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan) {
   status = preutil_grow_matrix(env, ps, kept);
   if (status == 0) status = preutil_add_columns(env, ps, kept, 'C', 0.0, 0.0, 0.0);
   if (status != 0) return status;
-  // preutil_add_columns counted them as added columns already.
+  // preutil_add_columns counted them as added columns already. The range
+  // names go behind the last name of the old columns, one after the other:
+  // "Rg" and the row can be longer than the default name each new column
+  // got, so writing over that name would run into the next one.
+  int64_t name_at = 0;
+  if (ps->col_names != nullptr)
+    for (int32_t j = 0; j < n0; ++j)
+      if (ps->col_names[j] != nullptr)
+        name_at = std::max<int64_t>(name_at, ps->col_names[j] - ps->col_name_store +
+                                                 int64_t(std::strlen(ps->col_names[j])) + 1);
   for (int32_t k = 0; k < kept; ++k) {
     const int32_t K = scan->first_rows[k], J = scan->second_rows[k], m = n0 + k;
     const double M = ps->rhs[K] - scan->pair_ratios[k] * ps->rhs[J];
@@ -1995,8 +2005,11 @@ int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan) {
       if (down <= -kInf) ++act.min_inf; else act.min += down;
     }
     ps->sense[K] = 'E';
-    if (ps->col_names != nullptr && ps->col_names[m] != nullptr)
-      std::snprintf(ps->col_names[m], 19, "Rg%lld", static_cast<long long>(K));
+    if (ps->col_names != nullptr && name_at + 19 <= ps->col_name_store_size) {
+      const int w = std::snprintf(ps->col_name_store + name_at, 19, "Rg%lld", static_cast<long long>(K));
+      ps->col_names[m] = ps->col_name_store + name_at;
+      name_at += w + 1;
+    }
     if (ps->changes.track_mode != 0 && ps->changes.cols2_flag != nullptr) {
       ps->changes.cols1_flag[m] = 0;
       ps->changes.cols2_flag[m] = 3;
