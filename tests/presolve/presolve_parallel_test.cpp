@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/presolve_parallel.h"
@@ -312,6 +314,75 @@ TEST_F(Parallel, IntegerOppositePairsResetTheKeptLattice) {
   EXPECT_EQ(ps->ub[0], 3.0);
   EXPECT_EQ(mipvargcd_get_scale(ps->var_lattice, 0), 1.0);
   EXPECT_EQ(mipvargcd_get_offset(ps->var_lattice, 0), 0.0);
+}
+
+// The row step over split pairs (x0, x1), (x2, x3), (x4, x5), called
+// directly: x0 - x1 + x2 - x3 = 0 merges x3 into x0 and x2 into x1 and
+// goes, taking no memory outside the allocator. A row over two continuous
+// and two integer columns, a single pair, or a row over a column already
+// merged through an earlier row (x0 - x1 + x4 - x5 = 0) is left alone.
+TEST_F(Parallel, OppositePairRowsMergeOnlyQualifiedRows) {
+  struct Case {
+    const char *what;
+    std::string ctype;
+    int64_t pairs;
+    bool merged;
+  };
+  const Case cases[] = {
+      {"three pairs", "", 3, true},
+      {"all integer", "IIIIII", 3, true},
+      {"two continuous, two integer", "CICICI", 3, false},
+      {"one pair", "", 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Model m{{0, 0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF, INF}, {1, 1, 2, 2, 1, 1},
+                  {{1, -1, 1, -1, 0, 0}, {1, -1, 0, 0, 1, -1}}, "EE", {0, 0}, {}, c.ctype};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    const int32_t pairs[6] = {0, 1, 2, 3, 4, 5};
+    std::vector<int32_t> touched(6, 0);
+    int st = -1;
+    EXPECT_NO_THROW(st = newfault::armed_call(0, [&] {
+                      return presolve_opposite_pair_rows(e, ps, c.pairs, 16, pairs, touched.data());
+                    }));
+    EXPECT_FALSE(newfault::fired());
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ps->row_code[0] == -2, c.merged);
+    EXPECT_EQ(ps->col_count0[3] < 0 && ps->col_count0[2] < 0, c.merged);
+    if (c.merged) {
+      EXPECT_EQ(ps->obj[0], 3.0);
+      EXPECT_EQ(ps->obj[1], 3.0);
+    }
+    EXPECT_NE(ps->row_code[1], -2) << "x0 and x1 were merged already";
+    EXPECT_GT(ps->col_count0[4], 0);
+    EXPECT_GT(ps->col_count0[5], 0);
+    preutil_free_presolve(e, lp);
+  }
+  // The sorted pair keys are the step's first allocation: when it fails the
+  // step gives 1001 and changes nothing.
+  const Model m{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 2, 2}, {{1, -1, 1, -1}}, "E", {0}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  const int32_t pairs[4] = {0, 1, 2, 3};
+  std::vector<int32_t> touched(4, 0);
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  e->allocator = fa.get();
+  fa.set_fail_at(fa.requests() + 1);
+  const int failed = presolve_opposite_pair_rows(e, ps, 2, 16, pairs, touched.data());
+  fa.set_fail_at(0);
+  e->allocator = own;
+  EXPECT_EQ(failed, 1001);
+  EXPECT_EQ(fa.live(), 0);
+  EXPECT_EQ(ps->row_count[0], 4);
+  EXPECT_EQ(touched, std::vector<int32_t>(4, 0));
+  preutil_free_presolve(e, lp);
 }
 
 // Two columns with x0's coefficients twice x1's and costs in the same ratio

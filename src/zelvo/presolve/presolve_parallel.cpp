@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -1739,18 +1738,23 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
   (void)capacity;
   if (count < 2 || count > (int64_t(1) << 30)) return 0;
   DetClock *clock = clock_of(env);
-  std::vector<uint64_t> keys(static_cast<size_t>(count));
+  // The pairs (smaller column, larger column) as one sorted key each.
+  uint64_t *keys = alloc_n<uint64_t>(env->allocator, count);
+  if (keys == nullptr) return 1001;
   for (int64_t t = 0; t < count; ++t)
-    keys[size_t(t)] = (uint64_t(uint32_t(pairs[2 * t])) << 32) | uint32_t(pairs[2 * t + 1]);
-  std::sort(keys.begin(), keys.end());
+    keys[t] = (uint64_t(uint32_t(pairs[2 * t])) << 32) | uint32_t(pairs[2 * t + 1]);
+  std::sort(keys, keys + count);
   detclock_charge(clock, 3 * uint64_t(count) + 2);
   auto has_pair = [&](int32_t a, int32_t b) {
     const uint64_t key = (uint64_t(uint32_t(a < b ? a : b)) << 32) | uint32_t(a < b ? b : a);
-    return std::binary_search(keys.begin(), keys.end(), key);
+    return std::binary_search(keys, keys + count, key);
   };
   int32_t *cand = nullptr;
   int status = preutil_borrow_work(env, ps, &cand);
-  if (status != 0) return status;
+  if (status != 0) {
+    zlvsys_free(env->allocator, &keys);
+    return status;
+  }
   int32_t nc = 0, use = 0;
   if (ps->changes.track_mode != 0 && ps->changes.rows2_list != nullptr) {
     status = presolve_parallel_candidates(
@@ -1759,6 +1763,7 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
         ps->col_end, ps->col_rowidx, ps->row_count, ps->col_count0, 0);
     if (status != 0) {
       preutil_return_work(env, ps, &cand);
+      zlvsys_free(env->allocator, &keys);
       return status;
     }
   }
@@ -1859,6 +1864,7 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
     presolve_mark_changed(ps, p1, 1, 1, clock);
   }
   preutil_return_work(env, ps, &cand);
+  zlvsys_free(env->allocator, &keys);
   detclock_charge(clock, work);
   if (status == 0 && removed > 0) status = preutil_compact_rows(env, ps);
   return status;
