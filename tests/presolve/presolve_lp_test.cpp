@@ -729,6 +729,48 @@ TEST_F(PresolveLp, ForcingRowCompanionMarksColumnsAtAZeroLowerBound) {
   }
 }
 
+// The forcing test's edges over x, y in [0, 1] with a tolerance of 1e-6:
+// x + y <= -1e-7 is inside the forcing window (not infeasible), so both go
+// to 0; a coefficient of 1e-8 is too small to force the row; a singleton
+// row whose first stored entry's column is gone has its live entry moved
+// first and is forced on it.
+TEST_F(PresolveLp, ForcingRowWindowGuardAndSingleton) {
+  struct Case {
+    const char *what;
+    std::vector<double> row;
+    double rhs;
+    bool fix_first;  // remove x at its lower bound before the step
+    bool forced;
+  };
+  const Case cases[] = {
+      {"inside the window", {1, 1}, -1e-7, false, true},
+      {"coefficient below the guard", {1e-8, 1}, 0, false, false},
+      {"singleton behind a removed entry", {1, 1}, 0, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Model m{{0, 0}, {1, 1}, {1, 1}, {c.row}, "L", {c.rhs}};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ps->feas_tol = 1e-6;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    if (c.fix_first) {
+      ASSERT_EQ(presolve_fix_column_at_bound(e, ps, 0, 0), 0);
+      ASSERT_EQ(ps->row_count[0], 1);
+    }
+    EXPECT_EQ(presolve_forcing_rows(e, ps), 0);
+    EXPECT_EQ(ps->row_count[0] < 0, c.forced);
+    EXPECT_EQ(ps->col_count0[1] < 0, c.forced);
+    if (c.fix_first) {
+      EXPECT_EQ(ps->row_colidx[ps->row_start[0]], 1);
+      EXPECT_EQ(ps->row_end[0], ps->row_start[0] + 1);
+    }
+    preutil_free_presolve(e, lp);
+  }
+}
+
 // Primitive: fixing a column at its upper bound moves the activity, the
 // right-hand side and the offset.
 TEST_F(PresolveLp, FixingAtABound) {

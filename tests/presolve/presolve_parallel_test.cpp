@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/presolve_parallel.h"
@@ -314,6 +316,75 @@ TEST_F(Parallel, IntegerOppositePairsResetTheKeptLattice) {
   EXPECT_EQ(mipvargcd_get_offset(ps->var_lattice, 0), 0.0);
 }
 
+// The row step over split pairs (x0, x1), (x2, x3), (x4, x5), called
+// directly: x0 - x1 + x2 - x3 = 0 merges x3 into x0 and x2 into x1 and
+// goes, taking no memory outside the allocator. A row over two continuous
+// and two integer columns, a single pair, or a row over a column already
+// merged through an earlier row (x0 - x1 + x4 - x5 = 0) is left alone.
+TEST_F(Parallel, OppositePairRowsMergeOnlyQualifiedRows) {
+  struct Case {
+    const char *what;
+    std::string ctype;
+    int64_t pairs;
+    bool merged;
+  };
+  const Case cases[] = {
+      {"three pairs", "", 3, true},
+      {"all integer", "IIIIII", 3, true},
+      {"two continuous, two integer", "CICICI", 3, false},
+      {"one pair", "", 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Model m{{0, 0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF, INF}, {1, 1, 2, 2, 1, 1},
+                  {{1, -1, 1, -1, 0, 0}, {1, -1, 0, 0, 1, -1}}, "EE", {0, 0}, {}, c.ctype};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    const int32_t pairs[6] = {0, 1, 2, 3, 4, 5};
+    std::vector<int32_t> touched(6, 0);
+    int st = -1;
+    EXPECT_NO_THROW(st = newfault::armed_call(0, [&] {
+                      return presolve_opposite_pair_rows(e, ps, c.pairs, 16, pairs, touched.data());
+                    }));
+    EXPECT_FALSE(newfault::fired());
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ps->row_code[0] == -2, c.merged);
+    EXPECT_EQ(ps->col_count0[3] < 0 && ps->col_count0[2] < 0, c.merged);
+    if (c.merged) {
+      EXPECT_EQ(ps->obj[0], 3.0);
+      EXPECT_EQ(ps->obj[1], 3.0);
+    }
+    EXPECT_NE(ps->row_code[1], -2) << "x0 and x1 were merged already";
+    EXPECT_GT(ps->col_count0[4], 0);
+    EXPECT_GT(ps->col_count0[5], 0);
+    preutil_free_presolve(e, lp);
+  }
+  // The sorted pair keys are the step's first allocation: when it fails the
+  // step gives 1001 and changes nothing.
+  const Model m{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 2, 2}, {{1, -1, 1, -1}}, "E", {0}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  const int32_t pairs[4] = {0, 1, 2, 3};
+  std::vector<int32_t> touched(4, 0);
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  e->allocator = fa.get();
+  fa.set_fail_at(fa.requests() + 1);
+  const int failed = presolve_opposite_pair_rows(e, ps, 2, 16, pairs, touched.data());
+  fa.set_fail_at(0);
+  e->allocator = own;
+  EXPECT_EQ(failed, 1001);
+  EXPECT_EQ(fa.live(), 0);
+  EXPECT_EQ(ps->row_count[0], 4);
+  EXPECT_EQ(touched, std::vector<int32_t>(4, 0));
+  preutil_free_presolve(e, lp);
+}
+
 // Two columns with x0's coefficients twice x1's and costs in the same ratio
 // merge into x0 (now carrying x0 + x1/2); a start given to presolve moves
 // with the merge and still meets the rows: finite bounds merge with both
@@ -609,6 +680,53 @@ TEST_F(Parallel, RangedPairBecomesAnEqualityWithARangeColumn) {
   ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
   EXPECT_NEAR(z, want, 1e-9);
   ZLVfreeprob(env, &q);
+}
+
+}  // namespace
+
+namespace {
+
+// Two ranged pairs merged at once on a named problem: each range column is
+// named "Rg" with its row, every name whole, even when the row number is
+// longer than the default name the new column had.
+TEST_F(Parallel, RangeColumnsOfSeveralPairsKeepWholeNames) {
+  // Rows 0 and 1 are parallel (ratio 2), rows 2 and 3 too (ratio 0.5).
+  const Model m{{0, 0}, {10, 10}, {-1, -3},
+                {{1, 2}, {0.5, 1}, {1, -1}, {2, -2}}, "LGLG", {10, 4, 3, -4}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  char n0[] = "a", n1[] = "b";
+  char *names[] = {n0, n1};
+  const int ind[] = {0, 1};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 2, ind, names), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps->col_names, nullptr);
+  preutil_row_activities(ps, detmt_env_clock(e));
+  std::vector<int32_t> first(4), second(4);
+  std::vector<double> ratio(4);
+  ParallelScan scan{};
+  scan.env = e;
+  scan.problem = lp;
+  scan.line_start = ps->row_start;
+  scan.line_end = ps->row_end;
+  scan.line_index = ps->row_colidx;
+  scan.line_value = ps->row_value;
+  scan.first_rows = first.data();
+  scan.second_rows = second.data();
+  scan.pair_ratios = ratio.data();
+  ASSERT_EQ(presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count, ps->col_count0,
+                                   ps->rhs, 0, nullptr),
+            0);
+  ASSERT_EQ(scan.list_count, 2);
+  ASSERT_EQ(presolve_merge_parallel_rows(e, lp, &scan), 0);
+  ASSERT_EQ(ps->ncols, 4);
+  EXPECT_STREQ(ps->col_names[0], "a");
+  EXPECT_STREQ(ps->col_names[1], "b");
+  for (int k = 0; k < 2; ++k) {
+    const std::string want = "Rg" + std::to_string(first[size_t(k)]);
+    EXPECT_STREQ(ps->col_names[2 + k], want.c_str()) << k;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -1738,18 +1738,23 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
   (void)capacity;
   if (count < 2 || count > (int64_t(1) << 30)) return 0;
   DetClock *clock = clock_of(env);
-  std::vector<uint64_t> keys(static_cast<size_t>(count));
+  // The pairs (smaller column, larger column) as one sorted key each.
+  uint64_t *keys = alloc_n<uint64_t>(env->allocator, count);
+  if (keys == nullptr) return 1001;
   for (int64_t t = 0; t < count; ++t)
-    keys[size_t(t)] = (uint64_t(uint32_t(pairs[2 * t])) << 32) | uint32_t(pairs[2 * t + 1]);
-  std::sort(keys.begin(), keys.end());
+    keys[t] = (uint64_t(uint32_t(pairs[2 * t])) << 32) | uint32_t(pairs[2 * t + 1]);
+  std::sort(keys, keys + count);
   detclock_charge(clock, 3 * uint64_t(count) + 2);
   auto has_pair = [&](int32_t a, int32_t b) {
     const uint64_t key = (uint64_t(uint32_t(a < b ? a : b)) << 32) | uint32_t(a < b ? b : a);
-    return std::binary_search(keys.begin(), keys.end(), key);
+    return std::binary_search(keys, keys + count, key);
   };
   int32_t *cand = nullptr;
   int status = preutil_borrow_work(env, ps, &cand);
-  if (status != 0) return status;
+  if (status != 0) {
+    zlvsys_free(env->allocator, &keys);
+    return status;
+  }
   int32_t nc = 0, use = 0;
   if (ps->changes.track_mode != 0 && ps->changes.rows2_list != nullptr) {
     status = presolve_parallel_candidates(
@@ -1758,6 +1763,7 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
         ps->col_end, ps->col_rowidx, ps->row_count, ps->col_count0, 0);
     if (status != 0) {
       preutil_return_work(env, ps, &cand);
+      zlvsys_free(env->allocator, &keys);
       return status;
     }
   }
@@ -1858,6 +1864,7 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
     presolve_mark_changed(ps, p1, 1, 1, clock);
   }
   preutil_return_work(env, ps, &cand);
+  zlvsys_free(env->allocator, &keys);
   detclock_charge(clock, work);
   if (status == 0 && removed > 0) status = preutil_compact_rows(env, ps);
   return status;
@@ -1972,7 +1979,16 @@ int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan) {
   status = preutil_grow_matrix(env, ps, kept);
   if (status == 0) status = preutil_add_columns(env, ps, kept, 'C', 0.0, 0.0, 0.0);
   if (status != 0) return status;
-  // preutil_add_columns counted them as added columns already.
+  // preutil_add_columns counted them as added columns already. The range
+  // names go behind the last name of the old columns, one after the other:
+  // "Rg" and the row can be longer than the default name each new column
+  // got, so writing over that name would run into the next one.
+  int64_t name_at = 0;
+  if (ps->col_names != nullptr)
+    for (int32_t j = 0; j < n0; ++j)
+      if (ps->col_names[j] != nullptr)
+        name_at = std::max<int64_t>(name_at, ps->col_names[j] - ps->col_name_store +
+                                                 int64_t(std::strlen(ps->col_names[j])) + 1);
   for (int32_t k = 0; k < kept; ++k) {
     const int32_t K = scan->first_rows[k], J = scan->second_rows[k], m = n0 + k;
     const double M = ps->rhs[K] - scan->pair_ratios[k] * ps->rhs[J];
@@ -1995,8 +2011,11 @@ int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan) {
       if (down <= -kInf) ++act.min_inf; else act.min += down;
     }
     ps->sense[K] = 'E';
-    if (ps->col_names != nullptr && ps->col_names[m] != nullptr)
-      std::snprintf(ps->col_names[m], 19, "Rg%lld", static_cast<long long>(K));
+    if (ps->col_names != nullptr && name_at + 19 <= ps->col_name_store_size) {
+      const int w = std::snprintf(ps->col_name_store + name_at, 19, "Rg%lld", static_cast<long long>(K));
+      ps->col_names[m] = ps->col_name_store + name_at;
+      name_at += w + 1;
+    }
     if (ps->changes.track_mode != 0 && ps->changes.cols2_flag != nullptr) {
       ps->changes.cols1_flag[m] = 0;
       ps->changes.cols2_flag[m] = 3;

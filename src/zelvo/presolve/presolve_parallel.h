@@ -75,7 +75,7 @@ int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp, bool counts_required = false
 // column-wise copy of j is left to the caller. 0 or the removal's status.
 int presolve_merge_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t k);
 // Rows x+ + y+ - x- - y- = 0 over two opposite pairs: the pairs merge
-// crosswise and the row goes. 0 or a bound, record or merge status.
+// crosswise and the row goes. 0, 1001, or a bound, record or merge status.
 int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, int64_t capacity,
                                 const int32_t *pairs, int32_t *touched);
 
