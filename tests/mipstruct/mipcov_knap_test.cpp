@@ -276,6 +276,17 @@ TEST_F(CoverProcedures, MaximalPackingsAndTheFacetLp) {
   for (double c : c3) EXPECT_EQ(c, 1.0);
 }
 
+// Item 2 fits in no packing, so its covering row cannot hold: the LP is
+// infeasible, and even with a threshold its phase-one objective passes
+// there is no optimum and no facet.
+TEST_F(CoverProcedures, FacetLpOverAnInfeasibleCoveringLpGivesNothing) {
+  const double w[3] = {3, 3, 7}, v[3] = {0.7, 0.7, 0.9};
+  double c[3] = {0, 0, 0}, rhs = 0;
+  int flag = -1;
+  EXPECT_EQ(mipcgknap_lp_facet(env, 3, w, v, c, &rhs, 5, -1.0, &flag), 0);
+  EXPECT_EQ(flag, 0);
+}
+
 TEST_F(CoverProcedures, FacetLpLeavesTheParametersUnchanged) {
   const int ints[] = {ZLV_PARAM_PREIND, 1017, ZLV_PARAM_THREADS};
   const int dbls[] = {ZLV_PARAM_EPRHS, ZLV_PARAM_EPOPT, ZLV_PARAM_EPMRK};

@@ -46,9 +46,9 @@ int mipcgknap_enum_packings_step(int64_t *count, int64_t limit, uint32_t mask, i
                                  int32_t i, double remaining, double excluded_min, const double *weights);
 // The strongest pi.z <= rhs over the maximal packings of n <= 32 items at
 // the point's literal values. 0 (a facet when *flag is 1), negative for no
-// facet, 1001, or a failing LP operation's status. The LP runs in a
-// private single-threaded child environment: the caller's parameters are
-// never written.
+// facet, 1001, or a failing LP operation's status; *flag is 0 unless the
+// status is 0. The LP runs in a private single-threaded child environment:
+// the caller's parameters are never written.
 int mipcgknap_lp_facet(ZLVENV *env, int32_t n, const double *weights, const double *values, double *coefs,
                        double *rhs, double capacity, double t, int *flag);
 

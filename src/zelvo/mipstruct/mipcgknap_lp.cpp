@@ -145,12 +145,15 @@ int facet_in_child(ZLVENV *child, int32_t n, const double *weights, const double
   int st = 0;
   ZLVLP *lp = load_createprob(child, &st, "clp");
   if (lp == nullptr) return st != 0 ? st : 1001;
+  lp->probtype = ZLV_PROB_NODELP;
   st = uchange_copylp(child, lp, int32_t(m), n, 1, obj.data(), brhs.data(), sense.data(), beg.data(), cnt.data(),
                       ind.data(), val.data(), lb.data(), ub.data(), nullptr, nullptr, nullptr);
   if (st == 0) st = stubs_run_primal(child, lp, nullptr);
   double z = 0;
   std::vector<double> pi(static_cast<size_t>(n));
   bool facet = false;
+  // Only an optimal basis gives duals that form an inequality over the
+  // packings; an infeasible covering LP (an item in no packing) gives none.
   if (st == 0 && ouris_has_simplex_solution(lp) && lp->solstat == 1) {
     st = solution_getobjval(child, lp, &z);
     if (st == 0 && z > t / n + 1) {
@@ -250,6 +253,9 @@ int mipcgknap_lp_facet(ZLVENV *env, int32_t n, const double *weights, const doub
   }
   mip_childenv_close(env, &child);
   if (rhs != nullptr) *rhs = r;
+  // The flag stays 0 with a negative status: the coefficients then hold
+  // unscaled duals, and the exact cover maps negative statuses to 0 before
+  // it tests the flag.
   if (flag != nullptr) *flag = st == 0 ? f : 0;
   return st;
 }
