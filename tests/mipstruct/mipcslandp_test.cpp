@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocp.h"
@@ -146,6 +147,51 @@ TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
             0);
   EXPECT_EQ(state->calls, 2);
   EXPECT_EQ(state->disabled, 0);
+}
+
+// The support LP's tick limit follows the root LP's work, not the LP work
+// the search has done since.
+TEST_F(LandpSeparator, TickLimitFollowsTheRootLpWork) {
+  ASSERT_TRUE(prepare(two_binaries()));
+  MipSearchState search{};
+  search.timing.root_lp_ticks = 500000000;
+  search.stats.lp_ticks = 90000000000;
+  const std::vector<int32_t> hand = {1};  // integral: built, nothing solved
+  int32_t cuts = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(mipcslandp_separate_lp(in(), lp, lp, &search, nullptr, ctx, 100, 100000, list, 0, &cuts, &nz, state,
+                                   hand.data(), 1),
+            0);
+  EXPECT_EQ(state->tick_limit, detmt_count_to_ticks(500000000 / 50 + 5000000));
+}
+
+// x = (0.5, 1): x1 is held at its upper bound; x0 + x1 <= 3 keeps at most
+// 1 <= 3 - 1 over x0 and leaves the support, 2 x0 + 2 x1 <= 3 stays with
+// the rhs 3 - 2 x1.
+TEST_F(LandpSeparator, SupportSelectionDropsRowsThatCannotBeViolated) {
+  bruteforce::Mip m = two_binaries();
+  m.rows.insert(m.rows.begin(), {'L', 3, 0, {0, 1}, {1, 1}});
+  ASSERT_TRUE(prepare(m));
+  ASSERT_NEAR(x[0], 0.5, 1e-9);
+  ASSERT_NEAR(x[1], 1.0, 1e-9);
+  const size_t n = size_t(ctx->n);
+  std::vector<int32_t> csel(2), side(n), status(n), rsel(2);
+  std::vector<char> kind(2);
+  std::vector<double> held(2), rhs(2), slack(2);
+  int32_t ncs = -1, nrs = -1;
+  mipcslandp_select_support(ctx, 2, 1e-6, 0, csel.data(), kind.data(), side.data(), held.data(), status.data(),
+                            rsel.data(), rhs.data(), slack.data(), &ncs, &nrs, nullptr);
+  EXPECT_EQ(ncs, 1);
+  EXPECT_EQ(nrs, 1);
+  EXPECT_EQ(csel, (std::vector<int32_t>{0, -2}));
+  EXPECT_EQ(kind[0], 'B');
+  EXPECT_EQ(side[1], 2);
+  EXPECT_EQ(status[1], 2);
+  EXPECT_EQ(held[1], 1.0);
+  EXPECT_EQ(rsel, (std::vector<int32_t>{-1, 0}));
+  EXPECT_EQ(status[2], 1);
+  EXPECT_DOUBLE_EQ(rhs[0], 2.0);
+  EXPECT_DOUBLE_EQ(rhs[1], 1.0);
 }
 
 // 3 x0 + y over 2 x0 + y <= 7.5 (x0 integer, y continuous), stated as a

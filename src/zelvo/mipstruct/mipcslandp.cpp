@@ -54,6 +54,12 @@ struct CallCount {
   }
 };
 
+// The raw LP work of the root's solves: it scales the support LP's tick
+// limit, so a temporary record at a node gets the same limit as the root's.
+int64_t root_lp_work(const MipSearchState *state) {
+  return state != nullptr ? std::max<int64_t>(state->timing.root_lp_ticks, 0) : 0;
+}
+
 bool finite_lo(double v) { return v > -kInf; }
 bool finite_hi(double v) { return v < kInf; }
 
@@ -193,98 +199,31 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   const double t = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), 1e-6);
   const double *lb = ctx->lb, *ub = ctx->ub, *x = ctx->x;
 
-  // Column selection.
-  std::vector<int32_t> csel(static_cast<size_t>(nc), -1), side(static_cast<size_t>(ctx->n), 1),
-      status(static_cast<size_t>(ctx->n), 1);
-  std::vector<char> kind(static_cast<size_t>(nc), 'F');
-  std::vector<int32_t> scol;  // support column -> model column
-  std::vector<double> held(static_cast<size_t>(nc), 0.0);
-  for (int32_t j = 0; j < nc; ++j) {
-    char k = 'F';
-    int32_t sd = 1;
-    double h = 0.0;
-    const int32_t sel = mipcslandp_select_column(lb[j], ub[j], x[j], t, &k, &sd, &h);
-    if (sel == 0) {
-      csel[static_cast<size_t>(j)] = int32_t(scol.size());
-      scol.push_back(j);
-      kind[static_cast<size_t>(j)] = k;
-    } else {
-      csel[static_cast<size_t>(j)] = sel;
-      side[static_cast<size_t>(j)] = sd;
-      status[static_cast<size_t>(j)] = sel == -2 ? 2 : 0;
-      held[static_cast<size_t>(j)] = h;
-    }
-  }
-  const int32_t ncs = int32_t(scol.size());
-  if (ncs == 0) return 0;
-
-  // Row selection with adjusted right-hand sides.
-  std::vector<int32_t> rsel(static_cast<size_t>(m), -1), srow;
-  std::vector<double> bprime(static_cast<size_t>(m), 0.0), slack(static_cast<size_t>(m), 0.0);
-  std::vector<int64_t> ccount(static_cast<size_t>(ncs), 0);
+  // Support selection: columns off their bounds, rows they can violate.
+  std::vector<int32_t> csel(static_cast<size_t>(nc)), side(static_cast<size_t>(ctx->n)),
+      status(static_cast<size_t>(ctx->n)), rsel(static_cast<size_t>(m));
+  std::vector<char> kind(static_cast<size_t>(nc));
+  std::vector<double> held(static_cast<size_t>(nc)), bprime(static_cast<size_t>(m)), slack(static_cast<size_t>(m));
+  int32_t ncs = 0, nrs = 0;
   int64_t entries = 0;
+  mipcslandp_select_support(ctx, m, t, c.conic ? 1 : 0, csel.data(), kind.data(), side.data(), held.data(),
+                            status.data(), rsel.data(), bprime.data(), slack.data(), &ncs, &nrs, &entries);
+  detclock_charge(clock, uint64_t(entries) + uint64_t(nc));
+  if (ncs == 0 || nrs == 0) return 0;
+  std::vector<int32_t> scol, srow;  // support column -> model column, support row -> model row
+  scol.reserve(static_cast<size_t>(ncs));
+  srow.reserve(static_cast<size_t>(nrs));
+  for (int32_t j = 0; j < nc; ++j)
+    if (csel[static_cast<size_t>(j)] >= 0) scol.push_back(j);
+  std::vector<int64_t> ccount(static_cast<size_t>(ncs), 0);
   for (int32_t r = 0; r < m; ++r) {
-    double b = ctx->row_rhs[r], lo = 0.0, hi = 0.0, act = 0.0;
-    bool lo_inf = false, hi_inf = false;
-    for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
-      const int32_t j = ctx->row_col[p];
-      if (j >= nc) continue;
-      const double a = ctx->row_val[p];
-      if (csel[static_cast<size_t>(j)] < 0) {
-        b -= a * held[static_cast<size_t>(j)];
-        continue;
-      }
-      const double l = lb[j], u = ub[j];
-      act += a * x[j];
-      if (a > 0) {
-        if (finite_lo(l))
-          lo += a * l;
-        else
-          lo_inf = true;
-        if (finite_hi(u))
-          hi += a * u;
-        else
-          hi_inf = true;
-      } else {
-        if (finite_hi(u))
-          lo += a * u;
-        else
-          lo_inf = true;
-        if (finite_lo(l))
-          hi += a * l;
-        else
-          hi_inf = true;
-      }
-    }
-    entries += ctx->row_end[r] - ctx->row_begin[r];
-    const char sn = ctx->row_sense[r];
-    if (c.conic) {
-      // Slacks from the selected columns; a point slightly off the row
-      // moves the row's right-hand side onto it.
-      const double d = sn == 'L' ? b - act : act - b;
-      double s = 0.0;
-      if (sn != 'E' && d > t)
-        s = d;
-      else if (std::fabs(d) > 1e-13)
-        b = act;
-      slack[static_cast<size_t>(r)] = s;
-    } else {
-      slack[static_cast<size_t>(r)] = std::fabs(x[nc + r]);
-    }
-    bprime[static_cast<size_t>(r)] = b;
-    const bool l_ok = !hi_inf && hi <= b + t, g_ok = !lo_inf && lo >= b - t;
-    const bool drop = (sn == 'L' && l_ok) || (sn == 'G' && g_ok) || (sn == 'E' && l_ok && g_ok);
-    if (drop) continue;
-    rsel[static_cast<size_t>(r)] = int32_t(srow.size());
+    if (rsel[static_cast<size_t>(r)] < 0) continue;
     srow.push_back(r);
     for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
       const int32_t j = ctx->row_col[p];
       if (j < nc && csel[static_cast<size_t>(j)] >= 0) ++ccount[static_cast<size_t>(csel[static_cast<size_t>(j)])];
     }
   }
-  detclock_charge(clock, uint64_t(entries) + uint64_t(nc));
-  const int32_t nrs = int32_t(srow.size());
-  if (nrs == 0) return 0;
 
   // Rows: equality when tight or "E", otherwise a range of the slack's
   // width on the side the slack opens.
@@ -814,6 +753,91 @@ bool mipcslandp_result_usable(int solstat, bool primal_feasible) {
   return solstat == 1 || solstat == 5 || (solstat == 25 && primal_feasible);
 }
 
+void mipcslandp_select_support(const SeparationContext *ctx, int32_t nrows, double t, int conic, int32_t *col_sel,
+                               char *col_kind, int32_t *col_side, double *held, int32_t *status, int32_t *row_sel,
+                               double *adj_rhs, double *slack, int32_t *ncs, int32_t *nrs, int64_t *scanned) {
+  const int32_t nc = ctx->ncols;
+  const double *lb = ctx->lb, *ub = ctx->ub, *x = ctx->x;
+  for (int32_t p = 0; p < ctx->n; ++p) {
+    status[p] = 1;
+    col_side[p] = 1;
+  }
+  int32_t nsel = 0;
+  for (int32_t j = 0; j < nc; ++j) {
+    char k = 'F';
+    int32_t sd = 1;
+    double h = 0.0;
+    const int32_t sel = mipcslandp_select_column(lb[j], ub[j], x[j], t, &k, &sd, &h);
+    col_kind[j] = k;
+    held[j] = h;
+    if (sel == 0) {
+      col_sel[j] = nsel++;
+    } else {
+      col_sel[j] = sel;
+      col_side[j] = sd;
+      status[j] = sel == -2 ? 2 : 0;
+    }
+  }
+  int32_t rs = 0;
+  int64_t entries = 0;
+  for (int32_t r = 0; r < nrows; ++r) {
+    double b = ctx->row_rhs[r], lo = 0.0, hi = 0.0, act = 0.0;
+    bool lo_inf = false, hi_inf = false;
+    for (int64_t p = ctx->row_begin[r]; p < ctx->row_end[r]; ++p) {
+      const int32_t j = ctx->row_col[p];
+      if (j < 0 || j >= nc) continue;
+      const double a = ctx->row_val[p];
+      if (col_sel[j] < 0) {
+        b -= a * held[j];
+        continue;
+      }
+      const double l = lb[j], u = ub[j];
+      act += a * x[j];
+      if (a > 0) {
+        if (finite_lo(l))
+          lo += a * l;
+        else
+          lo_inf = true;
+        if (finite_hi(u))
+          hi += a * u;
+        else
+          hi_inf = true;
+      } else {
+        if (finite_hi(u))
+          lo += a * u;
+        else
+          lo_inf = true;
+        if (finite_lo(l))
+          hi += a * l;
+        else
+          hi_inf = true;
+      }
+    }
+    entries += ctx->row_end[r] - ctx->row_begin[r];
+    const char sn = ctx->row_sense[r];
+    if (conic) {
+      // Slacks from the selected columns; a point slightly off the row
+      // moves the row's right-hand side onto it.
+      const double d = sn == 'L' ? b - act : act - b;
+      double sl = 0.0;
+      if (sn != 'E' && d > t)
+        sl = d;
+      else if (std::fabs(d) > 1e-13)
+        b = act;
+      slack[r] = sl;
+    } else {
+      slack[r] = std::fabs(x[nc + r]);
+    }
+    adj_rhs[r] = b;
+    const bool l_ok = !hi_inf && hi <= b + t, g_ok = !lo_inf && lo >= b - t;
+    const bool drop = (sn == 'L' && l_ok) || (sn == 'G' && g_ok) || (sn == 'E' && l_ok && g_ok);
+    row_sel[r] = drop ? -1 : rs++;
+  }
+  *ncs = nsel;
+  *nrs = rs;
+  if (scanned != nullptr) *scanned = entries;
+}
+
 int32_t mipcslandp_select_column(double lb, double ub, double x, double t, char *kind, int32_t *side, double *held) {
   const bool fl = finite_lo(lb), fu = finite_hi(ub);
   *kind = 'F';
@@ -918,7 +942,7 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
       if (state != nullptr && worker != nullptr) st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);
       if (st == 0 && (ctx->x == nullptr || ctx->lb == nullptr || ctx->row_begin == nullptr)) st = 1004;
       if (st == 0 && first) {
-        const int64_t W = state != nullptr ? std::max<int64_t>(state->stats.lp_ticks, 0) : 0;
+        const int64_t W = root_lp_work(state);
         landp->tick_limit = detmt_count_to_ticks(uint64_t(W / 50 + 5000000));
       }
       std::vector<Candidate> cand;
@@ -1079,7 +1103,7 @@ int mipcslandp_separate_conic(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state
         }
         if (st == 0) st = mipcslandp_state_arrays(env, ctx, landp, ctx->ncols, c.rows_in_use, 0, 1);
         if (st == 0 && first) {
-          const int64_t W = state != nullptr ? std::max<int64_t>(state->stats.lp_ticks, 0) : 0;
+          const int64_t W = root_lp_work(state);
           landp->tick_limit = detmt_count_to_ticks(uint64_t(W / 50 + 5000000));
           const long double lim = 20.0L * (long double)W + 2000000000.0L;
           if (setting < 3 && lim < 18446744073709551615.0L) landp->work_limit = uint64_t(lim);

@@ -93,6 +93,21 @@ int mipcslandp_state_arrays(ZLVENV *env, SeparationContext *ctx, LandpState *sta
 // primal feasible point.
 bool mipcslandp_result_usable(int solstat, bool primal_feasible);
 
+// Support selection over the context's columns and its first nrows rows
+// (the context's bounds and point, tolerance t). Per column: col_sel the
+// support position, -1 (held on the lower side or fixed) or -2 (held at
+// upper); col_kind 'L', 'U', 'B' or 'F'; held the value a held column
+// keeps. col_side and status run over columns then rows: col_side 0 (held
+// at lower), 2 (held at upper), 1 elsewhere; status 0 or 2 for held
+// columns, 1 elsewhere (dropped rows among them). Per row: row_sel the position, or -1
+// for a row no selected column can violate; adj_rhs the rhs less the held
+// columns' part; slack the context slack's magnitude, or with conic the
+// slack from the selected columns (a point slightly off the row moves the
+// rhs onto it). *ncs, *nrs: selected counts; *scanned: entries visited.
+void mipcslandp_select_support(const SeparationContext *ctx, int32_t nrows, double t, int conic, int32_t *col_sel,
+                               char *col_kind, int32_t *col_side, double *held, int32_t *status, int32_t *row_sel,
+                               double *adj_rhs, double *slack, int32_t *ncs, int32_t *nrs, int64_t *scanned);
+
 // Support selection of one column (context bounds lb, ub, point x,
 // tolerance t). Returns the selection code: 0 selected, -1 not selected on
 // the lower side (held at lower or fixed), -2 held at upper. For selected
