@@ -39,7 +39,7 @@ TEST(GcNode, ActivityRoundsOutward) {
 TEST_F(GcTest, IntegralFormAndItsGcd) {
   // 4 x + 6 y: gcd 2 over integer columns; not integral with y continuous,
   // nor without column types; a form of negligible coefficients has gcd 0.
-  GcSparseVector f{};
+  GcLinExpr f{};
   const int32_t ind[] = {0, 1};
   const double val[] = {4, 6};
   ASSERT_EQ(mipbblin_vec_set(env, &f, nullptr, 2, ind, val), 0);
@@ -62,9 +62,9 @@ TEST_F(GcTest, IntegralFormAndItsGcd) {
 }
 
 TEST_F(GcTest, NodeFillAndAppend) {
-  GcColumnList list;
+  GcIndexList list;
   ASSERT_EQ(mipbblin_ivec_init(env, &list, 4), 0);
-  GcColumnList other{};
+  GcIndexList other{};
   list.next = &other;
   const int32_t six[] = {0, 1, 2, 3, 4, 5};
   const int32_t map[] = {5, 4, 3, 2, 1, 0};
@@ -74,7 +74,7 @@ TEST_F(GcTest, NodeFillAndAppend) {
   EXPECT_EQ(list.indices[0], 5);
   mipbblin_ivec_free(env, &list);
 
-  GcLinearRow row;
+  GcLinRow row;
   const double v[] = {1, 2, 3, 4, 5};
   ASSERT_EQ(mipbblin_row_init(env, &row, 5), 0);
   ASSERT_EQ(mipbblin_row_set(env, &row, nullptr, 5, six, v, 7.0, 'G'), 0);

@@ -229,11 +229,17 @@ TEST_F(MiqcpCone, TangentCutsByMode) {
   EXPECT_EQ(ncuts, 0);
   ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, in, 1e10, 2, &viol, &ncuts, nullptr, nullptr), 0);
   EXPECT_EQ(ncuts, 1);
-  // Members within the drop threshold: no cut, the violation still stored.
+  // Members within the drop threshold: no cut, the violation still stored
+  // and the cone counted as violated.
   const double tiny[3] = {1e-11, 0, -1};
-  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, tiny, 1e10, 3, &viol, &ncuts, nullptr, nullptr), 0);
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, tiny, 1e10, 3, &viol, &ncuts, nullptr, &nviol), 0);
   EXPECT_EQ(ncuts, 0);
+  EXPECT_EQ(nviol, 1);
   EXPECT_NEAR(viol, 1.0, 1e-9);
+  // The same members under a head that holds them: not violated.
+  const double tiny_in[3] = {1e-11, 0, 1};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, tiny_in, 1e10, 3, &viol, &ncuts, nullptr, &nviol), 0);
+  EXPECT_EQ(nviol, 0);
   // A coefficient ratio above the limit is refused (members this small
   // against the largest are dropped first under the 1e10 limit callers
   // pass, so a tighter limit shows it).

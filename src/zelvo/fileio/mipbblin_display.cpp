@@ -96,7 +96,7 @@ int64_t put_number(ZLVENV *env, char *dest, double v, int *status) {
 
 }  // namespace
 
-int mipbblin_row_write(const GcLinearRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
+int mipbblin_row_write(const GcLinRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
                        const char *const *colnames) {
   int s = lpwrite_terms(env, buffer, lp->lpdata->cols, row->indices, row->values, row->count,
                         colnames, "");
@@ -105,13 +105,13 @@ int mipbblin_row_write(const GcLinearRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuf
   return lpwrite_linebuf_rhs(env, buffer, sense, row->rhs);
 }
 
-int mipbblin_vec_write(const GcSparseVector *form, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
+int mipbblin_vec_write(const GcLinExpr *form, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
                        const char *const *colnames) {
   return lpwrite_terms(env, buffer, lp->lpdata->cols, form->indices, form->values, form->count,
                        colnames, "");
 }
 
-int mipbblin_ivec_write_names(const GcColumnList *list, ZLVENV *env, ZLVLP *, LpLineBuffer *buffer,
+int mipbblin_ivec_write_names(const GcIndexList *list, ZLVENV *env, ZLVLP *, LpLineBuffer *buffer,
                               const char *const *colnames) {
   for (int32_t i = 0; i < list->count; ++i) {
     char *p = buffer->line + buffer->fill;

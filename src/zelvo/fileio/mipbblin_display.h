@@ -5,18 +5,18 @@
 
 #include "zelvo.h"
 
-struct GcColumnList;
-struct GcSparseVector;
-struct GcLinearRow;
+struct GcIndexList;
+struct GcLinExpr;
+struct GcLinRow;
 struct LpLineBuffer;
 
 int mipbblin_display_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t begin,
                                 int32_t end, const char *pattern);
 int mipbblin_display_pwl(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const char *title,
                          int32_t begin, int32_t end, const int32_t *flags, const char *pattern);
-int mipbblin_row_write(const GcLinearRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
+int mipbblin_row_write(const GcLinRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
                        const char *const *colnames);
-int mipbblin_vec_write(const GcSparseVector *form, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
+int mipbblin_vec_write(const GcLinExpr *form, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
                        const char *const *colnames);
-int mipbblin_ivec_write_names(const GcColumnList *list, ZLVENV *env, ZLVLP *lp,
+int mipbblin_ivec_write_names(const GcIndexList *list, ZLVENV *env, ZLVLP *lp,
                               LpLineBuffer *buffer, const char *const *colnames);

@@ -152,7 +152,7 @@ int ind_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
   const auto *r = static_cast<const GcIndicatorRecord *>(of(p)->record);
   if (r->indicator.count == 0) return 0;
   const int32_t z = r->indicator.indices[0];
-  const GcLinearRow &row = r->row;
+  const GcLinRow &row = r->row;
   const double b = row.rhs;
   const double lo = row.sense == 'L' ? -kInf : b, hi = row.sense == 'G' ? kInf : b;
   const double on = r->complemented ? 0.0 : 1.0, off = 1.0 - on;

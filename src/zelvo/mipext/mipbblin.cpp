@@ -68,7 +68,7 @@ void remap_node(Node *n, const int32_t *map, int32_t maplen) {
     const int32_t t = (j >= 0 && j < maplen) ? map[j] : j;
     if (t < 0) continue;
     n->indices[k] = t;
-    if constexpr (!std::is_same_v<Node, GcColumnList>) n->values[k] = n->values[i];
+    if constexpr (!std::is_same_v<Node, GcIndexList>) n->values[k] = n->values[i];
     ++k;
   }
   n->count = k;
@@ -385,11 +385,11 @@ void mipbblin_gc_drop_small(GconstrBlock *b, DetClock *clock, double t) {
       if (std::abs(n->values[i]) < t) mipbblin_colref_withdraw(b, &n->indices[i], 1, n->flag);
   };
   each_element(b, [&](int32_t, GcElement *e) {
-    each_node(e->exprs, [&](GcSparseVector *n) {
+    each_node(e->exprs, [&](GcLinExpr *n) {
       withdraw(n);
       mipbblin_vec_drop_small(n, clock, t);
     });
-    each_node(e->rows, [&](GcLinearRow *n) {
+    each_node(e->rows, [&](GcLinRow *n) {
       withdraw(n);
       mipbblin_row_drop_small(n, clock, t);
     });
@@ -555,7 +555,7 @@ void mipbblin_delcols_range(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) 
       if (j >= begin && j <= end) continue;
       if (j > end) j -= n;
       node->indices[k] = j;
-      if constexpr (!std::is_same_v<std::remove_pointer_t<decltype(node)>, GcColumnList>)
+      if constexpr (!std::is_same_v<std::remove_pointer_t<decltype(node)>, GcIndexList>)
         node->values[k] = node->values[i];
       ++k;
     }

@@ -25,42 +25,42 @@ extern const GcKindOps *const mipbblin_kind_registry[GC_NKINDS];
 
 // ---- Node operations --------------------------------------------------------
 // Statuses 0 or 1001. A map entry is used for a non-negative source index.
-int mipbblin_ivec_init(ZLVENV *env, GcColumnList *list, int32_t n);
-int mipbblin_ivec_assign(ZLVENV *env, GcColumnList *list, const int32_t *colmap, int32_t n,
+int mipbblin_ivec_init(ZLVENV *env, GcIndexList *list, int32_t n);
+int mipbblin_ivec_assign(ZLVENV *env, GcIndexList *list, const int32_t *colmap, int32_t n,
                          const int32_t *indices);
-void mipbblin_ivec_free(ZLVENV *env, GcColumnList *list);
-int mipbblin_vec_init(ZLVENV *env, GcSparseVector *form, int32_t n);
-int mipbblin_vec_assign(ZLVENV *env, GcSparseVector *form, const int32_t *colmap, const GcSparseVector *src);
-int mipbblin_vec_set(ZLVENV *env, GcSparseVector *form, const int32_t *colmap, int32_t n,
+void mipbblin_ivec_free(ZLVENV *env, GcIndexList *list);
+int mipbblin_vec_init(ZLVENV *env, GcLinExpr *form, int32_t n);
+int mipbblin_vec_assign(ZLVENV *env, GcLinExpr *form, const int32_t *colmap, const GcLinExpr *src);
+int mipbblin_vec_set(ZLVENV *env, GcLinExpr *form, const int32_t *colmap, int32_t n,
                      const int32_t *indices, const double *values);
-void mipbblin_vec_free(ZLVENV *env, GcSparseVector *form);
-int mipbblin_row_init(ZLVENV *env, GcLinearRow *row, int32_t n);
-int mipbblin_row_assign(ZLVENV *env, GcLinearRow *row, const int32_t *colmap, const GcLinearRow *src);
-int mipbblin_row_set(ZLVENV *env, GcLinearRow *row, const int32_t *colmap, int32_t n,
+void mipbblin_vec_free(ZLVENV *env, GcLinExpr *form);
+int mipbblin_row_init(ZLVENV *env, GcLinRow *row, int32_t n);
+int mipbblin_row_assign(ZLVENV *env, GcLinRow *row, const int32_t *colmap, const GcLinRow *src);
+int mipbblin_row_set(ZLVENV *env, GcLinRow *row, const int32_t *colmap, int32_t n,
                      const int32_t *indices, const double *values, double rhs, char sense);
-int mipbblin_row_append(ZLVENV *env, GcLinearRow *row, int32_t n, const int32_t *indices,
+int mipbblin_row_append(ZLVENV *env, GcLinRow *row, int32_t n, const int32_t *indices,
                         const double *values);
-void mipbblin_row_free(ZLVENV *env, GcLinearRow *row);
+void mipbblin_row_free(ZLVENV *env, GcLinRow *row);
 
 // Sum of coefficient times x (constant excluded).
-double mipbblin_linexpr_dot(const GcSparseVector *form, const double *x, DetClock *clock);
-double mipbblin_linrow_dot(const GcLinearRow *row, const double *x, DetClock *clock);
+double mipbblin_linexpr_dot(const GcLinExpr *form, const double *x, DetClock *clock);
+double mipbblin_linrow_dot(const GcLinRow *row, const double *x, DetClock *clock);
 // The same, stopping at the first column whose known flag is 0.
-double mipbblin_linexpr_dot_known(const GcSparseVector *form, const double *x, const int32_t *known,
+double mipbblin_linexpr_dot_known(const GcLinExpr *form, const double *x, const int32_t *known,
                                   int *all_known, DetClock *clock);
-void mipbblin_linexpr_mark(const GcSparseVector *form, int32_t *flags, DetClock *clock);
-double mipbblin_linexpr_meanabs(const GcSparseVector *form, DetClock *clock);
+void mipbblin_linexpr_mark(const GcLinExpr *form, int32_t *flags, DetClock *clock);
+double mipbblin_linexpr_meanabs(const GcLinExpr *form, DetClock *clock);
 // 1 with the gcd of the significant coefficients when they all lie on
 // integer columns and their gcd is integral (gcd 0 when none is
 // significant); otherwise, and without column types, 0 with gcd 0.
-int mipbblin_linexpr_gcd(ZLVENV *env, const GcSparseVector *form, const char *ctype, double *gcd);
+int mipbblin_linexpr_gcd(ZLVENV *env, const GcLinExpr *form, const char *ctype, double *gcd);
 // Activity bounds over [lb, ub] with each contribution rounded outward;
 // infinite contributions give -1e20 / 1e20. Returns the maximum.
 double mipbblin_linexpr_activity(int32_t count, const int32_t *indices, const double *values,
                                  const double *lb, const double *ub, const char *ctype,
                                  double *min, double *max, DetClock *clock);
-void mipbblin_vec_drop_small(GcSparseVector *form, DetClock *clock, double t);
-void mipbblin_row_drop_small(GcLinearRow *row, DetClock *clock, double t);
+void mipbblin_vec_drop_small(GcLinExpr *form, DetClock *clock, double t);
+void mipbblin_row_drop_small(GcLinRow *row, DetClock *clock, double t);
 
 // ---- Block ------------------------------------------------------------------
 int mipbblin_gc_block_ensure(ZLVENV *env, ZLVLP *lp);

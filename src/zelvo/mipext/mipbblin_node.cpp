@@ -49,7 +49,7 @@ int node_room(ZLVENV *env, Node *node, int32_t n, bool values) {
   node_reset(node);
   double *v = nullptr;
   int s = alloc_arrays(env, n, values, &node->indices, values ? &v : nullptr);
-  if constexpr (!std::is_same_v<Node, GcColumnList>) node->values = v;
+  if constexpr (!std::is_same_v<Node, GcIndexList>) node->values = v;
   if (s != 0) return s;
   node->capacity = n;
   return 0;
@@ -77,7 +77,7 @@ void drop_small(Node *node, DetClock *clock, double t) {
 
 }  // namespace
 
-int mipbblin_ivec_init(ZLVENV *env, GcColumnList *list, int32_t n) {
+int mipbblin_ivec_init(ZLVENV *env, GcIndexList *list, int32_t n) {
   node_reset(list);
   list->flag = 0;
   int s = alloc_arrays(env, n, false, &list->indices, nullptr);
@@ -85,7 +85,7 @@ int mipbblin_ivec_init(ZLVENV *env, GcColumnList *list, int32_t n) {
   return s;
 }
 
-int mipbblin_ivec_assign(ZLVENV *env, GcColumnList *list, const int32_t *colmap, int32_t n,
+int mipbblin_ivec_assign(ZLVENV *env, GcIndexList *list, const int32_t *colmap, int32_t n,
                          const int32_t *indices) {
   int s = node_room(env, list, n, false);
   if (s != 0) return s;
@@ -94,13 +94,13 @@ int mipbblin_ivec_assign(ZLVENV *env, GcColumnList *list, const int32_t *colmap,
   return 0;
 }
 
-void mipbblin_ivec_free(ZLVENV *env, GcColumnList *list) {
+void mipbblin_ivec_free(ZLVENV *env, GcIndexList *list) {
   zlvsys_free(env->allocator, &list->indices);
   list->capacity = 0;
   list->count = 0;
 }
 
-int mipbblin_vec_init(ZLVENV *env, GcSparseVector *form, int32_t n) {
+int mipbblin_vec_init(ZLVENV *env, GcLinExpr *form, int32_t n) {
   node_reset(form);
   form->flag = 0;
   form->values = nullptr;
@@ -110,7 +110,7 @@ int mipbblin_vec_init(ZLVENV *env, GcSparseVector *form, int32_t n) {
   return s;
 }
 
-int mipbblin_vec_set(ZLVENV *env, GcSparseVector *form, const int32_t *colmap, int32_t n,
+int mipbblin_vec_set(ZLVENV *env, GcLinExpr *form, const int32_t *colmap, int32_t n,
                      const int32_t *indices, const double *values) {
   int s = node_room(env, form, n, true);
   if (s != 0) return s;
@@ -123,21 +123,21 @@ int mipbblin_vec_set(ZLVENV *env, GcSparseVector *form, const int32_t *colmap, i
   return 0;
 }
 
-int mipbblin_vec_assign(ZLVENV *env, GcSparseVector *form, const int32_t *colmap,
-                        const GcSparseVector *src) {
+int mipbblin_vec_assign(ZLVENV *env, GcLinExpr *form, const int32_t *colmap,
+                        const GcLinExpr *src) {
   int s = mipbblin_vec_set(env, form, colmap, src->count, src->indices, src->values);
   if (s == 0) form->constant = src->constant;
   return s;
 }
 
-void mipbblin_vec_free(ZLVENV *env, GcSparseVector *form) {
+void mipbblin_vec_free(ZLVENV *env, GcLinExpr *form) {
   zlvsys_free(env->allocator, &form->indices);
   form->values = nullptr;
   form->capacity = 0;
   form->count = 0;
 }
 
-int mipbblin_row_init(ZLVENV *env, GcLinearRow *row, int32_t n) {
+int mipbblin_row_init(ZLVENV *env, GcLinRow *row, int32_t n) {
   node_reset(row);
   row->flag = 0;
   row->values = nullptr;
@@ -149,7 +149,7 @@ int mipbblin_row_init(ZLVENV *env, GcLinearRow *row, int32_t n) {
   return s;
 }
 
-int mipbblin_row_set(ZLVENV *env, GcLinearRow *row, const int32_t *colmap, int32_t n,
+int mipbblin_row_set(ZLVENV *env, GcLinRow *row, const int32_t *colmap, int32_t n,
                      const int32_t *indices, const double *values, double rhs, char sense) {
   int s = node_room(env, row, n, true);
   if (s != 0) return s;
@@ -164,14 +164,14 @@ int mipbblin_row_set(ZLVENV *env, GcLinearRow *row, const int32_t *colmap, int32
   return 0;
 }
 
-int mipbblin_row_assign(ZLVENV *env, GcLinearRow *row, const int32_t *colmap, const GcLinearRow *src) {
+int mipbblin_row_assign(ZLVENV *env, GcLinRow *row, const int32_t *colmap, const GcLinRow *src) {
   int s = mipbblin_row_set(env, row, colmap, src->count, src->indices, src->values, src->rhs,
                            src->sense);
   if (s == 0) row->constant = src->constant;
   return s;
 }
 
-int mipbblin_row_append(ZLVENV *env, GcLinearRow *row, int32_t n, const int32_t *indices,
+int mipbblin_row_append(ZLVENV *env, GcLinRow *row, int32_t n, const int32_t *indices,
                         const double *values) {
   if (n <= 0) return 0;
   if (int64_t(row->count) + n > INT32_MAX) return 1001;
@@ -195,7 +195,7 @@ int mipbblin_row_append(ZLVENV *env, GcLinearRow *row, int32_t n, const int32_t 
   return 0;
 }
 
-void mipbblin_row_free(ZLVENV *env, GcLinearRow *row) {
+void mipbblin_row_free(ZLVENV *env, GcLinRow *row) {
   zlvsys_free(env->allocator, &row->indices);
   row->values = nullptr;
   row->capacity = 0;
@@ -205,21 +205,21 @@ void mipbblin_row_free(ZLVENV *env, GcLinearRow *row) {
   row->sense = 'L';
 }
 
-double mipbblin_linexpr_dot(const GcSparseVector *form, const double *x, DetClock *clock) {
+double mipbblin_linexpr_dot(const GcLinExpr *form, const double *x, DetClock *clock) {
   double sum = 0.0;
   for (int32_t i = 0; i < form->count; ++i) sum += form->values[i] * x[form->indices[i]];
   detclock_charge(clock, uint64_t(form->count));
   return sum;
 }
 
-double mipbblin_linrow_dot(const GcLinearRow *row, const double *x, DetClock *clock) {
+double mipbblin_linrow_dot(const GcLinRow *row, const double *x, DetClock *clock) {
   double sum = 0.0;
   for (int32_t i = 0; i < row->count; ++i) sum += row->values[i] * x[row->indices[i]];
   detclock_charge(clock, uint64_t(row->count));
   return sum;
 }
 
-double mipbblin_linexpr_dot_known(const GcSparseVector *form, const double *x, const int32_t *known,
+double mipbblin_linexpr_dot_known(const GcLinExpr *form, const double *x, const int32_t *known,
                                   int *all_known, DetClock *clock) {
   double sum = 0.0;
   *all_known = 1;
@@ -236,12 +236,12 @@ double mipbblin_linexpr_dot_known(const GcSparseVector *form, const double *x, c
   return sum;
 }
 
-void mipbblin_linexpr_mark(const GcSparseVector *form, int32_t *flags, DetClock *clock) {
+void mipbblin_linexpr_mark(const GcLinExpr *form, int32_t *flags, DetClock *clock) {
   for (int32_t i = 0; i < form->count; ++i) flags[form->indices[i]] = 1;
   detclock_charge(clock, uint64_t(form->count));
 }
 
-double mipbblin_linexpr_meanabs(const GcSparseVector *form, DetClock *clock) {
+double mipbblin_linexpr_meanabs(const GcLinExpr *form, DetClock *clock) {
   if (form->count == 0) return 0.0;
   double sum = 0.0;
   for (int32_t i = 0; i < form->count; ++i) sum += std::abs(form->values[i]);
@@ -249,7 +249,7 @@ double mipbblin_linexpr_meanabs(const GcSparseVector *form, DetClock *clock) {
   return sum / form->count;
 }
 
-int mipbblin_linexpr_gcd(ZLVENV *env, const GcSparseVector *form, const char *ctype, double *gcd) {
+int mipbblin_linexpr_gcd(ZLVENV *env, const GcLinExpr *form, const char *ctype, double *gcd) {
   *gcd = 0.0;
   if (ctype == nullptr) return 0;
   int integral = 0;
@@ -299,11 +299,11 @@ double mipbblin_linexpr_activity(int32_t count, const int32_t *indices, const do
   return hi;
 }
 
-void mipbblin_vec_drop_small(GcSparseVector *form, DetClock *clock, double t) {
+void mipbblin_vec_drop_small(GcLinExpr *form, DetClock *clock, double t) {
   drop_small(form, clock, t);
 }
 
-void mipbblin_row_drop_small(GcLinearRow *row, DetClock *clock, double t) {
+void mipbblin_row_drop_small(GcLinRow *row, DetClock *clock, double t) {
   if (std::abs(row->rhs) < t) row->rhs = 0.0;
   drop_small(row, clock, t);
 }

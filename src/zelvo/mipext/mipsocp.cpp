@@ -478,6 +478,20 @@ int mipsocp_initial_cuts(ZLVENV *env, const MipConeRecord *rec, CutList *list, i
   return 0;
 }
 
+bool mipsocpoa_member_sumsq(const double *x, int32_t ncols, const int32_t *members, int64_t count, double *sumsq,
+                            double *largest) {
+  double sum = 0, big = 0;
+  for (int64_t m = 0; m < count; ++m) {
+    const int32_t c = members[m];
+    if (c < 0 || c >= ncols) return false;
+    sum += x[c] * x[c];
+    big = std::max(big, std::fabs(x[c]));
+  }
+  *sumsq = sum;
+  *largest = big;
+  return true;
+}
+
 int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *list, const double *x, double ratio,
                              int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated) {
   if (ncuts != nullptr) *ncuts = 0;
@@ -490,13 +504,14 @@ int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *lis
   uint64_t work = 0;
   for (int32_t k = 0; k < rec->ncones; ++k) {
     const int64_t b0 = rec->conebeg[k], e0 = rec->conebeg[k + 1];
-    const int32_t h = rec->members[b0];
-    double sumsq = 0, H = 0;
-    for (int64_t m = b0 + 1; m < e0; ++m) {
-      const double v = x[rec->members[m]];
-      sumsq += v * v;
-      H = std::max(H, std::fabs(v));
+    if (e0 <= b0) {
+      if (viol != nullptr) viol[k] = 0.0;
+      continue;
     }
+    const int32_t h = rec->members[b0];
+    if (h < 0 || h >= rec->ncols) return 1200;
+    double sumsq = 0, H = 0;
+    if (!mipsocpoa_member_sumsq(x, rec->ncols, rec->members + b0 + 1, e0 - b0 - 1, &sumsq, &H)) return 1200;
     work += uint64_t(e0 - b0) * 2;
     if (!(sumsq > 0)) {
       if (viol != nullptr) viol[k] = 0.0;
@@ -506,10 +521,12 @@ int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *lis
     const double v = norm - x[h];
     const double prev = viol != nullptr ? viol[k] : 1e75;
     if (viol != nullptr) viol[k] = v;
-    if (H <= drop) continue;
     const double M = std::max(norm, H);
+    // Members all within the drop threshold give no cut; the cone still
+    // counts as violated when it is.
     bool cut;
-    if (mode >= 3) cut = true;
+    if (H <= drop) cut = false;
+    else if (mode >= 3) cut = true;
     else if (mode == 2) cut = v > -1e8 || v / M > t;
     else cut = v / M > t && (mode >= 1 || prev == 1e75 || v > 10000 || v < 0.5 * prev);
     const bool violated = v > rec->tolerance;

@@ -39,11 +39,17 @@ int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // *count: cuts the list took as new.
 int mipsocp_initial_cuts(ZLVENV *env, const MipConeRecord *rec, CutList *list, int32_t *count);
 
+// Sum of squares and largest magnitude of x over the count non-head
+// members of a cone; false when a member is not a column below ncols.
+bool mipsocpoa_member_sumsq(const double *x, int32_t ncols, const int32_t *members, int64_t count, double *sumsq,
+                            double *largest);
+
 // Tangent cuts sum x*_m x_m - w x_h <= 0 at the point x (one value per
 // column) for the record's cones, by mode: 0 violated cones that made
 // progress since the violation stored in viol, 1 violated cones, 2 every
 // cone at a point on it (violation above -1e8), 3 always. ratio bounds a
-// cut's largest over smallest coefficient magnitude. viol (one per cone,
+// cut's largest over smallest coefficient magnitude. 1200 for a record
+// naming columns outside its column count. viol (one per cone,
 // 1e75 for none yet) may be null; so may every count.
 int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *list, const double *x, double ratio,
                              int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);

@@ -442,12 +442,7 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
       const int32_t h = cd->members[b0];
       if (h < 0 || h >= n) return 1200;
       double sumsq = 0, H = 0;
-      for (int64_t m = b0 + 1; m < e0; ++m) {
-        const int32_t c = cd->members[m];
-        if (c < 0 || c >= n) return 1200;
-        sumsq += x[c] * x[c];
-        H = std::max(H, std::fabs(x[c]));
-      }
+      if (!mipsocpoa_member_sumsq(x, n, cd->members + b0 + 1, e0 - b0 - 1, &sumsq, &H)) return 1200;
       work += uint64_t(e0 - b0) * 2;
       const double norm = std::sqrt(sumsq);
       v = norm - x[h];

@@ -26,7 +26,7 @@ namespace {
 // One block: record, operand vectors, then each operand's arrays.
 GcMinMaxRecord *mm_alloc(ZLVENV *env, int32_t nops, const int64_t *counts) {
   uint64_t total = 0;
-  if (!zlvsys_size_sum(&total, 2, sizeof(GcMinMaxRecord), 1, sizeof(GcSparseVector), nops)) return nullptr;
+  if (!zlvsys_size_sum(&total, 2, sizeof(GcMinMaxRecord), 1, sizeof(GcLinExpr), nops)) return nullptr;
   for (int32_t i = 0; i < nops; ++i)
     if (!zlvsys_size_sum(&total, 2, sizeof(int32_t), counts[i], sizeof(double), counts[i])) return nullptr;
   if (!zlvsys_size_sum(&total, 1, sizeof(int32_t), 1)) return nullptr;  // resultant column
@@ -34,10 +34,10 @@ GcMinMaxRecord *mm_alloc(ZLVENV *env, int32_t nops, const int64_t *counts) {
   if (base == nullptr) return nullptr;
   auto *r = reinterpret_cast<GcMinMaxRecord *>(base);
   size_t off = (sizeof(GcMinMaxRecord) + 15) & ~size_t(15);
-  r->ops = reinterpret_cast<GcSparseVector *>(base + off);
-  off += (sizeof(GcSparseVector) * size_t(nops) + 15) & ~size_t(15);
+  r->ops = reinterpret_cast<GcLinExpr *>(base + off);
+  off += (sizeof(GcLinExpr) * size_t(nops) + 15) & ~size_t(15);
   for (int32_t i = 0; i < nops; ++i) {
-    GcSparseVector &e = r->ops[i];
+    GcLinExpr &e = r->ops[i];
     const size_t n = size_t(counts[i]);
     if (n > 0) {
       e.indices = reinterpret_cast<int32_t *>(base + off);
@@ -91,8 +91,8 @@ int mm_copy(ZLVENV *env, const int32_t *colmap, const void *src, void **dst) {
   if (r->resultant.count > 0) r->resultant.indices[0] = map(s->resultant.indices[0]);
   r->constant = s->constant;
   for (int32_t i = 0; i < s->nops; ++i) {
-    const GcSparseVector &a = s->ops[i];
-    GcSparseVector &b = r->ops[i];
+    const GcLinExpr &a = s->ops[i];
+    GcLinExpr &b = r->ops[i];
     for (int32_t k = 0; k < a.count; ++k) {
       b.indices[k] = map(a.indices[k]);
       b.values[k] = a.values[k];
@@ -190,7 +190,7 @@ int mm_add(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t y, int32_t nops, int64_
   r->resultant.count = 1;
   r->constant = constant;
   for (int32_t i = 0; i < nops; ++i) {
-    GcSparseVector &e = r->ops[i];
+    GcLinExpr &e = r->ops[i];
     if (counts[i] > 0) {
       std::memcpy(e.indices, indices + begins[i], size_t(counts[i]) * sizeof(int32_t));
       std::memcpy(e.values, values + begins[i], size_t(counts[i]) * sizeof(double));
@@ -217,7 +217,7 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
 // A column given twice (y among the operand's columns, or a column repeated
 // in the operand) is one entry with the sum of its coefficients; entries
 // that cancel are left out, so the matrix holds each column once a row.
-int operand_row(ZLVENV *env, ZLVLP *lp, const GcSparseVector &e, int32_t y, char sense,
+int operand_row(ZLVENV *env, ZLVLP *lp, const GcLinExpr &e, int32_t y, char sense,
                 GcBuf<int32_t> &ind, GcBuf<double> &val) {
   ind.assign(e.indices, e.indices + e.count);
   val.assign(e.values, e.values + e.count);

@@ -30,16 +30,16 @@ constexpr int32_t GC_NKINDS = 10;
 // The three node records share one head (next, indices, capacity, count,
 // flag). Index and coefficient arrays share one allocation. A flag of 1
 // makes the node's columns count in the block's flagged references.
-struct GcColumnList {
-  GcColumnList *next;
+struct GcIndexList {
+  GcIndexList *next;
   int32_t *indices;
   int32_t capacity;
   int32_t count;
   uint8_t flag;
 };
 
-struct GcSparseVector {
-  GcSparseVector *next;
+struct GcLinExpr {
+  GcLinExpr *next;
   int32_t *indices;
   int32_t capacity;
   int32_t count;
@@ -48,8 +48,8 @@ struct GcSparseVector {
   double constant;
 };
 
-struct GcLinearRow {
-  GcLinearRow *next;
+struct GcLinRow {
+  GcLinRow *next;
   int32_t *indices;
   int32_t capacity;
   int32_t count;
@@ -65,9 +65,9 @@ struct GcLinearRow {
 // same record serves as the column-reference lists of an enumeration.
 struct GcElement {
   void *data;
-  GcColumnList *ilists;
-  GcSparseVector *exprs;
-  GcLinearRow *rows;
+  GcIndexList *ilists;
+  GcLinExpr *exprs;
+  GcLinRow *rows;
 };
 using GcColumnRefLists = GcElement;
 
@@ -137,10 +137,10 @@ struct GcReformOps;
 
 // y = min(e1(x), ..., ek(x), c) or the max; one allocation with the operands.
 struct GcMinMaxRecord {
-  GcColumnList resultant;  // exactly one column y
+  GcIndexList resultant;  // exactly one column y
   double constant;        // none: >= 1e20 (min), <= -1e20 (max)
   int32_t nops;
-  GcSparseVector *ops;         // [nops]
+  GcLinExpr *ops;         // [nops]
   int32_t lin_flag;       // 1 selector form, 0 one-sided form
   int32_t const_used;     // 1 when the linearisation used c as an operand
   int32_t first_aux;      // first column the linearisation added
@@ -149,8 +149,8 @@ struct GcMinMaxRecord {
 // y = f(x), f stored as points with one slope each; one allocation with the
 // three double arrays.
 struct GcPwlRecord {
-  GcColumnList resultant;
-  GcColumnList argument;
+  GcIndexList resultant;
+  GcIndexList argument;
   int32_t form;           // 0 from breakpoints, 1 from slopes
   int32_t point_cap;
   int32_t npoints;
@@ -165,8 +165,8 @@ struct GcPwlRecord {
 
 // z (active) -> linear part, with type 1 if, 2 only if, 3 if and only if.
 struct GcIndicatorRecord {
-  GcColumnList indicator;  // empty when the constraint has none
-  GcLinearRow row;
+  GcIndexList indicator;  // empty when the constraint has none
+  GcLinRow row;
   double extra;           // tolerance value carried through copies
   int32_t work[2];        // for the mixed-integer layer: -1 and 0 on creation
   int32_t complemented;   // 1: triggered by z = 0

@@ -16,18 +16,18 @@ struct PropagationContext;
 struct GcReformOps;
 
 struct ConstraintsLink {
-  int (*mipbblin_ivec_init)(ZLVENV *env, GcColumnList *list, int32_t n);
-  int (*mipbblin_ivec_assign)(ZLVENV *env, GcColumnList *list, const int32_t *colmap, int32_t n,
+  int (*mipbblin_ivec_init)(ZLVENV *env, GcIndexList *list, int32_t n);
+  int (*mipbblin_ivec_assign)(ZLVENV *env, GcIndexList *list, const int32_t *colmap, int32_t n,
                               const int32_t *indices);
-  void (*mipbblin_ivec_free)(ZLVENV *env, GcColumnList *list);
-  int (*mipbblin_row_init)(ZLVENV *env, GcLinearRow *row, int32_t n);
-  int (*mipbblin_row_assign)(ZLVENV *env, GcLinearRow *row, const int32_t *colmap,
-                             const GcLinearRow *src);
-  int (*mipbblin_row_append)(ZLVENV *env, GcLinearRow *row, int32_t n, const int32_t *indices,
+  void (*mipbblin_ivec_free)(ZLVENV *env, GcIndexList *list);
+  int (*mipbblin_row_init)(ZLVENV *env, GcLinRow *row, int32_t n);
+  int (*mipbblin_row_assign)(ZLVENV *env, GcLinRow *row, const int32_t *colmap,
+                             const GcLinRow *src);
+  int (*mipbblin_row_append)(ZLVENV *env, GcLinRow *row, int32_t n, const int32_t *indices,
                              const double *values);
-  void (*mipbblin_row_free)(ZLVENV *env, GcLinearRow *row);
-  double (*mipbblin_linexpr_dot)(const GcSparseVector *form, const double *x, DetClock *clock);
-  double (*mipbblin_linrow_dot)(const GcLinearRow *row, const double *x, DetClock *clock);
+  void (*mipbblin_row_free)(ZLVENV *env, GcLinRow *row);
+  double (*mipbblin_linexpr_dot)(const GcLinExpr *form, const double *x, DetClock *clock);
+  double (*mipbblin_linrow_dot)(const GcLinRow *row, const double *x, DetClock *clock);
   double (*mipbblin_linexpr_activity)(int32_t count, const int32_t *indices, const double *values,
                                       const double *lb, const double *ub, const char *ctype,
                                       double *min, double *max, DetClock *clock);

@@ -12,7 +12,7 @@
 
 struct DetClock;
 struct GconstrBlock;
-struct GcLinearRow;
+struct GcLinRow;
 struct IndicatorSet;
 struct NameSet;
 struct PresolveState;
@@ -23,7 +23,7 @@ struct PreindLink {
   // The general-constraint block.
   void (*mipbblin_colref_withdraw)(GconstrBlock *block, const int32_t *indices, int32_t count,
                                    int flag);
-  int (*mipbblin_row_set)(ZLVENV *env, GcLinearRow *row, const int32_t *colmap, int32_t n,
+  int (*mipbblin_row_set)(ZLVENV *env, GcLinRow *row, const int32_t *colmap, int32_t n,
                           const int32_t *indices, const double *values, double rhs, char sense);
   void (*mipbblin_gc_block_free)(ZLVENV *env, GconstrBlock **block);
   int64_t (*mipbblin_gc_total)(ZLVENV *env, const ZLVLP *lp);
