@@ -171,6 +171,62 @@ TEST_F(TeamSyncTest, TicketWorkerKeepsOnlyItsDiveNode) {
   }
 }
 
+// A worker holding two children hands the one it does not dive into to
+// the gathering when the busy workers are at least the open nodes in
+// memory; nodes the master keeps in node files do not count, since no
+// worker can be handed them before they are read back.
+TEST_F(TeamSyncTest, HeldChildJoinsTheGatheringWhenFewNodesAreInMemory) {
+  struct Case {
+    const char *what;
+    std::vector<double> master_nodes;
+    int64_t master_file_nodes;
+    int32_t idle;
+    int32_t holder_left;
+    std::vector<double> kept;
+  };
+  const Case cases[] = {
+      {"nothing open elsewhere", {}, 0, 0, 1, {6}},
+      {"master nodes only in files", {}, 2, 0, 1, {6}},
+      {"one idle worker, a master node in memory", {9}, 0, 1, 2, {9}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (double b : c.master_nodes) add(master, b);
+    MipChildHolder holder;
+    MipNode *cur = mipnode_new(env);
+    cur->bound = cur->lpobj = 3;
+    cur->state = 'T';
+    mipbb_holder_init(&holder, cur);
+    MipNode *other = mipnode_new(env);
+    other->bound = other->lpobj = 6;
+    other->state = 'T';
+    holder.slots[3] = other;
+    ++holder.count;
+    std::vector<int64_t> pending = {0, 5}, granted(2, 0);
+    std::vector<double> membytes(2, 0);
+    std::vector<MipSearchState *> states(2, nullptr);
+    MipBcShared sh{};
+    sh.threads = 2;
+    sh.idle = c.idle;
+    sh.master = master;
+    sh.pending = pending.data();
+    sh.membytes = membytes.data();
+    sh.states = states.data();
+    sh.granted = granted.data();
+    MipBcBatch batch{1, -1, 1, ~uint64_t(0), -1, 0, 1e75, 1e75};
+    master->nodestore->file_nodes = c.master_file_nodes;  // counted, no block to read back
+    double bytes = -1;
+    ASSERT_EQ(mipbb_run_batch(env, &sh, &batch, &holder, worker, 0, &bytes), 0);
+    master->nodestore->file_nodes = 0;
+    EXPECT_EQ(holder.count, c.holder_left);
+    EXPECT_EQ(bounds(worker), c.kept);
+    EXPECT_TRUE(bounds(master).empty());
+    for (int32_t k = 0; k < 6; ++k)
+      if (MipNode *node = mipbb_holder_take(&holder, k)) mipnode_free(env, &node);
+    zlvsys_free(env->allocator, &sh.buffer);
+  }
+}
+
 TEST_F(TeamSyncTest, BoundsReachTheMastersTracker) {
   int s = 0;
   for (MipSearchState *st : {master, worker}) {

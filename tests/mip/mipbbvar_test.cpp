@@ -84,12 +84,12 @@ class PcostTest : public MipTest {
 
 TEST_F(PcostTest, UpdatesDefaultsAndFloor) {
   EXPECT_EQ(mipbbvar_pcost_count(t), 4);
-  EXPECT_EQ(mipbbvar_pcost_avgdown(t), 1e-4);
+  EXPECT_EQ(mipbbvar_pcost_downdefault(t), 1e-4);
   // d = -5e-6 divides by 1e-5: 1e-5 / 1e-5 = 1 per unit.
   mipbbvar_pcost_update(env, t, nullptr, 0, 0, 0, 1e-5, -5e-6, 0, 0);
   EXPECT_DOUBLE_EQ(t->work.down[0], (1e-4 * 0 + 1.0) / 1);
   EXPECT_EQ(mipbbvar_pcost_downcount(t, 0), 1);
-  EXPECT_DOUBLE_EQ(mipbbvar_pcost_avgdown(t), 1.0);
+  EXPECT_DOUBLE_EQ(mipbbvar_pcost_downdefault(t), 1.0);
   // Column 1 has only up observations: its down estimate is the default.
   mipbbvar_pcost_update(env, t, nullptr, 1, 0, 0, 6.0, 2.0, 0, 0);
   EXPECT_DOUBLE_EQ(mipbbvar_pcost_estimate(env, t, 1, -2.0), 2.0 * 1.0);

@@ -247,7 +247,7 @@ void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipN
   const double step = k == 'D' ? std::min(-1e-10, recorded >= 0 ? -recorded : -f)
                                : std::max(1e-10, recorded >= 0 ? recorded : 1 - f);
   if (eval == kEvalInfeasible && cutoff >= 1e75) {
-    const double p = step <= 0 ? mipbbvar_pcost_avgdown(pc) : mipbbvar_pcost_avgup(pc);
+    const double p = step <= 0 ? mipbbvar_pcost_downdefault(pc) : mipbbvar_pcost_updefault(pc);
     change = 20 * (0.1 + p * std::fabs(step));
   }
   later->env = env;

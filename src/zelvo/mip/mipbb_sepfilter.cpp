@@ -158,8 +158,8 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, 
       double down = 1e-4, up = 1e-4;
       if (state->pseudocosts != nullptr) {
         const auto *pc = static_cast<const MipPseudoCosts *>(state->pseudocosts);
-        down = mipbbvar_pcost_avgdown(pc);
-        up = mipbbvar_pcost_avgup(pc);
+        down = mipbbvar_pcost_downdefault(pc);
+        up = mipbbvar_pcost_updefault(pc);
       }
       if (level == 2) {
         if ((type == 5 || type == 9 || type == 24) && type >= 0 && (automask & (1u << type)) != 0) {

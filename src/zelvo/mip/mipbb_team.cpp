@@ -1337,8 +1337,10 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
   int st = 0;
   // Few open nodes for the busy workers: the children this worker holds
   // besides the one it dives into join the gathering, so that idle workers
-  // can receive them.
-  const int64_t t = mipnode_storecount(M->nodestore) + mipnode_storecount(ws->nodestore) + holder->count - 1;
+  // can receive them. The master's nodes in node files do not count: its
+  // store in memory and its pending lists.
+  const int64_t master_ready = mipnode_storecount(M->nodestore) - mipnode_store_filecount(M->nodestore);
+  const int64_t t = master_ready + mipnode_storecount(ws->nodestore) + holder->count - 1;
   if (sh->status == 0 && holder->count > 1 && int64_t(n - sh->idle) >= t) {
     for (int32_t k = 0; k < 6 && st == 0; ++k) {
       if (k == holder->current || holder->slots[k] == nullptr) continue;

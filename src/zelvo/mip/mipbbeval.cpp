@@ -264,8 +264,8 @@ void mipbb_pcost_observe(const MipPseudoCosts *table, int kind, char br, int32_t
     }
     if (inf && cutoff >= 1e75) {
       est = 1;
-      gain = step <= 0 ? (mipbbvar_pcost_avgdown(table) * -step + 0.1) * 20
-                       : (mipbbvar_pcost_avgup(table) * step + 0.1) * 20;
+      gain = step <= 0 ? (mipbbvar_pcost_downdefault(table) * -step + 0.1) * 20
+                       : (mipbbvar_pcost_updefault(table) * step + 0.1) * 20;
     }
   }
   *column_out = col;

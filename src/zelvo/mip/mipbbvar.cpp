@@ -147,8 +147,8 @@ int64_t mipbbvar_pcost_downcount(const MipPseudoCosts *t, int32_t j) {
 int64_t mipbbvar_pcost_upcount(const MipPseudoCosts *t, int32_t j) {
   return t != nullptr && j >= 0 && j < t->ncols ? t->work.up_count[j] : 0;
 }
-double mipbbvar_pcost_avgdown(const MipPseudoCosts *t) { return t != nullptr ? t->work.default_down : kFloor; }
-double mipbbvar_pcost_avgup(const MipPseudoCosts *t) { return t != nullptr ? t->work.default_up : kFloor; }
+double mipbbvar_pcost_downdefault(const MipPseudoCosts *t) { return t != nullptr ? t->work.default_down : kFloor; }
+double mipbbvar_pcost_updefault(const MipPseudoCosts *t) { return t != nullptr ? t->work.default_up : kFloor; }
 
 double mipbbvar_pcost_gain(const MipPseudoCosts *t, const MipWorkerContext *w, int32_t j, double d) {
   double pd = kFloor, pu = kFloor;

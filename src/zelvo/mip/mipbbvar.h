@@ -49,8 +49,8 @@ int32_t mipbbvar_pcost_count(const MipPseudoCosts *table);
 double mipbbvar_pcost_estimate(ZLVENV *env, MipPseudoCosts *table, int32_t column, double x);
 int64_t mipbbvar_pcost_downcount(const MipPseudoCosts *table, int32_t column);
 int64_t mipbbvar_pcost_upcount(const MipPseudoCosts *table, int32_t column);
-double mipbbvar_pcost_avgdown(const MipPseudoCosts *table);
-double mipbbvar_pcost_avgup(const MipPseudoCosts *table);
+double mipbbvar_pcost_downdefault(const MipPseudoCosts *table);
+double mipbbvar_pcost_updefault(const MipPseudoCosts *table);
 double mipbbvar_pcost_gain(const MipPseudoCosts *table, const MipWorkerContext *worker, int32_t column, double d);
 void mipbbvar_pcost_update(ZLVENV *env, MipPseudoCosts *table, MipWorkerContext *worker, int32_t column,
                            int64_t itstamp, int record, double gain, double d, int skip, int keepdefault);
