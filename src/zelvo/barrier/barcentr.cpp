@@ -71,16 +71,21 @@ double mean_range(const Trial &tr, int32_t c0, int32_t c1, int32_t r0, int32_t r
   return S;
 }
 
-int64_t correct_range(const Trial &tr, int32_t c0, int32_t c1, int32_t r0, int32_t r1, double mu_t,
-                      double lo, double hi) {
-  const BarrierProblem *bp = tr.bp;
-  const BarrierIterate *it = tr.it;
-  BarrierWork *w = tr.w;
+// Steps 2 and 3 of a correction over a column range and a row range: the
+// pairs whose trial product at (ap, ad) lies outside [lo, hi] get a
+// correcting term. Writes the corrected count and the tick amount.
+void barcentr_correct_range(const BarrierModel *model, int32_t j0, int32_t j1, int32_t i0, int32_t i1,
+                            double mu_t, double ap, double ad, double lo, double hi, int64_t *count,
+                            int64_t *work) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const Trial tr{bp, it, w, ap, ad, w->algorithm != 0 ? w->dtau : 0.0};
   const int32_t n = bp->ncols;
   const double *x = it->x, *z = it->z, *l = bp->lb, *theta = w->vec[kVecTheta], tau = it->tau;
   double *cz = w->vec[kVecCorrZ], *rhs = w->vec[kVecRhsX];
   int64_t fixed = 0;
-  for (int32_t j = c0; j < c1; ++j)
+  for (int32_t j = j0; j < j1; ++j)
     if (l[j] > -kInf) {
       const double v = violation(tr.lower(j), lo, hi);
       if (v == 0.0) continue;
@@ -92,7 +97,7 @@ int64_t correct_range(const Trial &tr, int32_t c0, int32_t c1, int32_t r0, int32
     }
   if (bp->boundflags & 1) {
     double *cs = w->colvec[kColCorrS];
-    for (int32_t j = c0; j < c1; ++j)
+    for (int32_t j = j0; j < j1; ++j)
       if (bp->ub[j] < kInf) {
         const double v = violation(tr.upper(j), lo, hi);
         if (v == 0.0) continue;
@@ -103,7 +108,7 @@ int64_t correct_range(const Trial &tr, int32_t c0, int32_t c1, int32_t r0, int32
         ++fixed;
       }
   }
-  for (int32_t i = r0; i < r1; ++i) {
+  for (int32_t i = i0; i < i1; ++i) {
     if (bp->sense[i] == 'E') continue;
     const int32_t q = n + i;
     const double v = violation(tr.row(q), lo, hi);
@@ -114,19 +119,20 @@ int64_t correct_range(const Trial &tr, int32_t c0, int32_t c1, int32_t r0, int32
     rhs[q] -= theta[q] * delta;
     ++fixed;
   }
-  return fixed;
+  *count = fixed;
+  *work = 2 * int64_t(j1 - j0) + int64_t(i1 - i0);
 }
 
-void mean_task(BarTask *t) {
+void barcentr_mean_task(BarTask *t) {
   const Trial *tr = static_cast<const Trial *>(t->ctx);
   t->out[0] = mean_range(*tr, t->c0, t->c1, t->r0, t->r1, &t->count);
   t->work = 2 * int64_t(t->c1 - t->c0) + int64_t(t->r1 - t->r0);
 }
 
-void correct_task(BarTask *t) {
-  const Trial *tr = static_cast<const Trial *>(t->ctx);
-  t->count = correct_range(*tr, t->c0, t->c1, t->r0, t->r1, t->in[0], t->in[1], t->in[2]);
-  t->work = 2 * int64_t(t->c1 - t->c0) + int64_t(t->r1 - t->r0);
+// Inputs: mu_t, ap, ad, lo, hi.
+void barcentr_correct_task(BarTask *t) {
+  barcentr_correct_range(static_cast<const BarrierModel *>(t->ctx), t->c0, t->c1, t->r0, t->r1, t->in[0],
+                         t->in[1], t->in[2], t->in[3], t->in[4], &t->count, &t->work);
 }
 
 // Recentring state shared by the phase bodies.
@@ -135,10 +141,11 @@ struct Recentre {
   BarrierIterate *it;
   BarrierWork *w;
   double mu, allowance;
+  double dual_allowance;  // phase 1's, for the quadratic cap of phase 3
 };
 
 // Phase 1 over the ranges; returns the 1-norm of rp over the rows.
-double recentre_duals(const Recentre &rc, int32_t c0, int32_t c1, int32_t r0, int32_t r1) {
+double barcentr_recentre_duals(const Recentre &rc, int32_t c0, int32_t c1, int32_t r0, int32_t r1) {
   const BarrierProblem *bp = rc.bp;
   BarrierIterate *it = rc.it;
   const int32_t n = bp->ncols;
@@ -174,7 +181,7 @@ double recentre_duals(const Recentre &rc, int32_t c0, int32_t c1, int32_t r0, in
 }
 
 // Phase 2 over a row range; returns the new 1-norm of rp there.
-double recentre_slacks(const Recentre &rc, int32_t r0, int32_t r1) {
+double barcentr_recentre_slacks(const Recentre &rc, int32_t r0, int32_t r1) {
   const BarrierProblem *bp = rc.bp;
   const int32_t n = bp->ncols;
   double *x = rc.it->x, *z = rc.it->z, *rp = barwork_rp(rc.w);
@@ -194,6 +201,48 @@ double recentre_slacks(const Recentre &rc, int32_t r0, int32_t r1) {
   return barstart_range_norm1(rp, r0, r1);
 }
 
+// Phase 3 over a column range, in increasing order: a raise of x_j moves
+// the row residuals later columns see. Returns the 1-norm of ru over the
+// range when the upper slacks exist (else 0) and adds its tick amount.
+double barcentr_recentre_columns(const Recentre &rc, int32_t c0, int32_t c1, int64_t *work) {
+  const BarrierProblem *bp = rc.bp;
+  BarrierIterate *it = rc.it;
+  BarrierWork *w = rc.w;
+  const bool uppers = it->t != nullptr && (bp->boundflags & 1);
+  double *x = it->x, *z = it->z, *rp = barwork_rp(w), *rd = w->vec[kVecRd];
+  double *ru = uppers ? w->colvec[kColRu] : nullptr;
+  const double *l = bp->lb, *qdiag = bp->qobj;
+  const double mu = rc.mu, a3 = rc.allowance, a1 = rc.dual_allowance;
+  int64_t nz = 0;
+  for (int32_t j = c0; j < c1; ++j) {
+    if (!(l[j] > -kInf)) continue;
+    const double d = x[j] - l[j];
+    if (!(0.01 * mu > d * z[j] && z[j] > 0.0)) continue;
+    double g = mu / z[j] - d;
+    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
+      const double a = bp->colval[q], r = rp[bp->rowind[q]];
+      if (a * r > 0.0) g = std::min(g, std::fabs(r) / std::fabs(a) + a3);
+      else g = std::min(g, a3 / std::fabs(a));
+    }
+    nz += bp->colend[j] - bp->colbeg[j];
+    if (uppers) g = std::min(g, ru[j] > 0.0 ? ru[j] + a3 : a3);
+    // With a quadratic term the raise also moves the column's dual
+    // residual, by sigma q_j per unit: it is capped by the dual allowance
+    // the same way and the residual kept up to date, so that the
+    // termination test never judges a residual the raise has made stale.
+    const double qj = qdiag != nullptr ? double(bp->objsense) * qdiag[j] : 0.0;
+    if (qj != 0.0) g = std::min(g, (qj * rd[j] < 0.0 ? std::fabs(rd[j]) + a1 : a1) / std::fabs(qj));
+    if (g > 0.5 * d) {
+      x[j] += g;
+      rd[j] += qj * g;
+      if (uppers) ru[j] -= g;
+      for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) rp[bp->rowind[q]] -= bp->colval[q] * g;
+    }
+  }
+  *work += nz + (c1 - c0);
+  return uppers ? barstart_range_norm1(ru, c0, c1) : 0.0;
+}
+
 // Phase 4 over a column range.
 void recentre_upper(const Recentre &rc, int32_t c0, int32_t c1) {
   const BarrierProblem *bp = rc.bp;
@@ -210,17 +259,17 @@ void recentre_upper(const Recentre &rc, int32_t c0, int32_t c1) {
   }
 }
 
-void duals_task(BarTask *t) {
-  t->out[0] = recentre_duals(*static_cast<const Recentre *>(t->ctx), t->c0, t->c1, t->r0, t->r1);
+void barcentr_recentre_duals_task(BarTask *t) {
+  t->out[0] = barcentr_recentre_duals(*static_cast<const Recentre *>(t->ctx), t->c0, t->c1, t->r0, t->r1);
   t->work = 3 * int64_t(t->c1 - t->c0) + 2 * int64_t(t->r1 - t->r0);
 }
 
-void slacks_task(BarTask *t) {
-  t->out[0] = recentre_slacks(*static_cast<const Recentre *>(t->ctx), t->r0, t->r1);
+void barcentr_recentre_slacks_task(BarTask *t) {
+  t->out[0] = barcentr_recentre_slacks(*static_cast<const Recentre *>(t->ctx), t->r0, t->r1);
   t->work = 2 * int64_t(t->r1 - t->r0);
 }
 
-void upper_task(BarTask *t) {
+void barcentr_recentre_upper_task(BarTask *t) {
   recentre_upper(*static_cast<const Recentre *>(t->ctx), t->c0, t->c1);
   t->work = int64_t(t->c1 - t->c0);
 }
@@ -249,7 +298,7 @@ void barcentr_correct(ZLVENV *env, BarrierModel *model, int64_t *count, double m
   if (!split) {
     S = mean_range(tr, 0, n, 0, m, &k);
   } else {
-    barstart_task_ranges(tasks, T, n, m, mean_task, const_cast<Trial *>(&tr));
+    barstart_task_ranges(tasks, T, n, m, barcentr_mean_task, const_cast<Trial *>(&tr));
     barstart_run_tasks(env, tasks, T);
     for (int32_t q = 0; q < T; ++q) {
       S += tasks[q].out[0];
@@ -264,15 +313,19 @@ void barcentr_correct(ZLVENV *env, BarrierModel *model, int64_t *count, double m
     hi = 10.0 * mean;
   }
   if (!split) {
-    *count = correct_range(tr, 0, n, 0, m, mu_t, lo, hi);
+    int64_t work = 0;
+    barcentr_correct_range(model, 0, n, 0, m, mu_t, tr.ap, tr.ad, lo, hi, count, &work);
     detclock_charge(barinit_clock(env), uint64_t(4 * (n + m)));
     return;
   }
   for (int32_t q = 0; q < T; ++q) {
-    tasks[q].body = correct_task;
+    tasks[q].body = barcentr_correct_task;
+    tasks[q].ctx = model;
     tasks[q].in[0] = mu_t;
-    tasks[q].in[1] = lo;
-    tasks[q].in[2] = hi;
+    tasks[q].in[1] = tr.ap;
+    tasks[q].in[2] = tr.ad;
+    tasks[q].in[3] = lo;
+    tasks[q].in[4] = hi;
   }
   barstart_run_tasks(env, tasks, T);
   int64_t fixed = 0;
@@ -288,67 +341,38 @@ void barcentr_recentre(ZLVENV *env, BarrierModel *model) {
   BarrierWork *w = model->work;
   DetClock *clk = barinit_clock(env);
   const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
-  double *x = it->x, *z = it->z;
-  const double *l = bp->lb;
-  double *rp = barwork_rp(w);
   const bool uppers = it->t != nullptr && (bp->boundflags & 1);
-  double *ru = uppers ? w->colvec[kColRu] : nullptr;
   const double P = double(pairs);
-  Recentre rc{bp, it, w, bariter_trial_complementarity(model, clk, 0.0, 0.0) / P, 0.0};
+  Recentre rc{bp, it, w, bariter_trial_complementarity(model, clk, 0.0, 0.0) / P, 0.0, 0.0};
   // Phase 1: duals.
   rc.allowance = std::max(1e-7, barstart_norm1(w->vec[kVecRd], n + m, clk) / P);
   const double a1 = rc.allowance;
   double rpnorm;
   if (barstart_split(T, int64_t(n) + m)) {
-    rpnorm = run_phase(env, duals_task, &rc, T, n, m);
+    rpnorm = run_phase(env, barcentr_recentre_duals_task, &rc, T, n, m);
   } else {
-    rpnorm = recentre_duals(rc, 0, n, 0, m);
+    rpnorm = barcentr_recentre_duals(rc, 0, n, 0, m);
     detclock_charge(clk, uint64_t(3 * n + 2 * m));
   }
   // Phase 2: row slacks.
   rc.allowance = std::max(1e-7, rpnorm / P);
   if (barstart_split(T, m)) {
-    rpnorm = run_phase(env, slacks_task, &rc, T, n, m);
+    rpnorm = run_phase(env, barcentr_recentre_slacks_task, &rc, T, n, m);
   } else {
-    rpnorm = recentre_slacks(rc, 0, m);
+    rpnorm = barcentr_recentre_slacks(rc, 0, m);
     detclock_charge(clk, uint64_t(2 * m));
   }
   // Phase 3: columns, in order on this thread (they share the row residuals).
-  const double a3 = std::max(1e-7, rpnorm / P), mu = rc.mu;
-  const double *qdiag = bp->qobj;
-  double *rd = w->vec[kVecRd];
+  rc.dual_allowance = a1;
+  rc.allowance = std::max(1e-7, rpnorm / P);
   int64_t work = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (!(l[j] > -kInf)) continue;
-    const double d = x[j] - l[j];
-    if (!(0.01 * mu > d * z[j] && z[j] > 0.0)) continue;
-    double g = mu / z[j] - d;
-    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
-      const double a = bp->colval[q], r = rp[bp->rowind[q]];
-      if (a * r > 0.0) g = std::min(g, std::fabs(r) / std::fabs(a) + a3);
-      else g = std::min(g, a3 / std::fabs(a));
-    }
-    work += bp->colend[j] - bp->colbeg[j];
-    if (uppers) g = std::min(g, ru[j] > 0.0 ? ru[j] + a3 : a3);
-    // With a quadratic term the raise also moves the column's dual
-    // residual, by sigma q_j per unit: it is capped by the dual allowance
-    // the same way and the residual kept up to date, so that the
-    // termination test never judges a residual the raise has made stale.
-    const double qj = qdiag != nullptr ? double(bp->objsense) * qdiag[j] : 0.0;
-    if (qj != 0.0) g = std::min(g, (qj * rd[j] < 0.0 ? std::fabs(rd[j]) + a1 : a1) / std::fabs(qj));
-    if (g > 0.5 * d) {
-      x[j] += g;
-      rd[j] += qj * g;
-      if (uppers) ru[j] -= g;
-      for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) rp[bp->rowind[q]] -= bp->colval[q] * g;
-    }
-  }
-  detclock_charge(clk, uint64_t(work + n));
+  const double runorm = barcentr_recentre_columns(rc, 0, n, &work);
+  detclock_charge(clk, uint64_t(work));
   // Phase 4: upper slacks.
   if (uppers) {
-    rc.allowance = std::max(1e-7, barstart_range_norm1(ru, 0, n) / P);
+    rc.allowance = std::max(1e-7, runorm / P);
     if (barstart_split(T, n)) {
-      run_phase(env, upper_task, &rc, T, n, m);
+      run_phase(env, barcentr_recentre_upper_task, &rc, T, n, m);
     } else {
       recentre_upper(rc, 0, n);
       detclock_charge(clk, uint64_t(n));

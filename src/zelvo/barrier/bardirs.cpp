@@ -6,10 +6,8 @@
 #include "zelvo/runtime/detmt.h"
 
 namespace {
-constexpr double kInf = 1e20;
-}
 
-namespace {
+constexpr double kInf = 1e20;
 
 struct PrimalArgs {
   BarrierModel *model;
@@ -28,16 +26,15 @@ int64_t primal_range(const BarrierModel *model, const double *sub, double *out, 
   return work + (c1 - c0) + (r1 - r0);
 }
 
-void primal_task(BarTask *t) {
+void bardirs_primal_dir_task(BarTask *t) {
   const auto *a = static_cast<const PrimalArgs *>(t->ctx);
   t->work = primal_range(a->model, a->sub, a->out, a->in, t->c0, t->c1, t->r0, t->r1);
 }
 
-int64_t dual_range(const BarrierModel *model, int centring, double mu, int32_t c0, int32_t c1,
-                   int32_t r0, int32_t r1) {
-  const BarrierProblem *bp = model->problem;
-  const BarrierIterate *it = model->iterate;
-  BarrierWork *w = model->work;
+// dz and ds over a column range and a row range; adds its tick amount.
+void bardirs_dual_dirs_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                             int centring, int32_t c0, int32_t c1, double mu, int32_t r0, int32_t r1,
+                             int64_t *work) {
   const int32_t n = bp->ncols;
   const double *x = it->x, *z = it->z, *l = bp->lb, tau = it->tau;
   const double *dx = w->vec[kVecDx], *cz = w->vec[kVecCorrZ];
@@ -67,12 +64,15 @@ int64_t dual_range(const BarrierModel *model, int centring, double mu, int32_t c
         ds[j] = 0.0;
     }
   }
-  return 2 * int64_t(c1 - c0) + int64_t(r1 - r0);
+  *work += 2 * int64_t(c1 - c0) + int64_t(r1 - r0);
 }
 
-void dual_task(BarTask *t) {
+// Inputs: the centring flag and mu.
+void bardirs_dual_dirs_task(BarTask *t) {
   const auto *model = static_cast<const BarrierModel *>(t->ctx);
-  t->work = dual_range(model, t->in[0] != 0.0 ? 1 : 0, t->in[1], t->c0, t->c1, t->r0, t->r1);
+  t->work = 0;
+  bardirs_dual_dirs_range(model->problem, model->iterate, model->work, t->in[0] != 0.0 ? 1 : 0, t->c0,
+                          t->c1, t->in[1], t->r0, t->r1, &t->work);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void bardirs_primal_dir(ZLVENV *env, BarrierModel *model, const double *sub, dou
   }
   PrimalArgs args{model, sub, in, out};
   BarTask tasks[kBarMaxTasks];
-  barmatve_engine_tasks(tasks, model, T, primal_task, &args);
+  barmatve_engine_tasks(tasks, model, T, bardirs_primal_dir_task, &args);
   barstart_run_tasks(env, tasks, T);
 }
 
@@ -95,11 +95,13 @@ void bardirs_dual_dirs(ZLVENV *env, BarrierModel *model, int centring, double mu
   const BarrierProblem *bp = model->problem;
   const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
   if (!barstart_split(T, int64_t(n) + m)) {
-    detclock_charge(barinit_clock(env), uint64_t(dual_range(model, centring, mu, 0, n, 0, m)));
+    int64_t work = 0;
+    bardirs_dual_dirs_range(bp, model->iterate, model->work, centring, 0, n, mu, 0, m, &work);
+    detclock_charge(barinit_clock(env), uint64_t(work));
     return;
   }
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m, dual_task, model);
+  barstart_task_ranges(tasks, T, n, m, bardirs_dual_dirs_task, model);
   for (int32_t k = 0; k < T; ++k) {
     tasks[k].in[0] = centring;
     tasks[k].in[1] = mu;
