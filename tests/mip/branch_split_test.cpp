@@ -105,25 +105,32 @@ TEST(BranchSplit, KnapsackArrays) {
 // An inequality's slack moves off its bound one way only: x <= 2.5 (as a
 // row, x basic) bounds the down child by the row's dual and leaves the up
 // child without a cover (it is infeasible); x >= 1.5 the other way round.
+// A ranged row 1.5 <= x <= 2.5 moves only away from the end it sits at.
 TEST_F(BranchSplitTest, SlackServesOneChild) {
   struct Case {
     char sense;
-    double rhs, obj;
+    double rhs, range, obj;
+    double x;
     double down, up;
   };
-  const Case cases[] = {{'L', 2.5, -1.0, 0.5, 1e75}, {'G', 1.5, 1.0, 1e75, 0.5}};
+  const Case cases[] = {{'L', 2.5, 0, -1.0, 2.5, 0.5, 1e75},
+                        {'G', 1.5, 0, 1.0, 1.5, 1e75, 0.5},
+                        {'R', 1.5, 1.0, -1.0, 2.5, 0.5, 1e75},
+                        {'R', 1.5, 1.0, 1.0, 1.5, 1e75, 0.5}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.sense);
+    SCOPED_TRACE(std::string(1, c.sense) + " obj " + std::to_string(c.obj));
     int beg = 0, cnt = 1, ind = 0;
-    double val = 1.0, lb = 0, ub = 10, obj = c.obj, rhs = c.rhs;
+    double val = 1.0, lb = 0, ub = 10, obj = c.obj, rhs = c.rhs, rng = c.range;
     char sense = c.sense;
-    ASSERT_EQ(ZLVcopylp(handle, lp, 1, 1, 1, &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub, nullptr), 0)
+    ASSERT_EQ(ZLVcopylp(handle, lp, 1, 1, 1, &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
+                        c.sense == 'R' ? &rng : nullptr),
+              0)
         << errors;
     ASSERT_EQ(ZLVdualopt(handle, lp), 0);
     ASSERT_EQ(ZLVgetstat(handle, lp), 1);
     TableauRow row;
     ASSERT_EQ(mipbbvar_tableaurow(env, lp, 0, &row), 0);
-    const double f = c.rhs - std::floor(c.rhs);
+    const double f = c.x - std::floor(c.x);
     EXPECT_NEAR(mipbbvar_rowbound(row.entries, true, f, 1e-9, nullptr, detmt_env_clock(env)), c.down, 1e-9);
     EXPECT_NEAR(mipbbvar_rowbound(row.entries, false, 1 - f, 1e-9, nullptr, detmt_env_clock(env)), c.up, 1e-9);
   }

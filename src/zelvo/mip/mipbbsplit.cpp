@@ -228,10 +228,23 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
     e.upper = ub;
     row->entries.push_back(e);
   }
+  // A ranged row a_i x - r_i = rhs_i carries its range column r_i (one
+  // entry -1 in row i): its status tells the one way it can move.
+  std::vector<int32_t> rangecol;
+  const int32_t wcols = std::min(d->wcols, d->icols);
+  if (wcols > n) {
+    rangecol.assign(size_t(m), -1);
+    for (int32_t k = n; k < wcols; ++k) {
+      if (d->matcnt[k] != 1) continue;
+      const int32_t i = d->matind[d->matbeg[k]];
+      if (i >= 0 && i < m) rangecol[size_t(i)] = k;
+    }
+  }
   // Slacks s_i of a_i x + s_i = rhs_i, column e_i, coefficient b_i: a 'L'
   // row's slack can only grow from 0 (the basic column changes by -b_i per
-  // unit), a 'G' row's only fall (+b_i per unit). A ranged row's slack
-  // may sit at either end of its range, so it serves both children.
+  // unit), a 'G' row's only fall (+b_i per unit). A ranged row's column
+  // r_i changes the basic column by +b_i per unit up from its lower end,
+  // by -b_i per unit down from its upper end.
   for (int32_t i = 0; i < m; ++i) {
     const double bi = b[size_t(i)];
     if (!(std::fabs(bi) > 1e-13) || d->sense[i] == 'E') continue;
@@ -242,13 +255,27 @@ int mipbbvar_tableaurow(ZLVENV *env, ZLVLP *lp, int32_t position, TableauRow *ro
     e.width = kHuge;
     if (d->sense[i] == 'L' || d->sense[i] == 'G') {
       e.alpha = d->sense[i] == 'L' ? -bi : bi;
-      row->entries.push_back(e);
     } else {
-      for (double sgn : {1.0, -1.0}) {
-        e.alpha = sgn * std::fabs(bi);
-        row->entries.push_back(e);
+      const int32_t k = rangecol.empty() ? -1 : rangecol[size_t(i)];
+      if (k < 0) {
+        // No range column to read the end from: either way, so that
+        // neither bound counts on the row staying put.
+        for (double sgn : {1.0, -1.0}) {
+          e.alpha = sgn * std::fabs(bi);
+          row->entries.push_back(e);
+        }
+        continue;
       }
+      if (cstat[k] == 1) continue;
+      if (cstat[k] == 3) {
+        row->entries.clear();
+        row->superbasic = true;
+        return 0;
+      }
+      e.at_upper = cstat[k] == 2;
+      e.alpha = e.at_upper ? -bi : bi;
     }
+    row->entries.push_back(e);
   }
   detclock_charge(detmt_env_clock(env), uint64_t(m) + 4 * uint64_t(row->entries.size()));
   return 0;
@@ -325,7 +352,10 @@ int mipbbvar_split_from_row(const TableauRow &row, int32_t ncols, const char *ct
   if (up >= kHuge || down >= kHuge) return 0;
   // Integer columns of the down part that move j down by a whole unit or
   // more per unit of their own and whose reduced cost is negative (at
-  // their upper bound) leave the knapsack and join the split.
+  // their upper bound) leave the knapsack and join the split. Semi-
+  // continuous and semi-integer columns stay out: a semi-continuous column
+  // takes fractional values, so a split over it would cut off solutions,
+  // and either kind may sit at zero outside the bounds r is built from.
   std::vector<int32_t> L;
   int32_t keep = ks.negstart;
   const int32_t total = int32_t(ks.item.size());
