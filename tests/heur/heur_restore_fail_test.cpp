@@ -227,6 +227,37 @@ TEST_F(HeurFailedAlloc, RoundingDivePackFailureDrawsNothing) {
   EXPECT_EQ(found, 0);
 }
 
+// The probability of starting with the randomised rule learns from a
+// successful dive: down by a tenth after the deterministic start, up by a
+// tenth (without a cap) after the randomised one, and unchanged when the
+// node point had at most one infeasibility. The node's count is taken
+// from the point here, as the fixture evaluates no node.
+TEST_F(HeurFailedAlloc, RoundingDiveRuleProbabilityLearnsFromSuccess) {
+  const struct {
+    uint64_t seed;
+    int32_t ninf;  // of the node point
+    double p, want;
+  } cases[] = {
+      {1, 3, 1e-9, 0.9e-9},  // deterministic start
+      {1, 3, 2.0, 2.2},      // randomised start, above 1
+      {2, 0, 1e-9, 1e-9},    // integral node point
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.seed) + " at " + std::to_string(c.p));
+    ASSERT_NO_FATAL_FAILURE(prepare(mixed_covering(c.seed)));
+    MipWorkerContext *w = md->worker;
+    ASSERT_EQ(heurmgr_count_infeasible(env, lp, node, w->x, w->int_tol), c.ninf);
+    w->node_ninf = -1;
+    w->random.rand_rule_prob = c.p;
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_rounding_dive(env, state, lp, node, md, nullptr, record, &found, &obj, 0), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_LT(obj, 1e75);
+    EXPECT_DOUBLE_EQ(w->random.rand_rule_prob, c.want);
+  }
+}
+
 // Each case runs once per allocation it makes, the k-th failing in the
 // k-th run, each run on a fresh search, until a run makes no failing
 // request.
