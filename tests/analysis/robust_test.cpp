@@ -1,8 +1,9 @@
 // Robust optimisation on small LPs solved by hand: the protected optimum
 // under a row budget, deviation problems with swapped roles or mixed signs,
 // many entries moved between them, an uncertain equality right-hand side,
-// a ranged row, the default budgets, the shape checks, and the
-// normalisation of bounds, ranges and matrix columns.
+// a ranged row, the default budgets, the shape checks, the normalisation
+// of bounds, ranges and matrix columns, and the counterpart's columns and
+// rows built directly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -446,6 +447,87 @@ TEST(Robust, DeviationProblemsSmallerThanTheProblem) {
 
 // The triplet list grows from the environment's allocator to 128, 384, ...
 // entries; a failed growth is 1001 and leaves the list as it was.
+// The counterpart's columns and rows, built directly: uncertain entries of
+// an equality row fix their columns at zero (a positive lower bound stays),
+// a free column uncertain in two rows is split once and both protection
+// rows use its positive part, an upward deviation in a '>=' row of a
+// column without negative part adds nothing, a row of budget 0 gets its
+// budget column and nothing else, the lower problem's right-hand side of a
+// '>=' row adds nothing, and an objective budget of 0 protects no
+// objective coefficient.
+TEST(Robust, CounterpartColumnsAndRows) {
+  Env e;
+  // x0 in [-5, 5], x1 in [2, 5], x2 free, x3 in [0, 10].
+  const double obj[4] = {1, 1, 1, 1}, lb[4] = {-5, 2, -kInf, 0}, ub[4] = {5, 5, kInf, 10};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 4, obj, lb, ub, nullptr, nullptr), 0);
+  // r0: x0 + x1 = 1, r1: x2 + x3 <= 4, r2: x2 <= 6, r3: x3 >= 0, r4: x3 <= 3.
+  const double rhs[5] = {1, 4, 6, 0, 3};
+  const int beg[5] = {0, 2, 4, 5, 6}, ind[7] = {0, 1, 2, 3, 2, 3, 3};
+  const double val[7] = {1, 1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 5, 7, rhs, "ELLGL", beg, ind, val, nullptr, nullptr), 0);
+  for (ZLVLPptr d : {e.lo, e.up}) {
+    devcols(e.env, d, 4);
+    const double zero[5] = {0, 0, 0, 0, 0};
+    ASSERT_EQ(ZLVnewrows(e.env, d, 5, zero, "ELLGL", nullptr, nullptr), 0);
+  }
+  const int entries[5][2] = {{0, 0}, {0, 1}, {1, 2}, {3, 3}, {4, 3}};  // row, column at 1
+  for (const auto &rc : entries) {
+    ASSERT_EQ(ZLVchgcoef(e.env, e.up, rc[0], rc[1], 1.0), 0);
+  }
+  ASSERT_EQ(ZLVchgcoef(e.env, e.up, 2, 2, 2.0), 0);
+  const int three = 3, r3 = 3;
+  const double one = 1, minus1 = -1;
+  ASSERT_EQ(ZLVchgobj(e.env, e.up, 1, &three, &one), 0);
+  ASSERT_EQ(ZLVchgrhs(e.env, e.lo, 1, &r3, &minus1), 0);
+  const double budgets[5] = {1, 1, 1, 1, 0};
+  ASSERT_EQ(robust_build_counterpart(e.env, e.lp, e.lo, e.up, 0.0, budgets), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 0);
+  // z0, z_0 ... z_4, the split pair of x2 and one protection column per
+  // row r1 and r2; the split row and the two protection rows.
+  ASSERT_EQ(ZLVgetnumcols(e.env, e.lp), 4 + 1 + 5 + 2 + 2);
+  ASSERT_EQ(ZLVgetnumrows(e.env, e.lp), 5 + 1 + 2);
+  std::vector<double> l(14), u(14), c(14);
+  ZLVgetlb(e.env, e.lp, l.data(), 0, 13);
+  ZLVgetub(e.env, e.lp, u.data(), 0, 13);
+  ZLVgetobj(e.env, e.lp, c.data(), 0, 13);
+  EXPECT_EQ(l[0], 0.0);
+  EXPECT_EQ(u[0], 0.0);
+  EXPECT_EQ(l[1], 2.0);
+  EXPECT_EQ(u[1], 0.0);
+  EXPECT_EQ(l[2], -kInf);
+  EXPECT_EQ(u[2], kInf);
+  EXPECT_EQ(c[4], 0.0) << "objective budget 0";
+  EXPECT_EQ(l[10], 0.0);
+  EXPECT_EQ(u[10], kInf);
+  EXPECT_EQ(l[11], -kInf);
+  EXPECT_EQ(u[11], 0.0);
+  auto coef = [&](int i, int j) {
+    double v = 0;
+    EXPECT_EQ(ZLVgetcoef(e.env, e.lp, i, j, &v), 0);
+    return v;
+  };
+  // Budget columns z_1 (6) and z_3 (8), the latter negated in its '>=' row.
+  EXPECT_EQ(coef(1, 6), 1.0);
+  EXPECT_EQ(coef(3, 8), -1.0);
+  // The split row x2 - x10 - x11 = 0.
+  char sense[3] = {};
+  ZLVgetsense(e.env, e.lp, sense, 5, 7);
+  EXPECT_EQ(std::string(sense, 3), "EGG");
+  EXPECT_EQ(coef(5, 2), 1.0);
+  EXPECT_EQ(coef(5, 10), -1.0);
+  EXPECT_EQ(coef(5, 11), -1.0);
+  // z_1 + q12 - x10 >= 0 with q12 in r1; z_2 + q13 - 2 x10 >= 0 with q13 in r2.
+  EXPECT_EQ(coef(6, 6), 1.0);
+  EXPECT_EQ(coef(6, 12), 1.0);
+  EXPECT_EQ(coef(6, 10), -1.0);
+  EXPECT_EQ(coef(1, 12), 1.0);
+  EXPECT_EQ(coef(7, 7), 1.0);
+  EXPECT_EQ(coef(7, 13), 1.0);
+  EXPECT_EQ(coef(7, 10), -2.0);
+  EXPECT_EQ(coef(2, 13), 1.0);
+  EXPECT_EQ(coef(7, 11), 0.0);
+}
+
 TEST(Robust, TripletListGrowsFromTheEnvironmentAllocator) {
   Env e;
   ZLVENV *env = e.env;

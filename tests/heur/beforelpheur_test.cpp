@@ -10,6 +10,7 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
@@ -18,6 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "heur_nodelp.h"
 
 namespace {
@@ -194,6 +196,25 @@ TEST_F(StartOfSolve, GreedyOrderings) {
   EXPECT_EQ(seen.sources, (std::vector<int>{39, 39}));
   EXPECT_EQ(found, 1);
   EXPECT_NEAR(obj, 1.2, 1e-12);
+}
+
+// The column scan's work is on the clock when the termination check after
+// it runs: a tick limit that the scan reaches ends the heuristic with the
+// deterministic-time status before any column is chosen or submitted.
+TEST_F(StartOfSolve, GreedyScanWorkCountsAtTheTerminationCheck) {
+  bruteforce::Mip m = box(5, {0.7, 0.4, 0.45, 0.5, 2.7}, 0, 1, 'B');
+  m.rows.push_back({'E', 1, 0, {0, 1, 4}, {1, 1, 1}});
+  m.rows.push_back({'E', 1, 0, {0, 2, 4}, {1, 1, 1}});
+  m.rows.push_back({'E', 1, 0, {3, 4}, {1, 1}});
+  load(m);
+  const int32_t order = 2;
+  LimitFrame frame{};
+  callback_limits_push(env, &frame, 1e75, detmt_count_to_ticks(1));
+  const int st = beforelpheur_greedy_binary(env, state(), lp, nullptr, lp->mipdata, nullptr, nullptr, 1, nullptr,
+                                            nullptr, 0, nullptr, 1, &order);
+  callback_limits_pop(env);
+  EXPECT_EQ(st, 132);
+  EXPECT_TRUE(seen.sources.empty());
 }
 
 // Edge cases of the greedy structure: a row left unmet submits nothing and

@@ -192,6 +192,72 @@ void expect_restored(ZLVENVptr handle, ZLVLPptr node, const LpState &before, con
   EXPECT_EQ(ZLVgetitcnt(handle, node), 0) << at;
 }
 
+// The rounding dive without a node record (none exists yet): it dives all
+// the same, answers 0 and leaves the node LP as it found it.
+TEST_F(HeurFailedAlloc, RoundingDiveWithoutANodeRestoresTheNodeLp) {
+  ASSERT_NO_FATAL_FAILURE(prepare(covering3()));
+  const LpState before = lp_state(handle, node);
+  const uint64_t draws = md->worker->random.state;
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(heurmgr_rounding_dive(env, state, lp, node, md, nullptr, nullptr, &found, &obj, 0), 0);
+  EXPECT_NE(md->worker->random.state, draws) << "the dive drew no rule";
+  EXPECT_EQ(md->worker->heur_depth, 0);
+  expect_restored(handle, node, before, "without a node");
+}
+
+// A rounding dive whose node packing fails ends with that status before
+// it draws its rule: the worker's generator is as it was.
+TEST_F(HeurFailedAlloc, RoundingDivePackFailureDrawsNothing) {
+  ASSERT_NO_FATAL_FAILURE(prepare(covering3()));
+  ASSERT_EQ(md->packinfo, nullptr);
+  const HeurRandomState before = md->worker->random;
+  zelvo_test::FailAllocator fa(1);
+  Allocator *saved = env->allocator;
+  env->allocator = fa.get();
+  int found = -1;
+  double obj = 0;
+  const int st = heurmgr_rounding_dive(env, state, lp, node, md, nullptr, record, &found, &obj, 0);
+  env->allocator = saved;
+  ASSERT_EQ(fa.failures(), 1);
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(md->packinfo, nullptr) << "the packing record was made";
+  EXPECT_EQ(md->worker->random.state, before.state);
+  EXPECT_EQ(md->worker->random.rand_rule_prob, before.rand_rule_prob);
+  EXPECT_EQ(found, 0);
+}
+
+// The probability of starting with the randomised rule learns from a
+// successful dive: down by a tenth after the deterministic start, up by a
+// tenth (without a cap) after the randomised one, and unchanged when the
+// node point had at most one infeasibility. The node's count is taken
+// from the point here, as the fixture evaluates no node.
+TEST_F(HeurFailedAlloc, RoundingDiveRuleProbabilityLearnsFromSuccess) {
+  const struct {
+    uint64_t seed;
+    int32_t ninf;  // of the node point
+    double p, want;
+  } cases[] = {
+      {1, 3, 1e-9, 0.9e-9},  // deterministic start
+      {1, 3, 2.0, 2.2},      // randomised start, above 1
+      {2, 0, 1e-9, 1e-9},    // integral node point
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.seed) + " at " + std::to_string(c.p));
+    ASSERT_NO_FATAL_FAILURE(prepare(mixed_covering(c.seed)));
+    MipWorkerContext *w = md->worker;
+    ASSERT_EQ(heurmgr_count_infeasible(env, lp, node, w->x, w->int_tol), c.ninf);
+    w->node_ninf = -1;
+    w->random.rand_rule_prob = c.p;
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_rounding_dive(env, state, lp, node, md, nullptr, record, &found, &obj, 0), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_LT(obj, 1e75);
+    EXPECT_DOUBLE_EQ(w->random.rand_rule_prob, c.want);
+  }
+}
+
 // Each case runs once per allocation it makes, the k-th failing in the
 // k-th run, each run on a fresh search, until a run makes no failing
 // request.

@@ -213,8 +213,8 @@ struct ColumnBounds {
 // bounds holds the original columns' bounds, kept in step with the
 // problem: reading them through the queries would flush the pending
 // columns, and rebuild the slack list, once per column.
-int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
-                 std::vector<int32_t> &split, const RowAdder &rows, const ColumnBounds &bounds) {
+int robust_column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
+                        std::vector<int32_t> &split, const RowAdder &rows, const ColumnBounds &bounds) {
   if (pos != nullptr) *pos = -1;
   if (neg != nullptr) *neg = -1;
   const double lb = bounds.lb[size_t(j)], ub = bounds.ub[size_t(j)];
@@ -557,7 +557,7 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         // Upward and minimising, or downward and maximising, worsen the
         // positive part; the other two the negative part.
         const bool positive = up ? minimise : !minimise;
-        s = positive ? column_parts(env, lp, j, &p, nullptr, split, rows, bounds) : column_parts(env, lp, j, nullptr, &p, split, rows, bounds);
+        s = positive ? robust_column_parts(env, lp, j, &p, nullptr, split, rows, bounds) : robust_column_parts(env, lp, j, nullptr, &p, split, rows, bounds);
         if (s == 0 && p >= 0)
           s = protect(env, lp, z0, minimise ? 1.0 : -1.0, -1, 0.0, p, positive ? -std::fabs(d) : std::fabs(d), 0.0, rows);
       }
@@ -570,11 +570,11 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
         switch (sense[size_t(r)]) {
           case 'E': s = fix_at_zero(env, lp, j, bounds); break;
           case 'L':
-            s = up ? column_parts(env, lp, j, &p, nullptr, split, rows, bounds) : column_parts(env, lp, j, nullptr, &p, split, rows, bounds);
+            s = up ? robust_column_parts(env, lp, j, &p, nullptr, split, rows, bounds) : robust_column_parts(env, lp, j, nullptr, &p, split, rows, bounds);
             if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, 1.0, p, up ? -a : a, 0.0, rows);
             break;
           case 'G':
-            s = up ? column_parts(env, lp, j, nullptr, &p, split, rows, bounds) : column_parts(env, lp, j, &p, nullptr, split, rows, bounds);
+            s = up ? robust_column_parts(env, lp, j, nullptr, &p, split, rows, bounds) : robust_column_parts(env, lp, j, &p, nullptr, split, rows, bounds);
             if (s == 0 && p >= 0) s = protect(env, lp, zr(r), 0.0, r, -1.0, p, up ? a : -a, 0.0, rows);
             break;
           default: break;

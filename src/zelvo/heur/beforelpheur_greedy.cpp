@@ -83,6 +83,10 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
       }
       work += uint64_t(d->matcnt[j]);
     };
+    auto charge = [&]() {
+      detmt_charge(env, work);
+      work = 0;
+    };
     for (int32_t k = 0; k < norders; ++k) {
       const int32_t order = orders[k];
       std::fill(x, x + n, 0.0);
@@ -106,6 +110,9 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
       }
       work += uint64_t(n) + uint64_t(m);
       if (O > 0) return;
+      // The scan's work is on the clock before the termination check reads it.
+      charge();
+      since = 0;
       if ((st = termination(env)) != 0) return;
       const bool last = M == m;
       if (!last) {
@@ -161,6 +168,8 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
       }
       // The cutoff is in minimisation form, with the objective offset.
       const double z = sense * (obj + d->objoffset);
+      // The pass's work is charged before the submission checks the limits.
+      charge();
       if (M == m && z < mipincum_get_cutoff_locked(env, state->incumbent)) {
         int f = 0;
         double fo = 1e75;

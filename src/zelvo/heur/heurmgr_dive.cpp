@@ -87,12 +87,18 @@ int heurmgr_rounding_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   // restored below all the same.
   try {
     if (st == 0 && lp_solved(nodelp)) {
+      // Without a node (none exists yet) there is nothing to pack: the dive
+      // still runs and its fixings are undone by the restore below, instead
+      // of the run failing on the missing node.
       if (node != nullptr) {
         st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
         packed = st == 0;
       }
-      F0 = w->node_ninf >= 0 ? w->node_ninf : heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
-      m0 = heurmgr_rand_draw(&rs) < p ? 1 : 0;
+      // A failed packing ends the run before the rule is drawn.
+      if (st == 0) {
+        F0 = w->node_ninf >= 0 ? w->node_ninf : heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+        m0 = heurmgr_rand_draw(&rs) < p ? 1 : 0;
+      }
     }
     if (st == 0 && lp_solved(nodelp)) {
       int32_t m = m0;
