@@ -54,6 +54,33 @@ TEST_F(Hydraulic, RowsOfTheTable) {
   }
 }
 
+// After its tests a binary's sub-problem bounds go back to [0, 1], also for
+// a binary fixed in the state: 2 x1 + x2 + x3 <= 3 with x1 = 1 has least
+// slack 1 with x1 at zero, so x1's coefficient and b fall by one. With
+// x1 = 0 only b falls, and the test at one (bounds crossed) is no error.
+TEST_F(Hydraulic, BinaryBoundsReturnToTheUnitBox) {
+  const struct {
+    double x1;
+    std::vector<double> vals_out;
+    double rhs_out;
+  } cases[] = {{1, {1, 1, 1}, 2}, {0, {2, 1, 1}, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.x1);
+    bruteforce::Mip m = row_mip("BBB", 'L', {2, 1, 1}, 3);
+    m.lb[0] = m.ub[0] = c.x1;
+    PresolveState *ps = build(m);
+    ASSERT_NE(ps, nullptr);
+    HydraulicStats stats{};
+    ASSERT_EQ(precoeff_hydraulic_lifting_counted(env, ps, &stats), 0);
+    double rhs = 0;
+    EXPECT_EQ(row_values(0, &rhs), c.vals_out);
+    EXPECT_EQ(rhs, c.rhs_out);
+    EXPECT_EQ(stats.coefficients, 1);
+    expect_copies_agree(ps);
+    check_against_enumeration(0, "x1 fixed");
+  }
+}
+
 TEST_F(Hydraulic, LargeBoxesAreLeftAlone) {
   // 40 general integers in [0, 3]: 4^40 points.
   std::string ctype(40, 'I');

@@ -221,39 +221,43 @@ TEST_F(ForestState, RecordsOfASubstitution) {
 
 // Implication pairs of the search's table, substituted when the presolve
 // state is set up: z = 1 gives x0 >= 10 = ub and z = 0 gives x0 <= 0 = lb,
-// so x0 = 10 z (or, reversed, x0 = 10 - 10 z). One side alone, or a z that
-// can take 2, links nothing.
+// so x0 = 10 z (or, reversed, x0 = 10 - 10 z; from lb 2, x0 = 8 z + 2). One
+// side alone, both sides on the same value of z, or a z that can take 2,
+// links nothing.
 TEST_F(ForestState, ImplicationPairsOfTheSearchAreSubstituted) {
   struct Case {
-    int lower_when, upper_when;  // trigger values of x0 >= 10 and x0 <= 0; -1 none
+    int lower_when, upper_when;  // trigger values of x0 >= 10 and x0 <= lb; -1 none
     const char *types;
     double zub;
     bool substituted;
     double zcost, offset;
+    double xlb = 0;
   };
   const Case cases[] = {
       {1, 0, "CBC", 1, true, 1 + 10 * 5, 0},
       {0, 1, "CBC", 1, true, 1 - 10 * 5, 50},
       {1, -1, "CBC", 1, false, 1, 0},
       {1, 0, "CIC", 2, false, 1, 0},
+      {1, 1, "CBC", 1, false, 1, 0},
+      {1, 0, "CBC", 1, true, 1 + 8 * 5, 2 * 5, 2},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lower_when << c.upper_when << c.types);
+    SCOPED_TRACE(testing::Message() << c.lower_when << c.upper_when << c.types << c.xlb);
     ZLVfreeprob(env, &lp);
     int status = 0;
     lp = ZLVcreateprob(env, &status, "p");
     ASSERT_NE(lp, nullptr);
     ZLVENV *e = inner();
-    Model m{{0, 0, 0}, {10, c.zub, 4}, {5, 1, 0}, {{1, 0, 1}, {1, -10, 0}}, "LL", {20, 0}, {}, c.types};
+    Model m{{c.xlb, 0, 0}, {10, c.zub, 4}, {5, 1, 0}, {{1, 0, 1}, {1, -10, 0}}, "LL", {20, 0}, {}, c.types};
     ASSERT_EQ(load(env, lp, m), 0);
     ASSERT_EQ(mip_resetmipdata(e, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(e, lp, 0, 0, nullptr), 0);
     ImplicationTable *t = nullptr;
     ASSERT_EQ(mipimpl_table_create(e, &t, 2, 3), 0);
-    const std::vector<double> lo = {0, 0, 0, 0, 0}, up = {10, c.zub, 4, 1e20, 1e20};
+    const std::vector<double> lo = {c.xlb, 0, 0, 0, 0}, up = {10, c.zub, 4, 1e20, 1e20};
     ASSERT_EQ(mipimpl_add(e, t, lo.data(), up.data(), 1, 0, 10, 'C', 'L', c.lower_when, 0), 0);
     if (c.upper_when >= 0) {
-      ASSERT_EQ(mipimpl_add(e, t, lo.data(), up.data(), 1, 0, 0, 'C', 'U', c.upper_when, 0), 0);
+      ASSERT_EQ(mipimpl_add(e, t, lo.data(), up.data(), 1, 0, c.xlb, 'C', 'U', c.upper_when, 0), 0);
     }
     mipimpl_finish_build(e, t);
     mipsoln_replace_impltable(e, lp->mipdata->search, t);

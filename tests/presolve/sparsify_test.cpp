@@ -77,6 +77,52 @@ TEST_F(Sparsify, CombinationChoosesTheLargestClusterAndRecordsIt) {
   }
 }
 
+// Ratios 2 and 2 + 5e-11 form one cluster under a pivot whose largest
+// coefficient is 1, two under one of 10 (the scale widens the gap); an entry
+// left at 5e-10 stays unless mask bit 21 abandons the combination. In MIP
+// mode the combination is made without a record.
+TEST_F(Sparsify, ClusterScaleAbortAndMipMode) {
+  const double y1 = -(2 + 5e-11), y10 = -(20 + 5e-10);
+  struct Case {
+    const char *name;
+    Model m;
+    uint64_t bits;
+    bool mip;
+    std::vector<double> target_after;
+    double rhs_after;
+    bool recorded;
+  } cases[] = {
+      {"one cluster", {{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {-2, y1, 1}}, "EL", {1, 7}, {}, ""},
+       0, false, {0, 0, 1}, 9, true},
+      {"two clusters", {{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{10, 10, 0}, {-20, y10, 1}}, "EL", {1, 7}, {}, ""},
+       0, false, {0, y10 + 20, 1}, 9, true},
+      {"abandoned", {{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{10, 10, 0}, {-20, y10, 1}}, "EL", {1, 7}, {}, ""},
+       uint64_t(1) << 21, false, {-20, y10, 1}, 7, false},
+      {"mip mode", {{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {-2, y1, 1}}, "EL", {1, 7}, {}, ""},
+       0, true, {0, 0, 1}, 9, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    ps->mask3 |= c.bits;
+    ps->is_mip = c.mip;
+    std::vector<long double> dense(3, 0.0L), ratios(3);
+    std::vector<int32_t> order(3);
+    double work = 0;
+    ASSERT_EQ(presub_combine_rows(inner(), ps, nullptr, 0, 1, dense.data(), ratios.data(),
+                                  order.data(), &work),
+              0);
+    const std::vector<double> got = row(ps, 1, 3);
+    for (size_t j = 0; j < 3; ++j) {
+      EXPECT_NEAR(got[j], c.target_after[j], 1e-13) << j;
+    }
+    EXPECT_NEAR(ps->rhs[1], c.rhs_after, 1e-12);
+    EXPECT_EQ(ps->reduction_top != nullptr, c.recorded);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
 // A ratio of magnitude 20 or more is never taken: nothing changes.
 TEST_F(Sparsify, LargeRatiosAreRefused) {
   PresolveState *ps = state({{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {25, 25, 1}}, "EL",

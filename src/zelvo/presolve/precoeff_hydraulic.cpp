@@ -146,7 +146,6 @@ int lift_row(Lifting &L, int32_t i) {
       const int64_t k = L.map[p];
       const int32_t j = ps->row_colidx[k];
       const double a = d * ps->row_value[k];
-      const double l0 = lo[p], u0 = hi[p];
       auto set_coef = [&](double v) -> int {
         if (std::fabs(v) < 1e-10) v = 0;
         int s = uchange_chgcoeflist(L.child, sub, 1, &row0, &p, &v);
@@ -157,18 +156,19 @@ int lift_row(Lifting &L, int32_t i) {
         changed = true;
         return 0;
       };
-      // At one: the slack left lifts the coefficient.
+      // At one: the slack left lifts the coefficient. After each test the
+      // binary's bound returns to the unit box, whatever the state's bound.
       const char kl = 'L', ku = 'U';
       const double one = 1, zero = 0;
       double U1 = -1e75, U0 = -1e75;
       if ((st = uchange_chgbds(L.child, sub, 1, &p, &kl, &one)) != 0) return;
       if ((st = least_slack(L.child, sub, L.stats, &U1)) != 0) return;
-      if ((st = uchange_chgbds(L.child, sub, 1, &p, &kl, &l0)) != 0) return;
+      if ((st = uchange_chgbds(L.child, sub, 1, &p, &kl, &zero)) != 0) return;
       if (U1 > 0.001 * std::fmax(std::fabs(a), 1.0) && (st = set_coef(a + U1)) != 0) return;
       // At zero: the slack left comes off the coefficient and b.
       if ((st = uchange_chgbds(L.child, sub, 1, &p, &ku, &zero)) != 0) return;
       if ((st = least_slack(L.child, sub, L.stats, &U0)) != 0) return;
-      if ((st = uchange_chgbds(L.child, sub, 1, &p, &ku, &u0)) != 0) return;
+      if ((st = uchange_chgbds(L.child, sub, 1, &p, &ku, &one)) != 0) return;
       if (ps->row_value[k] != 0 && U0 > 0.001 * std::fmax(std::fabs(a), 1.0)) {
         if ((st = set_coef(a - U0)) != 0) return;
         b -= U0;

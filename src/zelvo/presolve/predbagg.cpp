@@ -320,11 +320,13 @@ void implication_pairs(ZLVENV *env, PresolveState *ps, const ImplicationTable *i
     ++work;
     if (binary(x) || ps->col_count0[x] <= 0 || locked(x)) continue;
     const double lb = ps->lb[x], ub = ps->ub[x];
+    // An infinite bound would give the link an infinite scale or shift.
     if (!(ub - lb >= 1e-10) || lb <= -kInf || ub >= kInf) continue;
     for (int64_t e = predbagg_link->mipimpl_find(impl, x, 1, &z, &v, &tg, &sense, &b); e >= 0;
          e = predbagg_link->mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
       ++work;
       if (tg != x || sense != 'L' || !(std::fabs(b - ub) < 1e-10) || z < 0 || z >= N) continue;
+      // Only a binary z takes just the two values the link maps to the bounds.
       if (marks[z] != 0 || !binary(z) || ps->col_count0[z] <= 0 || locked(z)) continue;
       marks[z] = v == 0 ? 1 : -1;
     }
@@ -365,6 +367,8 @@ int predbagg_bound_aggregation(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int de
   // symmetry record and the implication pairs of the search's implication
   // table go through a fresh forest.
   const AggForest *links = predbagg_link->predbagg_search_links(lp);
+  // A search forest wider than the state would link columns the state
+  // does not have.
   const bool take_links = predbagg_link->mipdbagg_count(links) > 0 && links->size <= ps->ncols;
   const bool components = detect != 0 && lp != nullptr && lp->mipdata != nullptr &&
                           predbagg_link->mipsymm_mipdata_has_generators(lp->mipdata);
