@@ -18,6 +18,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnode.h"
@@ -335,6 +336,22 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverLibraryAllocationThrows) {
     }
     EXPECT_GT(thrown, 0);
   }
+}
+
+// Impact fixing clears its found flag and objective before it takes its
+// work arrays: a run that runs out of memory there answers 1001 with
+// nothing found.
+TEST_F(HeurFailedAlloc, ImpactFixingOutOfMemoryReportsNothingFound) {
+  ASSERT_NO_FATAL_FAILURE(prepare(covering3()));
+  int found = 1;
+  double obj = 5;
+  newfault::arm(0);
+  const int st = mipheur_impact_fixing(env, state, lp, node, md, nullptr, record, 15, nullptr, 14, 0, &found, &obj);
+  newfault::disarm();
+  ASSERT_TRUE(newfault::fired());
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(obj, 1e75);
 }
 
 // The crossover (code 30) seeded by an incumbent, with the standard

@@ -1532,7 +1532,7 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   const double tol = 1e-6;
   auto run = [&](const std::vector<double> &cand, int keep, int32_t *rounds) {
     BendersRound round{};
-    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, 0, &round, rounds, nullptr);
+    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), nullptr, tol, keep, 0, &round, rounds, nullptr);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(round.status, 0);
     struct Out {
@@ -1571,7 +1571,7 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
     BendersRound round{};
     int32_t count = 0;
     std::copy(center.begin(), center.end(), list->best_point);
-    EXPECT_EQ(zlvbenders_separate_inout(env, list, 0.5, low.data(), tol, 0, flag, &round, &count, nullptr), 0);
+    EXPECT_EQ(zlvbenders_separate_inout(env, list, 0.5, low.data(), nullptr, tol, 0, flag, &round, &count, nullptr), 0);
     zlvbenders_round_free(env, &round);
   };
   list->best_value = 1e75;
@@ -2051,6 +2051,77 @@ TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
       EXPECT_EQ(added, 0);
       EXPECT_EQ(nz, 0);
       EXPECT_EQ(violated, 0);
+    }
+    mipcpool_freecutlist(env, &cuts);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// The subproblems see the point clamped into the master's bounds, but a
+// cut must cut off the point as given: a master column pushed past its
+// bound far enough to satisfy the cut at the given point yields no row,
+// while the subproblem is still found violated at the clamped point.
+TEST_F(BendersTest, CheckCandidateCutsOffThePointAsGiven) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
+  ASSERT_NE(list, nullptr);
+  ZLVLP *master = list->master->master_lp;
+  const int32_t n = list->num_master_columns;
+  std::vector<double> x(m.obj.size()), low(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
+  zlvbenders_map_to_master(env, list->master, x.data(), low.data(), nullptr);
+  const int32_t eta = list->items[0]->eta_column;
+  ASSERT_GE(eta, 0);
+  low[size_t(eta)] -= 50;
+  BendersWorkerRecord rec{list, list};
+  std::vector<int32_t> ind(static_cast<size_t>(n));
+  std::vector<double> val(static_cast<size_t>(n));
+  for (int inout : {0, 1}) {
+    SCOPED_TRACE(inout ? "stabilised" : "plain");
+    // The cut at the point within bounds, and a column of it (not eta)
+    // whose move past its bound satisfies the cut.
+    CutList *cuts = nullptr;
+    ASSERT_EQ(mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &cuts), 0);
+    int32_t added = 0;
+    ASSERT_EQ(zlvbenders_check_candidate(env, master, master, nullptr, &rec, 0, 1, 100, 10000, low.data(), cuts,
+                                         inout, &added, nullptr, nullptr, nullptr),
+              0);
+    ASSERT_GT(added, 0);
+    int type = 0;
+    int32_t level = 0, len = 0;
+    double rhs = 0;
+    char sense = 0;
+    ASSERT_EQ(mipcpool_readcut(env, cuts, 0, &type, &level, &len, &rhs, &sense, ind.data(), val.data()), 0);
+    mipcpool_freecutlist(env, &cuts);
+    double act = 0;
+    int32_t col = -1;
+    double coef = 0;
+    for (int32_t k = 0; k < len; ++k) {
+      act += val[size_t(k)] * low[size_t(ind[size_t(k)])];
+      if (ind[size_t(k)] != eta && std::fabs(val[size_t(k)]) > std::fabs(coef)) col = ind[size_t(k)], coef = val[size_t(k)];
+    }
+    ASSERT_GE(col, 0) << "the cut has no master column but eta";
+    std::vector<double> given = low;
+    const double shift = 2 * (act - rhs) / std::fabs(coef) + 1;
+    given[size_t(col)] = coef > 0 ? list->master_lb[col] - shift : list->master_ub[col] + shift;
+    ASSERT_LT(std::fabs(given[size_t(col)]), 1e10);
+    ASSERT_EQ(mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &cuts), 0);
+    added = -1;
+    int violated = -1, flag = -1;
+    ASSERT_EQ(zlvbenders_check_candidate(env, master, master, nullptr, &rec, 0, 1, 100, 10000, given.data(), cuts,
+                                         inout, &added, nullptr, &violated, &flag),
+              0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(violated, 1);
+    for (int32_t r = 0; r < mipcpool_cutcount(cuts); ++r) {
+      ASSERT_EQ(mipcpool_readcut(env, cuts, r, &type, &level, &len, &rhs, &sense, ind.data(), val.data()), 0);
+      double a = 0;
+      for (int32_t k = 0; k < len; ++k) a += val[size_t(k)] * given[size_t(ind[size_t(k)])];
+      EXPECT_GT(a, rhs + 1e-6) << "row " << r << " does not cut off the given point";
     }
     mipcpool_freecutlist(env, &cuts);
   }

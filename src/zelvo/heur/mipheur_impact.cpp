@@ -66,10 +66,11 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   }
   int got = 0;
   double obj = 1e75;
+  // A run that goes on answers for itself, also when it fails.
+  if (found != nullptr) *found = 0;
+  if (objective != nullptr) *objective = 1e75;
   const int32_t n = mip->lpdata->cols;
   if (n != nodelp->lpdata->cols || !mipheur2_prop_covers(mip, state) || n == 0) {
-    if (found != nullptr) *found = 0;
-    if (objective != nullptr) *objective = 1e75;
     --w->heur_depth;
     return 0;
   }

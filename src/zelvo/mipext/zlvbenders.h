@@ -299,8 +299,8 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
                               double *full_x, BendersRound *round, int check_limits);
 // Stabilised separation of the master point a: rounds at points between
 // the list's stabilisation center (best_point) and a, weight K on the
-// center, until a round pools a cut violated at a (the reference) or a last
-// round at a itself. Without best_point one round at a. keep_center
+// center, until a round pools a cut violated at ref (a itself when null)
+// or a last round at a itself. Without best_point one round at a. keep_center
 // carries the final center into best_point for the next call. *rounds
 // receives the number of rounds; the round record holds the last round.
 // full_x, when given, receives the completion of a round's point when
@@ -309,7 +309,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
 // feasibility cut completes a itself into best_x when that improves on
 // best_value (zlvbenders_keep_completed).
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
-                              double tol, int keep_center, int complete, BendersRound *round,
+                              const double *ref, double tol, int keep_center, int complete, BendersRound *round,
                               int32_t *rounds, double *full_x);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP

@@ -121,16 +121,17 @@ bool node_candidate(const CallbackContext *q) {
 // separation (weight 0.9 on the center after a restart of the search,
 // else 0.5; complete asks it to keep a completed rejected candidate for
 // the Benders heuristic) or one round at the point. The cuts pooled are
-// those violated at the point by more than tol.
+// those violated by more than tol at ref, the point as the caller gave it
+// before clamping (the clamped point itself when null).
 int separate_candidate(ZLVENV *env, BendersSubproblemList *list, const MipSearchState *state,
-                       const double *point, double tol, bool inout, int complete, double *full,
-                       BendersRound *round) {
+                       const double *point, const double *ref, double tol, bool inout, int complete,
+                       double *full, BendersRound *round) {
   if (inout) {
     const double K = state != nullptr && state->info.pass_index != 0 ? 0.9 : 0.5;
     int32_t rounds = 0;
-    return zlvbenders_separate_inout(env, list, K, point, tol, 1, complete, round, &rounds, full);
+    return zlvbenders_separate_inout(env, list, K, point, ref, tol, 1, complete, round, &rounds, full);
   }
-  round->reference = point;
+  round->reference = ref != nullptr ? ref : point;
   round->violation_tol = tol;
   return zlvbenders_separate_round(env, list, point, full, round, 1);
 }
@@ -170,7 +171,7 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
     zlvbenders_clamp_to_bounds(n, x, root->master_lb, root->master_ub);
     BendersRound round{};
     const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
-    s = separate_candidate(env, list, static_cast<const MipSearchState *>(q->search), x, tol,
+    s = separate_candidate(env, list, static_cast<const MipSearchState *>(q->search), x, nullptr, tol,
                            zlvparams_int_or(env, 1513, 1) != 0, 1, nullptr, &round);
     if (s == 0 && round.status != 0) {
       // The candidate cannot be judged: the search stops.
@@ -543,7 +544,7 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
                        reduced->lpdata->cols == sn;
   if (!through && sn != n) return unchecked();
   Allocator *a = alloc(env);
-  double *point = nullptr;
+  double *point = nullptr, *given = nullptr;
   int s = 0;
   if (through) {
     int32_t len = -1;
@@ -563,8 +564,16 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
         zlvsys_calloc(a, size_t(std::max(list->num_columns, 1)), sizeof(double)));
     if (list->full_x == nullptr) s = kOutOfMemory;
   }
+  // The point as given (in the master's columns) is the one the cuts must
+  // cut off; the subproblems see it clamped into the master's bounds.
+  if (s == 0) {
+    given = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n)));
+    if (given == nullptr) s = kOutOfMemory;
+    else std::memcpy(given, point, sizeof(double) * size_t(n));
+  }
   if (s != 0) {
     zlvsys_free(a, &point);
+    zlvsys_free(a, &given);
     return s;
   }
   double *full = candidate_mode ? list->full_x : nullptr;
@@ -573,7 +582,8 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
   // the acceptance of a candidate reads with the completion in full_x.
   if (list->candidate != nullptr) std::memcpy(list->candidate, point, sizeof(double) * size_t(n));
   BendersRound round{};
-  s = separate_candidate(env, list, state, point, tol, inout, candidate_mode, full, &round);
+  s = separate_candidate(env, list, state, point, given, tol, inout, candidate_mode, full, &round);
+  if (s == 0 && violated != nullptr) *violated = round.violated ? 1 : 0;
   if (s == 0 && zlvbenders_is_stop_status(round.status)) {
     s = mip_form(round.status);
   } else if (s == 0) {
@@ -589,7 +599,6 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
       if (round.status == 2) cc->unbounded = 1;
       else cc->failed = round.status;
     }
-    if (violated != nullptr) *violated = round.violated ? 1 : 0;
   }
   // The pooled rows hold only cuts violated at the point; in the search's
   // columns they join the slot as globally valid Benders rows.
@@ -639,6 +648,7 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
   zlvsys_free(a, &val);
   zlvbenders_round_free(env, &round);
   zlvsys_free(a, &point);
+  zlvsys_free(a, &given);
   if (ncuts != nullptr) *ncuts = added;
   if (nnz != nullptr) *nnz = added_nz;
   return s;

@@ -1734,7 +1734,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
 }
 
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
-                              double tol, int keep_center, int complete, BendersRound *r,
+                              const double *ref, double tol, int keep_center, int complete, BendersRound *r,
                               int32_t *rounds, double *full_x) {
   const int32_t n = list->num_master_columns;
   double *c = list->center, *p = list->separation_point;
@@ -1748,7 +1748,7 @@ int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K
     blend();
     point = p;
   }
-  r->reference = a;
+  r->reference = ref != nullptr ? ref : a;
   r->violation_tol = tol;
   const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
   int32_t count = 0, without_cut = 0;
