@@ -84,8 +84,8 @@ TEST(EnvConstruct, TopLevelRecordOverDefaultAllocator) {
   EXPECT_EQ(env->chnl_log, &env->channels[3]);
   EXPECT_TRUE(std::isnan(env->cb_context.incumbent_obj));
   // The reset applied the random-seed default to the generator.
-  EXPECT_EQ(env->random_state, uint64_t(geti(env, kRandomSeed)));
-  EXPECT_EQ(env->random_seed, uint64_t(geti(env, kRandomSeed)));
+  EXPECT_EQ(env->rand_state, uint64_t(geti(env, kRandomSeed)));
+  EXPECT_EQ(env->rand_seed, uint64_t(geti(env, kRandomSeed)));
   // Own tick counter, own bottom limit frame without limits.
   EXPECT_NE(env->det->current, detmt_dummy_clock());
   EXPECT_EQ(env->limit_head, &env->own_limits);
@@ -204,7 +204,7 @@ TEST(EnvChild, CopiesSelectedSettingsAndSharesAllocator) {
   EXPECT_EQ(geti(child, kRandomSeed), 77);
   EXPECT_EQ(geti(child, kClockType), 1);
   EXPECT_EQ(geti(child, kAdvance), 1);
-  EXPECT_EQ(child->random_state, 77u);
+  EXPECT_EQ(child->rand_state, 77u);
   // No thread binding in children; the parent keeps its mask.
   EXPECT_EQ(gets(child, kCpuMask), "off");
   EXPECT_EQ(gets(env, kCpuMask), "auto");
@@ -395,7 +395,7 @@ TEST(EnvSnapshot, RestorePutsBackEveryBlockAndItsEffects) {
   EXPECT_EQ(geti(env, kAdvance), 0);
   EXPECT_EQ(geti(env, kScreen), 0);
   EXPECT_EQ(env->chnl_results->first, nullptr);  // and detached again
-  EXPECT_EQ(env->random_state, uint64_t(geti(env, kRandomSeed)));
+  EXPECT_EQ(env->rand_state, uint64_t(geti(env, kRandomSeed)));
   EXPECT_GE(getd(env, kTimeLimit), 1e75);
   EXPECT_EQ(gets(env, kApiEncoding), "ISO-8859-1");
   UErrorCode err = U_ZERO_ERROR;

@@ -124,7 +124,7 @@ TEST_F(ParamFile, WriteAndReadBackGivesIdenticalSettings) {
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(paramrw_readcopyparam(other, file.c_str()), 0);
   EXPECT_EQ(all_values(other), all_values(env));
-  EXPECT_EQ(other->random_state, env->random_state);
+  EXPECT_EQ(other->rand_state, env->rand_state);
   env_close(&other);
 
   // Compressed by suffix when writing, by content when reading.
@@ -292,13 +292,13 @@ TEST_F(ParamFile, BadFilesChangeNothing) {
       {"ZLVPARAM_RandomSeed 5\nZLVPARAM_ScreenOutput 1\nZLVPARAM_CPUmask zz\n", 1003, nullptr},
   };
   const std::vector<std::string> before = all_values(env);
-  const uint64_t state = env->random_state;
+  const uint64_t state = env->rand_state;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     errors.clear();
     EXPECT_EQ(read_text(c.text), c.code);
     EXPECT_EQ(all_values(env), before);
-    EXPECT_EQ(env->random_state, state);
+    EXPECT_EQ(env->rand_state, state);
     EXPECT_FALSE(env->chnl_results->screen.flags & MESSAGE_DEST_SCREEN_ON);
     if (c.message) {
       EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
@@ -345,7 +345,7 @@ TEST_F(ParamFile, ReadingIntoASetRunsTheSetters) {
   std::ofstream(f) << "ZLVPARAM_ScreenOutput 1\nZLVPARAM_RandomSeed 5\nZLVPARAM_Record 1\n";
   int32_t seed = 0;
   zlvparams_get_int(env, 1124, &seed);
-  env->random_state = uint64_t(seed) + 99;  // the generator has moved on
+  env->rand_state = uint64_t(seed) + 99;  // the generator has moved on
   // The recording database goes to the working directory.
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -361,7 +361,7 @@ TEST_F(ParamFile, ReadingIntoASetRunsTheSetters) {
   // The old seed set back restarts the generator from it.
   zlvparams_get_int(env, 1124, &v);
   EXPECT_EQ(v, seed);
-  EXPECT_EQ(env->random_state, uint64_t(seed));
+  EXPECT_EQ(env->rand_state, uint64_t(seed));
   // Screen switched on and off again.
   EXPECT_FALSE(env->chnl_results->screen.flags & MESSAGE_DEST_SCREEN_ON);
   // Recording started, and setting the old value back does not stop it.
@@ -380,7 +380,7 @@ TEST_F(ParamFile, MemoryEntryPoint) {
   int32_t v = 0;
   zlvparams_get_int(env, 1067, &v);
   EXPECT_EQ(v, 5);
-  EXPECT_EQ(env->random_state, 8u);
+  EXPECT_EQ(env->rand_state, 8u);
 
 }
 

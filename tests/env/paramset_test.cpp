@@ -177,7 +177,7 @@ TEST_F(ParamSet, ApplyStopsAtTheFirstFailure) {
   EXPECT_EQ(paramset_apply(env, set), 0);
   zlvparams_get_int(env, 1053, &v);
   EXPECT_EQ(v, 0);  // never applied
-  EXPECT_EQ(env->random_state, 11u);
+  EXPECT_EQ(env->rand_state, 11u);
   int64_t l = 0;
   zlvparams_get_long(env, 1020, &l);
   EXPECT_EQ(l, 500);

@@ -150,7 +150,7 @@ TEST_F(Uset, EncodedParameterAndDefaults) {
   EXPECT_EQ(uset_setdefaults(env), 0);
   uset_getintparam(env, 1124, &v);
   EXPECT_EQ(v, 202009243);
-  EXPECT_EQ(env->random_state, 202009243u);
+  EXPECT_EQ(env->rand_state, 202009243u);
   uset_getintparam(env, 1035, &v);
   EXPECT_EQ(v, 0);
   EXPECT_FALSE(env->chnl_results->screen.flags & MESSAGE_DEST_SCREEN_ON);

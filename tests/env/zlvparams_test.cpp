@@ -381,8 +381,8 @@ TEST_F(ParamTable, IntSetterSideEffects) {
   EXPECT_FALSE(screen_on(env->chnl_error));
 
   EXPECT_EQ(zlvparams_set_int(env, 1124, 77), 0);
-  EXPECT_EQ(env->random_seed, 77u);
-  EXPECT_EQ(env->random_state, 77u);
+  EXPECT_EQ(env->rand_seed, 77u);
+  EXPECT_EQ(env->rand_state, 77u);
 
   // Recording cannot start where no database file can be made (a working
   // directory that is gone): the setter fails and leaves the parameter and
@@ -420,7 +420,7 @@ TEST_F(ParamTable, SetIfDefault) {
   EXPECT_EQ(zlvparams_set_int_if_default(env, 1001, nullptr, 9, &changed), 1015);
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(zlvparams_set_int_if_default(env, 1124, nullptr, 5, &changed), 0);
-  EXPECT_NE(env->random_state, 5u);
+  EXPECT_NE(env->rand_state, 5u);
   EXPECT_EQ(zlvparams_set_dbl_if_default(env, 1014, nullptr, 1e-7, &changed), 0);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(zlvparams_set_str_if_default(env, 1064, nullptr, "/tmp", &changed), 0);
@@ -549,7 +549,7 @@ TEST_F(ParamTable, ResetKeepsFixedAndPartialResetKeepsItsTen) {
   EXPECT_EQ(tl, 5.0);
   zlvparams_get_int(env, 1124, &v);
   EXPECT_EQ(v, 9);
-  EXPECT_EQ(env->random_state, 9u);
+  EXPECT_EQ(env->rand_state, 9u);
   zlvparams_get_int(env, 1001, &v);
   EXPECT_EQ(v, 1);
   zlvparams_reset_all(env, 1);
@@ -557,7 +557,7 @@ TEST_F(ParamTable, ResetKeepsFixedAndPartialResetKeepsItsTen) {
   EXPECT_EQ(tl, 1e75);
   zlvparams_get_int(env, 1124, &v);
   EXPECT_EQ(v, 202009243);
-  EXPECT_EQ(env->random_state, 202009243u);
+  EXPECT_EQ(env->rand_state, 202009243u);
   zlvparams_get_int(env, 1006, &v);
   EXPECT_EQ(v, 1);  // fixed
   for (int id : {1035, 1039, 1110, 1111, 1112, 1113, 1119, 1124, 1127, 1139})

@@ -98,7 +98,7 @@ TEST_F(HeurStatTest, AccumulateClearsTheSourceOnlyOnce) {
 }
 
 TEST_F(HeurStatTest, GeneratorSequenceAndRecordMoves) {
-  env->random_seed = 12345;
+  env->rand_seed = 12345;
   HeurRandomState r{};
   heurmgr_randstate_init(env, &r);
   EXPECT_EQ(r.state, 12345u);

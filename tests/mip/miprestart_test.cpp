@@ -1118,27 +1118,27 @@ TEST(MipRestart, TraditionalSearchAdvancesTheSeed) {
   } cases[] = {{1, 0, true}, {2, 0, false}, {1, 7, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.search * 100 + c.progress);
-    env->random_state = env->random_seed = x;
+    env->rand_state = env->rand_seed = x;
     w->random.state = w->random.seed = 1;
     t.ws->timing.progress[0] = c.progress;
     ASSERT_EQ(ZLVsetintparam(t.handle, ZLV_PARAM_MIPSEARCH, c.search), 0);
     mipopt_advance_seed(env, t.ws, w);
     const uint64_t want = c.moves ? next : x;
-    EXPECT_EQ(env->random_state, want);
-    EXPECT_EQ(env->random_seed, want);
+    EXPECT_EQ(env->rand_state, want);
+    EXPECT_EQ(env->rand_seed, want);
     EXPECT_EQ(w->random.state, c.moves ? next : 1u);
     EXPECT_EQ(w->random.seed, c.moves ? next : 1u);
   }
   t.ws->timing.progress[0] = 0;
   ZLVsetintparam(t.handle, ZLV_PARAM_MIPSEARCH, 1);
-  env->random_state = 99;
-  env->random_seed = 7;
+  env->rand_state = 99;
+  env->rand_seed = 7;
   int st = 0;
   ZLVLPptr copy = ZLVcloneprob(t.handle, t.r, &st);
   ASSERT_EQ(ZLVmipopt(t.handle, copy), 0);
   EXPECT_EQ(ZLVgetstat(t.handle, copy), 101);
-  EXPECT_EQ(env->random_state, 99u);
-  EXPECT_EQ(env->random_seed, 7u);
+  EXPECT_EQ(env->rand_state, 99u);
+  EXPECT_EQ(env->rand_seed, 7u);
   ZLVfreeprob(t.handle, &copy);
 }
 

@@ -46,7 +46,7 @@ struct RandEnv {
   DetState st{};
   DetClock clock{};
   explicit RandEnv(uint64_t seed) {
-    env->random_seed = env->random_state = seed;
+    env->rand_seed = env->rand_state = seed;
     st.current = &clock;
     env->det = &st;
   }

@@ -122,6 +122,17 @@ TEST_F(ReadLine, LongLinesGrowTheBufferAndLastLineNeedsNoNewline) {
   zlvsys_free(fa.get(), &buf);
 }
 
+TEST_F(ReadLine, OneByteLineLeavesRoomForTheTerminator) {
+  open("x");
+  char *buf = nullptr;
+  int64_t cap = 0, len = -1;
+  ASSERT_EQ(zlvtext_read_line(env.get(), stream, &buf, &cap, &len), 0);
+  EXPECT_EQ(len, 1);
+  EXPECT_GT(cap, len);
+  EXPECT_STREQ(buf, "x");
+  zlvsys_free(fa.get(), &buf);
+}
+
 TEST_F(ReadLine, EmptyStreamAndFailedGrowth) {
   open("");
   char *buf = nullptr;

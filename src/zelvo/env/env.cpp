@@ -265,8 +265,8 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
   env->magic = ZLVENV_MAGIC;
   env->inner = env;
   env->self = env;
-  env->random_seed = 1;
-  env->random_state = 1;
+  env->rand_seed = 1;
+  env->rand_state = 1;
   env->tables = env_normal_tables();
   env->record_db = nullptr;
   env->det = det;
@@ -363,8 +363,8 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
 
     if (parent != nullptr) {
       int32_t seed = get_int(env, kParamRandomSeed);
-      env->random_seed = uint64_t(uint32_t(seed));
-      env->random_state = uint64_t(uint32_t(seed));
+      env->rand_seed = uint64_t(uint32_t(seed));
+      env->rand_state = uint64_t(uint32_t(seed));
       set_str_raw(env, kParamCpuMask, kChildCpuMask);
       callback_limits_copy_to_child(env, parent);
     }

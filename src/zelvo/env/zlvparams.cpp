@@ -300,8 +300,8 @@ int str_set_if_default(const ParamDescriptor *d, ZLVENV *env, const void *probe,
 // ---- side effects of the int setter ----
 
 void apply_random_seed(ZLVENV *env, int32_t value) {
-  env->random_seed = uint64_t(int64_t(value));
-  env->random_state = env->random_seed;
+  env->rand_seed = uint64_t(int64_t(value));
+  env->rand_state = env->rand_seed;
 }
 
 // Lookup of a public name in one index.

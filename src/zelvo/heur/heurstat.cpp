@@ -81,7 +81,7 @@ void heurstat_accumulate(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
 }
 
 void heurmgr_randstate_init(ZLVENV *env, HeurRandomState *r) {
-  const uint64_t seed = env != nullptr ? env->random_seed : 0;
+  const uint64_t seed = env != nullptr ? env->rand_seed : 0;
   r->state = seed;
   r->seed = seed;
   r->rand_rule_prob = 0.5;

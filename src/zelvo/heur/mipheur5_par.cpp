@@ -143,7 +143,7 @@ int mipheur5_ls_thread(ZLVENV *env, void *data) {
   const double t0 = zeit_wallclock();
   ZLVLP *copy = slot->copy, *given = slot->given;
   LsShared *sh = slot->shared;
-  env->random_state += uint64_t(slot->thread);
+  env->rand_state += uint64_t(slot->thread);
   double own_best = 1e75, rho = 0.05;
   int32_t n = 0;
   int st = 0;

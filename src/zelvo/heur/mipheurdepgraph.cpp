@@ -222,7 +222,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     // Only the starting buckets keep the propagated counts: every attempt
     // starts again from the degrees and the problem's bounds.
     std::memcpy(scount, count, nn * 4);
-    uint64_t rng = env->random_seed;
+    uint64_t rng = env->rand_seed;
     const char dir_up = 'U';
     bool success = false;
     for (int attempt = 0; attempt < 5 && !success; ++attempt) {

@@ -546,7 +546,7 @@ int mipheursetcover_run2(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *
       return;
     }
     std::memset(signs, 'P', mm);
-    uint64_t seed = env->random_seed;
+    uint64_t seed = env->rand_seed;
     if ((st = cr.pack()) != 0) return;
     double best = 1e75;
     if (mipincum_read_x_range(env, state->incumbent, bestx, 0, n - 1) == 0) best = mipincum_get_objval(state->incumbent);

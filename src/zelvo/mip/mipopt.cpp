@@ -2427,8 +2427,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   ParamSnapshot params(env);
   // The run starts from the initial random seed; the caller's state is
   // put back at the end.
-  const uint64_t saved_random = env->random_state, saved_seed = env->random_seed;
-  env->random_state = env->random_seed;
+  const uint64_t saved_random = env->rand_state, saved_seed = env->rand_seed;
+  env->rand_state = env->rand_seed;
   MipQuietDisplay quiet;
   mipopt_quietdisplay(env, &quiet);
   // The kept LP displays end with the run on every way out.
@@ -3034,8 +3034,8 @@ done:
   env->cb_context.problem = saved_cb_problem;
   mipopt_link->mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
-  env->random_state = saved_random;
-  env->random_seed = saved_seed;
+  env->rand_state = saved_random;
+  env->rand_seed = saved_seed;
   // The kept incumbent stores read the caller's settings again (the run's
   // pool and cutoff settings end with it).
   params.restore();

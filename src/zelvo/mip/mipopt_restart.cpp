@@ -681,9 +681,9 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
 
 void mipopt_advance_seed(ZLVENV *env, MipSearchState *s, MipWorkerContext *w) {
   if (s == nullptr || s->timing.progress[0] != 0 || ip(env, ZLV_PARAM_MIPSEARCH) != 1) return;
-  const uint64_t x = 6364136223846793005ULL * env->random_state + 1442695040888963407ULL;
-  env->random_state = x;
-  env->random_seed = x;
+  const uint64_t x = 6364136223846793005ULL * env->rand_state + 1442695040888963407ULL;
+  env->rand_state = x;
+  env->rand_seed = x;
   if (w != nullptr) {
     w->random.state = x;
     w->random.seed = x;

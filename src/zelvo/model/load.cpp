@@ -410,10 +410,8 @@ int load_build_range_columns(ZLVENV *env, ZLVLP *lp) {
     }
   }
   if (r == 0) {
-    const int32_t old = d->wcols;
     d->wcols = k;
     d->reserve_cols = 0;
-    (void)old;
     if (k > n) load_link_qp_range_columns(env, lp, n, k);
     if (d->matend != nullptr) {
       for (int32_t j = n; j < k; ++j) {

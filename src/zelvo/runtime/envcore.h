@@ -51,8 +51,8 @@ struct EnvCore {
   ZLVCHNL *chnl_log;
   pthread_mutex_t *mutex;  // serialises screen output; null without channels
 
-  uint64_t random_state;
-  uint64_t random_seed;
+  uint64_t rand_state;
+  uint64_t rand_seed;
   char error_text[1024];
   const CpuConfig *cpu_config;
   double lock_wait_seconds;

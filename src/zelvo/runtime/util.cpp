@@ -30,31 +30,31 @@ int util_rand_int15_state(uint64_t *state) {
   return static_cast<int>((*state >> 16) & 0x7FFF);
 }
 
-void util_rand_set_seed(ZLVENV *env, uint64_t value) { envcore(env)->random_state = value; }
+void util_rand_set_seed(ZLVENV *env, uint64_t value) { envcore(env)->rand_state = value; }
 
-void util_rand_get_seed(ZLVENV *env, uint64_t *out) { *out = envcore(env)->random_state; }
+void util_rand_get_seed(ZLVENV *env, uint64_t *out) { *out = envcore(env)->rand_state; }
 
 uint64_t util_rand_reset(ZLVENV *env) {
-  envcore(env)->random_state = envcore(env)->random_seed;
-  return envcore(env)->random_state;
+  envcore(env)->rand_state = envcore(env)->rand_seed;
+  return envcore(env)->rand_state;
 }
 
-double util_rand_uniform(ZLVENV *env) { return util_rand_uniform_state(&envcore(env)->random_state); }
+double util_rand_uniform(ZLVENV *env) { return util_rand_uniform_state(&envcore(env)->rand_state); }
 
-int32_t util_rand_int31(ZLVENV *env) { return util_rand_int31_state(&envcore(env)->random_state); }
+int32_t util_rand_int31(ZLVENV *env) { return util_rand_int31_state(&envcore(env)->rand_state); }
 
-int32_t util_rand_next(ZLVENV *env) { return util_rand_int31_state(&envcore(env)->random_state); }
+int32_t util_rand_next(ZLVENV *env) { return util_rand_int31_state(&envcore(env)->rand_state); }
 
 void util_rand_fill_uniform(ZLVENV *env, int32_t n, double *out) {
   if (n <= 0) return;
   DetClock *clock = detmt_state_clock(envcore(env)->det);
-  uint64_t s = envcore(env)->random_state;
+  uint64_t s = envcore(env)->rand_state;
   for (int32_t i = 0; i < n; ++i) {
     s = util_rand_step(s);
     out[i] = util_rand_output(s) * kTwoToMinus31;
   }
-  envcore(env)->random_state = s;
+  envcore(env)->rand_state = s;
   detclock_charge(clock, static_cast<uint64_t>(n));
 }
 
-uint64_t util_rand_int62(ZLVENV *env) { return util_rand_int62_state(&envcore(env)->random_state); }
+uint64_t util_rand_int62(ZLVENV *env) { return util_rand_int62_state(&envcore(env)->rand_state); }

@@ -481,7 +481,10 @@ int zlvio_is_on_memory(ZLVFILE *s, void *handle, ZlvioFunction func) {
 
 namespace {
 
-constexpr uint64_t kUtf16PassUnits = ZLVIO_UTF16_UNITS;
+// A decoding pass fills at most half of each buffer: 4,096 code units from
+// the converter, 12,288 after normalisation.
+constexpr uint64_t kUtf16PassUnits = ZLVIO_UTF16_UNITS / 2;
+constexpr uint64_t kNormPassUnits = ZLVIO_NORM_UNITS / 2;
 
 const UNormalizer2 *nfc_instance() {
   UErrorCode e = U_ZERO_ERROR;
@@ -553,7 +556,7 @@ int decode_pass(ZLVFILE *s, uint64_t limit, bool *progress) {
   if (nf == nullptr) return 1235;
   int32_t nunits = zlvunorm2_normalize(nf, reinterpret_cast<UChar *>(s->utf16), units,
                                     reinterpret_cast<UChar *>(s->norm),
-                                    static_cast<int32_t>(ZLVIO_NORM_UNITS), &e);
+                                    static_cast<int32_t>(kNormPassUnits), &e);
   if (U_FAILURE(e)) return 1235;
   int32_t len = 0;
   zlvu_strToUTF8(s->text, static_cast<int32_t>(s->text_room), &len,

@@ -106,6 +106,8 @@ int zlvtext_read_line(ZLVENV *env, ZLVFILE *stream, char **buf, int64_t *cap, in
         *buf = b;
         return 1810;
       }
+      // One byte beyond need + need / 2 for the terminator, which a one-byte
+      // line would otherwise have no room for.
       int64_t grown = need + need / 2 + 1;
       char *nb = static_cast<char *>(b != nullptr ? zlvsys_realloc(envcore(env)->allocator, b, static_cast<size_t>(grown))
                                                   : zlvsys_malloc(envcore(env)->allocator, static_cast<size_t>(grown)));
