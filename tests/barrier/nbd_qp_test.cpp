@@ -241,10 +241,26 @@ TEST(NbdFactorRecord, EmptyAndNegativeOrders) {
   EXPECT_EQ(f, nullptr);
   ASSERT_EQ(nbd_factor_new(run.env, &f, 0), 0);
   ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->posacc, nullptr);  // one-byte blocks even for order 0
+  EXPECT_NE(f->order, nullptr);
+  EXPECT_EQ(f->dim, 0);
+  EXPECT_EQ(f->mode, 0);
   nb_qdata_reset(run.env, f);
   nbd_free_augdata(run.env, &f);
   EXPECT_EQ(f, nullptr);
   nbd_free_augdata(run.env, &f);
+  // A failed block allocation leaves the record at the address, for the
+  // caller to free.
+  Allocator *saved = run.env->allocator;
+  for (const int64_t k : {1, 2, 3}) {
+    zelvo_test::FailAllocator fa(k);
+    run.env->allocator = fa.get();
+    EXPECT_EQ(nbd_factor_new(run.env, &f, 4), 1001) << k;
+    EXPECT_EQ(f != nullptr, k > 1) << k;
+    nbd_free_augdata(run.env, &f);
+    run.env->allocator = saved;
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
 }
 
 // A record of order 3 built by hand: supernode 0 holds pivot column 0 with

@@ -86,6 +86,30 @@ TEST_F(SocpScale, ConeListsHeadsMarksAndPatterns) {
   EXPECT_EQ(socputil_degree(bp, barinit_clock(env)), 5 + 7 + 1);
 }
 
+TEST_F(SocpScale, ConePatternLentToMembersUnlessTheHeadIsSkipped) {
+  // Cone (x2 | x1 x0) over rows 7, 2, 7; x3 is ordinary.
+  columns({-kInf, -kInf, 0, 0}, {{7}, {2}, {7}, {0}}, "LLLLLLLL");
+  cone({0, 1, 2}, {1, 1, -1}, 'L');
+  make_model();
+  const BarrierProblem *bp = model->problem;
+  const std::vector<int32_t> own = {1, 1, 1, 1};
+  for (const bool skip_head : {false, true}) {
+    std::vector<int32_t> len(own);
+    std::vector<const int32_t *> pat(4);
+    for (int j = 0; j < 4; ++j) pat[size_t(j)] = bp->rowind + bp->colbeg[j];
+    const std::vector<int32_t> skip = {0, 0, skip_head ? 1 : 0, 0};
+    socputil_conepattern(env, bp, skip.data(), len.data(), pat.data());
+    EXPECT_EQ(len[2], 2);
+    EXPECT_EQ(pat[2], bp->conepattern[0]);
+    for (int j : {0, 1}) {
+      EXPECT_EQ(len[size_t(j)], skip_head ? 1 : 2) << j;
+      EXPECT_EQ(pat[size_t(j)], skip_head ? bp->rowind + bp->colbeg[j] : bp->conepattern[0]) << j;
+    }
+    EXPECT_EQ(len[3], 1);
+    EXPECT_EQ(pat[3], bp->rowind + bp->colbeg[3]);
+  }
+}
+
 TEST_F(SocpScale, AConstraintWithoutAQualifyingTermKeepsItsFirstMember) {
   columns({-kInf, -kInf}, {{0}, {0}}, "L");
   cone({0, 1}, {1, 2}, 'L');

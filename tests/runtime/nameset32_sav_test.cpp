@@ -2,6 +2,7 @@
 // model files: the SAV name-set element and the legacy name-set record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/nameset32.h"
 
@@ -133,6 +135,57 @@ TEST_F(NameSetFiles, SavSectionReadsBackCompact) {
   }
 }
 
+// A name list under a caller's tag: a name of 200 bytes takes a long-form
+// length, and the list reads back packed into a store of the size written.
+TEST_F(NameSetFiles, NameListLayoutAndLongNames) {
+  const std::string longname(200, 'n');
+  char a[] = "a";
+  std::string l = longname;
+  char *names[] = {a, l.data()};
+  Sink sink;
+  BerWriter *b = ber_writer_open(&sink, sink_write, sink_flush);
+  SavWriter w{};
+  w.ber = b;
+  ASSERT_EQ(nameset_write_names(&w, 2, names, 300, nullptr, 23), 0);
+  ASSERT_EQ(ber_writer_close(b), BER_OK);
+  const std::vector<unsigned char> &o = sink.bytes;
+  ASSERT_GT(o.size(), 2u);
+  EXPECT_EQ(o[0], 0x60 | 23);  // [APPLICATION 23], constructed
+  // The SEQUENCE of this small list is back-patched to its definite length.
+  const unsigned char seq[] = {0x30, 0x81, 206, 0x0C, 0x01, 'a', 0x0C, 0x81, 200, 'n'};
+  EXPECT_NE(std::search(o.begin(), o.end(), std::begin(seq), std::end(seq)), o.end());
+  for (const int tag : {23, 19}) {
+    sink.pos = 0;
+    BerReader *r = ber_reader_open(&sink, sink_read);
+    SavReader rd{};
+    rd.ber = r;
+    rd.env = env;
+    int32_t count = -7;
+    char **back = nullptr;
+    char *store = nullptr;
+    int64_t size = -7;
+    const int st = nameset_read_names(&rd, &count, &back, &size, &store, tag);
+    ber_reader_close(r);
+    if (tag == 23) {
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(count, 2);
+      EXPECT_EQ(size, 300);
+      EXPECT_STREQ(back[0], "a");
+      EXPECT_EQ(back[0], store);
+      EXPECT_EQ(back[1], store + 2);
+      EXPECT_EQ(std::string(back[1]), longname);
+    } else {
+      // Another tag fails and leaves the outputs as they were.
+      EXPECT_NE(st, 0);
+      EXPECT_EQ(count, -7);
+      EXPECT_EQ(size, -7);
+      EXPECT_EQ(back, nullptr);
+    }
+    zlvsys_free(env->allocator, &back);
+    zlvsys_free(env->allocator, &store);
+  }
+}
+
 // A legacy name-set record, little-endian.
 std::vector<unsigned char> legacy_record(const std::vector<int32_t> &offsets,
                                          const std::string &store, int32_t compact = 1) {
@@ -146,6 +199,20 @@ std::vector<unsigned char> legacy_record(const std::vector<int32_t> &offsets,
   for (int32_t o : offsets) i32(o);
   b.insert(b.end(), store.begin(), store.end());
   return b;
+}
+
+TEST_F(NameSetFiles, LegacyRecordNotPresent) {
+  const unsigned char bytes[] = {0, 0, 0, 0, 0xAB};
+  ZLVFILE *f = nullptr;
+  ASSERT_EQ(zlvio_open_stream(env->allocator, nullptr, nullptr, bytes, nullptr, nullptr, nullptr,
+                              "rb", nullptr, sizeof(bytes), nullptr, "no_encoding",
+                              ZLVIO_COMPRESS_NONE, &f),
+            0);
+  LegacySavReader lr{f, 0, nullptr};
+  NameSet *s = reinterpret_cast<NameSet *>(&lr);  // overwritten with null
+  EXPECT_EQ(nameset_read_plain(env, &lr, &s), 0);
+  EXPECT_EQ(s, nullptr);
+  zlvio_close_stream(env->allocator, 0, &f);
 }
 
 TEST_F(NameSetFiles, LegacyRecord) {
