@@ -131,11 +131,23 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
     }
   }
 
+  // An entry rounds as integer when its variable takes whole values at
+  // every feasible point. The slack t = ub_j y - x_j of a variable upper
+  // bound does so only when x_j and y are integer and ub_j is a whole
+  // number; a fractional ub_j leaves t fractional, and rounding it would
+  // cut off feasible points, so such an entry is relaxed like a continuous
+  // one (its coefficient is positive after the substitution).
+  auto integral = [&](int32_t k) {
+    const int32_t j = col[k];
+    if (!is_int(tp[j])) return false;
+    return stat[k] != -2 || (is_int(tp[partner[j]]) && ub[j] == std::floor(ub[j]));
+  };
+
   // Integer candidates.
   int32_t ni = 0;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = col[k];
-    if (is_int(tp[j]) && lb[j] + 1e-5 < dist[k] && dist[k] < ub[j] - 1e-5) icand[ni++] = k;
+    if (integral(k) && lb[j] + 1e-5 < dist[k] && dist[k] < ub[j] - 1e-5) icand[ni++] = k;
   }
   if (ni == 0) return done(0);
 
@@ -190,7 +202,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   const int32_t kk = int32_t(std::ceil(1.0 / f0 - 1e-6)) - 1;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = col[k];
-    if (!is_int(tp[j])) continue;
+    if (!integral(k)) continue;
     const double F = mipcgstrongcg_round(coef[k] / delta, f0, kk);
     if (std::fabs(F) <= 1e-10) continue;
     if (stat[k] == 1) {
