@@ -18,6 +18,45 @@ constexpr double kBig = 1e7;  // bounds at or beyond this magnitude are infinite
 bool is_int(char t) { return t == 'B' || t == 'I'; }
 bool bounded(double v) { return std::fabs(v) < kBig; }
 
+// The working row: per entry column, coefficient, bound status and
+// distance. Columns present are found through marks (-2 - position)
+// written into the partner array of columns without a partner.
+struct WorkRow {
+  int32_t *col, *stat;
+  double *coef, *dist;
+  int32_t *partner;
+  int32_t len;
+};
+
+int32_t find_entry(const WorkRow &w, int32_t j) {
+  if (w.partner != nullptr) {
+    if (w.partner[j] <= -2) return -2 - w.partner[j];
+    if (w.partner[j] == -1) return -1;
+  }
+  for (int32_t k = 0; k < w.len; ++k)
+    if (w.col[k] == j) return k;
+  return -1;
+}
+
+// Appends (j, a, s) with distance d, or adds a to the entry of j.
+void mipcgstrongcg_add_entry(WorkRow &w, int32_t j, double a, int32_t s, double d) {
+  const int32_t k = find_entry(w, j);
+  if (k >= 0) {
+    w.coef[k] += a;
+    if (s == -2) {
+      w.stat[k] = -2;
+      w.dist[k] = d;
+    }
+    return;
+  }
+  w.col[w.len] = j;
+  w.coef[w.len] = a;
+  w.stat[w.len] = s;
+  w.dist[w.len] = d;
+  if (w.partner != nullptr && w.partner[j] == -1) w.partner[j] = -2 - w.len;
+  ++w.len;
+}
+
 }  // namespace
 
 double mipcgstrongcg_round(double t, double f0, int32_t k) {
@@ -48,46 +87,20 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   };
 
   // Working row; variable upper bounds substituted for negative
-  // coefficients. Columns present are found through marks (-2 - position)
-  // written into the partner array of columns without a partner.
-  int32_t len = 0;
-  auto find = [&](int32_t j) -> int32_t {
-    if (partner != nullptr) {
-      if (partner[j] <= -2) return -2 - partner[j];
-      if (partner[j] == -1) return -1;
-    }
-    for (int32_t k = 0; k < len; ++k)
-      if (col[k] == j) return k;
-    return -1;
-  };
-  auto add_entry = [&](int32_t j, double a, int32_t s, double d) {
-    const int32_t k = find(j);
-    if (k >= 0) {
-      coef[k] += a;
-      if (s == -2) {
-        stat[k] = -2;
-        dist[k] = d;
-      }
-      return;
-    }
-    col[len] = j;
-    coef[len] = a;
-    stat[len] = s;
-    dist[len] = d;
-    if (partner != nullptr && partner[j] == -1) partner[j] = -2 - len;
-    ++len;
-  };
+  // coefficients.
+  WorkRow wr{col, stat, coef, dist, partner, 0};
   for (int32_t k = 0; k < base->len; ++k) {
     const int32_t j = base->idx[k];
     const double a = base->val[k];
     const int32_t y = partner != nullptr && j < n ? partner[j] : -1;
     if (y >= 0 && y < n && y != j && a < 0 && tp[j] != 'B' && lb[j] < 1e-10 && ub[j] < kBig) {
-      add_entry(y, ub[j] * a, 1, x[y]);
-      add_entry(j, -a, -2, ub[j] * x[y] - x[j]);
+      mipcgstrongcg_add_entry(wr, y, ub[j] * a, 1, x[y]);
+      mipcgstrongcg_add_entry(wr, j, -a, -2, ub[j] * x[y] - x[j]);
     } else {
-      add_entry(j, a, 1, x[j]);
+      mipcgstrongcg_add_entry(wr, j, a, 1, x[j]);
     }
   }
+  int32_t len = wr.len;
   if (partner != nullptr)
     for (int32_t k = 0; k < len; ++k)
       if (partner[col[k]] <= -2) partner[col[k]] = -1;
