@@ -161,6 +161,42 @@ TEST_F(RoundingGenerators, ContradictionAndAcceptance) {
   EXPECT_GT(v, 0.0);
 }
 
+// -x0 + u x1 <= 0.5 with x0 <= u x1 (x0 integer, x1 binary): the variable
+// upper bound turns x0 into t = u x1 - x0 >= 0 and the row into t <= 0.5.
+// With a whole u, t is integer and rounds to t <= 0; with u = 4.5 the point
+// (4, 1) has t = 0.5, so t must not be rounded and no cut comes.
+TEST_F(RoundingGenerators, StrongCgRoundsAVariableUpperBoundSlackOnlyWhenWhole) {
+  struct Case {
+    double u;
+    int32_t len;
+  } cases[] = {{5.0, 2}, {4.5, 0}};
+  for (const Case &c : cases) {
+    bruteforce::Mip m;
+    m.obj = {0, 0};
+    m.lb = {0, 0};
+    m.ub = {c.u, 1};
+    m.ctype = "IB";
+    m.rows.push_back({'L', 0.5, 0, {0, 1}, {-1, c.u}});
+    load(m, "IB");
+    const double x1 = 0.5, x0 = c.u * x1 - 0.25;
+    context_at({x0, x1}, {1, -1});
+    mipcck_cutrow_add_row(base, ctx, 0, 1.0);
+    double v = 0;
+    ASSERT_EQ(mipcgstrongcg_generate(in(), ctx, base, ctx->x, out, &v, 0.5, 0.05, -1e-5, nullptr), 0);
+    ASSERT_EQ(out->len, c.len) << c.u;
+    if (c.len > 0) {
+      EXPECT_NEAR(coef(1) / -coef(0), c.u, 1e-12);
+      EXPECT_NEAR(out->rhs, 0.0, 1e-12);
+      EXPECT_NEAR(v, 0.25, 1e-12);
+    }
+    for (int a = 0; a <= int(c.u); ++a)
+      for (int b = 0; b <= 1; ++b) {
+        if (a > c.u * b || -a + c.u * b > 0.5) continue;
+        EXPECT_LE(coef(0) * a + coef(1) * b, out->rhs + 1e-9) << c.u << " at " << a << "," << b;
+      }
+  }
+}
+
 TEST(StrongCgRounding, StepsBetweenIntegers) {
   // f0 = 0.3 gives k = 3: a fractional part of 0.8 rounds to 3/4 above the
   // floor, one below f0 to the floor.

@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcggomory.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/simplex/binvert.h"
 
 namespace {
@@ -358,6 +359,43 @@ TEST_F(GomoryGenerator, VariableUpperBoundSlackRoundsByTheColumnType) {
         EXPECT_LE(got[0] * x0 + got[1] * x1 + got[2] * x2, got[3] + 1e-9) << c.ub0 << " at " << x0 << "," << x1;
       }
   }
+}
+
+TEST_F(GomoryGenerator, LatticeColumnRoundsAsInteger) {
+  // x0 + 1.5 x2 = 2.25 with x2 continuous on the lattice 0.5 k: in lattice
+  // space x0 + 0.75 k = 2.25, f0 = 0.25, and k rounds as an integer to
+  // -1/3 (a continuous x2 would give -6); back in x2 that is -2/3 x2 <= -1,
+  // scaled to -x2 <= -1.5. The only feasible point has x2 = 1.5.
+  VarLattice *lat = nullptr;
+  ASSERT_EQ(mipvargcd_table_new(in(), 3, "IBC", &lat), 0);
+  mipvargcd_get_entries(lat)[4] = 0.5;
+  const double x[3] = {2.25, 0, 0};
+  for (bool with : {false, true}) {
+    ctx->lattice = with ? lat : nullptr;
+    row({{0, 1.0}, {2, 1.5}}, 2.25);
+    double v = 0;
+    ASSERT_EQ(mipcggomory_generate(in(), ctx, base, x, nullptr, nullptr, 0.05, -1e-5, out, &v, nullptr), 0);
+    ASSERT_EQ(out->len, 1) << with;
+    EXPECT_NEAR(mipcck_cutrow_get_coef(out, 2), -1.0, 1e-12) << with;
+    EXPECT_NEAR(out->rhs, with ? -1.5 : -1.0 / 6, 1e-12) << with;
+    EXPECT_NEAR(v, with ? 1.5 : 1.0 / 6, 1e-12) << with;
+  }
+  ctx->lattice = nullptr;
+  mipvargcd_free(in(), &lat);
+}
+
+TEST_F(GomoryGenerator, ContradictionCarriesItsExcessAtThePoint) {
+  // x0 = 2.5 for an integer x0 rounds to the empty row 0 <= -1: the result
+  // is the contradiction x0 <= -1, whose violation at x0 = 2.5 is 3.5.
+  const double x[3] = {2.5, 0, 0};
+  row({{0, 1.0}}, 2.5);
+  double v = 0;
+  ASSERT_EQ(mipcggomory_generate(in(), ctx, base, x, nullptr, nullptr, 0.05, -1e-5, out, &v, nullptr), 0);
+  ASSERT_EQ(out->len, 1);
+  EXPECT_EQ(mipcck_cutrow_get_coef(out, 0), 1.0);
+  EXPECT_EQ(out->rhs, -1.0);
+  EXPECT_EQ(out->level, 1);
+  EXPECT_DOUBLE_EQ(v, 3.5);
 }
 
 TEST_F(GomoryGenerator, DispatchAddsEachCutAsFoundOrStopsAtTheFirst) {

@@ -188,9 +188,12 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
     const int32_t level = out->level;
     mipcck_cutrow_clear(out);
     if (contradiction && ctx->ncols > 0) {
+      // The contradiction skips the range and tidy passes: over a fixed
+      // column the tidy would move its one entry to the rhs and lose the
+      // proof. Its coefficient is +-1, so the violation is the excess at x.
       mipcck_cutrow_infeasible(out, ctx);
       out->level = level;
-      if (violation != nullptr) *violation = 1.0;
+      if (violation != nullptr) *violation = mipcck_cutrow_dot(out, x) - out->rhs;
     }
     if (clock != nullptr) detclock_charge(clock, work);
     return 0;

@@ -18,6 +18,45 @@ constexpr double kBig = 1e7;  // bounds at or beyond this magnitude are infinite
 bool is_int(char t) { return t == 'B' || t == 'I'; }
 bool bounded(double v) { return std::fabs(v) < kBig; }
 
+// The working row: per entry column, coefficient, bound status and
+// distance. Columns present are found through marks (-2 - position)
+// written into the partner array of columns without a partner.
+struct WorkRow {
+  int32_t *col, *stat;
+  double *coef, *dist;
+  int32_t *partner;
+  int32_t len;
+};
+
+int32_t find_entry(const WorkRow &w, int32_t j) {
+  if (w.partner != nullptr) {
+    if (w.partner[j] <= -2) return -2 - w.partner[j];
+    if (w.partner[j] == -1) return -1;
+  }
+  for (int32_t k = 0; k < w.len; ++k)
+    if (w.col[k] == j) return k;
+  return -1;
+}
+
+// Appends (j, a, s) with distance d, or adds a to the entry of j.
+void mipcgstrongcg_add_entry(WorkRow &w, int32_t j, double a, int32_t s, double d) {
+  const int32_t k = find_entry(w, j);
+  if (k >= 0) {
+    w.coef[k] += a;
+    if (s == -2) {
+      w.stat[k] = -2;
+      w.dist[k] = d;
+    }
+    return;
+  }
+  w.col[w.len] = j;
+  w.coef[w.len] = a;
+  w.stat[w.len] = s;
+  w.dist[w.len] = d;
+  if (w.partner != nullptr && w.partner[j] == -1) w.partner[j] = -2 - w.len;
+  ++w.len;
+}
+
 }  // namespace
 
 double mipcgstrongcg_round(double t, double f0, int32_t k) {
@@ -48,46 +87,20 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   };
 
   // Working row; variable upper bounds substituted for negative
-  // coefficients. Columns present are found through marks (-2 - position)
-  // written into the partner array of columns without a partner.
-  int32_t len = 0;
-  auto find = [&](int32_t j) -> int32_t {
-    if (partner != nullptr) {
-      if (partner[j] <= -2) return -2 - partner[j];
-      if (partner[j] == -1) return -1;
-    }
-    for (int32_t k = 0; k < len; ++k)
-      if (col[k] == j) return k;
-    return -1;
-  };
-  auto add_entry = [&](int32_t j, double a, int32_t s, double d) {
-    const int32_t k = find(j);
-    if (k >= 0) {
-      coef[k] += a;
-      if (s == -2) {
-        stat[k] = -2;
-        dist[k] = d;
-      }
-      return;
-    }
-    col[len] = j;
-    coef[len] = a;
-    stat[len] = s;
-    dist[len] = d;
-    if (partner != nullptr && partner[j] == -1) partner[j] = -2 - len;
-    ++len;
-  };
+  // coefficients.
+  WorkRow wr{col, stat, coef, dist, partner, 0};
   for (int32_t k = 0; k < base->len; ++k) {
     const int32_t j = base->idx[k];
     const double a = base->val[k];
     const int32_t y = partner != nullptr && j < n ? partner[j] : -1;
     if (y >= 0 && y < n && y != j && a < 0 && tp[j] != 'B' && lb[j] < 1e-10 && ub[j] < kBig) {
-      add_entry(y, ub[j] * a, 1, x[y]);
-      add_entry(j, -a, -2, ub[j] * x[y] - x[j]);
+      mipcgstrongcg_add_entry(wr, y, ub[j] * a, 1, x[y]);
+      mipcgstrongcg_add_entry(wr, j, -a, -2, ub[j] * x[y] - x[j]);
     } else {
-      add_entry(j, a, 1, x[j]);
+      mipcgstrongcg_add_entry(wr, j, a, 1, x[j]);
     }
   }
+  int32_t len = wr.len;
   if (partner != nullptr)
     for (int32_t k = 0; k < len; ++k)
       if (partner[col[k]] <= -2) partner[col[k]] = -1;
@@ -131,11 +144,23 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
     }
   }
 
+  // An entry rounds as integer when its variable takes whole values at
+  // every feasible point. The slack t = ub_j y - x_j of a variable upper
+  // bound does so only when x_j and y are integer and ub_j is a whole
+  // number; a fractional ub_j leaves t fractional, and rounding it would
+  // cut off feasible points, so such an entry is relaxed like a continuous
+  // one (its coefficient is positive after the substitution).
+  auto integral = [&](int32_t k) {
+    const int32_t j = col[k];
+    if (!is_int(tp[j])) return false;
+    return stat[k] != -2 || (is_int(tp[partner[j]]) && ub[j] == std::floor(ub[j]));
+  };
+
   // Integer candidates.
   int32_t ni = 0;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = col[k];
-    if (is_int(tp[j]) && lb[j] + 1e-5 < dist[k] && dist[k] < ub[j] - 1e-5) icand[ni++] = k;
+    if (integral(k) && lb[j] + 1e-5 < dist[k] && dist[k] < ub[j] - 1e-5) icand[ni++] = k;
   }
   if (ni == 0) return done(0);
 
@@ -190,7 +215,7 @@ int mipcgstrongcg_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, co
   const int32_t kk = int32_t(std::ceil(1.0 / f0 - 1e-6)) - 1;
   for (int32_t k = 0; k < len; ++k) {
     const int32_t j = col[k];
-    if (!is_int(tp[j])) continue;
+    if (!integral(k)) continue;
     const double F = mipcgstrongcg_round(coef[k] / delta, f0, kk);
     if (std::fabs(F) <= 1e-10) continue;
     if (stat[k] == 1) {
