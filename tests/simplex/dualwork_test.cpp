@@ -390,6 +390,48 @@ TEST(DualPricing, WeightedChoice) {
   EXPECT_EQ(w->weighted->heap.fresh, 1);
 }
 
+// Phase 1: a row of key -1 or below wins at once; a smaller one gives way
+// to a boxed dual-infeasible column whose reduced cost is well beyond the
+// column tolerance. A weighted winner that is too small for the tolerance
+// still looks for a column, then falls back to the plain largest key.
+TEST(DualPricing, PhaseOneColumnAlternative) {
+  struct Case {
+    int32_t mode;
+    double t;
+    std::vector<double> x, norm;
+    int32_t flag;  // column 0 carries the upper box flag
+    int32_t row, col;
+  } cases[] = {
+      {1, 1e-7, {0.5, 0}, {}, 1, -1, 0},
+      {1, 1e-7, {2, 0}, {}, 1, 0, -1},
+      {1, 1.0, {0.5, 0}, {}, 1, -1, -1},  // nothing below -1: no column either
+      {2, 1e-7, {2, 0}, {1, 1}, 1, 0, -1},
+      {2, 1.0, {0.8, 0}, {1, 1}, 1, -1, 0},
+      {2, 1.0, {0.8, 1.5}, {0.01, 100}, 0, 1, -1},
+  };
+  for (const Case &c : cases) {
+    DualLp t = boxed_lp(1.0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    DualSimplexWork *w = t.lp->dual;
+    dualopt_setup_limits(t.env, t.lp, c.mode);
+    ASSERT_EQ(c.mode == 1 ? sdfprice_setup(t.env, t.lp) : sdsprice_setup(t.env, t.lp), 0);
+    w->phase = 1;
+    w->tol_phase1 = c.t;
+    w->tol_ratio = 1e-9;
+    w->box_upper[0] = c.flag;
+    solution_redcost(t.lp->solution)[0] = -0.5;
+    set_rows(t, c.x, {0, 0}, {5, 5});
+    for (size_t i = 0; i < c.norm.size(); ++i) {
+      w->weighted->norm[i] = c.norm[i];
+    }
+    dprice_invalidate(w);
+    int32_t row = -5, col = -5;
+    ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+    EXPECT_EQ(row, c.row) << c.mode << " " << c.t << " " << c.x[0];
+    EXPECT_EQ(col, c.col) << c.mode << " " << c.t << " " << c.x[0];
+  }
+}
+
 TEST(BiasWeights, ModesAndSaveRestore) {
   std::vector<char> block(size_t(bias_size(1000)), 0);
   BiasWeights w{};

@@ -20,8 +20,9 @@ namespace {
 void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
 
 // A wide LP: min c'x, Ax >= b, 0 <= x <= 10, with a dense identity block
-// so that it is feasible; rows m, columns n.
-void wide_lp(ZLVENV *env, ZLVLP *lp, int m, int n, unsigned seed) {
+// so that it is feasible; rows m, columns n. With pairs the block's column
+// i also covers row i + 1, so that no column is a singleton.
+void wide_lp(ZLVENV *env, ZLVLP *lp, int m, int n, unsigned seed, bool pairs = false) {
   std::vector<double> rhs(static_cast<size_t>(m), 1.0);
   std::vector<char> sense(static_cast<size_t>(m), 'G');
   ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), sense.data(), nullptr, nullptr), 0);
@@ -34,6 +35,10 @@ void wide_lp(ZLVENV *env, ZLVLP *lp, int m, int n, unsigned seed) {
     if (j < m) {
       ind.push_back(j);
       val.push_back(1.0);
+      if (pairs && j + 1 < m) {
+        ind.push_back(j + 1);
+        val.push_back(1.0);
+      }
       obj.push_back(100.0);
       continue;
     }
@@ -60,11 +65,11 @@ struct Fixture {
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
   std::string results, errors;
-  Fixture(int m, int n) {
+  Fixture(int m, int n, bool pairs = false) {
     int st = 0;
     env = ZLVopenZELVO(&st);
     lp = ZLVcreateprob(env, &st, "wide");
-    wide_lp(env, lp, m, n, 7);
+    wide_lp(env, lp, m, n, 7, pairs);
     message_addfuncdest(env, env_results_channel(env), &results, collect);
     message_addfuncdest(env, env_error_channel(env), &errors, collect);
   }
@@ -199,6 +204,57 @@ TEST(SiftExports, UserCallbackSolvesAndBadListsChangeNothing) {
   EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
   EXPECT_GT(u.calls, 1);
   EXPECT_EQ(u.codes, (std::vector<int>{1004, 1200, 1200, 1222, 1200, 0}));
+  zlvsift_free_state(f.env, &s);
+}
+
+// In phase 1 a callback that changes nothing has the work LP solved again
+// under a tenfold tighter optimality tolerance before it is asked again.
+struct IdlePricer {
+  UserPricer u;
+  std::vector<double> epopt;
+  std::vector<int> solved;  // whether the work LP was solved since the last idle call
+};
+
+int idle_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  auto *p = static_cast<IdlePricer *>(handle);
+  double eps = 0;
+  ZLVgetdblparam(env, ZLV_PARAM_EPOPT, &eps);
+  if (ZLVsiftgetphase(env, sift) == 1 && eps > 1e-9) {
+    // The status is cleared here; only a solve sets it again.
+    p->epopt.push_back(eps);
+    p->solved.push_back(ZLVgetstat(env, sift->work_lp) != 0);
+    sift->work_lp->solstat = 0;
+    return 0;
+  }
+  const int st = price_columns(env, sift, &p->u);
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 2);
+}
+
+TEST(SiftIterate, IdlePhaseOneCallsResolveUnderATighterTolerance) {
+  Fixture f(30, 1500, true);
+  const double want = f.dual_objective();
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  IdlePricer p;
+  p.u.checked = true;
+  ASSERT_EQ(siftcb_set_callback(f.env, s, idle_pricer, &p), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetdblparam(f.env, ZLV_PARAM_EPOPT, 1e-6);
+  s->method = 2;
+  const int rs = zlvsift_run(f.env, s);
+  ASSERT_EQ(p.epopt.size(), 3u);
+  for (size_t k = 1; k < p.epopt.size(); ++k) {
+    EXPECT_DOUBLE_EQ(p.epopt[k], 0.1 * p.epopt[k - 1]);
+    EXPECT_TRUE(p.solved[k]) << "no work-LP solve before idle call " << k;
+  }
+  ASSERT_EQ(rs, 0);
+  EXPECT_EQ(f.lp->solstat, 1);
+  double z = 0, eps = 0;
+  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
+  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  ZLVgetdblparam(f.env, ZLV_PARAM_EPOPT, &eps);
+  EXPECT_EQ(eps, 1e-6);
   zlvsift_free_state(f.env, &s);
 }
 

@@ -179,7 +179,9 @@ void select_common(ZLVENV *env, ZLVLP *lp, double *key, const double *norm, Cand
     *row = r;
     return;
   }
-  if (r < 0 && t >= 1.0) {
+  // Only when no position was found at all; a weighted winner that is too
+  // small (-2) still looks for a column and then falls back.
+  if (r == -1 && t >= 1.0) {
     dheap_invalidate(heap);
     return;
   }

@@ -577,25 +577,18 @@ int zlvsift_iterate(ZLVENV *env, SiftState *s) {
     }
     st = siftpert_observe(env, &s->perturbation);
     if (st != 0) break;
-    bool changed = false;
-    for (;;) {
-      s->changed = 0;
-      s->cols_added = 0;
-      s->cols_dropped = 0;
-      st = call_callback(env, s);
-      if (st != 0) break;
-      if (s->changed != 0) {
-        changed = true;
-        break;
-      }
+    s->changed = 0;
+    s->cols_added = 0;
+    s->cols_dropped = 0;
+    st = call_callback(env, s);
+    if (st != 0) break;
+    if (s->changed == 0) {
+      // Nothing to add or drop: in phase 1 the work LP is solved again under
+      // a tenfold tighter optimality tolerance before the next pricing.
       const double eps = simparam::dbl_or<ZLV_PARAM_EPOPT>(env, 1e-6);
-      if (s->phase == 1 && eps > 1e-10) {
-        put_dbl(env, ZLV_PARAM_EPOPT, eps * 0.1);
-        continue;
-      }
-      break;
+      if (s->phase != 1 || !(eps > 1e-10)) break;
+      put_dbl(env, ZLV_PARAM_EPOPT, eps * 0.1);
     }
-    if (st != 0 || !changed) break;
     st = siftpert_start(env, &s->perturbation);
     if (st != 0) break;
     st = zlvsift_solve_work_lp(env, s);
