@@ -347,6 +347,8 @@ int mipnorms_restore(ZLVENV *env, ZLVLP *lp, const MipNormsRecord *r) {
     st = oddutil_copydnorms(env, lp, norms, r->dual_heads, r->ndual);
     zlvsys_free(A(env), &norms);
   }
+  // A primal part wider than the LP does not fit either: skipped like one
+  // with more rows, rather than failing the restore.
   if (st == 0 && primal_present(r) && r->nrows <= m && r->nprimal <= lp->lpdata->cols) {
     double *cn = alloc_n<double>(env, int64_t(r->nprimal) + m);
     if (cn == nullptr) return 1001;
