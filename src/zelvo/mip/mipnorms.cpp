@@ -236,6 +236,8 @@ void mipnorms_delete(MipNormsRecord *r, int32_t fr, int32_t lr, int32_t fc, int3
     r->ndual = out;
   }
   if (primal_present(r)) {
+    // A range running past the stored rows removes only those stored, so
+    // the count never drops below the rows kept.
     if (lr >= fr && fr >= 0 && fr < r->nrows) {
       const int32_t end = lr + 1 < r->nrows ? lr + 1 : r->nrows;
       std::memmove(r->primal_rows + fr, r->primal_rows + end, 4 * size_t(r->nrows - end));
