@@ -86,6 +86,9 @@ TEST_F(NormsTest, DeleteAdjustment) {
   EXPECT_EQ(r->primal_cols[2], 5.0f);
   mipnorms_delete(r, 0, -1, 1, 9, nullptr);  // runs past the end
   EXPECT_EQ(r->nprimal, 1);
+  mipnorms_delete(r, 3, 9, -1, -1, nullptr);  // rows past the end as well
+  EXPECT_EQ(r->nrows, 3);
+  EXPECT_EQ(r->primal_rows[2], 5.0f);
   mipnorms_free(env, &r);
   EXPECT_EQ(r, nullptr);
 }

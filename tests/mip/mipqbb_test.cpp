@@ -23,6 +23,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -737,6 +738,67 @@ TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
   EXPECT_NEAR(objective, model(x.data()), 1e-12);
   load_freeprob(env, &w);
   ZLVfreeprob(env, &lp);
+}
+
+// Bounds of the improvement: integers fixed at their rounded value only
+// within the tolerance, the others at their own bounds over the scale
+// factors (infinite ones kept), a continuous set member at zero fixed.
+TEST_F(MipQbb, FixBoundsForTheImprovement) {
+  const char ctype[4] = {'B', 'I', 'C', 'C'};
+  const double x[4] = {0.9999999, 2.4, 0.0, 0.0}, own_lb[4] = {0, 0, -4, 0}, own_ub[4] = {1, 5, 1e20, 6};
+  const double scale[4] = {1, 1, 2, 2};
+  int64_t begins[2] = {0, 2};
+  int32_t members[2] = {3, 0};
+  double weights[2] = {1, 2};
+  char types[1] = {'1'};
+  SosRecord sos{1, types, begins, members, weights, nullptr};
+  double lb[4], ub[4];
+  int32_t fixed = 0;
+  miplazy_fix_bounds(lb, ub, 4, ctype, &sos, nullptr, own_lb, own_ub, 1e-5, x, scale, &fixed);
+  const double want_lb[4] = {1, 2.4, -2, 0}, want_ub[4] = {1, 2.4, 1e20, 0};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(lb[j], want_lb[j]) << j;
+    EXPECT_EQ(ub[j], want_ub[j]) << j;
+  }
+  EXPECT_EQ(fixed, 3);
+}
+
+// No memory for the improvement's work bounds: the repair reports 1001
+// (its product columns already set) and leaves nothing allocated.
+TEST(MipQbbMemory, RepairWithoutMemoryForTheImprovementIs1001) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "imp");
+  const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 1}, rhs[1] = {3};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 2, 4}, qc[3] = {2, 2, 0}, qi[4] = {0, 1, 0, 1};
+  const double qv[4] = {2, -3, -3, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCB"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  const int32_t n = w->presolved->lpdata->cols;
+  std::vector<double> x = {0.5, 0.5, 0.0, 0.0};
+  double objective = 0.25 + 0.25 - 1;
+  int flags[3] = {-1, -1, -1};
+  fa.set_fail_at(fa.requests() + 1, true);
+  const int rs = miplazy_repair_solution(env, w, x.data(), n, &objective, flags);
+  fa.set_fail_at(0);
+  EXPECT_EQ(rs, 1001);
+  EXPECT_EQ(x[0], 0.5);
+  EXPECT_NEAR(x[3], 0.25, 1e-12);
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
+  ASSERT_EQ(ZLVcloseZELVO(&env), 0);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace

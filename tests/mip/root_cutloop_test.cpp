@@ -454,6 +454,24 @@ TEST_F(CutLoopTest, NormsSavedFromAndRestoredIntoTheLp) {
   mipnorms_free(env, &r);
 }
 
+// A primal part of more columns than the LP has does not fit: the restore
+// skips it and succeeds, leaving the LP's primal norms as they were.
+TEST_F(CutLoopTest, PrimalNormsWiderThanTheLpAreSkipped) {
+  const int32_t n = node->lpdata->cols, m = node->lpdata->rows;
+  std::vector<double> cn(size_t(n) + 1, 2.0), rn(size_t(m), 3.0);
+  ASSERT_EQ(oddutil_copypnorms(env, node, cn.data(), rn.data(), n), 0);
+  MipNormsRecord *r = nullptr;
+  std::vector<double> wide(size_t(n) + 1, 9.0);
+  ASSERT_EQ(mipnorms_set_primal(env, &r, n + 1, wide.data(), m, rn.data()), 0);
+  EXPECT_EQ(mipnorms_restore(env, node, r), 0);
+  int32_t len = 0;
+  std::vector<double> back(size_t(n) + 1, -1.0), rback(size_t(m), -1.0);
+  ASSERT_EQ(query_getpnorms(env, node, back.data(), rback.data(), &len), 0);
+  ASSERT_EQ(len, n);
+  EXPECT_EQ(back[0], 2.0);
+  mipnorms_free(env, &r);
+}
+
 TEST_F(CutLoopTest, LoadedNodeGetsItsLocalCutsBack) {
   Plan plan;
   plan.add_cut = 1;

@@ -246,4 +246,28 @@ TEST_F(Forest, MergeCopyAndGrowth) {
   EXPECT_EQ(src, nullptr);
 }
 
+// Copying a smaller forest over a larger one leaves no link beyond the
+// source's size uncounted: those variables become roots.
+TEST_F(Forest, CopyOverALargerForestKeepsTheLinkCountTrue) {
+  ASSERT_EQ(mipdbagg_create(inner(), &f, 0, 4, 4), 0);
+  mipdbagg_add_relation(inner(), f, nullptr, 3, 2, nullptr, 2, 1, nullptr, nullptr, nullptr,
+                        nullptr);
+  AggForest *src = nullptr;
+  ASSERT_EQ(mipdbagg_create(inner(), &src, 0, 2, 2), 0);
+  mipdbagg_add_relation(inner(), src, nullptr, 0, 1, nullptr, 3, 0, nullptr, nullptr, nullptr,
+                        nullptr);
+  ASSERT_EQ(mipdbagg_copy(inner(), f, src), 0);
+  EXPECT_EQ(f->size, 4);
+  EXPECT_EQ(mipdbagg_count(f), 1);
+  int32_t linked = 0;
+  for (int32_t i = 0; i < f->size; ++i) {
+    if (f->parent[i] >= 0) {
+      ++linked;
+    }
+  }
+  EXPECT_EQ(linked, 1);
+  EXPECT_EQ(f->parent[3], -1);
+  mipdbagg_free(inner(), &src);
+}
+
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
 
-// Continuous column types; 'c' is the continuous letter as well.
+// Continuous column types; 'c' (a continuous SOS member) is continuous as
+// well, so a fractional fix never crosses its bounds as if it were integer.
 bool continuous(const char *ctype, int32_t v) {
   return ctype == nullptr || ctype[v] == 'C' || ctype[v] == 'c';
 }
@@ -107,6 +108,8 @@ int mipdbagg_copy(ZLVENV *env, AggForest *dst, const AggForest *src) {
     dst->scale[i] = src->scale[i];
     dst->shift[i] = src->shift[i];
   }
+  // The link count is the source's: variables beyond the source's size
+  // become roots, so no link is left uncounted (and skipped by a merge).
   for (int32_t i = src->size; i < dst->size; ++i) dst->parent[i] = -1;
   dst->links = src->links;
   if (src->size > dst->size) dst->size = src->size;

@@ -236,6 +236,8 @@ void mipnorms_delete(MipNormsRecord *r, int32_t fr, int32_t lr, int32_t fc, int3
     r->ndual = out;
   }
   if (primal_present(r)) {
+    // A range running past the stored rows removes only those stored, so
+    // the count never drops below the rows kept.
     if (lr >= fr && fr >= 0 && fr < r->nrows) {
       const int32_t end = lr + 1 < r->nrows ? lr + 1 : r->nrows;
       std::memmove(r->primal_rows + fr, r->primal_rows + end, 4 * size_t(r->nrows - end));
@@ -347,6 +349,8 @@ int mipnorms_restore(ZLVENV *env, ZLVLP *lp, const MipNormsRecord *r) {
     st = oddutil_copydnorms(env, lp, norms, r->dual_heads, r->ndual);
     zlvsys_free(A(env), &norms);
   }
+  // A primal part wider than the LP does not fit either: skipped like one
+  // with more rows, rather than failing the restore.
   if (st == 0 && primal_present(r) && r->nrows <= m && r->nprimal <= lp->lpdata->cols) {
     double *cn = alloc_n<double>(env, int64_t(r->nprimal) + m);
     if (cn == nullptr) return 1001;

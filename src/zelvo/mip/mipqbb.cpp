@@ -30,6 +30,7 @@
 #include "zelvo/qp/qpload.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -583,6 +584,33 @@ void miplazy_indicator_bounds(const IndicatorSet *set, double *lb, double *ub, c
   *fixed += set->count;
 }
 
+void miplazy_fix_bounds(double *lb, double *ub, int32_t n, const char *ctype, const SosRecord *sos,
+                        const IndicatorSet *indset, const double *ownlb, const double *ownub, double tol,
+                        const double *x, const double *scale, int32_t *fixed) {
+  auto unscaled = [&](int32_t j, double v) { return scale != nullptr && std::fabs(v) != 1e20 ? v / scale[j] : v; };
+  for (int32_t j = 0; j < n; ++j) {
+    if (ctype[j] == 'B' || ctype[j] == 'I') {
+      const double v = std::floor(x[j] + 0.5);
+      lb[j] = ub[j] = std::fabs(v - x[j]) <= tol ? v : x[j];
+      ++*fixed;
+    } else {
+      lb[j] = unscaled(j, ownlb[j]);
+      ub[j] = unscaled(j, ownub[j]);
+    }
+  }
+  // Members of special ordered sets at zero stay there, and indicator
+  // constraints whose indicator is active bound their columns: the point
+  // keeps satisfying both.
+  if (sos != nullptr && sos->begins != nullptr)
+    for (int64_t t = 0; t < sos->begins[sos->count]; ++t) {
+      const int32_t j = sos->members[t];
+      if (j < 0 || j >= n || ctype[j] != 'C' || std::fabs(x[j]) > tol) continue;
+      lb[j] = ub[j] = scale != nullptr ? x[j] / scale[j] : x[j];
+      ++*fixed;
+    }
+  miplazy_indicator_bounds(indset, lb, ub, ownlb, ownub, x, tol, scale, n, fixed);
+}
+
 int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]) {
   flags[0] = 0, flags[1] = 1, flags[2] = 1;
   const LinearisationRecord *r = record_of(lp);
@@ -604,29 +632,21 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
   const LpData *qd = q->lpdata;
   const int32_t m = qd->cols;
   const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-  std::vector<double> lb(qd->lb, qd->lb + m), ub(qd->ub, qd->ub + m);
+  // Work bounds of the improvement and its point, one block from the
+  // allocator: a failure is 1001, never an exception out of the repair.
+  struct Work {
+    Allocator *a;
+    double *p;
+    ~Work() { zlvsys_free(a, &p); }
+  } work{env->allocator, static_cast<double *>(zlvsys_malloc(env->allocator, 3 * sizeof(double) * size_t(m > 0 ? m : 1)))};
+  if (work.p == nullptr) return 1001;
+  double *lb = work.p, *ub = work.p + m, *y = work.p + 2 * int64_t(m);
   int32_t fixed = 0;
-  for (int32_t j = 0; j < m; ++j) {
-    if (ctype[j] != 'B' && ctype[j] != 'I') continue;
-    const double v = std::floor(x[j] + 0.5);
-    lb[size_t(j)] = ub[size_t(j)] = std::fabs(v - x[j]) <= epint ? v : x[j];
-    ++fixed;
-  }
-  // Members of special ordered sets at zero stay there, and indicator
-  // constraints whose indicator is active bound their columns: the point
-  // keeps satisfying both.
   const LpData *d = lp->lpdata;
-  if (d->sos != nullptr)
-    for (int64_t t = 0; t < d->sos->begins[d->sos->count]; ++t) {
-      const int32_t j = d->sos->members[t];
-      if (j < 0 || j >= m || ctype[j] != 'C' || std::fabs(x[j]) > epint) continue;
-      lb[size_t(j)] = ub[size_t(j)] = x[j];
-      ++fixed;
-    }
-  miplazy_indicator_bounds(d->indset, lb.data(), ub.data(), qd->lb, qd->ub, x, epint, nullptr, m, &fixed);
+  miplazy_fix_bounds(lb, ub, m, ctype, d->sos, d->indset, qd->lb, qd->ub, epint, x, nullptr, &fixed);
   // Nothing left to move: every column fixed.
   bool movable = false;
-  for (int32_t j = 0; j < m && !movable; ++j) movable = lb[size_t(j)] < ub[size_t(j)];
+  for (int32_t j = 0; j < m && !movable; ++j) movable = lb[j] < ub[j];
   if (!movable) return 0;
   DetClock *clock = detmt_env_clock(env);
   const uint64_t tick0 = clock != nullptr ? clock->count : 0;
@@ -634,10 +654,9 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
   ZLVLP *c = load_createprob(env, &st, "indefqp");
   if (c == nullptr) return st == 1001 ? 1001 : 0;
   st = uchange_copylp(env, c, m, qd->rows, qd->objsen, qd->obj, qd->rhs, qd->sense, qd->matbeg, qd->matcnt,
-                      qd->matind, qd->matval, lb.data(), ub.data(), qd->rngval, nullptr, nullptr);
+                      qd->matind, qd->matval, lb, ub, qd->rngval, nullptr, nullptr);
   if (st == 0 && q->qpdata != nullptr) st = qpload_cloneq(env, c, q);
   if (st == 0) st = uchange_setobjoffset(env, c, qd->objoffset);
-  std::vector<double> y(static_cast<size_t>(m));
   double value = 1e75;  // 0 once the solve gave a point
   if (st == 0) {
     // The improvement solve's settings, put back when it ends.
@@ -650,7 +669,7 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
     zlvparams_set_int(env, ZLV_PARAM_AGGIND, 1);
     zlvparams_set_int(env, ZLV_PARAM_PREPASS, 1);
     const int s2 = stubs_baropt(env, c, nullptr);
-    if (s2 == 0 && (c->solstat == 1 || c->solstat == 24) && solution_getx(env, c, y.data(), 0, m - 1) == 0)
+    if (s2 == 0 && (c->solstat == 1 || c->solstat == 24) && solution_getx(env, c, y, 0, m - 1) == 0)
       value = 0;
   }
   load_freeprob(env, &c);
@@ -670,10 +689,10 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
     return sense * v;
   };
   if (value == 0) {
-    for (int32_t j = 0; j < m; ++j) y[size_t(j)] = std::clamp(y[size_t(j)], lb[size_t(j)], ub[size_t(j)]);
-    const double now = valued(x), then = valued(y.data());
+    for (int32_t j = 0; j < m; ++j) y[j] = std::clamp(y[j], lb[j], ub[j]);
+    const double now = valued(x), then = valued(y);
     if (then < now - 1e-9 * (1 + std::fabs(now))) {
-      std::copy(y.begin(), y.end(), x);
+      std::copy(y, y + m, x);
       double delta = then - now;
       int moved = 0;
       // Product columns follow the new point; their objective terms are

@@ -10,6 +10,7 @@
 
 struct BranchRecord;
 struct IndicatorSet;
+struct SosRecord;
 struct CutList;
 struct MipSearchState;
 struct MipWorkerContext;
@@ -107,4 +108,13 @@ void miplazy_repair_products(ZLVENV *env, const ZLVLP *lp, double *x, int32_t n,
 void miplazy_indicator_bounds(const IndicatorSet *set, double *lb, double *ub, const double *ownlb,
                               const double *ownub, const double *x, double tol, const double *scale, int32_t ncols,
                               int32_t *count);
+// Bounds (n columns) of the improvement step at x: 'B' and 'I' columns
+// fixed at x rounded to the nearest integer when within tol, else at x;
+// the others at the problem's own bounds (over the scale factors, when
+// given, unless infinite); 'C' members of special ordered sets at zero
+// fixed there; then the indicator bounds. *fixed grows by the columns
+// fixed and the indicator entries scanned.
+void miplazy_fix_bounds(double *lb, double *ub, int32_t n, const char *ctype, const SosRecord *sos,
+                        const IndicatorSet *indset, const double *ownlb, const double *ownub, double tol,
+                        const double *x, const double *scale, int32_t *fixed);
 int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]);
