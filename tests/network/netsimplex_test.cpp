@@ -127,6 +127,26 @@ TEST_F(NetTest, VerdictsWithoutIterations) {
   EXPECT_TRUE(warnings.lines.empty());
 }
 
+TEST_F(NetTest, FixedArcReportsItsLowerBoundAndStatusZero) {
+  // a1 is fixed at 3 and a2 carries the rest of the supply.
+  const double supply[2] = {5, -5};
+  const int t[2] = {0, 0}, h[2] = {1, 1};
+  const double lb[2] = {3, 0}, ub[2] = {3, 10}, cost[2] = {1, 2};
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 2, supply, nullptr, 2, t, h, lb, ub, cost, nullptr), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  ASSERT_EQ(ZLVNETgetstat(env, net), 1);
+  int astat[2] = {-1, -1}, nstat[2] = {-1, -1};
+  ASSERT_EQ(ZLVNETgetbase(env, net, astat, nstat), 0);
+  EXPECT_EQ(astat[0], 0);
+  EXPECT_EQ(astat[1], 1);
+  double x[2] = {0, 0}, obj = 0;
+  ASSERT_EQ(ZLVNETgetx(env, net, x, 0, 1), 0);
+  EXPECT_DOUBLE_EQ(x[0], 3.0);
+  EXPECT_DOUBLE_EQ(x[1], 2.0);
+  ASSERT_EQ(ZLVNETgetobjval(env, net, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 7.0);
+}
+
 TEST_F(NetTest, ContradictoryBoundsNameTheLastArcUnlessQuiet) {
   const double supply[2] = {0, 0};
   const int t[3] = {0, 0, 1}, h[3] = {1, 1, 0};

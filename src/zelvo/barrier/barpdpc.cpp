@@ -619,13 +619,14 @@ void barpdpc_residual_range(const BarrierProblem *bp, const BarrierIterate *it, 
   *work += 4 * int64_t(c1 - c0) + 4 * int64_t(r1 - r0);
 }
 
-namespace {
-void residual_task(BarTask *t) {
+// One task's share of the residuals: its column and row ranges, its six
+// measures into its own output block and its work into its own counter.
+void barpdpc_residual_task(BarTask *t) {
   BarrierModel *model = static_cast<BarrierModel *>(t->ctx);
+  t->work = 0;
   barpdpc_residual_range(model->problem, model->iterate, model->work, t->c0, t->c1, t->r0, t->r1,
                          t->out, &t->work);
 }
-}  // namespace
 
 void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
   const BarrierProblem *bp = model->problem;
@@ -640,7 +641,7 @@ void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
     detclock_charge(barinit_clock(env), uint64_t(work));
   } else {
     BarTask tasks[kBarMaxTasks];
-    barstart_task_ranges(tasks, T, n, m, residual_task, model);
+    barstart_task_ranges(tasks, T, n, m, barpdpc_residual_task, model);
     barstart_run_tasks(env, tasks, T);
     for (int32_t k = 0; k < T; ++k)
       for (int q = 0; q < 6; ++q) meas[q] += tasks[k].out[q];

@@ -11,6 +11,7 @@ struct BarrierModel;
 struct BarrierProblem;
 struct BarrierIterate;
 struct BarrierWork;
+struct BarTask;
 struct DetClock;
 
 // Outputs of a barrier run, each sized for the problem's working columns
@@ -57,6 +58,7 @@ void barpdpc_residuals(ZLVENV *env, BarrierModel *model);
 void barpdpc_residual_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
                             int32_t c0, int32_t c1, int32_t r0, int32_t r1, double *out,
                             int64_t *work);
+void barpdpc_residual_task(BarTask *t);
 void barpdpc_iterate_norms(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it);
 double barpdpc_step_quality(const BarrierProblem *bp, const BarrierIterate *it, double step_p,
                             double step_d);
