@@ -141,4 +141,35 @@ TEST(Runseeds, RunNotExecutedBetweenExecutedOnes) {
   EXPECT_EQ(t.find("  2    0"), std::string::npos) << t;
 }
 
+// Exit codes in the order of their first occurrence, each once, with their
+// texts; runs that ended with an error show " --" and are counted under
+// "--"; a group's head names how many runs have an objective and a gap, and
+// a group with neither gets "; " alone.
+TEST(Runseeds, ReportExitCodesAndGroupHeads) {
+  Env e;
+  const RunRecord err = {1001, -1, 0, 0.0, 0, 0.0, 0, 0.0, -1, -1, 0.0, 0.5, 0.0, 1.0};
+  const RunRecord tl = {0, 107, 1, 4.0, 1, 2.0, 1, 0.5, 10, 3, 0.0, 1.0, 0.0, 3.0};
+  RunRecord none = {0, 108, 0, 0.0, 0, 0.0, 0, 0.0, 5, 2, 0.0, 1.0, 0.0, 3.0};
+  RunRecord rec[8] = {tl, err, tl, none, tl, err, none, tl};
+  rec[2].has_gap = 0;
+  rec[4].has_gap = 0;
+  rec[4].has_objective = 0;
+  rec[7].exitcode = 9876;
+  rec[7].solstat = 131;
+  double work[8];
+  zlvrunseeds_report(reinterpret_cast<ZLVENV *>(e.env), rec, work, 8, 8);
+  const std::string &t = e.out.text;
+  const size_t codes = t.find("\nExit codes:\n      0 : No error\n   1001 : ZELVO Error  1001: ");
+  EXPECT_NE(codes, std::string::npos) << t;
+  EXPECT_NE(t.find(".\n\n   9876 : Undocumented exit code\n\nOptimization status codes:\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("      0 : No error", codes + 20), std::string::npos) << t;
+  EXPECT_NE(t.find("  2 1001   --          ---     ---        ---    ---   "), std::string::npos) << t;
+  EXPECT_NE(t.find("     -- : No solution status due to error status (2 times)\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("   107 : time limit exceeded (3 times; 2 have objective value, 1 has a valid gap)\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find(" (2 times; )\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("     std dev:          ---     ---          0         0"), std::string::npos) << t;
+}
+
 }  // namespace

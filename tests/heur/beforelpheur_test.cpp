@@ -129,7 +129,7 @@ TEST_F(StartOfSolve, ShiftRepairsRowsWithIntegerSteps) {
 }
 
 // Switched off: hidden 2148 at 0, frequency -1, effort 0, an incumbent
-// already stored, a legacy incumbent callback.
+// already stored, a legacy incumbent callback, lazy constraints.
 TEST_F(StartOfSolve, SwitchedOffRunsNothing) {
   bruteforce::Mip m = box(2, {-1, -1}, 0, 1, 'B');
   m.rows.push_back({'L', 5, 0, {0, 1}, {1, 1}});
@@ -157,6 +157,20 @@ TEST_F(StartOfSolve, SwitchedOffRunsNothing) {
   EXPECT_EQ(beforelpheur_trivial(env, lp, nullptr), 0);
   EXPECT_TRUE(seen.sources.empty()) << "incumbent callback";
   mipuctrl_setincumbentcb(env, nullptr, nullptr);
+  // Lazy constraints (added before the search is set up): a trivial point
+  // would bypass them.
+  ASSERT_NO_FATAL_FAILURE(create_problem("start"));
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  const double rhs = 1, val[2] = {1, 1};
+  const ZLVNNZ beg = 0;
+  const int ind[2] = {0, 1};
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &rhs, "L", &beg, ind, val, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  seen = Seen{};
+  ASSERT_NE(state(), nullptr);
+  EXPECT_EQ(beforelpheur_trivial(env, lp, nullptr), 0);
+  EXPECT_TRUE(seen.sources.empty()) << "lazy constraints";
 }
 
 // Set partitioning over rows r0, r1, r2, columns b {r0,r1} 0.7, d {r0}

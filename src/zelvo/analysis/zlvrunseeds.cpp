@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <new>
 #include <vector>
 
@@ -160,15 +159,28 @@ void zlvrunseeds_stats(int32_t count, double *values, RunStats *out) {
 
 namespace {
 
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
+// Appends to a fixed line buffer; the report composes its lines in place
+// and allocates nothing of its own.
+struct Line {
   char buf[1024];
+  size_t len = 0;
+  Line() { buf[0] = '\0'; }
+  void add(const char *f, ...) __attribute__((format(printf, 2, 3)));
+};
+void Line::add(const char *f, ...) {
+  if (len + 1 >= sizeof buf) return;
   va_list ap;
   va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
+  const int k = std::vsnprintf(buf + len, sizeof buf - len, f, ap);
   va_end(ap);
-  return buf;
+  if (k > 0) len = std::min(sizeof buf - 1, len + size_t(k));
 }
+
+// A text field of a statistics block: "---" until its value exists.
+struct Field {
+  char buf[128] = "---";
+  void set(const char *f, double v) { std::snprintf(buf, sizeof buf, f, v); }
+};
 
 bool not_executed(const RunRecord &r) {
   return r.solstat == 114 && !r.has_objective && !r.has_gap && r.itcnt == 0 && r.nodecnt == 0 &&
@@ -185,33 +197,43 @@ void zlvrunseeds_report(ZLVENV *env, RunRecord *rec, double *work, int32_t reque
     if (not_executed(rec[i])) rec[i].solstat = kNotExecuted;
     else ++executed;
   }
-  std::string head = fmt("\n====== runseeds statistics of %i runs\n", executed);
-  if (executed < requested) head += fmt("====== %i runs were not executed due to abort\n", requested - executed);
-  head += "\n";
-  message_printf(env, out, "%s\n", head.c_str());
+  Line head;
+  head.add("\n====== runseeds statistics of %i runs\n", executed);
+  if (executed < requested) head.add("====== %i runs were not executed due to abort\n", requested - executed);
+  head.add("\n");
+  message_printf(env, out, "%s\n", head.buf);
   const char *h = "%3s %4s %4s %12s %7s %10s %9s %9s %9s\n";
   message_printf(env, out, h, "", "exit", "sol", "objective", "gap", "iteration", "node", "runtime", "dettime");
   message_printf(env, out, h, "run", "code", "stat", "value", " (%)", "count", "count", "seconds", " ticks");
   for (int32_t i = 0; i < done; ++i) {
     const RunRecord &r = rec[i];
     if (r.solstat == kNotExecuted) continue;
-    std::string line = fmt("%3i", i + 1) + fmt(" %4i", r.exitcode);
-    line += r.solstat == -1 ? fmt(" %4s", " --") : fmt(" %4i", r.solstat);
-    line += r.has_objective ? fmt(" %12.6g", r.objective) : fmt(" %12s", "---");
-    line += r.has_gap ? fmt(" %7.2f", 100.0 * r.gap) : fmt(" %7s", "---");
-    line += r.itcnt >= 0 ? fmt(" %10lld", (long long)r.itcnt) : fmt(" %10s", "---");
-    line += r.nodecnt >= 0 ? fmt(" %9lld", (long long)r.nodecnt) : fmt(" %9s", "   ---   ");
-    line += fmt(" %9.2f", r.end_time - r.start_time) + fmt(" %9.2f", r.end_ticks - r.start_ticks);
-    message_printf(env, out, "%s\n", line.c_str());
+    Line line;
+    line.add("%3i", i + 1);
+    line.add(" %4i", r.exitcode);
+    if (r.solstat == -1) line.add(" %4s", " --");
+    else line.add(" %4i", r.solstat);
+    if (r.has_objective) line.add(" %12.6g", r.objective);
+    else line.add(" %12s", "---");
+    if (r.has_gap) line.add(" %7.2f", 100.0 * r.gap);
+    else line.add(" %7s", "---");
+    if (r.itcnt >= 0) line.add(" %10lld", (long long)r.itcnt);
+    else line.add(" %10s", "---");
+    if (r.nodecnt >= 0) line.add(" %9lld", (long long)r.nodecnt);
+    else line.add(" %9s", "   ---   ");
+    line.add(" %9.2f", r.end_time - r.start_time);
+    line.add(" %9.2f", r.end_ticks - r.start_ticks);
+    message_printf(env, out, "%s\n", line.buf);
   }
   message_printf(env, out, "\nExit codes:\n");
-  std::vector<int> codes;
+  // Each code once, in the order of its first occurrence among the
+  // executed runs.
   for (int32_t i = 0; i < done; ++i) {
     if (rec[i].solstat == kNotExecuted) continue;
-    if (std::find(codes.begin(), codes.end(), rec[i].exitcode) != codes.end()) continue;
-    codes.push_back(rec[i].exitcode);
-  }
-  for (int c : codes) {
+    const int c = rec[i].exitcode;
+    bool seen = false;
+    for (int32_t k = 0; k < i && !seen; ++k) seen = rec[k].solstat != kNotExecuted && rec[k].exitcode == c;
+    if (seen) continue;
     char buf[1024];
     const char *text = c == 0 ? "No error"
                        : c == 5002 ? "objective or constraint is not convex"
@@ -238,14 +260,16 @@ void zlvrunseeds_report(ZLVENV *env, RunRecord *rec, double *work, int32_t reque
     }
     char sbuf[256];
     const char *stext = query_getstatstring(st, sbuf) != nullptr ? sbuf : "Undocumented solution status code";
-    std::string line = fmt("   %4i : %s (%d times", st, stext, X);
+    Line line;
+    line.add("   %4i : %s (%d times", st, stext, X);
     if (X == 1) {
       const RunRecord &r = rec[g];
-      line += ")\n";
-      message_printf(env, out, "%s", line.c_str());
-      const std::string o = r.has_objective ? fmt("%12.6g", r.objective) : "---";
-      const std::string gp = r.has_gap ? fmt("%7.2f", 100.0 * r.gap) : "---";
-      message_printf(env, out, "              %12s %7s %10.0f %9.0f %9.2f %9.2f\n", o.c_str(), gp.c_str(),
+      line.add(")\n");
+      message_printf(env, out, "%s", line.buf);
+      Field o, gp;
+      if (r.has_objective) o.set("%12.6g", r.objective);
+      if (r.has_gap) gp.set("%7.2f", 100.0 * r.gap);
+      message_printf(env, out, "              %12s %7s %10.0f %9.0f %9.2f %9.2f\n", o.buf, gp.buf,
                      double(r.itcnt), double(r.nodecnt), r.end_time - r.start_time, r.end_ticks - r.start_ticks);
       g = e;
       continue;
@@ -266,26 +290,26 @@ void zlvrunseeds_report(ZLVENV *env, RunRecord *rec, double *work, int32_t reque
     for (int32_t k = 0; k < X; ++k)
       if (rec[g + k].has_gap) work[gc++] = rec[g + k].gap;
     zlvrunseeds_stats(gc, work, &ga);
-    std::string otx[4] = {"---", "---", "---", "---"}, gtx[4] = {"---", "---", "---", "---"};
+    Field otx[4], gtx[4];
     if (oc >= 1) {
-      otx[0] = fmt("%12.6g", ob.avg);
-      otx[1] = fmt("%12.6g", ob.min);
-      otx[2] = fmt("%12.6g", ob.max);
+      otx[0].set("%12.6g", ob.avg);
+      otx[1].set("%12.6g", ob.min);
+      otx[2].set("%12.6g", ob.max);
     }
-    if (oc >= 2) otx[3] = fmt("%12.6g", ob.stddev);
+    if (oc >= 2) otx[3].set("%12.6g", ob.stddev);
     if (gc >= 1) {
-      gtx[0] = fmt("%7.2f", 100.0 * ga.avg);
-      gtx[1] = fmt("%7.2f", 100.0 * ga.min);
-      gtx[2] = fmt("%7.2f", 100.0 * ga.max);
+      gtx[0].set("%7.2f", 100.0 * ga.avg);
+      gtx[1].set("%7.2f", 100.0 * ga.min);
+      gtx[2].set("%7.2f", 100.0 * ga.max);
     }
-    if (gc >= 2) gtx[3] = fmt("%7.2f", 100.0 * ga.stddev);
+    if (gc >= 2) gtx[3].set("%7.2f", 100.0 * ga.stddev);
     if (gc < X) {
-      if (X > oc || gc > 0) line += "; ";
-      if (oc > 0 && oc < X) line += fmt("%d %s objective value, ", oc, oc == 1 ? "has" : "have");
-      if (gc > 0) line += fmt("%d %s a valid gap", gc, gc == 1 ? "has" : "have");
+      if (X > oc || gc > 0) line.add("; ");
+      if (oc > 0 && oc < X) line.add("%d %s objective value, ", oc, oc == 1 ? "has" : "have");
+      if (gc > 0) line.add("%d %s a valid gap", gc, gc == 1 ? "has" : "have");
     }
-    line += ")\n";
-    message_printf(env, out, "%s", line.c_str());
+    line.add(")\n");
+    message_printf(env, out, "%s", line.buf);
     const char *label[4] = {"     average: ", "     minimum: ", "     maximum: ", "     std dev: "};
     const RunStats *col[4] = {&it, &nd, &rt, &dt};
     for (int k = 0; k < 4; ++k) {
@@ -294,8 +318,8 @@ void zlvrunseeds_report(ZLVENV *env, RunRecord *rec, double *work, int32_t reque
         const RunStats &S = *col[c];
         v[c] = k == 0 ? S.avg : k == 1 ? S.min : k == 2 ? S.max : S.stddev;
       }
-      message_printf(env, out, "%s%12s %7s %10.0f %9.0f %9.2f %9.2f\n", label[k], otx[k].c_str(), gtx[k].c_str(),
-                     v[0], v[1], v[2], v[3]);
+      message_printf(env, out, "%s%12s %7s %10.0f %9.0f %9.2f %9.2f\n", label[k], otx[k].buf, gtx[k].buf, v[0],
+                     v[1], v[2], v[3]);
     }
     g = e;
   }

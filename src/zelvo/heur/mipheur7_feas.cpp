@@ -188,7 +188,9 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
   if (sub != nullptr) load_freeprob(child, &sub);
   if (copy != nullptr) load_freeprob(child, &copy);
   mip_childenv_close(env, &child);
-  if (touched)
+  // A saved node is restored also when the heuristic ended before it
+  // touched the node LP, so that its packed record is released.
+  if (touched || packed)
     st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
                            packed ? node : nullptr, 0, st);
   if (got) {
