@@ -147,6 +147,19 @@ TEST_F(LocalSearch, StartPointsAndTheirValues) {
   ASSERT_EQ(mipheur5_start_point(ls, 3, nullptr, &inf, 1e75), 0);
   mipheur5_bits_to_x(ls, x.data());
   EXPECT_EQ(x, std::vector<double>(6, 0.0));
+  // Expanded continuous columns decompose the same way; an unexpanded one
+  // starts at 0.
+  bruteforce::Mip c = box(3, 0, 7, 'C');
+  c.ub[2] = 1;
+  c.rows.push_back({'L', 30, 0, {0, 1, 2}, {1, 1, 1}});
+  prepare(c);
+  ASSERT_EQ(build(options(1, 4)), 0);
+  ASSERT_NE(ls, nullptr);
+  const std::vector<double> vc{3, 6.6, 1};
+  ASSERT_EQ(mipheur5_start_point(ls, 8, vc.data(), &inf, 1e75), 0);
+  x.assign(3, -1.0);
+  mipheur5_bits_to_x(ls, x.data());
+  EXPECT_EQ(x, std::vector<double>({3, 7, 0}));  // 6.6: 4 + 2, then 0.6 > 0.5
   // A row no flip can repair.
   bruteforce::Mip e = box(2, 0, 1, 'B');
   e.rows.push_back({'G', 3, 0, {0, 1}, {1, 1}});

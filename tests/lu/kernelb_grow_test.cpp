@@ -36,6 +36,7 @@ struct Script {
   int32_t units_out = 0;
   int32_t undropped = -1;  // set by the elimination before each offer
   std::vector<std::pair<int32_t, int32_t>> counts;  // (work columns, undropped) per offer
+  std::vector<int64_t> nnzs;  // entries the offer is told, per offer
   static int feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
     auto *s = static_cast<Script *>(ctx);
     s->feed_limits.push_back(limit);
@@ -44,9 +45,10 @@ struct Script {
     return 0;
   }
   static int offer(void *ctx, const int32_t *, const int32_t *, int32_t ncols, int32_t rank,
-                   int64_t, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
+                   int64_t nnz, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
     auto *s = static_cast<Script *>(ctx);
     s->ranks.push_back(rank);
+    s->nnzs.push_back(nnz);
     s->counts.emplace_back(ncols, s->undropped);
     *count = 0;
     if (s->next >= s->batches.size()) return 0;
@@ -360,6 +362,32 @@ TEST(KernelBGrow, OfferIsToldTheWorkColumnsBeforeTheDrop) {
   ASSERT_GE(s.counts.size(), 1u);
   EXPECT_EQ(s.counts[0], std::make_pair(2, 4));
   expect_factor_of_pivoted(M, g, "copies dropped before the offer");
+}
+
+// The entries the offer is told (which size the whole-problem budget and
+// the stop test) leave with the columns that leave: a column that becomes
+// dependent after one pivot (its rest is below the pivot tolerance) is
+// counted neither with its active rest nor with its U entry, so the offer
+// sees what it sees without that column in the list.
+TEST(KernelBGrow, EntriesOfDroppedColumnsLeaveTheCountTheOfferSees) {
+  DenseMatrix a(3, 2);
+  a.at(0, 0) = 1.0;
+  a.at(1, 0) = 1.0;
+  a.at(0, 1) = 1.0;
+  a.at(1, 1) = 1.0 + 1e-12;
+  std::vector<int64_t> seen;
+  for (const std::vector<int32_t> &list : {std::vector<int32_t>{0}, std::vector<int32_t>{0, 1}}) {
+    Model M(a, "LLL");
+    Script s;
+    Grown g = grow(M, list, &s, 6);
+    ASSERT_EQ(g.st, 0) << list.size();
+    EXPECT_EQ(g.rank, 1) << list.size();
+    EXPECT_EQ(g.ncols, 1) << list.size();
+    ASSERT_EQ(s.nnzs.size(), 1u) << list.size();
+    seen.push_back(s.nnzs[0]);
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[0], 2);
 }
 
 // Unit columns handed out first pivot at once on their rows, with neither

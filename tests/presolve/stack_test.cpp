@@ -235,6 +235,20 @@ TEST_F(StateFixture, AddedRowsAndColumnsAreNamedFromOne) {
   EXPECT_GE(ps->nnz_capacity, 100);
 }
 
+// Row and column counts that would pass 2147483647 are refused before any
+// array changes.
+TEST_F(StateFixture, AddingLinesPastTheCountLimitIsRefused) {
+  const int32_t rows = ps->nrows, cols = ps->ncols, rcap = ps->row_capacity;
+  ps->nrows = 2147483647 - 1;
+  EXPECT_EQ(preutil_add_rows(inner(), ps, 2, 'L', 0.0), 1012);
+  EXPECT_EQ(ps->row_capacity, rcap);
+  ps->nrows = rows;
+  ps->ncols = 2147483647 - 1;
+  EXPECT_EQ(preutil_add_columns(inner(), ps, 2, 'C', 0.0, 0.0, 1.0), 1012);
+  ps->ncols = cols;
+  EXPECT_EQ(ps->nrows, rows);
+}
+
 TEST_F(StateFixture, TighteningBounds) {
   preutil_row_activities(ps, clock());
   int64_t count = 0;

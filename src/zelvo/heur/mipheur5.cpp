@@ -710,13 +710,10 @@ int mipheur5_start_point(LocalSearchState *s, int32_t mode, const double *start,
       const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
       s->bits[j] = t != 'C' && x[j] > 0.5;
     }
+    // An expanded column, continuous ones included, takes its value from
+    // the highest weight down.
     for (int32_t k = 0; k < s->nexp; ++k) {
       const LocalSearchExpansion &xp = s->exp[k];
-      const char t = d->ctype != nullptr ? d->ctype[xp.col] : 'C';
-      if (t == 'C') {
-        s->bits[xp.col] = 0;
-        continue;
-      }
       double val = x[xp.col];
       for (int32_t q = xp.count - 1; q >= 0; --q) {
         const double w = std::ldexp(1.0, q + 1);

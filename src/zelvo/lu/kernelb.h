@@ -123,8 +123,10 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
 
 // What an elimination into a factor record reports besides the record.
 struct FactorBElimInfo {
-  int64_t basis_nnz = 0;     // entries of the work columns loaded and added
-  int64_t fill = 0;          // entries created by the elimination
+  int64_t basis_nnz = 0;     // entries of the work columns loaded and added, less
+                             // those of the columns that left
+  int64_t fill = 0;          // entries created by the elimination, less those
+                             // that left with dropped columns
   int32_t compressions = 0;  // row-file compressions
   int32_t growths = 0;       // row-file growths
   // 1 when the column-singleton phase ran first (at least as many work

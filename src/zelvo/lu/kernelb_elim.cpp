@@ -107,7 +107,7 @@ struct Elim {
   uint64_t work = 0;
   uint64_t tick_limit = kDetUnlimited;
   int64_t active = 0;  // entries of the rows not done
-  int64_t fill = 0;    // entries created by the elimination
+  int64_t fill = 0;    // entries created by the elimination, less those of dropped columns
   int32_t empty = 0;   // work columns without a pivot and without active entries
   double dense_threshold = 0.5;
   int32_t compressions = 0, growths = 0;
@@ -118,7 +118,7 @@ struct Elim {
   int32_t *rstep = nullptr;
   Real *xv = nullptr;
   int32_t *xmark = nullptr, *xheap = nullptr, *xlist = nullptr;
-  int64_t basis_nnz = 0;  // entries of the work columns loaded
+  int64_t basis_nnz = 0;  // entries of the work columns loaded, less those that left
 
   // Clock count with the work not yet charged.
   uint64_t ticks_now() const {
@@ -1221,6 +1221,18 @@ struct Elim {
     return st;
   }
 
+  // Entries of variable v in the rows that take part (a row mask's rows do
+  // not), as add_column and the load count them.
+  int64_t var_len(int32_t v) const {
+    auto takes_part = [&](int32_t r) { return !(row_done[r] && rstep != nullptr && rstep[r] < 0); };
+    if (v >= d->wcols) return takes_part(d->slack_rows[v - d->wcols]) ? 1 : 0;
+    const int64_t b = d->matbeg[v];
+    const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+    int64_t n = 0;
+    for (int64_t q = b; q < e; ++q) n += d->matval[q] != 0.0 && takes_part(d->matind[q]);
+    return n;
+  }
+
   // Makes unit variable v (a range column, slack or artificial) work
   // column ncols and pivots it at once on its row, which has no pivot yet:
   // the row's remaining entries (of columns that left) go, and the step
@@ -1308,6 +1320,8 @@ struct Elim {
           for (int32_t t = 0; t < clen[j]; ++t) dirty[cf[cbeg[j] + t]] += 1;
         work += uint64_t(clen[j]);
         free_col(j);
+        // Its active entries leave the rows: they no longer count.
+        fill -= ccnt[j];
         ccnt[j] = 0;
         any = true;
       }
@@ -1339,8 +1353,17 @@ struct Elim {
     work += uint64_t(ncols);
     empty = 0;
     if (k == ncols) return;
+    // A removed column's entries leave the basis count and pass to the
+    // fill; those the rows still hold leave the fill below, so the total
+    // drops by what the file gives up.
+    int64_t gone = 0;
     for (int32_t j = 0; j < ncols; ++j)
-      if (scratch[j] < 0) free_col(j);
+      if (scratch[j] < 0) {
+        free_col(j);
+        gone += var_len(mapw[j]);
+      }
+    basis_nnz -= gone;
+    fill += gone;
     for (int32_t j = 0; j < ncols; ++j) {
       const int32_t n = scratch[j];
       if (n < 0 || n == j) continue;
@@ -1380,6 +1403,7 @@ struct Elim {
         val[q++] = val[t];
       }
       work += uint64_t(len);
+      fill -= len - q;
       row_truncate(i, q);
       if (!row_done[i]) rcnt[i] = q;
     }

@@ -531,6 +531,7 @@ int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, do
 
 int preutil_add_rows(ZLVENV *env, PresolveState *ps, int32_t n, char sense, double rhs) {
   if (n <= 0) return 0;
+  // A row count past 2147483647 would wrap the 32-bit capacity and sizes.
   if (2147483647 - ps->nrows < n) return 1012;
   const int32_t m = ps->nrows, need = ps->nrows + n;
   if (ps->row_capacity < need) {
