@@ -22,18 +22,25 @@ class ChainTest : public MipTest {
   // Row 0 sums n binaries to 1 (columns in index order); each link (a, b)
   // adds a row x_a + x_b <= 1; column 0 has coefficient a0 in row 0.
   void build(int n, const std::vector<std::pair<int, int>> &links, std::vector<double> ub = {}, double a0 = 1.0) {
-    const int m = 1 + int(links.size());
+    std::vector<int> all;
+    for (int j = 0; j < n; ++j) all.push_back(j);
+    std::vector<std::vector<int>> rows = {all};
+    for (const auto &l : links) rows.push_back({l.first, l.second});
+    build_rows(n, rows, 1, std::move(ub), a0);
+  }
+  // Rows over n binaries with coefficients 1: the first `parts` of them
+  // equalities, the others 'L', all with right-hand side 1.
+  void build_rows(int n, const std::vector<std::vector<int>> &rowcols, int parts, std::vector<double> ub = {},
+                  double a0 = 1.0) {
+    const int m = int(rowcols.size());
     std::vector<std::vector<int>> rows(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) rows[size_t(j)].push_back(0);
-    for (size_t k = 0; k < links.size(); ++k) {
-      rows[size_t(links[k].first)].push_back(int(k) + 1);
-      rows[size_t(links[k].second)].push_back(int(k) + 1);
-    }
+    for (int i = 0; i < m; ++i)
+      for (int j : rowcols[size_t(i)]) rows[size_t(j)].push_back(i);
     std::vector<int> beg, cnt, ind;
     std::vector<double> val, obj(size_t(n), 1.0), lb(size_t(n), 0.0), rhs(size_t(m), 1.0);
     if (ub.empty()) ub.assign(size_t(n), 1.0);
     std::string sense(size_t(m), 'L');
-    sense[0] = 'E';
+    for (int i = 0; i < parts; ++i) sense[size_t(i)] = 'E';
     for (int j = 0; j < n; ++j) {
       std::sort(rows[size_t(j)].begin(), rows[size_t(j)].end());
       beg.push_back(int(ind.size()));
@@ -54,13 +61,13 @@ class ChainTest : public MipTest {
     ASSERT_EQ(mipdom_build(env, lp, state), 0) << errors;
     ASSERT_EQ(mipbbspc_detect_chains(env, lp, state), 0);
   }
-  // Columns of row 0 in the state's row copy.
-  std::vector<int> row0() {
+  // Columns of row r in the state's row copy.
+  std::vector<int> row_cols(int r = 0) {
     const auto *rb = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data);
     const auto *re = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data);
     const auto *ri = static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data);
     std::vector<int> out;
-    for (int64_t p = rb[0]; p < re[0]; ++p) out.push_back(ri[p]);
+    for (int64_t p = rb[r]; p < re[r]; ++p) out.push_back(ri[p]);
     return out;
   }
   bool chained() {
@@ -84,7 +91,7 @@ TEST_F(ChainTest, PathIsReorderedAlongItsLinks) {
   ASSERT_TRUE(chained());
   const auto *b = static_cast<const MipBranchState *>(state->branching);
   for (int j = 0; j < 10; ++j) EXPECT_EQ(b->chainrow[j], 0);
-  std::vector<int> got = row0(), rev(kPath.rbegin(), kPath.rend());
+  std::vector<int> got = row_cols(), rev(kPath.rbegin(), kPath.rend());
   EXPECT_TRUE(got == kPath || got == rev);
   // A worker's state gets its own copy.
   MipSearchState worker{};
@@ -95,6 +102,43 @@ TEST_F(ChainTest, PathIsReorderedAlongItsLinks) {
   EXPECT_EQ(std::vector<int32_t>(c->chainrow, c->chainrow + 10), std::vector<int32_t>(b->chainrow, b->chainrow + 10));
   mipbbvar_branchstate_free(env, &worker);
   EXPECT_EQ(worker.branching, nullptr);
+}
+
+TEST_F(ChainTest, SecondSharedRowOfFirstSlotNeighboursKeepsOneLink) {
+  // 3 and 7 hold each other in their first slots; a second row over both
+  // changes nothing.
+  auto links = path_links(kPath);
+  links.emplace_back(3, 7);
+  build(10, links);
+  ASSERT_TRUE(chained());
+  std::vector<int> got = row_cols(), rev(kPath.rbegin(), kPath.rend());
+  EXPECT_TRUE(got == kPath || got == rev);
+}
+
+TEST_F(ChainTest, RowRefusedEarlyLeavesNoMarksForTheNext) {
+  // Row 0 (columns 0-9) stops at column 2, the third column of row 3; column
+  // 2 has already marked row 2, which it shares with column 15 of row 1.
+  // Row 1 (columns 10-19) is a path and must not see that mark.
+  std::vector<std::vector<int>> rows(2);
+  for (int j = 0; j < 10; ++j) {
+    rows[0].push_back(j);
+    rows[1].push_back(10 + j);
+  }
+  rows.push_back({2, 15});
+  rows.push_back({0, 1, 2});
+  for (size_t k = 0; k + 1 < kPath.size(); ++k) rows.push_back({10 + kPath[k], 10 + kPath[k + 1]});
+  build_rows(20, rows, 2);
+  ASSERT_TRUE(chained());
+  const auto *b = static_cast<const MipBranchState *>(state->branching);
+  for (int j = 0; j < 10; ++j) {
+    EXPECT_EQ(b->chainrow[j], -1);
+    EXPECT_EQ(b->chainrow[10 + j], 1);
+  }
+  std::vector<int> want, rev;
+  for (int j : kPath) want.push_back(10 + j);
+  rev.assign(want.rbegin(), want.rend());
+  const std::vector<int> got = row_cols(1);
+  EXPECT_TRUE(got == want || got == rev);
 }
 
 TEST_F(ChainTest, RowsThatAreNoChain) {
@@ -112,6 +156,11 @@ TEST_F(ChainTest, RowsThatAreNoChain) {
   cycle.emplace_back(kPath.back(), kPath.front());
   cases.push_back({"cycle", 10, cycle});
   cases.push_back({"path shorter than the row", 10, path_links({3, 7, 0, 9, 5, 1, 8})});
+  // Column 7 meets 0 when 3 already holds its first slot: a second row
+  // shared with its second-slot neighbour ends the chain.
+  auto twice = path_links(kPath);
+  twice.emplace_back(7, 0);
+  cases.push_back({"second shared row with a second-slot neighbour", 10, twice});
   cases.push_back({"nine binaries", 9, path_links({0, 1, 2, 3, 4, 5, 6, 7, 8})});
   cases.push_back({"a coefficient other than 1", 10, path_links(kPath), 1.0 + 1e-8});
   for (const Case &c : cases) {
@@ -130,7 +179,7 @@ TEST_F(ChainTest, BranchFixesHalvesOfTheFreeColumns) {
   ub[0] = ub[9] = ub[5] = 0.0;
   build(10, path_links(kPath), ub);
   ASSERT_TRUE(chained());
-  const std::vector<int> order = row0();
+  const std::vector<int> order = row_cols();
   std::vector<int> free_cols;
   for (int j : order)
     if (ub[size_t(j)] > 0) free_cols.push_back(j);

@@ -143,6 +143,51 @@ TEST(DriversBuild, CompletionAfterACrash) {
   EXPECT_EQ(k, 0);
 }
 
+TEST(DriversBuild, PrimalCrashOrderUnderCraind) {
+  // Two columns compete for row 0; column 1's lower bound 0.001 puts it
+  // behind column 0 unless the cost term (at most 0.01) turns the order.
+  struct Case {
+    int craind, objsen, first;
+  };
+  const Case cases[] = {{1, 1, 0}, {-1, 1, 1}, {0, 1, 0}, {1, -1, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "craind " << c.craind << " objsen " << c.objsen);
+    sxtest::Lp p(2, 3, {1, 1, 0, 0, 0, 1}, "EE", {1, 1}, {1, 2, 3}, {0, 0.001, 0.5}, {1e20, 1e20, 1e20},
+                 c.objsen);
+    prepare(p.env, p.lp, 1);
+    ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_CRAIND, c.craind), 0);
+    ASSERT_EQ(build_primal_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(head_of(p.lp)[0], c.first);
+    EXPECT_EQ(head_of(p.lp)[1], 2);
+    EXPECT_NE(stat_of(p.lp)[1 - c.first], 1);
+  }
+}
+
+TEST(DriversBuild, PrimalCrashRetriesAfterALargePivotRatio) {
+  // Column 0 pivots on 0.0009 in row 1 beside the slack of row 0: a pivot
+  // ratio above 1000. The second attempt caps the slack row at 0.01, so
+  // column 0 (0.5 there) stays out and row 1 gets an artificial column.
+  sxtest::Lp p(3, 2, {0.5, 0, 0.0009, 0, 0, 1}, "LEE", {1, 1, 1}, {}, {}, {1e20, 1e20});
+  prepare(p.env, p.lp, 1);
+  const int32_t L = p.lp->lpdata->icols;
+  ASSERT_EQ(build_primal_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  EXPECT_NE(stat_of(p.lp)[0], 1);
+  EXPECT_EQ(stat_of(p.lp)[1], 1);
+  const int32_t *head = head_of(p.lp);
+  ASSERT_EQ(std::count_if(head, head + 3, [&](int32_t j) { return j >= L; }), 1);
+  for (int32_t k = 0; k < 3; ++k) {
+    if (head[k] >= L) {
+      EXPECT_EQ(p.lp->lpdata->slack_rows[head[k] - p.lp->lpdata->wcols], 1);
+    }
+  }
+  // Rows that are all inequalities keep the all-logical basis.
+  sxtest::Lp q(2, 2, {1, 1, 1, -1}, "LG", {1, 0});
+  prepare(q.env, q.lp, 1);
+  ASSERT_EQ(build_primal_crash_basis(q.env, q.lp, stat_of(q.lp), head_of(q.lp)), 0);
+  EXPECT_EQ(head_of(q.lp)[0], q.S());
+  EXPECT_EQ(head_of(q.lp)[1], q.S() + 1);
+}
+
 TEST(DriversBuild, SlackBasisPerRowKind) {
   struct Case {
     const char *sense;

@@ -302,8 +302,10 @@ int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     if (!ok) continue;
     for (int64_t p = b; p < e; ++p) first[rc.ind[p]] = second[rc.ind[p]] = -1;
     bool flag = true;
+    int64_t scanned = b;  // entries whose columns were scanned (marks to reset)
     for (int64_t p = b; p < e && flag; ++p) {
       const int32_t c = rc.ind[p];
+      scanned = p + 1;
       for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c] && flag; ++q) {
         const int32_t i = d->matind[q];
         ++work;
@@ -319,7 +321,9 @@ int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
         }
       }
     }
-    for (int64_t p = b; p < e; ++p) {
+    // Only the scanned columns marked rows: a row refused early costs no
+    // more than its scan.
+    for (int64_t p = b; p < scanned; ++p) {
       const int32_t c = rc.ind[p];
       for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c]; ++q)
         if (d->matind[q] >= 0 && d->matind[q] < m) mark[d->matind[q]] = -1;
