@@ -78,6 +78,11 @@ TEST_F(Misuse, EverySenseEntryStoresOneOfMinimiseAndMaximise) {
 TEST_F(Misuse, SenseOutsideOneAndMinusOneIsRefusedUnderTheDataCheck) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 1), 0);
   EXPECT_EQ(load(7), 1003);
+  // The sense of the objective is checked before the rows' senses.
+  const double one[] = {1, 1};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1}, ind[] = {0, 1};
+  EXPECT_EQ(ZLVcopylp(env, lp, 2, 2, 7, one, one, "LX", beg, cnt, ind, one, one, one, nullptr), 1003);
   EXPECT_EQ(ZLVchgobjsen(env, lp, 0), 1003);
   EXPECT_EQ(ZLVgetobjsen(env, lp), 1);
 }

@@ -619,7 +619,6 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
     if (cand[k] < 0 || cand[k] >= nvar) return 1003;
   Allocator *a = fs_alloc(env);
   DetClock *clock = env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
-  const uint64_t t0 = clock->count;
   auto ticks_out = [&]() {
     return tick_limit != ~uint64_t{0} && clock->count > tick_limit;
   };
@@ -730,7 +729,6 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
       }
     }
   }
-  (void)t0;
   detclock_charge(clock, uint64_t(nkeys));
   zlvsys_free(a, &keys);
   zlvsys_free(a, &picked);

@@ -1026,17 +1026,19 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
   if (ccnt > 0 && (!obj || !lb || !ub)) return 1004;
   if (ccnt > 0 && rcnt > 0 && (!matbeg || !matcnt || !matind || !matval)) return 1004;
   bool with_matrix = ccnt > 0 && rcnt > 0;
-  if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
   if (datacheck(env)) {
     if ((s = zlvcheck_objsen(env, objsense))) return s;
     if ((s = zlvcheck_finite(env, ccnt, obj))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
+    if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
     if ((s = zlvcheck_range_values(env, rcnt, sense, rngval))) return s;
     if (with_matrix &&
         (s = zlvcheck_matrix_begcnt(env, 'r', rcnt, ccnt, matbeg, matcnt, matind, matval)))
       return s;
     if ((s = zlvcheck_no_nan(env, ccnt, lb))) return s;
     if ((s = zlvcheck_no_nan(env, ccnt, ub))) return s;
+  } else if ((s = zlvcheck_senses(env, rcnt, sense))) {
+    return s;
   }
   if (with_matrix && (s = check_begcnt(env, ccnt, rcnt, matbeg, matcnt, matind))) return s;
 
