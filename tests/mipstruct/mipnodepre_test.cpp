@@ -250,6 +250,14 @@ TEST_F(NodePresolve, NodeBoundsOfThePresolvedNode) {
   EXPECT_EQ(cached, 1);
   EXPECT_EQ(l[0], 1.0);
   EXPECT_NEAR(u[1], 9.98, 1e-12);
+  // The slot was stored without chain positions: asking for them gives
+  // none and leaves the arrays alone.
+  int64_t c0[2] = {-7, -7}, c1[2] = {-7, -7};
+  int64_t *const chain[2] = {c0, c1};
+  ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BC", id, l, u, chain, 0, 1, &cached), 0);
+  EXPECT_EQ(cached, 1);
+  EXPECT_EQ(std::vector<int64_t>(c0, c0 + 2), (std::vector<int64_t>{-7, -7}));
+  EXPECT_EQ(std::vector<int64_t>(c1, c1 + 2), (std::vector<int64_t>{-7, -7}));
   ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BC", id + 1, l, u, nullptr, 0, 1, &cached), 0);
   EXPECT_EQ(cached, 0);
   EXPECT_EQ(u[1], 1e20);

@@ -57,10 +57,11 @@ void mipminip_free_node_cache(ZLVENV *env, MipNodeBoundCache *cache);
 // bounds node presolve cached under node in w's node-bound cache
 // (*from_cache 1) or else with s's global bounds (*from_cache 0). Either
 // bound array may be null. With chain (a pair of arrays, the first
-// non-null) the implication-chain positions of the range: the slot's when
-// it has them, without a slot the implication table's list heads. 0, 1003
-// for a range outside node_lp or s, 1004 without global bounds, or the
-// status of a failed bound query.
+// non-null) the implication-chain positions of the range: the slot's (none
+// when it was stored without them), without a slot the implication table's
+// list heads. 0, 1200 for a range outside node_lp or s, 1004 without global
+// bounds (or, for list heads, without an implication table), or the status
+// of a failed bound query.
 int mipminip_get_node_bounds(ZLVENV *env, const MipSearchState *s, ZLVLP *node_lp, const MipWorkerContext *w,
                              const char *ctypes, int64_t node, double *lb, double *ub, int64_t *const *chain,
                              int32_t first, int32_t last, int *from_cache);

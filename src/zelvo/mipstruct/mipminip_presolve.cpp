@@ -134,6 +134,14 @@ int32_t slot_for(const MipNodeBoundCache &c, int64_t key, bool last_child) {
   return 0;
 }
 
+// Whether the slot that holds key's bounds (the one the node-bound query
+// takes) has chain positions.
+bool slot_has_chains(const MipNodeBoundCache &c, int64_t key) {
+  for (const MipNodeBoundSlot &sl : c.slot)
+    if (sl.node == key && sl.lb != nullptr) return sl.chain0 != nullptr && sl.chain1 != nullptr;
+  return false;
+}
+
 // Caches the working bounds and, with chains (implications in use), the
 // chain positions; a slot stored without them keeps none.
 int cache_store(ZLVENV *env, MipNodePresolve *r, int64_t key, bool last_child, int64_t id, int32_t n, bool chains) {
@@ -216,8 +224,10 @@ int mipminip_get_node_bounds(ZLVENV *env, const MipSearchState *s, ZLVLP *node_l
   for (int32_t k = 0; ub != nullptr && k < count; ++k) ub[k] = std::min(ub[k], nu[k]);
   ticks += 2 * uint64_t(count) * ((lb != nullptr ? 1 : 0) + (ub != nullptr ? 1 : 0));
   if (chain != nullptr && chain[0] != nullptr) {
+    // A cached node's positions are its slot's; a slot stored without them
+    // gives none, and the caller's arrays are left as they are.
     const int64_t *c0 = nullptr, *c1 = nullptr;
-    if (slot != nullptr && slot->chain0 != nullptr && slot->chain1 != nullptr) {
+    if (slot != nullptr) {
       c0 = slot->chain0;
       c1 = slot->chain1;
     } else {
@@ -344,6 +354,12 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   int64_t *const chain[2] = {r->chain0, r->chain1};
   st = mipminip_get_node_bounds(env, s, node_lp, w, ctype, cache_key, r->lb, r->ub, chains ? chain : nullptr, 0,
                                 n - 1, &cached);
+  // A cached node stored without chain positions restarts from the heads.
+  if (st == 0 && chains && cached != 0 && !slot_has_chains(r->cache, cache_key)) {
+    std::memcpy(r->chain0, impl->head0, size_t(n) * 8);
+    std::memcpy(r->chain1, impl->head1, size_t(n) * 8);
+    detmt_charge(env, 4 * uint64_t(n));
+  }
   if (st == 0) st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
   if (st == 0) st = query_getub(env, node_lp, r->lpub, 0, n - 1);
   if (st != 0) {
