@@ -697,6 +697,22 @@ TEST_F(LpWriteTest, LongNamesAreCutBelowWhatReadersKeep) {
   EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 0)), std::string(250, 'a') + "#0");
   EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 1)), std::string(250, 'a') + "#1");
   lpwrite_restore_names(env, &lp->lpdata->colnames, &saved);
+
+  // Repeats that fit alone but not with their suffix are cut the same way:
+  // "Rg" and 252 bytes and "#0" would read back as the range column of the
+  // other row.
+  const std::string c(252, 'c');
+  const char *repeats[] = {c.c_str(), c.c_str()};
+  int status = 0;
+  NameSet *set = nameset_create(env->allocator, 2, 600, 'c', 0, &status);
+  ASSERT_EQ(nameset_add(env->allocator, set, 2, repeats), 0);
+  NameSet *original = set;
+  ASSERT_EQ(lpwrite_repair_names(env, nullptr, map, &set, &saved), 0);
+  ASSERT_EQ(saved, original);
+  EXPECT_EQ(std::string(nameset_getname(set, 0)), std::string(250, 'c') + "#0");
+  EXPECT_EQ(std::string(nameset_getname(set, 1)), std::string(250, 'c') + "#1");
+  lpwrite_restore_names(env, &set, &saved);
+  nameset_free(env->allocator, &set);
 }
 
 TEST_F(LpWriteTest, Failures) {

@@ -163,6 +163,28 @@ TEST_F(SymmStep, GatesLeaveTheStateAlone) {
   }
 }
 
+// One lazy constraint keeps the step out: the copies stay, an old record
+// goes.
+TEST_F(SymmStep, LazyConstraintLeavesTheStateAlone) {
+  ASSERT_EQ(load(env, lp, shared_switch(3, 10, 6).dense()), 0);
+  const double rhs = 0, val = 1;
+  const ZLVNNZ beg = 0;
+  const int ind = 1;
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, &rhs, "G", &beg, &ind, &val, nullptr), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 0, 0, 0), 0);
+  ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  zeit_timer_start(inner(), &timer);
+  int st = 0;
+  ps->symmetry_rec = mipautom_new_generator_list(inner(), &st);
+  const int rows = live_rows(), cols = live_cols();
+  EXPECT_EQ(step(), 0);
+  EXPECT_EQ(ps->symmetry_rec, nullptr);
+  EXPECT_EQ(ps->col_orbit, nullptr);
+  EXPECT_EQ(live_rows(), rows);
+  EXPECT_EQ(live_cols(), cols);
+}
+
 // Three copies x_k <= 10 y of one switch: with y fixed the copies are
 // interchangeable, so x2 and x3 become x1 and their switch rows, now copies
 // of the first, go; the cover row reads 3 x1 >= 6.

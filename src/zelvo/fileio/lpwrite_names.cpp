@@ -200,6 +200,25 @@ int list_needs_repair(UConverter *converter, int32_t count, const char *const *n
   return 0;
 }
 
+// The set of repeats marked with '#' and the index, or, when a suffix
+// takes a name past the kept length, the set rebuilt within that length:
+// two long repeats cut by a reader would otherwise read as one name. The
+// names are valid, so rebuilding yields the same names otherwise.
+int mark_repeats(ZLVENV *env, UConverter *converter, const char *map, NameSet *set,
+                 NameSet **fresh) {
+  int s = nameset_finddups(set, fresh, env);
+  if (s != 0 || *fresh == set) return s;
+  const int32_t count = nameset_count(*fresh);
+  bool too_long = false;
+  for (int32_t i = 0; !too_long && i < count; ++i)
+    too_long = zlvtext_strlen(nameset_getname(*fresh, i)) > static_cast<uint64_t>(kKeptBytes);
+  if (!too_long) return 0;
+  nameset_free(env->allocator, fresh);
+  s = rebuild_set(env, converter, map, nameset_count(set), nameset_names(set), set->prefix, fresh);
+  if (s != 0) *fresh = nullptr;
+  return s;
+}
+
 }  // namespace
 
 int lpwrite_repair_names(ZLVENV *env, UConverter *converter, const char *map, NameSet **slot,
@@ -216,7 +235,7 @@ int lpwrite_repair_names(ZLVENV *env, UConverter *converter, const char *map, Na
     const int s = rebuild_set(env, converter, map, count, names, set->prefix, &fresh);
     if (s != 0) return s;
   } else {
-    const int s = nameset_finddups(set, &fresh, env);
+    const int s = mark_repeats(env, converter, map, set, &fresh);
     if (s != 0) return s;
     if (fresh == set) return 0;
   }
@@ -240,7 +259,7 @@ int lpwrite_repair_name_list(ZLVENV *env, UConverter *converter, const char *map
   NameSet *set = nameset_create(a, count, bytes, prefix, 0, &s);
   if (s == 0) s = nameset_add(a, set, count, names);
   NameSet *fresh = nullptr;
-  if (s == 0) s = nameset_finddups(set, &fresh, env);
+  if (s == 0) s = mark_repeats(env, converter, map, set, &fresh);
   if (s == 0 && fresh != set) *out = fresh;
   nameset_free(a, &set);
   return s;
