@@ -96,6 +96,29 @@ TEST(DepGraphCsr, ConversionKeepsEveryAdjacency) {
   ZLVcloseZELVO(&handle);
 }
 
+// Only free neighbours of listed columns lose a count; a fixed neighbour
+// and an index out of range are passed over.
+TEST(DepGraphCsr, DiscountTouchesOnlyFreeNeighbours) {
+  int s = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&s);
+  ZLVENV *env = api_inner_env(handle);
+  DepGraph *g = nullptr;
+  ASSERT_EQ(mipheurdepgraph_create(env, &g, 4, 16), 0);
+  ASSERT_EQ(mipheurdepgraph_add_pair(g, 0, 1), 0);
+  ASSERT_EQ(mipheurdepgraph_add_pair(g, 1, 2), 0);
+  ASSERT_EQ(mipheurdepgraph_add_pair(g, 2, 3), 0);
+  mipheurdepgraph_to_csr(env, g);
+  std::vector<int32_t> count(g->degree, g->degree + 4);
+  const double lo[] = {0, 1, 1, 0}, up[] = {1, 1, 1, 1};  // columns 1 and 2 fixed
+  const int32_t changed[] = {1, 9, -1, 2};
+  mipheurdepgraph_discount_neighbours(env, g, count.data(), changed, 4, lo, up);
+  EXPECT_EQ(count, (std::vector<int32_t>{0, 2, 2, 0}));
+  mipheurdepgraph_discount_neighbours(env, g, count.data(), changed, 0, lo, up);
+  EXPECT_EQ(count, (std::vector<int32_t>{0, 2, 2, 0}));
+  mipheurdepgraph_free(env, &g);
+  ZLVcloseZELVO(&handle);
+}
+
 // Each load after a TearDown runs in a fresh environment.
 class DepGraphRun : public heurfix::LazyNodeLpTest {
  protected:

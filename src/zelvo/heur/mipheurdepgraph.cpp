@@ -108,6 +108,21 @@ void mipheurdepgraph_to_csr(ZLVENV *env, DepGraph *g) {
   detmt_charge(env, work);
 }
 
+void mipheurdepgraph_discount_neighbours(ZLVENV *env, const DepGraph *g, int32_t *count, const int32_t *changed,
+                                         int32_t nchanged, const double *lower, const double *upper) {
+  uint64_t work = uint64_t(nchanged > 0 ? nchanged : 0);
+  for (int32_t t = 0; t < nchanged; ++t) {
+    const int32_t c = changed[t];
+    if (c < 0 || c >= g->n) continue;
+    for (int64_t e = g->start[c]; e < g->start[c] + g->degree[c]; ++e) {
+      const int32_t w = int32_t(g->neighbour[e]);
+      if (is_free(lower, upper, w)) --count[w];
+    }
+    work += uint64_t(g->degree[c]);
+  }
+  detmt_charge(env, work);
+}
+
 int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
                         MipRunContext *run, MipNode *node, int *found, double *objective, int32_t slot) {
   if (found != nullptr) *found = 0;
@@ -200,7 +215,9 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       return;
     }
     if (inf0) return;
-    auto discount = [&](int32_t nlist, bool move) {
+    // Discounting as mipheurdepgraph_discount_neighbours, moving each
+    // discounted column to the back of its new bucket.
+    auto discount_and_move = [&](int32_t nlist) {
       uint64_t w2 = uint64_t(nlist);
       for (int32_t t = 0; t < nlist; ++t) {
         const int32_t c = changed[t];
@@ -209,16 +226,14 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
           const int32_t w = int32_t(g->neighbour[e]);
           if (!is_free(lo, up, w)) continue;
           --count[w];
-          if (move) {
-            linkedset_buckets_remove(B, w);
-            linkedset_buckets_push_back(B, w, clamp_bucket(count[w], B->k));
-          }
+          linkedset_buckets_remove(B, w);
+          linkedset_buckets_push_back(B, w, clamp_bucket(count[w], B->k));
         }
         w2 += uint64_t(g->degree[c]);
       }
       detmt_charge(env, w2);
     };
-    discount(nchanged, false);
+    mipheurdepgraph_discount_neighbours(env, g, count, changed, nchanged, lo, up);
     // Only the starting buckets keep the propagated counts: every attempt
     // starts again from the degrees and the problem's bounds.
     std::memcpy(scount, count, nn * 4);
@@ -273,7 +288,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         bool listed = false;
         for (int32_t t = 0; t < nchanged && !listed; ++t) listed = changed[t] == choice;
         if (!listed && nchanged < 2 * n) changed[nchanged++] = choice;
-        discount(nchanged, true);
+        discount_and_move(nchanged);
       }
       if (failed) continue;
       for (int32_t j = 0; j < n; ++j) x[j] = lo[j];

@@ -36,6 +36,11 @@ void mipheurdepgraph_free(ZLVENV *env, DepGraph **g);
 int mipheurdepgraph_add_pair(DepGraph *g, int32_t a, int32_t b);
 // Turns the list form into the offset form in place.
 void mipheurdepgraph_to_csr(ZLVENV *env, DepGraph *g);
+// Every neighbour w of a listed column (offset form) that is still free
+// (|upper_w - lower_w| > 1e-10) loses one count; listed indices outside
+// 0..n-1 are skipped.
+void mipheurdepgraph_discount_neighbours(ZLVENV *env, const DepGraph *g, int32_t *count, const int32_t *changed,
+                                         int32_t nchanged, const double *lower, const double *upper);
 
 // Code 41: found and objective may be null. 0, 1001 or an error of the
 // operations called.
