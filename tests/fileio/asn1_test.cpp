@@ -542,7 +542,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_write_int(w, 1 << 30);
          asn1_end_element(w, ASN1_TAG_GENCONSTRS);
        },
-       [&](SavReader *rd) { return constraints_read_sav(rd, nullptr); },
+       [&](SavReader *rd) { return constraints_pwl_read_section(rd, nullptr); },
        1561},
       {"piecewise-linear breakpoints without a definite end",
        [&](SavWriter *w) {
@@ -558,7 +558,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, 29);
          asn1_end_element(w, ASN1_TAG_GENCONSTRS);
        },
-       [&](SavReader *rd) { return constraints_read_sav(rd, nullptr); },
+       [&](SavReader *rd) { return constraints_pwl_read_section(rd, nullptr); },
        1561},
       {"text",
        [&](SavWriter *w) {

@@ -762,7 +762,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
                                                       : mipivar_write_sav(&w, lp);
   }
   if (s == 0) s = savwrite_write_start(&w, lp);
-  if (s == 0) s = constraints_write_sav(&w, lp);
+  if (s == 0) s = constraints_pwl_write_section(&w, lp);
   if (s == 0) s = rwutil_link->zlvmultiobj_write_sav(&w, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
   const int c = ber_writer_close(ber);
@@ -805,7 +805,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) {
     r->extra_data = 0;
-    s = constraints_read_sav(r, lp);
+    s = constraints_pwl_read_section(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x80;
   }
   // The objective set names objective 0 by the objective name section.

@@ -26,7 +26,7 @@ struct Entry {
 
 }  // namespace
 
-int constraints_write_sav(SavWriter *w, ZLVLP *lp) {
+int constraints_pwl_write_section(SavWriter *w, ZLVLP *lp) {
   ZLVENV *env = w->env;
   const int32_t n = constraints_numpwl(env, lp);
   if (n == 0) return 0;
@@ -51,7 +51,7 @@ int constraints_write_sav(SavWriter *w, ZLVLP *lp) {
   return s;
 }
 
-int constraints_read_sav(SavReader *r, ZLVLP *lp) {
+int constraints_pwl_read_section(SavReader *r, ZLVLP *lp) {
   ZLVENV *env = r->env;
   int32_t present = 0;
   int s = asn1_expect_int(r, ASN1_TAG_GENCONSTRS, &present);

@@ -8,5 +8,5 @@ struct SavReader;
 
 // Piecewise-linear section of the binary model file (nothing is written
 // without such constraints; an absent section reads as none).
-int constraints_write_sav(SavWriter *w, ZLVLP *lp);
-int constraints_read_sav(SavReader *r, ZLVLP *lp);
+int constraints_pwl_write_section(SavWriter *w, ZLVLP *lp);
+int constraints_pwl_read_section(SavReader *r, ZLVLP *lp);
