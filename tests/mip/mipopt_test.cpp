@@ -580,6 +580,45 @@ TEST_F(MipOptTest, UnscaledIntegralityViolationMarksTheOptimum) {
   EXPECT_NE(warnings.find("Warning: integer solution contains unscaled infeasibilities."), std::string::npos);
 }
 
+// A stop goes on only when its polishing trigger comes before the limit
+// that stopped it; the problem then keeps the stop as its status. The
+// polishing times are installed for the decision only.
+TEST_F(MipOptTest, StopOrPolishByTrigger) {
+  struct Case {
+    int status, param;
+    double polish_time, polish_dettime, limit;
+    int expect;
+  } cases[] = {
+      {107, ZLV_PARAM_TILIM, 10, 1e75, 100, 0},
+      {107, ZLV_PARAM_TILIM, 100, 1e75, 100, 107},
+      {108, ZLV_PARAM_TILIM, 10, 1e75, 100, 0},
+      {131, ZLV_PARAM_DETTILIM, 1e75, 5, 50, 0},
+      {132, ZLV_PARAM_DETTILIM, 1e75, 50, 50, 132},
+      {102, ZLV_PARAM_TILIM, 1e75, 1e75, 1e75, 102},  // no polishing gap above the gaps
+      {119, ZLV_PARAM_TILIM, 10, 10, 100, 119},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(zlvparams_set_dbl(env, c.param, c.limit), 0);
+    lp->solstat = 0;
+    EXPECT_EQ(mipopt_stop_or_polish(env, lp, c.status, c.polish_time, c.polish_dettime), c.expect) << c.status;
+    EXPECT_EQ(lp->solstat, c.expect == 0 ? c.status : 0) << c.status;
+    EXPECT_GE(zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTERTIME, 0), 1e75) << c.status;
+    EXPECT_GE(zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTERDETTIME, 0), 1e75) << c.status;
+  }
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_TILIM, 1e75), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, 1e75), 0);
+  // Solution and node limits against their own triggers.
+  ASSERT_EQ(zlvparams_set_long(env, ZLV_PARAM_INTSOLLIM, 5), 0);
+  ASSERT_EQ(zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERINTSOL, 2), 0);
+  EXPECT_EQ(mipopt_stop_or_polish(env, lp, 104, 1e75, 1e75), 0);
+  ASSERT_EQ(zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERINTSOL, 5), 0);
+  EXPECT_EQ(mipopt_stop_or_polish(env, lp, 104, 1e75, 1e75), 104);
+  ASSERT_EQ(zlvparams_set_long(env, ZLV_PARAM_NODELIM, 100), 0);
+  ASSERT_EQ(zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERNODE, 10), 0);
+  EXPECT_EQ(mipopt_stop_or_polish(env, lp, 106, 1e75, 1e75), 0);
+  EXPECT_EQ(lp->solstat, 106);
+}
+
 TEST_F(MipOptTest, QueryErrors) {
   // An LP: 3003. A MIP not optimised: 1217 (node int -1), best bound -1e75.
   load(2);

@@ -266,7 +266,20 @@ TEST_F(MipQbb, GlobalTargetRecord) {
   EXPECT_FALSE(mipqprod_global_target(env, lp));  // target 0
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
   ASSERT_TRUE(mipqprod_global_target(env, lp));
-  ASSERT_TRUE(mipqprod_linearisable(env, lp));
+  {
+    // The choice under the global target asks no classifier and, at the
+    // display level that shows its answer, reports none.
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+    std::string out;
+    auto add = [](void *h, const char *t) { *static_cast<std::string *>(h) += t; };
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &out, add), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, -1), 0);
+    EXPECT_TRUE(mipqprod_linearisable(env, lp));
+    EXPECT_EQ(out.find("Classifier"), std::string::npos) << out;
+    ZLVdelfuncdest(env, results, &out, add);
+  }
   ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(mipqload_has_data(w));

@@ -404,13 +404,8 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
   // A nonconvex objective searched to global optimality has its products
   // replaced whatever the setting: the kept objective has no convex node
-  // relaxation.
-  if (mipqprod_global_target(env, lp)) {
-    const bool lin = mipqprod_exact_products(env, lp);
-    if (lin && mode == -1 && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
-      message_printf(env, env_results_channel(env), "Classifier predicts products in MIQP should be linearized.\n");
-    return lin;
-  }
+  // relaxation. The classifier is not asked, so nothing is reported.
+  if (mipqprod_global_target(env, lp)) return mipqprod_exact_products(env, lp);
   if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
   // Automatic mode asks the classifier about the objective (a failure to
   // decide keeps the linearisation).
