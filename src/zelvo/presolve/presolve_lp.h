@@ -109,8 +109,12 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
 // turns no lock row into an equality.
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand = nullptr);
 // Bounds each single row implies on its columns, with the row that implied
-// each (-1 for none).
-void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,
+// each (-1 for none). With *list_mode set, only the columns near the
+// changed rows get bounds (cols: room for every column) and rows receives
+// the rows to test (*nrows_listed of them); *list_mode is cleared, and
+// every column computed, when the changes are too many for a list.
+void presolve_single_row_implied_bounds(PresolveState *ps, double *iu, double *il, int *list_mode,
+                                        int32_t *cols, int32_t *rows, int32_t *nrows_listed,
                                         int32_t *row_of_lower, int32_t *row_of_upper,
                                         DetClock *clock);
 // Inequality rows tested against the implied bounds of their columns:

@@ -733,26 +733,148 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
   return 0;
 }
 
-void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,
+namespace {
+
+// Keeps the tighter of a candidate bound and the implied one, with the row
+// that gave it; an infinite side takes only a candidate below 1e10.
+struct ImpliedOffer {
+  double *iu, *il;
+  int32_t *row_of_lower, *row_of_upper;
+  void upper(int32_t k, double U, int32_t i) const {
+    if (!(U < iu[k] - 1e-10)) return;
+    if (iu[k] >= kInf && !(std::fabs(U) < 1e10)) return;
+    iu[k] = U;
+    row_of_upper[k] = i;
+  }
+  void lower(int32_t k, double L, int32_t i) const {
+    if (!(L > il[k] + 1e-10)) return;
+    if (il[k] <= -kInf && !(std::fabs(L) < 1e10)) return;
+    il[k] = L;
+    row_of_lower[k] = i;
+  }
+};
+
+// Implied bounds of one live column over its own live rows. With one
+// infinite contribution to a row's activity side, the column holding it is
+// the only one the side bounds.
+void column_implied_bounds(const PresolveState *ps, int32_t k, const ImpliedOffer &off,
+                           uint64_t *work) {
+  off.iu[k] = ps->ub[k];
+  off.il[k] = ps->lb[k];
+  off.row_of_lower[k] = off.row_of_upper[k] = -1;
+  const double lb = ps->lb[k], ub = ps->ub[k];
+  for (int64_t q = ps->col_start[k]; q < ps->col_end[k]; ++q) {
+    const int32_t i = ps->col_rowidx[q];
+    if (ps->row_count[i] <= 0) continue;
+    const double a = ps->col_value[q], r = ps->rhs[i];
+    const RowActivity &A = ps->activity[i];
+    const char s = ps->sense[i];
+    if ((s == 'L' || s == 'E') && A.min_inf <= 1) {
+      const double D = r - A.min;
+      if (A.min_inf == 0) {
+        if (a > 1e-10) off.upper(k, D / a + lb, i);
+        else if (a < -1e-10) off.lower(k, D / a + ub, i);
+      } else if (a > 1e-10 && lb <= -kInf) {
+        off.upper(k, D / a, i);
+      } else if (a < -1e-10 && ub >= kInf) {
+        off.lower(k, D / a, i);
+      }
+    }
+    if ((s == 'G' || s == 'E') && A.max_inf <= 1) {
+      const double D = r - A.max;
+      if (A.max_inf == 0) {
+        if (a < -1e-10) off.upper(k, D / a + lb, i);
+        else if (a > 1e-10) off.lower(k, D / a + ub, i);
+      } else if (a < -1e-10 && lb <= -kInf) {
+        off.upper(k, D / a, i);
+      } else if (a > 1e-10 && ub >= kInf) {
+        off.lower(k, D / a, i);
+      }
+    }
+  }
+  *work += 2 * uint64_t(ps->col_end[k] - ps->col_start[k]) + 2;
+}
+
+// List mode: implied bounds of the columns of the changed rows, and the
+// rows to test: the changed rows of the mode-2 list, then the rows of
+// columns whose bounds the rows tighten; the columns of those rows get
+// their implied bounds too. Lines are marked by lowering their counts
+// while collected. False, with nothing computed, when the changes are not
+// small enough for a list.
+bool listed_implied_bounds(PresolveState *ps, const ImpliedOffer &off, int32_t *cols,
+                           int32_t *rows, int32_t *nrows_listed, DetClock *clock) {
+  int made = 0;
+  int32_t ncand = 0;
+  presolve_collect_changed_columns(ps, 0, &made, cols, &ncand, clock);
+  if (made == 0) return false;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  const int32_t row_mark = n + 10, col_mark = m + 10;
+  int32_t *rc = ps->row_count, *cc = ps->col_count0;
+  uint64_t work = 0;
+  if (ps->cone_layer != nullptr) {
+    for (int32_t j = 0; j < n; ++j) {
+      off.iu[j] = ps->ub[j];
+      off.il[j] = ps->lb[j];
+      off.row_of_lower[j] = off.row_of_upper[j] = -1;
+    }
+    work += uint64_t(n);
+  }
+  for (int32_t q = 0; q < ncand; ++q) column_implied_bounds(ps, cols[q], off, &work);
+  int32_t ncols_listed = ncand, nr = 0;
+  for (int32_t q = 0; q < ncand; ++q) cc[cols[q]] -= col_mark;
+  // A row joins the list once; its live columns not yet listed are added
+  // (for a changed row only when the candidates came from the mode-1 lists,
+  // so that every column a listed row reads has its implied bounds).
+  auto take_row = [&](int32_t i) {
+    rows[nr++] = i;
+    rc[i] -= row_mark;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (cc[j] <= 0) continue;
+      cols[ncols_listed++] = j;
+      cc[j] -= col_mark;
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+  };
+  const PresolveChangeLists &c = ps->changes;
+  for (int32_t q = 0; q < c.rows2_pass_len; ++q) {
+    const int32_t i = c.rows2_list[q];
+    if (i >= 0 && i < m && rc[i] > 0) take_row(i);
+  }
+  work += uint64_t(c.rows2_pass_len);
+  for (int32_t q = 0; q < ncand; ++q) {
+    const int32_t k = cols[q];
+    if (!(off.il[k] > ps->lb[k] + 1e-10) && !(off.iu[k] < ps->ub[k] - 1e-10)) continue;
+    for (int64_t p = ps->col_start[k]; p < ps->col_end[k]; ++p) {
+      const int32_t i = ps->col_rowidx[p];
+      if (rc[i] > 0) take_row(i);
+    }
+    work += uint64_t(ps->col_end[k] - ps->col_start[k]);
+  }
+  for (int32_t q = 0; q < nr; ++q) rc[rows[q]] += row_mark;
+  for (int32_t q = 0; q < ncols_listed; ++q) cc[cols[q]] += col_mark;
+  for (int32_t q = ncand; q < ncols_listed; ++q) column_implied_bounds(ps, cols[q], off, &work);
+  *nrows_listed = nr;
+  detclock_charge(clock, work + uint64_t(nr) + uint64_t(ncols_listed));
+  return true;
+}
+
+}  // namespace
+
+void presolve_single_row_implied_bounds(PresolveState *ps, double *iu, double *il, int *list_mode,
+                                        int32_t *cols, int32_t *rows, int32_t *nrows_listed,
                                         int32_t *row_of_lower, int32_t *row_of_upper,
                                         DetClock *clock) {
+  const ImpliedOffer off{iu, il, row_of_lower, row_of_upper};
+  if (*list_mode != 0) {
+    if (listed_implied_bounds(ps, off, cols, rows, nrows_listed, clock)) return;
+    *list_mode = 0;
+  }
   for (int32_t j = 0; j < ps->ncols; ++j) {
     iu[j] = ps->ub[j];
     il[j] = ps->lb[j];
     row_of_lower[j] = row_of_upper[j] = -1;
   }
-  auto offer_upper = [&](int32_t k, double U, int32_t i) {
-    if (!(U < iu[k] - 1e-10)) return;
-    if (iu[k] >= kInf && !(std::fabs(U) < 1e10)) return;
-    iu[k] = U;
-    row_of_upper[k] = i;
-  };
-  auto offer_lower = [&](int32_t k, double L, int32_t i) {
-    if (!(L > il[k] + 1e-10)) return;
-    if (il[k] <= -kInf && !(std::fabs(L) < 1e10)) return;
-    il[k] = L;
-    row_of_lower[k] = i;
-  };
   uint64_t work = 0;
   for (int32_t i = 0; i < ps->nrows; ++i) {
     if (ps->row_count[i] <= 0) continue;
@@ -768,13 +890,13 @@ void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, dou
         if (ps->col_count0[c] <= 0) continue;
         const double a = ps->row_value[k];
         if (A.min_inf == 0) {
-          if (a > 1e-10) offer_upper(c, D / a + ps->lb[c], i);
-          else if (a < -1e-10) offer_lower(c, D / a + ps->ub[c], i);
+          if (a > 1e-10) off.upper(c, D / a + ps->lb[c], i);
+          else if (a < -1e-10) off.lower(c, D / a + ps->ub[c], i);
         } else if (a > 1e-10 && ps->lb[c] <= -kInf) {
-          offer_upper(c, D / a, i);
+          off.upper(c, D / a, i);
           break;
         } else if (a < -1e-10 && ps->ub[c] >= kInf) {
-          offer_lower(c, D / a, i);
+          off.lower(c, D / a, i);
           break;
         }
       }
@@ -786,13 +908,13 @@ void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, dou
         if (ps->col_count0[c] <= 0) continue;
         const double a = ps->row_value[k];
         if (A.max_inf == 0) {
-          if (a < -1e-10) offer_upper(c, D / a + ps->lb[c], i);
-          else if (a > 1e-10) offer_lower(c, D / a + ps->ub[c], i);
+          if (a < -1e-10) off.upper(c, D / a + ps->lb[c], i);
+          else if (a > 1e-10) off.lower(c, D / a + ps->ub[c], i);
         } else if (a < -1e-10 && ps->lb[c] <= -kInf) {
-          offer_upper(c, D / a, i);
+          off.upper(c, D / a, i);
           break;
         } else if (a > 1e-10 && ps->ub[c] >= kInf) {
-          offer_lower(c, D / a, i);
+          off.lower(c, D / a, i);
           break;
         }
       }
@@ -813,10 +935,23 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
   int status = 0;
   const bool held = iu != nullptr && il != nullptr && rl != nullptr && ru != nullptr;
   if (held) {
-    presolve_single_row_implied_bounds(ps, iu, il, rl, ru, clock);
+    // Near the changes only, when few rows changed since the last pass.
+    const PresolveChangeLists &lists = ps->changes;
+    int list_mode = 0;
+    int32_t *rows = nullptr, *cols = nullptr, nlisted = 0;
+    if (lists.track_mode != 0 && lists.rows2_list != nullptr && lists.cols1_list != nullptr &&
+        20 * int64_t(lists.rows2_pass_len) < int64_t(ps->nrows)) {
+      const size_t row_room = size_t(ps->nrows > 0 ? ps->nrows : 1);
+      rows = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * row_room));
+      if (rows != nullptr && preutil_borrow_work(env, ps, &cols) == 0) list_mode = 1;
+    }
+    presolve_single_row_implied_bounds(ps, iu, il, &list_mode, cols, rows, &nlisted, rl, ru, clock);
+    preutil_return_work(env, ps, &cols);
     const double t = ps->feas_tol;
     uint64_t work = 0;
-    for (int32_t i = 0; i < ps->nrows && status == 0; ++i) {
+    const int32_t tested = list_mode != 0 ? nlisted : ps->nrows;
+    for (int32_t q = 0; q < tested && status == 0; ++q) {
+      const int32_t i = list_mode != 0 ? rows[q] : q;
       if (ps->row_count[i] < 2 || ps->sense[i] == 'E') continue;
       double m = 0, M = 0;
       bool m_inf = false, M_inf = false;
@@ -858,6 +993,7 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
       presolve_mark_changed(ps, i, 0, 1, clock);
     }
     detclock_charge(clock, 2 * work);
+    zlvsys_free(al, &rows);
   }
   zlvsys_free(al, &iu);
   zlvsys_free(al, &il);
