@@ -380,6 +380,7 @@ TEST(PrimalLoop, LoopForOtherDriversLimitsAndPhase2Only) {
       {0, 0, 100, 1, 1},   // solved
       {0, 0, 0, 10, 0},    // iteration limit in phase 1: not primal feasible
       {0, 1, 100, 13, 0},  // aborted before any iteration
+      {0, 1, 0, 10, 0},    // aborted at the iteration limit: the limit is the status
       {1, 0, 100, 0, 0},   // stops at once in phase 1, no status
   };
   for (const Case &c : cases) {

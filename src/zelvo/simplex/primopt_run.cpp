@@ -387,10 +387,11 @@ int call_back(ZLVENV *env, ZLVLP *lp, LegacyCallbackFunc callback, void *handle)
 // log; the LP callback after each cycle (before each, for another
 // driver's clean-up), a nonzero answer stopping the loop. While the bounds
 // are perturbed the objective limit is *shifted (the driver's own loop
-// only). *cycled is set once a cycle ran. Returns 0, a limit code (10, 11,
-// 13, 25) or an error.
+// only). *cycled is set once a cycle ran; *cycles counts the cycles that
+// went past the limits. Returns 0, a limit code (10, 11, 13, 25) or an
+// error.
 int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, TimerRecord *timer,
-            const double *shifted = nullptr, bool *cycled = nullptr) {
+            const double *shifted = nullptr, bool *cycled = nullptr, int64_t *cycles = nullptr) {
   PrimalSimplexWork *w = lp->primal;
   SimplexWork *sw = lp->simplex;
   const int32_t display = primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
@@ -406,10 +407,18 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, Time
     // The clean-up for another driver stops once the basis is infeasible.
     if (w->phase2_only != 0 && w->phase == 1) return 0;
     if (for_other_driver && callback != nullptr) answer = call_back(env, lp, callback, handle);
-    if (aborted || answer != 0) return 13;
-    if (iterations(lp) >= sw->iter_limit) return 10;
+    // Termination is checked every cycle; on the way out an error of the
+    // check comes first, then a stop asked by the callback, the iteration
+    // limit and the check's own limit code (13 for an abort on entry).
     const int term = env != nullptr ? callback_check_termination(env) : 0;
-    if (term != 0) return term;
+    const bool at_limit = iterations(lp) >= sw->iter_limit;
+    if (aborted || answer != 0 || at_limit || term != 0) {
+      if (term >= 1000) return term;
+      if (answer != 0) return 13;
+      if (at_limit) return 10;
+      return term != 0 ? term : 13;
+    }
+    if (cycles != nullptr) ++*cycles;
     // Right after a refactorisation each phase pushes its superbasic
     // columns once.
     if (lp->factor != nullptr && lp->factor->updates == 0 && primopt_int_param(env, 1054, 2) > 1 &&
@@ -1007,7 +1016,8 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
     poptutil_set_phase(w->phase_tol, lp, 1, clock);
     primopt_refresh_reduced_costs(env, lp);
   }
-  int code = iterate(env, lp, ab, true, timer);
+  int64_t cycles = 0;
+  int code = iterate(env, lp, ab, true, timer, nullptr, nullptr, &cycles);
   if (code != 0 && code < 1000) {
     // Stopped at a limit: the duals of the basis reached, on a fresh
     // factor unless hidden parameter 1017 trusts the updated one.
@@ -1039,7 +1049,7 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
     doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
     doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
   }
-  detclock_charge(clock, 2 * uint64_t(d->icols));
+  detclock_charge(clock, 2 * uint64_t(cycles) + 2 * uint64_t(d->icols));
   if (aborted != nullptr) *aborted = ab;
   return code;
 }
