@@ -1036,3 +1036,83 @@ TEST(IndefPanels, DelayedUpdatesKeepTheFactorBitForBit) {
     }
   }
 }
+
+// One descendant's update of a target's front against the dense product
+// L*D*L' restricted to the target: the target holding the last position
+// with and without a miss, the general case with packed columns and rows,
+// and descendants that reach no pivot column (one idle update each, front
+// and accumulators untouched). Only the lower triangle of the front moves;
+// a nonnegative diagonal term is charged to negacc, a negative one to posacc.
+TEST(IndefUpdate, DescendantUpdateMatchesTheDenseProduct) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  constexpr int32_t N = 7, q = 2;
+  // Descendant: two pivots (D = diag(2, -3)), off-diagonal rows 1, 2, 4, 5.
+  int32_t urows[4] = {1, 2, 4, 5};
+  const double l[4][q] = {{1, 2}, {-1, 1}, {3, 0.5}, {0.25, -2}};
+  const int32_t nu = q + 4;
+  double uvals[nu * q] = {};
+  for (int32_t k = 0; k < 4; ++k) {
+    for (int32_t c = 0; c < q; ++c) uvals[q + k + c * nu] = l[k][c];
+  }
+  double diag[q] = {2, -3};
+  PivotBlocks d{};
+  d.diag = diag;
+  d.npiv = q;
+  IndefSupernode u{};
+  u.npiv = q;
+  u.nrows = nu;
+  u.values = uvals;
+  u.rows = urows;
+  u.d = &d;
+
+  struct UpdCase {
+    const char *what;
+    std::vector<int32_t> cols, rows;
+    bool idle;
+  };
+  const UpdCase cases[] = {
+      {"last position, no miss", {4, 5, 6}, {}, false},
+      {"last position, a miss packed", {2, 5, 6}, {}, false},
+      {"last position, no pivot column reached", {3, 6}, {}, true},
+      {"general, every row in the target", {1, 2}, {4, 5}, false},
+      {"general, packed columns and rows", {1, 3}, {4}, false},
+      {"general, rows only beyond the pivot columns", {3}, {4, 5}, true},
+  };
+  for (const UpdCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t p = int32_t(c.cols.size()), nt = p + int32_t(c.rows.size());
+    std::vector<int32_t> colmap(N, -1), rowmap(N, -1), local(N, -1), dst(N), dcol(N);
+    for (int32_t k = 0; k < p; ++k) colmap[c.cols[k]] = local[c.cols[k]] = k;
+    for (size_t k = 0; k < c.rows.size(); ++k) rowmap[c.rows[k]] = local[c.rows[k]] = p + int32_t(k);
+    const int32_t lo = c.rows.empty() ? c.cols[0] : std::min(c.cols[0], c.rows[0]);
+    std::vector<double> front(size_t(nt) * p), want(size_t(nt) * p), pos(N, 0), neg(N, 0);
+    for (size_t i = 0; i < front.size(); ++i) front[i] = want[i] = 0.5 * double(i) + 1;
+    std::vector<double> wpos(N, 0), wneg(N, 0);
+    for (int32_t a = 0; a < 4; ++a) {
+      for (int32_t b = 0; b < 4; ++b) {
+        const int32_t r = local[urows[a]], cc = colmap[urows[b]];
+        if (r < 0 || cc < 0 || r < cc) continue;
+        double v = 0;
+        for (int32_t k = 0; k < q; ++k) v += l[a][k] * diag[k] * l[b][k];
+        want[r + size_t(cc) * nt] -= v;
+        if (r == cc) {
+          (v >= 0 ? wneg : wpos)[c.cols[cc]] -= v;
+        }
+      }
+    }
+    int32_t nidle = 0;
+    ASSERT_EQ(indefspmat_update_from(env, &u, N, p, nt, c.cols.data(), lo, c.cols[p - 1],
+                                     front.data(), dst.data(), dcol.data(), colmap.data(),
+                                     rowmap.data(), pos.data(), neg.data(), &nidle),
+              0);
+    EXPECT_EQ(nidle, c.idle ? 1 : 0);
+    for (size_t i = 0; i < front.size(); ++i) {
+      EXPECT_DOUBLE_EQ(front[i], want[i]) << "entry " << i;
+    }
+    EXPECT_EQ(pos, wpos);
+    EXPECT_EQ(neg, wneg);
+  }
+  env_close(&env);
+}

@@ -1032,6 +1032,8 @@ TEST_F(Groups, NetworkRows) {
 
 TEST_F(Groups, QuadraticRows) {
   static ZLVNNZ nz, beg[3], surplus;
+  static int cert_rc, copy_rc;
+  static ZLVLPptr empty;
   static int ind[3];
   static double val[3], x[3] = {1, 2, 3}, slack[1];
   ZLVNNZ qb[3] = {0, 1, 2};
@@ -1127,7 +1129,35 @@ TEST_F(Groups, QuadraticRows) {
                           "p10 INT_PTR out INT [2]\np11 INT_PTR out INT [2]\np12 DBL_PTR out DBL [3]\n"
                           "p14 INT_PTR out INT 0\n");
      }},
+    {"a failed certificate: one null row for the point",
+     [](Groups *t) {
+       static double cert[3];
+       cert_rc = ZLVqpindefcertificate(t->env, t->lp, cert);
+       EXPECT_NE(cert_rc, 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVqpindefcertificate\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n") +
+              "ret INT " + std::to_string(cert_rc) + "\np2 DBL_PTR out NULL\n";
+     }},
+    {"a quadratic matrix on a problem without columns: no begins, counts or entries read",
+     [](Groups *t) {
+       int st = -1;
+       empty = ZLVcreateprob(t->env, &st, "empty");
+       ASSERT_NE(empty, nullptr);
+       t->names[addr(empty)] = "EMPTY";
+       ZLVNNZ b[1] = {5};
+       int c[1] = {7}, i[1] = {0};
+       double v[1] = {1};
+       copy_rc = ZLVcopyquad(t->env, empty, b, c, i, v);
+     },
+     [](Groups *) {
+       return std::string("ZLVcopyquad\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT EMPTY\n"
+                          "p2 INT_CONST_PTR in INT [0]\np3 INT_CONST_PTR in INT [0]\n"
+                          "p4 INT_CONST_PTR in INT [0]\np5 DBL_CONST_PTR in DBL [0]\nret INT ") +
+              std::to_string(copy_rc) + "\n";
+     }},
   });
+  EXPECT_EQ(ZLVfreeprob(env, &empty), 0);
 }
 
 TEST_F(Groups, ExtensionRows) {
