@@ -686,14 +686,10 @@ TEST_F(MipQbb, NodeProblemCompanions) {
   ZLVfreeprob(env, &lp);
 }
 
-// A candidate of min x0^2 + x1^2 - 3 x0 x1 - x0 - x1 + z (x in [0, 2]^2,
-// z binary, x0 + x1 + z <= 3) under the global target: its product column
-// is set to the product and the objective follows; then the continuous
-// columns improve with z fixed, to a point whose products hold and whose
-// objective is the model's.
-TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
-  int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(env, &st, "imp");
+// min x0^2 + x1^2 - 3 x0 x1 - x0 - x1 + z (x in [0, 2]^2, z binary,
+// x0 + x1 + z <= 3) under the global target, its products linearised: the
+// form the repair works on.
+void linearised_improvement_model(ZLVENV *env, ZLVLP *lp, ZLVLP **w) {
   const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 1}, rhs[1] = {3};
   const char sense[1] = {'L'};
   const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
@@ -704,9 +700,21 @@ TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
   ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
   ASSERT_EQ(ZLVcopyctype(env, lp, "CCB"), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ASSERT_EQ(mipqprod_linearise(env, lp, w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, *w), 0);
+}
+
+// A candidate of min x0^2 + x1^2 - 3 x0 x1 - x0 - x1 + z (x in [0, 2]^2,
+// z binary, x0 + x1 + z <= 3) under the global target: its product column
+// is set to the product and the objective follows; then the continuous
+// columns improve with z fixed, to a point whose products hold and whose
+// objective is the model's.
+TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "imp");
   ZLVLP *w = nullptr;
-  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
-  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  linearised_improvement_model(env, lp, &w);
+  if (::testing::Test::HasFatalFailure()) return;
   ZLVLP *node = w->presolved;
   const int32_t n = node->lpdata->cols;
   ASSERT_EQ(n, 4);  // x0, x1, z, and the product x0 x1
@@ -785,19 +793,9 @@ TEST(MipQbbMemory, RepairWithoutMemoryForTheImprovementIs1001) {
   ASSERT_EQ(st, 0);
   ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "imp");
-  const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 1}, rhs[1] = {3};
-  const char sense[1] = {'L'};
-  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
-  const double val[3] = {1, 1, 1};
-  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  const int qb[3] = {0, 2, 4}, qc[3] = {2, 2, 0}, qi[4] = {0, 1, 0, 1};
-  const double qv[4] = {2, -3, -3, 2};
-  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
-  ASSERT_EQ(ZLVcopyctype(env, lp, "CCB"), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
   ZLVLP *w = nullptr;
-  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
-  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  linearised_improvement_model(env, lp, &w);
+  if (::testing::Test::HasFatalFailure()) return;
   const int32_t n = w->presolved->lpdata->cols;
   std::vector<double> x = {0.5, 0.5, 0.0, 0.0};
   double objective = 0.25 + 0.25 - 1;

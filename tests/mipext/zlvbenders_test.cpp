@@ -165,6 +165,35 @@ class BendersTest : public ::testing::Test {
     annotate(lp, m, labels);
   }
 
+  // A facility model solved by the Benders loop at strategy 1 and the
+  // master image of its optimum with eta 50 below the subproblem's value:
+  // a point the candidate check cuts off.
+  struct CandidatePoint {
+    ZLVLPptr lp = nullptr;
+    BendersSubproblemList *list = nullptr;
+    ZLVLP *master = nullptr;
+    int32_t n = 0, eta = -1;
+    std::vector<double> low;
+  };
+  void candidate_point(CandidatePoint *p) {
+    const Facility m = make_facility(4, 6, 97, true, true);
+    p->lp = build(m, true);
+    annotate_blocks(p->lp, m, 1);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, p->lp), 0) << errors;
+    p->list = searched_partition(p->lp)->subproblems;
+    ASSERT_NE(p->list, nullptr);
+    p->master = p->list->master->master_lp;
+    p->n = p->list->num_master_columns;
+    std::vector<double> x(m.obj.size());
+    p->low.assign(static_cast<size_t>(p->n), 0.0);
+    ASSERT_EQ(ZLVgetx(handle, p->lp, x.data(), 0, int(x.size()) - 1), 0);
+    zlvbenders_map_to_master(env, p->list->master, x.data(), p->low.data(), nullptr);
+    p->eta = p->list->items[0]->eta_column;
+    ASSERT_GE(p->eta, 0);
+    p->low[size_t(p->eta)] -= 50;
+  }
+
   // The plain optimum of the same model without decomposition.
   double plain_optimum(const Facility &m, bool integer) {
     ZLVLPptr lp = build(m, integer);
@@ -1981,21 +2010,14 @@ TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
 // stabilised. No cut budget, no nonzero budget, a sub-MIP environment or a
 // point of another column space give nothing.
 TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
-  const Facility m = make_facility(4, 6, 97, true, true);
-  ZLVLPptr lp = build(m, true);
-  annotate_blocks(lp, m, 1);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
-  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = searched_partition(lp)->subproblems;
-  ASSERT_NE(list, nullptr);
-  ZLVLP *master = list->master->master_lp;
-  const int32_t n = list->num_master_columns;
-  std::vector<double> x(m.obj.size()), low(static_cast<size_t>(n));
-  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
-  zlvbenders_map_to_master(env, list->master, x.data(), low.data(), nullptr);
-  const int32_t eta = list->items[0]->eta_column;
-  ASSERT_GE(eta, 0);
-  low[size_t(eta)] -= 50;
+  CandidatePoint p;
+  candidate_point(&p);
+  if (HasFatalFailure()) return;
+  ZLVLPptr lp = p.lp;
+  BendersSubproblemList *list = p.list;
+  ZLVLP *master = p.master;
+  const int32_t n = p.n;
+  std::vector<double> &low = p.low;
   BendersWorkerRecord rec{list, list};
   struct Check {
     const char *what;
@@ -2062,21 +2084,13 @@ TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
 // bound far enough to satisfy the cut at the given point yields no row,
 // while the subproblem is still found violated at the clamped point.
 TEST_F(BendersTest, CheckCandidateCutsOffThePointAsGiven) {
-  const Facility m = make_facility(4, 6, 97, true, true);
-  ZLVLPptr lp = build(m, true);
-  annotate_blocks(lp, m, 1);
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
-  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = searched_partition(lp)->subproblems;
-  ASSERT_NE(list, nullptr);
-  ZLVLP *master = list->master->master_lp;
-  const int32_t n = list->num_master_columns;
-  std::vector<double> x(m.obj.size()), low(static_cast<size_t>(n));
-  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
-  zlvbenders_map_to_master(env, list->master, x.data(), low.data(), nullptr);
-  const int32_t eta = list->items[0]->eta_column;
-  ASSERT_GE(eta, 0);
-  low[size_t(eta)] -= 50;
+  CandidatePoint p;
+  candidate_point(&p);
+  if (HasFatalFailure()) return;
+  BendersSubproblemList *list = p.list;
+  ZLVLP *master = p.master;
+  const int32_t n = p.n, eta = p.eta;
+  std::vector<double> &low = p.low;
   BendersWorkerRecord rec{list, list};
   std::vector<int32_t> ind(static_cast<size_t>(n));
   std::vector<double> val(static_cast<size_t>(n));

@@ -115,6 +115,16 @@ class SymmStep : public EnvFixture {
     zeit_timer_start(inner(), &timer);
   }
   int step() { return predbagg_symmetry_presolve(inner(), lp, ps, &timer); }
+  // The step runs and leaves the rows and columns as they are, dropping an
+  // old symmetry record.
+  void expect_step_declines() {
+    const int rows = live_rows(), cols = live_cols();
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(ps->symmetry_rec, nullptr);
+    EXPECT_EQ(ps->col_orbit, nullptr);
+    EXPECT_EQ(live_rows(), rows);
+    EXPECT_EQ(live_cols(), cols);
+  }
   int live_rows() const {
     int r = 0;
     for (int32_t i = 0; i < ps->nrows; ++i) r += ps->row_count[i] >= 0;
@@ -153,12 +163,7 @@ TEST_F(SymmStep, GatesLeaveTheStateAlone) {
     int st = 0;
     ps->symmetry_rec = mipautom_new_generator_list(inner(), &st);
     ASSERT_EQ(ZLVsetintparam(env, c.param, c.value), 0);
-    const int rows = live_rows(), cols = live_cols();
-    EXPECT_EQ(step(), 0);
-    EXPECT_EQ(ps->symmetry_rec, nullptr);
-    EXPECT_EQ(ps->col_orbit, nullptr);
-    EXPECT_EQ(live_rows(), rows);
-    EXPECT_EQ(live_cols(), cols);
+    expect_step_declines();
     ASSERT_EQ(ZLVsetintparam(env, c.param, c.param == ZLV_PARAM_SYMMETRY ? -1 : 3), 0);
   }
 }
@@ -177,12 +182,7 @@ TEST_F(SymmStep, LazyConstraintLeavesTheStateAlone) {
   zeit_timer_start(inner(), &timer);
   int st = 0;
   ps->symmetry_rec = mipautom_new_generator_list(inner(), &st);
-  const int rows = live_rows(), cols = live_cols();
-  EXPECT_EQ(step(), 0);
-  EXPECT_EQ(ps->symmetry_rec, nullptr);
-  EXPECT_EQ(ps->col_orbit, nullptr);
-  EXPECT_EQ(live_rows(), rows);
-  EXPECT_EQ(live_cols(), cols);
+  expect_step_declines();
 }
 
 // Three copies x_k <= 10 y of one switch: with y fixed the copies are
