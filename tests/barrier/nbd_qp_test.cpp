@@ -759,3 +759,76 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+// ---- Matrix products and vector kernels ----------------------------------------------
+
+// x0 + 2 x1 <= 5, 3 x0 >= 1, x1 = 2; Q = [2 1; 1 4] by columns, or the
+// diagonal (2, 6).
+TEST(NbdProducts, ProductsSenseSignsAndTheQuadraticTerm) {
+  NbdRun run;
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {10, 10}, rhs[3] = {5, 1, 2};
+  const char sense[3] = {'L', 'G', 'E'};
+  const int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 2};
+  const double val[4] = {1, 3, 2, 1};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  DetClock *clock = detmt_env_clock(run.env);
+
+  const double v[5] = {1, 2, 1, 1, 1};
+  double r[5] = {-7, -7, -7, -7, -7};
+  nbd_amul_cols(run.lp, v, r, clock);
+  EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{5, 3, 2, -7}));
+  const double w[3] = {1, 1, 1};
+  nbd_atmul(run.lp, w, r, clock);
+  EXPECT_EQ(std::vector<double>(r, r + 5), (std::vector<double>{4, 3, 1, -1, 0}));
+
+  // No quadratic term: nothing changes.
+  double g[2] = {0.5, 0.25};
+  nbd_sub_qmul(run.lp, v, g, clock);
+  EXPECT_EQ(g[0], 0.5);
+  EXPECT_EQ(g[1], 0.25);
+
+  const ZLVNNZ qbeg[2] = {0, 2};
+  const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  const double qval[4] = {2, 1, 1, 4};
+  ASSERT_EQ(ZLVcopyquad(run.env, run.lp, qbeg, qcnt, qind, qval), 0);
+  for (const int sense_of_obj : {1, -1}) {
+    ASSERT_EQ(ZLVchgobjsen(run.env, run.lp, sense_of_obj), 0);
+    double q[2] = {0, 0};
+    nbd_sub_qmul(run.lp, v, q, clock);
+    EXPECT_EQ(q[0], -sense_of_obj * 4.0);  // 2·1 + 1·2
+    EXPECT_EQ(q[1], -sense_of_obj * 9.0);  // 1·1 + 4·2
+  }
+  const double sep[2] = {2, 6};
+  ASSERT_EQ(ZLVcopyqpsep(run.env, run.lp, sep), 0);
+  ASSERT_EQ(ZLVchgobjsen(run.env, run.lp, 1), 0);
+  double q[2] = {0, 0};
+  nbd_sub_qmul(run.lp, v, q, clock);
+  EXPECT_EQ(q[0], -2.0);
+  EXPECT_EQ(q[1], -12.0);
+
+  double a[3] = {1, -2, 3};
+  const double b[3] = {1, 1, 1};
+  EXPECT_EQ(nbd_vec_norm1(3, a), 6.0);
+  EXPECT_EQ(nbd_vec_dot(3, a, b), 2.0);
+  nbd_vec_axpy(3, a, b, a, -2.0);
+  EXPECT_EQ(std::vector<double>(a, a + 3), (std::vector<double>{-1, -4, 1}));
+}
+
+TEST(NbdProducts, NoRowsLeaveTheRowPartsAlone) {
+  NbdRun run;
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 1};
+  const int beg[2] = {0, 0}, cnt[2] = {0, 0};
+  ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 0, 1, obj, nullptr, nullptr, beg, cnt, nullptr, nullptr, lb, ub,
+                      nullptr),
+            0);
+  const double v[2] = {1, 1};
+  double r[3] = {-7, -7, -7};
+  nbd_amul(run.lp, v, r, nullptr);
+  EXPECT_EQ(r[0], -7);
+  nbd_atmul(run.lp, v, r, nullptr);
+  EXPECT_EQ(std::vector<double>(r, r + 3), (std::vector<double>{0, 0, -7}));
+}
+
+}  // namespace
