@@ -562,6 +562,68 @@ TEST_F(Groups, LegacyCallbackRegistrationRows) {
   });
 }
 
+// Base-table setters: callback and flag addresses as INT rows (0 for
+// null, never a NULL row), the flag's address only, annotation values
+// by element, 64-bit values whole.
+int lp_cb(ZLVCENVptr, void *, int, void *) { return 0; }
+
+TEST_F(Groups, BaseSetterRows) {
+  static volatile int flag;
+  static int token;
+  names[addr(&lp_cb)] = "LPCB";
+  names[addr(&token)] = "TOKEN";
+  names[addr(const_cast<int *>(&flag))] = "FLAG";
+  ASSERT_EQ(ZLVnewdblannotation(env, lp, "d", 0.0), 0);
+  ASSERT_EQ(ZLVnewlongannotation(env, lp, "l", 0), 0);
+  check_rows(this, {
+    {"a null callback and handle",
+     [](Groups *t) { EXPECT_EQ(ZLVsetlpcallbackfunc(t->env, nullptr, nullptr), 0); },
+     [](Groups *) {
+       return std::string("ZLVsetlpcallbackfunc\np0 ZLVENV_PTR in INT ENV\np1 FUNC_PTR in INT 0\n"
+                          "p2 VOID_PTR in INT 0\nret INT 0\n");
+     }},
+    {"the application's callback and handle",
+     [](Groups *t) { EXPECT_EQ(ZLVsetlpcallbackfunc(t->env, lp_cb, &token), 0); },
+     [](Groups *) {
+       return std::string("ZLVsetlpcallbackfunc\np0 ZLVENV_PTR in INT ENV\np1 FUNC_PTR in INT LPCB\n"
+                          "p2 VOID_PTR in INT TOKEN\nret INT 0\n");
+     }},
+    {"the termination flag: its address, whatever it holds",
+     [](Groups *t) {
+       flag = 0;
+       EXPECT_EQ(ZLVsetterminate(t->env, &flag), 0);
+       flag = 1;
+       EXPECT_EQ(ZLVsetterminate(t->env, &flag), 0);
+       flag = 0;
+     },
+     [](Groups *) { return std::string("ZLVsetterminate\np0 ZLVENV_PTR in INT ENV\np1 INT_VOL_PTR in INT FLAG\nret INT 0\n"); }},
+    {"double annotations without indices: a null row, the values by element",
+     [](Groups *t) {
+       const double v[3] = {1.5, 2.5, 3.5};
+       EXPECT_NE(ZLVLsetdblannotations(t->env, t->lp, 0, 1, 3, nullptr, v), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVLsetdblannotations\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+                          "p2 ZLVINT in INT 0\np3 INT in INT 1\np4 ZLVINT in INT 3\np5 ZLVINT_CONST_PTR in NULL\n"
+                          "p6 DBL_CONST_PTR in DBL [1.5,2.5,3.5]\nret INT 1004\n");
+     }},
+    {"long annotations: 64-bit values whole",
+     [](Groups *t) {
+       const int ind[1] = {2};
+       const ZLVLONG v[1] = {5000000000LL};
+       EXPECT_EQ(ZLVsetlongannotations(t->env, t->lp, 0, 1, 1, ind, v), 0);
+     },
+     [](Groups *) {
+       return std::string("ZLVsetlongannotations\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n"
+                          "p2 INT in INT 0\np3 INT in INT 1\np4 INT in INT 1\np5 INT_CONST_PTR in INT [2]\n"
+                          "p6 ZLVLONG_CONST_PTR in INT [5000000000]\nret INT 0\n");
+     }},
+    {"the number of objectives without an environment: 0, nothing recorded",
+     [](Groups *t) { EXPECT_EQ(ZLVsetnumobjs(nullptr, t->lp, 2), 0); },
+     [](Groups *) { return std::string(); }},
+  });
+}
+
 TEST_F(Groups, IndicatorAndSosRows) {
   static double x[3] = {1, 2, 3}, slack[1], infeas[1];
   ASSERT_EQ(ZLVcopyctype(env, lp, "BCC"), 0);
