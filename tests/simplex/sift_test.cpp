@@ -126,6 +126,62 @@ TEST(SiftState, DefaultsRowIndexAndCountWithoutSolution) {
   EXPECT_EQ(zlvsift_solution_itcnt(e.env, e.lp, nullptr), 0);
 }
 
+// The work LP's right-hand side and objective offset follow the columns
+// outside it at their bound values; the drift of the updates sends a
+// shift past 1e6 to a rebuild over the columns then outside.
+TEST(SiftState, RightHandSideFollowsTheColumnsOutside) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "rhs");
+  const double obj[] = {1, 7, 1}, rhs[] = {10, 20}, lb[] = {0, 2, 0}, ub[] = {1, 5, 1};
+  const int beg[] = {0, 2, 4}, cnt[] = {2, 2, 1}, ind[] = {0, 1, 0, 1, 0};
+  const double val[] = {1, 1, 3, -4, 6e5};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 3, 2, 1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(e.env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(e.env, s->work_lp, 2, rhs, "LL", nullptr, nullptr), 0);
+  s->work_index.assign(3, -1);
+  s->col_position.assign(3, 0);
+  auto work_rhs = [&] {
+    std::vector<double> b(2);
+    EXPECT_EQ(ZLVgetrhs(e.env, s->work_lp, b.data(), 0, 1), 0);
+    return b;
+  };
+  // At their lower bounds the outside columns put in nothing but column 1's 2.
+  s->col_position[1] = 3;
+  ASSERT_EQ(zlvsift_rebuild_rhs(e.env, s), 0);
+  EXPECT_EQ(work_rhs(), (std::vector<double>{10, 20}));
+  EXPECT_EQ(s->obj_offset, 0.0);
+  EXPECT_EQ(s->rhs_drift, 0.0);
+  // Column 1 at its upper bound 5: -15 and +20, 5 times its cost, drift 20.
+  s->col_position[1] = 2;
+  ASSERT_EQ(zlvsift_rebuild_rhs(e.env, s), 0);
+  EXPECT_EQ(work_rhs(), (std::vector<double>{-5, 40}));
+  EXPECT_EQ(s->obj_offset, 35.0);
+  EXPECT_EQ(s->rhs_drift, 20.0);
+  // In and out again at the same position: the same values, drift twice more.
+  const int32_t one = 1, two = 2;
+  ASSERT_EQ(zlvsift_shift_rhs(e.env, s, 1, &one, +1), 0);
+  EXPECT_EQ(work_rhs(), (std::vector<double>{10, 20}));
+  EXPECT_EQ(s->obj_offset, 0.0);
+  ASSERT_EQ(zlvsift_shift_rhs(e.env, s, 1, &one, -1), 0);
+  EXPECT_EQ(work_rhs(), (std::vector<double>{-5, 40}));
+  EXPECT_EQ(s->obj_offset, 35.0);
+  EXPECT_EQ(s->rhs_drift, 60.0);
+  // Column 2 at its upper bound outside: 6e5 of drift from the rebuild;
+  // entering, it would pass 1e6, so the shift rebuilds over the columns
+  // outside, which no longer hold column 2.
+  s->col_position[2] = 2;
+  ASSERT_EQ(zlvsift_rebuild_rhs(e.env, s), 0);
+  EXPECT_EQ(s->rhs_drift, 600020.0);
+  s->work_index[2] = 0;
+  ASSERT_EQ(zlvsift_shift_rhs(e.env, s, 1, &two, +1), 0);
+  EXPECT_EQ(work_rhs(), (std::vector<double>{-5, 40}));
+  EXPECT_EQ(s->rhs_drift, 20.0);
+  zlvsift_free_state(e.env, &s);
+}
+
 TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   // Columns: boxed, free below, free above, boxed. After two stalled
   // iterations the finite bounds of the work-LP columns move outwards by
