@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
@@ -94,6 +95,32 @@ TEST_F(ShiftTest, FixAndResolveLeavesAZeroObjectiveAlone) {
   ASSERT_EQ(ZLVlpopt(handle, node), 0);
   const int64_t its = ZLVgetitcnt(handle, node);
   EXPECT_EQ(mipimpr_fixandresolve(env, lp->mipdata->search, lp, node, lp->mipdata, nullptr, nullptr), 0);
+  double ub[2] = {0, 0};
+  ZLVgetub(handle, node, ub, 0, 1);
+  EXPECT_EQ(ub[0], 2.0);
+  EXPECT_EQ(ub[1], 5.0);
+  EXPECT_EQ(ZLVgetitcnt(handle, node), its);
+}
+
+TEST_F(ShiftTest, FixAndResolveWithoutMemoryIs1001AndLeavesTheLpAlone) {
+  load({1, 1}, 'L', 3.5, {2, 5}, "II");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  int s = 0;
+  node = load_cloneprob(env, lp, &s);
+  ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  const int64_t its = ZLVgetitcnt(handle, node);
+  zelvo_test::FailAllocator fa(1);
+  Allocator *saved = env->allocator;
+  env->allocator = fa.get();
+  const int st = mipimpr_fixandresolve(env, lp->mipdata->search, lp, node, lp->mipdata, nullptr, nullptr);
+  env->allocator = saved;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(fa.failures(), 1);
+  EXPECT_EQ(fa.live(), 0);
   double ub[2] = {0, 0};
   ZLVgetub(handle, node, ub, 0, 1);
   EXPECT_EQ(ub[0], 2.0);

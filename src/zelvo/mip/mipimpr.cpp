@@ -18,6 +18,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/price.h"
 
 int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *lp, MipData *mipdata, void *run,
@@ -27,31 +28,42 @@ int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZL
   const int32_t n = problem->lpdata->cols;
   if (n <= 0 || n != lp->lpdata->cols || !ouris_has_basis(lp)) return 0;
   if (ouris_has_zero_objective(lp, detmt_env_clock(env))) return 0;
-  std::vector<double> x(static_cast<size_t>(n));
+  // The point, the fixed values, their columns and kinds: one block.
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(double), 2 * int64_t(n), sizeof(int32_t), int64_t(n), sizeof(char),
+                       int64_t(n)))
+    return 1001;
+  void *block = zlvsys_malloc(env->allocator, bytes);
+  if (block == nullptr) return 1001;
+  double *x = static_cast<double *>(block);
+  double *val = x + n;
+  int32_t *ind = reinterpret_cast<int32_t *>(val + n);
+  char *kind = reinterpret_cast<char *>(ind + n);
   double obj = 0;
-  int st = solution_getx(env, lp, x.data(), 0, n - 1);
+  int st = solution_getx(env, lp, x, 0, n - 1);
   if (st == 0) st = solution_getobjval(env, lp, &obj);
-  if (st != 0) return st;
   obj *= problem->lpdata->objsen < 0 ? -1.0 : 1.0;
   int improved = 0;
-  if ((st = mipimpr_improve_solution(env, state, problem, w, x.data(), &obj, &improved)) != 0 || !improved) return st;
-  std::vector<int32_t> ind;
-  std::vector<char> kind;
-  std::vector<double> val;
-  const char *ctype = problem->lpdata->ctype;
-  for (int32_t j = 0; j < n; ++j) {
-    if (ctype == nullptr || ctype[j] == 'C') continue;
-    ind.push_back(j);
-    kind.push_back('B');
-    val.push_back(std::floor(x[size_t(j)] + w->int_tol));
-  }
-  if (!ind.empty()) {
-    price_rowcopy_invalidate(env, lp);
-    miputil_chgbds_lp(env, lp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
-  }
-  NodeLpOutcome own{0, -1};
-  int64_t its = 0, ticks = 0;
-  double z = 0;
-  return mipslvlp_solvenodelp(env, state, lp, mipdata, run, ctype, w->node_alg, outcome != nullptr ? outcome : &own,
+  if (st == 0) st = mipimpr_improve_solution(env, state, problem, w, x, &obj, &improved);
+  if (st == 0 && improved) {
+    int32_t count = 0;
+    const char *ctype = problem->lpdata->ctype;
+    for (int32_t j = 0; j < n; ++j) {
+      if (ctype == nullptr || ctype[j] == 'C') continue;
+      ind[count] = j;
+      kind[count] = 'B';
+      val[count++] = std::floor(x[j] + w->int_tol);
+    }
+    if (count > 0) {
+      price_rowcopy_invalidate(env, lp);
+      miputil_chgbds_lp(env, lp, count, ind, kind, val, nullptr);
+    }
+    NodeLpOutcome own{0, -1};
+    int64_t its = 0, ticks = 0;
+    double z = 0;
+    st = mipslvlp_solvenodelp(env, state, lp, mipdata, run, ctype, w->node_alg, outcome != nullptr ? outcome : &own,
                               &its, &ticks, &z, w->x);
+  }
+  zlvsys_free(env->allocator, &block);
+  return st;
 }
