@@ -4,6 +4,7 @@
 
 #include "bruteforce.h"
 #include "structenv.h"
+#include "support/failalloc.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -66,6 +67,44 @@ TEST_F(MinipStateTest, SetupInstallsKindsAndRanges) {
   mipminip_clear(env, st);
   EXPECT_EQ(st->slots[MIPSLOT_NODEPROP_ROWVAL].data, nullptr);
   ZLVfreeprob(handle, &lp);
+}
+
+// A set-up that runs out of memory at any allocation answers 1001 and
+// leaves none of its structures on the search state.
+TEST_F(MinipStateTest, FailedSetupLeavesNoStructures) {
+  int failed = 0;
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    Allocator *saved = env->allocator;
+    env->allocator = fa.get();
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "setup");
+    ASSERT_EQ(bruteforce::load(handle, lp, fixture()), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mipminip_setup(env, lp, st);
+    const bool failing = fa.failures() > 0;
+    fa.set_fail_at(0);
+    if (failing) {
+      ++failed;
+      EXPECT_EQ(s, 1001) << "allocation " << k;
+      for (int slot : {MIPSLOT_NODEPROP_ROWVAL, MIPSLOT_CONFLICT_POOL, MIPSLOT_CONFLICT_AUX, MIPSLOT_NODEPROP_COLBEG,
+                       MIPSLOT_NODEPROP_COLIND, MIPSLOT_NODEPROP_COLVAL})
+        EXPECT_EQ(st->slots[slot].data, nullptr) << "allocation " << k << ", slot " << slot;
+    } else {
+      EXPECT_EQ(s, 0);
+      EXPECT_NE(st->slots[MIPSLOT_NODEPROP_ROWVAL].data, nullptr);
+      EXPECT_NE(st->slots[MIPSLOT_CONFLICT_POOL].data, nullptr);
+    }
+    ZLVfreeprob(handle, &lp);
+    env->allocator = saved;
+    EXPECT_EQ(fa.live(), 0) << "allocation " << k;
+    if (!failing) break;
+  }
+  EXPECT_GT(failed, 3);
 }
 
 // Whole solves of small MIPs with GUB-shaped rows (members under a clique

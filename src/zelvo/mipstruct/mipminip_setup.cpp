@@ -104,7 +104,11 @@ int mipminip_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     }
   }
   auto *range = static_cast<double *>(zlvsys_malloc(a, (size_t(m) + 1) * 8));
-  if (range == nullptr) return 1001;
+  if (range == nullptr) {
+    // A failed set-up leaves none of its structures behind.
+    mipminip_clear(env, st);
+    return 1001;
+  }
   mipminip_row_ranges(m, rb, re, ri, rv, st->glb, st->gub, range);
   int64_t nz = 0;
   for (int32_t i = 0; i < m; ++i) nz += re[i] - rb[i];
