@@ -119,4 +119,13 @@ TEST_F(IndConflict, MixedRowWithAnImpliedBound) {
   EXPECT_TRUE(separate({0.995, 1, 1, 0.7}).empty());
 }
 
+// w fixed at 11: y = 0, z = 1, x = 1, w = 11 meets the row, so the fixed
+// column's share keeps the literals from being a conflict.
+TEST_F(IndConflict, FixedColumnsCountInTheReachableActivity) {
+  st->glb[2] = st->gub[2] = 11;
+  EXPECT_TRUE(separate({0.2, 1, 11, 0.7}).empty());
+  st->glb[2] = st->gub[2] = 10;
+  EXPECT_EQ(separate({0.2, 1, 10, 0.7}), (std::vector<std::string>{"-1*x0 1*x3 L 0"}));
+}
+
 }  // namespace

@@ -127,7 +127,9 @@ static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double 
         const double a = sg * rval[size_t(q)];
         ++work;
         if (ub[j] - lb[j] < kTiny) {
-          // A fixed column adds its value to the reachable activity.
+          // A fixed column is no literal but its value still counts in the
+          // reachable activity: left out, a share that lifts the row above
+          // b would be missed and the cut would remove feasible points.
           A += a * lb[j];
           continue;
         }
@@ -182,8 +184,9 @@ static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double 
         const int32_t j = lit_col[k];
         const int32_t mark = lit_val[k] + 1;
         if (seen[size_t(j)] != 0) {
-          // A column listed at both values: the literals cannot all hold
-          // anyway, and the cut would say nothing.
+          // A column listed at both values: the literals can never all
+          // hold, which proves nothing about the others; the cut over the
+          // first occurrences would not be valid.
           opposite = opposite || seen[size_t(j)] != mark;
           continue;
         }
