@@ -7,6 +7,7 @@
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/model/cache.h"
@@ -54,6 +55,30 @@ TEST_F(IndBranch, RepairCostGoesToTheActivatingBranch) {
   mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
   EXPECT_DOUBLE_EQ(down, 6.0);
   EXPECT_DOUBLE_EQ(up, 0.0);
+}
+
+// A cut row added to the node LP after the search's rows carries no
+// repair rate; the candidate's own rates still count every row.
+TEST_F(IndBranch, RepairRatesStopAtTheSearchRows) {
+  make(0, 1);
+  const double rhs = 4, val[2] = {1, 2};
+  const int ind[2] = {0, 1}, beg = 0;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  MipSearchState state{};
+  state.prop_rows = 1;
+  const double x[2] = {0.5, 3};
+  const double P[2] = {1, 1}, N[2] = {0, 0};
+  double down = 0, up = 0;
+  mipivar_branch_estimate(&state, lp, set, 0, x, P, N, &down, &up);
+  // z's own rates: 0.5 * (1 * 1) down; the repair of s by 2 at rate 3.
+  EXPECT_DOUBLE_EQ(down, 0.5);
+  EXPECT_DOUBLE_EQ(up, 6.0);
+  // Without the search state's row count every row counts: rate 3 + 2.
+  down = up = 0;
+  mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
+  EXPECT_DOUBLE_EQ(up, 10.0);
 }
 
 TEST_F(IndBranch, ChildrenOnTheViolatedIndicatorColumn) {
