@@ -1,5 +1,7 @@
 // Inequality rows tested against the bounds the other rows imply on their
-// columns: redundant rows dropped, an unsatisfiable one ends presolve.
+// columns: redundant rows dropped, an unsatisfiable one ends presolve. Also
+// the implied bounds of one column and the finite working bounds that
+// propagation gives the columns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,6 +107,81 @@ TEST_F(ImpliedRows, FewChangedRowsTestOnlyTheRowsNearThem) {
   }
   for (int j = 0; j < 24; ++j) {
     EXPECT_GT(ps->col_count0[j], 0) << j;  // marks undone
+  }
+}
+
+// Bounds that the rows imply for column 0, with and without integer
+// rounding and the objective's dominated-bound limit.
+TEST_F(ImpliedRows, ImpliedBoundsOfAColumn) {
+  struct Case {
+    const char *what;
+    Model m;
+    char type;
+    int dual;
+    double lo, up;
+  } cases[] = {
+      {"own infinite contribution", {{-INF, 2}, {INF, 5}, {0, 0}, {{1, 1}}, "L", {10}, {}, ""},
+       'C', 0, -INF, 8},
+      {"finite minimum", {{0, 2}, {INF, 5}, {0, 0}, {{1, 1}}, "L", {10}, {}, ""}, 'C', 0, -INF, 8},
+      {"two infinite contributions",
+       {{0, -INF, -INF}, {1, INF, INF}, {0, 0, 0}, {{1, 1, 1}}, "L", {1}, {}, ""}, 'C', 0, -INF,
+       INF},
+      {"integer just below 4", {{0, 0}, {10, 1}, {0, 0}, {{1, 1}}, "L", {3.999999}, {}, ""}, 'I',
+       0, -INF, 4},
+      {"integer below 4", {{0, 0}, {10, 1}, {0, 0}, {{1, 1}}, "L", {3.9999}, {}, ""}, 'I', 0, -INF,
+       3},
+      {"row only", {{0, 0}, {100, 3}, {1, 0}, {{1, 1}}, "G", {4}, {}, ""}, 'C', 0, 1, INF},
+      {"dominated above 4", {{0, 0}, {100, 3}, {1, 0}, {{1, 1}}, "G", {4}, {}, ""}, 'C', 1, 1, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    double lo = 0, up = 0;
+    presolve_implied_column_bounds(ps, 0, c.type, 0, ps->lb, ps->ub, &lo, &up, c.dual,
+                                   prework::clock_of(inner()));
+    // Activities are kept with outward rounding.
+    EXPECT_NEAR(lo, c.lo, 1e-9);
+    EXPECT_NEAR(up, c.up, 1e-9);
+  }
+}
+
+// Working bounds made finite by propagation, the state's bounds left alone;
+// the tame mode leaves rows with large coefficients out of the sweeps, and
+// a new bound of 1e10 or more is never folded into the activities.
+TEST_F(ImpliedRows, ImpliedFiniteBoundsByPropagation) {
+  struct Case {
+    const char *what;
+    Model m;
+    int size_flag;
+    std::vector<double> lo, up;  // working bounds afterwards
+    int max_inf;                 // row 0's infinite contributions to its maximum afterwards
+  } cases[] = {
+      {"upper from the row", {{0, 0}, {INF, 5}, {0, 0}, {{1, 1}}, "L", {10}, {}, ""}, 1, {0, 0},
+       {10, 5}, 0},
+      {"free column on both sides of an equality",
+       {{-INF, 0}, {INF, 3}, {0, 0}, {{1, -1}}, "E", {0}, {}, ""}, 1, {0, 0}, {3, 3}, 0},
+      {"large coefficient used", {{0, 0}, {INF, 5}, {0, 0}, {{1000, 1}}, "L", {10}, {}, ""}, 1,
+       {0, 0}, {0.01, 5}, 0},
+      {"large coefficient, tame mode", {{0, 0}, {INF, 5}, {0, 0}, {{1000, 1}}, "L", {10}, {}, ""},
+       0, {0, 0}, {0.01, 5}, 1},
+      {"bound of 1e10 not folded", {{0, 0}, {INF, 5}, {0, 0}, {{1, 1}}, "L", {1e10}, {}, ""}, 1,
+       {0, 0}, {1e10, 5}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    const std::vector<double> lb(ps->lb, ps->lb + 2), ub(ps->ub, ps->ub + 2);
+    std::vector<double> up(2), lo(2);
+    ASSERT_EQ(presolve_implied_finite_bounds(inner(), ps, up.data(), lo.data(), c.size_flag), 0);
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_NEAR(lo[j], c.lo[j], 1e-12) << j;
+      EXPECT_NEAR(up[j], c.up[j], 1e-12) << j;
+      EXPECT_EQ(ps->lb[j], lb[j]) << j;
+      EXPECT_EQ(ps->ub[j], ub[j]) << j;
+    }
+    EXPECT_EQ(ps->activity[0].max_inf, c.max_inf);
   }
 }
 

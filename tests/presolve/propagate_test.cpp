@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "presolve_fixture.h"
@@ -365,6 +366,70 @@ TEST_F(KernelCtx, FactorModeSkipsASideWithinTheMinimumChange) {
   ctx->props[0] = nullptr;
   ctx->nprops = 0;
   propagate_free(inner(), &ctx);
+}
+
+struct RowCase {
+  const char *what;
+  std::vector<double> a;
+  double lo, up;
+  std::vector<double> lb, ub;    // column bounds before
+  std::vector<double> elb, eub;  // bounds after
+  bool marking;                  // marking switch of the context
+  bool marked;                   // row set aside afterwards
+};
+
+// The row propagator in both arithmetic modes: bounds offered from each
+// side, the single infinite contribution, the set-aside rules, and the
+// early return of a row with two infinite contributions on each side.
+TEST_F(KernelCtx, RowPropagationOffersAndSetsAside) {
+  const std::vector<RowCase> cases = {
+      {"x0 + x1 + x2 <= 4", {1, 1, 1}, -INF, 4, {0, 0, 0}, {10, 10, 10}, {0, 0, 0}, {4, 4, 4},
+       false, false},
+      {"x0 - x1 <= 4", {1, -1}, -INF, 4, {0, 0}, {10, 3}, {0, 0}, {7, 3}, false, false},
+      {"x0 + x1 >= 15", {1, 1}, 15, INF, {0, 0}, {10, 10}, {5, 5}, {10, 10}, false, false},
+      {"one infinite minimum", {1, 1}, -INF, 4, {-INF, 0}, {10, 10}, {-INF, 0}, {4, 10}, false,
+       false},
+      {"x0 - 2 x1 >= 8", {1, -2}, 8, INF, {0, -INF}, {10, 2}, {0, -INF}, {10, 1}, false, false},
+      {"redundant", {1, 1}, -INF, 30, {0, 0}, {10, 10}, {0, 0}, {10, 10}, false, true},
+      {"two infinities each side", {1, 1}, -INF, INF, {-INF, -INF}, {INF, INF}, {-INF, -INF},
+       {INF, INF}, false, false},
+      {"fixed activity, switch off", {1, 1}, 2, 2, {1, 1}, {1, 1}, {1, 1}, {1, 1}, false, false},
+      {"fixed activity, switch on", {1, 1}, 2, 2, {1, 1}, {1, 1}, {1, 1}, {1, 1}, true, true},
+  };
+  for (const bool directed : {true, false}) {
+    for (const RowCase &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (directed ? " directed" : " factor"));
+      const int32_t n = int32_t(c.a.size());
+      PropagationContext *ctx = make(n, c.lb, c.ub, directed);
+      ctx->fixed_marking = c.marking ? 1 : 0;
+      std::vector<WatchEntry> e;
+      for (int32_t j = 0; j < n; ++j) e.push_back({nullptr, 0, c.a[j], j});
+      LinearRowRecord r = row(e, c.lo, c.up);
+      ctx->props[0] = &r.head;
+      ctx->nprops = 1;
+      ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
+      const int mode = std::fegetround();
+      DetClock clock{};
+      EXPECT_EQ(proprnd_row_propagate(&r.head, ctx, 0, &clock), 0);
+      EXPECT_EQ(std::fegetround(), mode);
+      for (int32_t j = 0; j < n; ++j) {
+        EXPECT_NEAR(ctx->lb[j], c.elb[j], 1e-9) << j;
+        EXPECT_NEAR(ctx->ub[j], c.eub[j], 1e-9) << j;
+        // Never tighter than the exact bound.
+        EXPECT_LE(ctx->lb[j], c.elb[j]) << j;
+        EXPECT_GE(ctx->ub[j], c.eub[j]) << j;
+      }
+      EXPECT_EQ(r.head.marked != 0, c.marked);
+      // The scans charge three units per entry, also the scan for the
+      // single infinite contribution (which stops at the first entry here).
+      if (r.min_inf == 1 || r.max_inf == 1) {
+        EXPECT_GE(detclock_read(&clock), 3u);
+      }
+      ctx->props[0] = nullptr;
+      ctx->nprops = 0;
+      propagate_free(inner(), &ctx);
+    }
+  }
 }
 
 TEST_F(KernelCtx, ColumnChangeFoldsIntoTheActivity) {

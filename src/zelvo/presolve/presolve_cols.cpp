@@ -1186,8 +1186,8 @@ struct RowQueue {
   int32_t count;
 };
 
-void set_implied_bound(PresolveState *ps, RowQueue &q, int32_t k, double *bounds, double x,
-                       bool upper, DetClock *clock) {
+void presolve_set_implied_bound(PresolveState *ps, RowQueue &q, int32_t k, double *bounds,
+                                double x, bool upper, DetClock *clock) {
   if (!(std::fabs(x) < 1e10)) return;
   bounds[k] = x;
   for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
@@ -1271,12 +1271,13 @@ int presolve_implied_finite_bounds(ZLVENV *env, PresolveState *ps, double *upper
           const bool pos = side == 0 ? a > 1e-10 : a < -1e-10;
           const bool neg = side == 0 ? a < -1e-10 : a > 1e-10;
           if (ninf == 0) {
-            if (pos && upper[c] >= kInf) set_implied_bound(ps, q, c, upper, D / a + lower[c], true, clock);
+            if (pos && upper[c] >= kInf)
+              presolve_set_implied_bound(ps, q, c, upper, D / a + lower[c], true, clock);
             else if (neg && lower[c] <= -kInf)
-              set_implied_bound(ps, q, c, lower, D / a + upper[c], false, clock);
+              presolve_set_implied_bound(ps, q, c, lower, D / a + upper[c], false, clock);
           } else if (lower[c] <= -kInf && upper[c] >= kInf) {
-            if (pos) set_implied_bound(ps, q, c, upper, D / a, true, clock);
-            else if (neg) set_implied_bound(ps, q, c, lower, D / a, false, clock);
+            if (pos) presolve_set_implied_bound(ps, q, c, upper, D / a, true, clock);
+            else if (neg) presolve_set_implied_bound(ps, q, c, lower, D / a, false, clock);
             break;
           }
         }

@@ -284,7 +284,7 @@ int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
       for (int32_t k = 0; k < r->count; ++k) {
         const double a = r->entries[k].coef;
         const int32_t j = r->entries[k].col;
-        ++work;
+        work += 3;
         if (a > 1e-10 && is_neg_inf(ctx, lb[j])) {
           double ubar;
           if (dir) {
@@ -363,7 +363,7 @@ int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
       for (int32_t k = 0; k < r->count; ++k) {
         const double a = r->entries[k].coef;
         const int32_t j = r->entries[k].col;
-        ++work;
+        work += 3;
         if (a > 1e-10 && is_pos_inf(ctx, ub[j])) {
           double lbar;
           if (dir) {
