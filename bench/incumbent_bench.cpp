@@ -82,7 +82,7 @@ struct StoreFixture {
   Problem p{"IIIIIIIIII"};
   MipIncumbentStore *store = nullptr;
   StoreFixture() {
-    mipincum_store_create(&store, p.env, p.lp);
+    mipincum_store_setup(&store, p.env, p.lp);
     mipincum_resize_history(p.env, store, 10);
   }
   ~StoreFixture() { mipincum_store_free(p.env, &store); }

@@ -47,7 +47,7 @@ struct Fixture {
               lb.data(), ub.data(), nullptr);
     ZLVcopyctype(handle, lp, ctype);
     st = mipsoln_newsearch(env, lp, &s);
-    mipincum_store_create(&st->incumbent, env, lp);
+    mipincum_store_setup(&st->incumbent, env, lp);
   }
   ~Fixture() {
     mipnode_storefree(env, st);

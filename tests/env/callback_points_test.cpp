@@ -229,7 +229,7 @@ TEST_F(CallbackPoints, IncumbentWithoutSolution) {
   MipSearchState *st = mipsoln_newsearch(env, lp, &status);
   ASSERT_NE(st, nullptr);
   if (st->incumbent == nullptr) {
-    ASSERT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
   }
   q.search = st;
   EXPECT_EQ(callback_getincumbent(&q, nullptr, 1, 0, &obj), 0);

@@ -527,7 +527,7 @@ TEST_F(CallbackRequests, PostedSolutionsReachTheIncumbentStore) {
   knapsack(handle, lp, 4);
   ASSERT_EQ(cache_flush(env, lp, 0), 0);
   MipSearchState st{};
-  ASSERT_EQ(mipincum_store_create(&st.incumbent, env, lp), 0);
+  ASSERT_EQ(mipincum_store_setup(&st.incumbent, env, lp), 0);
   PostedList list{};
   PostProbe p;
   ASSERT_EQ(callback_invoke_ctx16(env, lp, &st, &st, post_cb, &p, &env->cb_context, &list, ZLVCB_FLAG_MIP), 0);

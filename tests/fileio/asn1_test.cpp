@@ -473,7 +473,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, 12);
          asn1_end_element(w, 5);
        },
-       [&](SavReader *rd) { return mipsavwr_read_sav(rd, env, nullptr); },
+       [&](SavReader *rd) { return mipsavwr_read(rd, env, nullptr); },
        1561},
       {"objective count without a definite end",
        [&](SavWriter *w) {

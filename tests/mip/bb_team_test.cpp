@@ -33,7 +33,7 @@ class TeamSyncTest : public MipTest {
     int s = 0;
     MipSearchState *st = mipsoln_newsearch(env, lp, &s);
     EXPECT_EQ(s, 0);
-    EXPECT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
+    EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
     EXPECT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 0, 1e75, 1e75, "."), 0);
     EXPECT_EQ(mipnodel_pendingnew(env, st->nodestore->list, 1), 0);
     return st;

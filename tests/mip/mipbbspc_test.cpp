@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -161,6 +162,37 @@ TEST_F(SplitTest, FallbackSplitChoicesAndOrder) {
   ASSERT_GE(w->dualsplit_cap, 1);
   EXPECT_EQ(w->dualsplit_down[0], 0.0);
   EXPECT_EQ(w->dualsplit_up[0], 0.0);
+}
+
+TEST_F(SplitTest, DualSplitRecomputesDualsThroughTheFactor) {
+  // max 10 x1 + 13 x2 + 7 x3 + 8 x4 over one knapsack row: the row's dual
+  // is 13/6 at the LP optimum.
+  four_binary_knapsack(handle, lp);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+  ASSERT_NE(lp->factor, nullptr);
+  ASSERT_NE(lp->factor->valid, 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  w = lp->mipdata->worker;
+  ASSERT_EQ(mipbbvar_dualsplit(env, lp, w), 0);
+  const double down = w->dualsplit_down[0], up = w->dualsplit_up[0];
+  EXPECT_NEAR(down + up, 13.0 / 6.0, 1e-9);
+  // Stale duals on the solution: hidden 1017 at 2 refreshes them from the
+  // basic costs before the split; at 0 the stale values are used.
+  double *y = lp->solution->drow[0];
+  y[0] = 0.0;
+  w->dualsplit_ready = 0;
+  ASSERT_EQ(mipbbvar_dualsplit(env, lp, w), 0);
+  EXPECT_EQ(w->dualsplit_down[0] + w->dualsplit_up[0], 0.0);
+  y[0] = 0.0;
+  w->dualsplit_ready = 0;
+  ASSERT_EQ(ZLVsetintparam(handle, 1017, 2), 0);
+  ASSERT_EQ(mipbbvar_dualsplit(env, lp, w), 0);
+  EXPECT_NEAR(w->dualsplit_down[0], down, 1e-9);
+  EXPECT_NEAR(w->dualsplit_up[0], up, 1e-9);
 }
 
 TEST_F(SplitTest, BasicFractionalAndInfiniteBounds) {

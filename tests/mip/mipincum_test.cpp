@@ -38,7 +38,7 @@ class MipIncumTest : public MipTest {
   // Store on a 3-column problem (columns in [0, 10], objective 1 each).
   void make_store(const std::string &ctype = "III") {
     load(3, ctype);
-    ASSERT_EQ(mipincum_store_create(&store, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
   }
   void TearDown() override {
     mipincum_store_free(env, &store);
@@ -684,7 +684,7 @@ TEST_F(MipIncumTest, CandidateSubmission) {
   const Case cases[] = {{1, 0}, {1 + 2e-6, 1}, {1 + 5e-7, 0}};
   for (const Case &c : cases) {
     mipincum_store_free(env, &st->incumbent);
-    ASSERT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
     MipIncumbentStore *s = st->incumbent;
     const double xo[3] = {c.xo0, 2, 3};
     MipSolution *cnd = nullptr;

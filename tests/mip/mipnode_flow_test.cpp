@@ -115,7 +115,7 @@ class NodeFlowTrim : public MipTest {
 // column entries and the model rows stay; an empty range changes nothing.
 TEST_F(NodeFlowTrim, DropsCutRowEntries) {
   load(3, "III");
-  ASSERT_EQ(mipincum_store_create(&store, env, lp), 0);
+  ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
   const double x[3] = {1, 2, 3};
   MipSolution *c = nullptr;
   ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 6.0, x, nullptr, nullptr, 6, &c), 0);

@@ -44,10 +44,10 @@ class NodeTest : public MipTest {
     int s = 0;
     st = mipsoln_newsearch(env, lp, &s);
     ASSERT_EQ(s, 0);
-    ASSERT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
     other = mipsoln_newsearch(env, lp, &s);
     ASSERT_EQ(s, 0);
-    ASSERT_EQ(mipincum_store_create(&other->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&other->incumbent, env, lp), 0);
   }
   void TearDown() override {
     mipdisk_set_fault(0);
@@ -200,7 +200,7 @@ TEST_F(NodeTest, NewIncumbentPrunesTheOpenNodes) {
     int s = 0;
     st = mipsoln_newsearch(env, lp, &s);
     ASSERT_EQ(s, 0);
-    ASSERT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
     make_store(1);
     mipincum_set_searchstate(st->incumbent, st);
     mipincum_set_incumbent_prunes(st->incumbent, c.prunes);

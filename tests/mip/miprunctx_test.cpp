@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -257,6 +258,15 @@ TEST_F(RunCtxTest, ProblemView) {
   EXPECT_EQ(v.conflict_pool, pool);
   mipsoln_problemview(&v, lp, state, nullptr, &a, &b, &c, &held);
   EXPECT_EQ(v.conflict_pool, nullptr);
+  // The lattice item is the table's (scale, offset) pairs, not the table.
+  VarLattice *lat = nullptr;
+  ASSERT_EQ(mipvargcd_table_new(env, 3, "BIC", &lat), 0);
+  mipsoln_replace_lattice(env, state, lat);
+  mipsoln_problemview(&v, lp, state, nullptr, &a, &b, &c, &held);
+  ASSERT_NE(v.lattice, nullptr);
+  EXPECT_EQ(v.lattice, lat->entries);
+  EXPECT_EQ(v.lattice[2], 1.0);  // the integer column's scale
+  EXPECT_EQ(v.lattice[4], 0.0);  // the continuous column has none
 
   mipsoln_freecuts(env, state);
   EXPECT_EQ(state->cutpool1, nullptr);

@@ -157,7 +157,7 @@ TEST_F(MipSolnTest, IncumbentStoreCutoffs) {
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTLO, c.cutlo), 0);
     ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPINT, c.epint), 0);
     MipIncumbentStore *s = nullptr;
-    ASSERT_EQ(mipincum_store_create(&s, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&s, env, lp), 0);
     EXPECT_EQ(s->record->cutoff, c.cutoff);
     EXPECT_EQ(s->record->initial_cutoff, c.cutoff);
     EXPECT_EQ(s->int_tolerance, c.tol);

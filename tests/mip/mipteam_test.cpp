@@ -581,7 +581,7 @@ class TeamMergeTest : public MipTest {
     int s = 0;
     MipSearchState *st = mipsoln_newsearch(env, lp, &s);
     EXPECT_EQ(s, 0);
-    EXPECT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
+    EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
     if (st->kappa == nullptr) st->kappa = mipkappa_stats_new(env, &s);
     EXPECT_EQ(s, 0);
     return st;

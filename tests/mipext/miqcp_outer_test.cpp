@@ -523,7 +523,7 @@ TEST_F(MiqcpOuter, CandidateOffTheConeIsCompleted) {
   const double qv[] = {1, 1, -1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
   MipIncumbentStore *store = nullptr;
-  ASSERT_EQ(mipincum_store_create(&store, env, lp), 0);
+  ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
   struct Case {
     double x[3];
     int32_t accepted;

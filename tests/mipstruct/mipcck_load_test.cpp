@@ -162,7 +162,7 @@ TEST_F(CckLoad, IncumbentIsCopiedWithItsSlackValues) {
     ASSERT_EQ(mipcck_context_new(env, &ctx, lp, node, s, 1, 1, 1), 0);
   }
   if (s->incumbent == nullptr) {
-    ASSERT_EQ(mipincum_store_create(&s->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&s->incumbent, env, lp), 0);
   }
   MipSolution cand;
   ASSERT_EQ(mipincum_solution_init(env, &cand, 2, 2), 0);

@@ -289,7 +289,7 @@ TEST_F(ConflictAnalysis, CrossedGlobalBoundsEndTheSearch) {
   // With an incumbent the same signal proves it optimal.
   {
     if (s->incumbent == nullptr) {
-      ASSERT_EQ(mipincum_store_create(&s->incumbent, env, lp), 0);
+      ASSERT_EQ(mipincum_store_setup(&s->incumbent, env, lp), 0);
     }
     MipSolution cand;
     ASSERT_EQ(mipincum_solution_init(env, &cand, 2, 2), 0);

@@ -214,7 +214,7 @@ TEST_F(LandpSeparator, RootTakesTheCutoffGapInEitherSense) {
     ASSERT_TRUE(prepare(m));
     ASSERT_NEAR(x[0], 3.75, 1e-9);
     MipIncumbentStore *store = nullptr;
-    ASSERT_EQ(mipincum_store_create(&store, in(), lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&store, in(), lp), 0);
     mipincum_set_initial_cutoff(in(), store, -10.6);  // minimisation form
     MipSearchState search{};
     search.incumbent = store;

@@ -178,7 +178,7 @@ TEST_F(FracSeparator, RootFixingsTakeTheCutoffGapInEitherSenseAndStayInTheSearch
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 0), 0);
     prepare(m, 1, {});
     MipIncumbentStore *store = nullptr;
-    ASSERT_EQ(mipincum_store_create(&store, in(), lp), 0);
+    ASSERT_EQ(mipincum_store_setup(&store, in(), lp), 0);
     mipincum_set_initial_cutoff(in(), store, -10.6);  // minimisation form
     auto *state = static_cast<MipSearchState *>(std::calloc(1, sizeof(MipSearchState)));
     ASSERT_NE(state, nullptr);

@@ -754,7 +754,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   if (s == 0) s = asn1_write_header(&w);
   if (s == 0) s = savwrite_write_objname(&w, lp);
   if (s == 0) s = savwrite_write_lp(&w, lp);
-  if (s == 0) s = mipsavwr_write_sav(env, &w, lp);
+  if (s == 0) s = mipsavwr_write(env, &w, lp);
   if (s == 0) s = qprw_write_stream(&w, lp);
   if (s == 0) {
     const GconstrBlock *b = lp->lpdata->gconstr;
@@ -785,7 +785,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) {
     r->extra_data = 0;
-    s = mipsavwr_read_sav(r, r->env, lp);
+    s = mipsavwr_read(r, r->env, lp);
     if (s == 0 && r->extra_data) *flags |= 0x8;
   }
   if (s == 0) {

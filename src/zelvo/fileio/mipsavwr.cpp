@@ -91,7 +91,7 @@ int read_sos(SavReader *r, ZLVENV *env, ZLVLP *lp) {
 }
 
 // One [APPLICATION 26] start: its sparse vector and its stored effort.
-int write_start(SavWriter *w, int64_t index, void *user) {
+int mipsavwr_write_start(SavWriter *w, int64_t index, void *user) {
   const auto *set = static_cast<const MipStartSet *>(user);
   const int32_t k = int32_t(index);
   int st = asn1_begin_element(w, kOneStart);
@@ -110,7 +110,7 @@ struct StartReadCtx {
 
 // Reads one [APPLICATION 26] and adds it as a start; the entries are
 // checked against the problem's columns first.
-int read_start(SavReader *r, int64_t, void *user) {
+int mipsavwr_read_start(SavReader *r, int64_t, void *user) {
   auto *c = static_cast<StartReadCtx *>(user);
   Allocator *a = c->env->allocator;
   int32_t cnt = 0, effort = 0;
@@ -140,7 +140,7 @@ int mipstart_sav_write(SavWriter *w, ZLVLP *lp) {
   if (set == nullptr || set->count <= 0) return 0;
   int st = asn1_begin_element(w, kMipStarts);
   if (st == 0) st = asn1_write_int(w, set->count);
-  if (st == 0) st = asn1_write_sequence(w, set->count, write_start, set);
+  if (st == 0) st = asn1_write_sequence(w, set->count, mipsavwr_write_start, set);
   if (st == 0 && set->names != nullptr) st = nameset_write(w, set->names);
   if (st == 0) st = asn1_end_element(w, kMipStarts);
   return st;
@@ -156,7 +156,7 @@ int mipstart_sav_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   if (st == 0) st = asn1_read_int(r, &k);
   if (st == 0 && (k < 0 || asn1_check_count(r, k, 1) != 0)) st = 1564;
   StartReadCtx ctx{env, lp};
-  if (st == 0) st = asn1_read_sequence(r, k, read_start, &ctx);
+  if (st == 0) st = asn1_read_sequence(r, k, mipsavwr_read_start, &ctx);
   if (st == 0) {
     int32_t present = 0;
     st = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
@@ -175,7 +175,7 @@ int mipstart_sav_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   return st;
 }
 
-int mipsavwr_write_sav(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
+int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   (void)env;
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   const SosRecord *sos = lp->lpdata->sos;
@@ -192,7 +192,7 @@ int mipsavwr_write_sav(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   return st;
 }
 
-int mipsavwr_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) {
+int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   int32_t present = 0;
   int st = asn1_expect_int(r, kMipSection, &present);
   if (st != 0 || !present) return st;

@@ -9,9 +9,9 @@ struct SavReader;
 
 // Writes [APPLICATION 5] when the problem has user cuts, lazy constraints,
 // SOS data or a MIP-start set; nothing otherwise.
-int mipsavwr_write_sav(ZLVENV *env, SavWriter *w, ZLVLP *lp);
+int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp);
 // Reads [APPLICATION 5] when it is the next element and installs its SOS
 // and MIP starts (which replace the problem's) and appends its user cuts
 // and lazy constraints; nothing is read otherwise. 1561, 1564, 1001 or the
 // install's status.
-int mipsavwr_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp);
+int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp);

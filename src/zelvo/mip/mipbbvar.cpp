@@ -6,6 +6,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miputil.h"
@@ -356,8 +358,15 @@ int mipbbvar_dualsplit(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
     return 0;
   }
   if (m > 0) {
-    // The dual values of the solution at hand; they are refreshed by the
-    // solve that produced them.
+    // Hidden 1017 above 1: the solution's duals are first recomputed from
+    // the basic costs through the basis factor.
+    LuFactor *f = lp->factor;
+    double *y = solution_duals(lp->solution);
+    const double *cb = solution_basiccost(lp->solution);
+    if (zlvparams_int_or(env, 1017, 0) > 1 && f != nullptr && f->valid && f->m == m && y != nullptr && cb != nullptr) {
+      DetClock *clock = detmt_env_clock(env);
+      lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, cb, clock); });
+    }
     if (solution_compute(env, lp, nullptr, nullptr, nullptr, down, nullptr, nullptr, 0, m - 1, 0, -1) != 0) {
       for (int32_t i = 0; i < m; ++i) down[i] = up[i] = 0.0;
       return 0;

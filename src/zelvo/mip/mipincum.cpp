@@ -1022,7 +1022,7 @@ int store_alloc(ZLVENV *env, MipIncumbentStore **out) {
 
 }  // namespace
 
-int mipincum_store_create(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
+int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
   *store = nullptr;
   MipIncumbentStore *s = nullptr;
   int st_status = store_alloc(env, &s);

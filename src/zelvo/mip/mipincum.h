@@ -110,7 +110,7 @@ struct MipIncumbentStore {
 // ---- Store life cycle ----------------------------------------------------------
 // A store for a fresh search on lp: parameters copied, the initial cutoff
 // derived from the user cutoff. 0 or 1001 (*store then null).
-int mipincum_store_create(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp);
+int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp);
 // A worker's copy of source (incumbent, history, pending list); 0 or 1001.
 int mipincum_store_new(ZLVENV *env, MipIncumbentStore **store, MipIncumbentStore *source);
 // Frees a store with its record, pending list and lock; null is accepted.

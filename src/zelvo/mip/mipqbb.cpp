@@ -405,6 +405,7 @@ int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, Mip
   if (st != 0) return st;
   mipbrnch_setbranch(env, &rec[iu], 'U', c, -1, up_seq, best.value, w->node_obj, 0.0);
   rec[iu].aux_value = best.up_measure;
+  // A reused record's extra bound changes belong to an earlier branching.
   if (rec[iu].bounds2 != nullptr) mipbdchg_clear(rec[iu].bounds2);
   st = mipqcuts_branchcuts(env, lp, c, best.entry, 'U', rec[iu].cuts, best.value);
   if (st != 0) return st;

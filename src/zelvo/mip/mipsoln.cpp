@@ -506,7 +506,7 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     if (whole != nullptr && whole != lp && whole->mipdata != nullptr && whole->mipdata->search != nullptr)
       st->info.global_lower_bound =
           std::max(st->info.global_lower_bound, whole->mipdata->search->info.global_lower_bound);
-    s = mipincum_store_create(&st->incumbent, env, lp);
+    s = mipincum_store_setup(&st->incumbent, env, lp);
   }
   // A filter set made here goes again when the attach fails.
   const bool had_filters = solpool_get_filters(lp, nullptr) != nullptr;

@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ void mipsoln_problemview(MipProblemView *v, ZLVLP *lp, MipSearchState *s, void *
   v->qflag = qm != nullptr && ouris_is_qp(lp) ? 0 : 1;
   v->search_ctypes = static_cast<const char *>(slot(s, MIPSLOT_CTYPE));
   v->ext_ctypes = static_cast<const char *>(slot(s, MIPSLOT_CTYPE_EXT));
-  v->lattice = slot(s, MIPSLOT_LATTICE);
+  const auto *lat = static_cast<const VarLattice *>(slot(s, MIPSLOT_LATTICE));
+  v->lattice = lat != nullptr ? lat->entries : nullptr;
   v->rowvalues = slot(s, MIPSLOT_NODEPROP_ROWVAL);
   v->rowvalues2 = slot(s, MIPSLOT_ROWVAL) != nullptr ? slot(s, MIPSLOT_ROWVAL) : v->rowvalues;
   v->value1 = value1;

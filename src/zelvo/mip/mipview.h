@@ -71,7 +71,7 @@ struct MipProblemView {
   const char *ctypes;
   const char *search_ctypes;
   const char *ext_ctypes;
-  const void *lattice;
+  const double *lattice;  // the lattice's (scale, offset) pairs
   const void *rowvalues;
   const void *rowvalues2;  // rowvalues when the state has no second array
   void *value1;
