@@ -206,7 +206,11 @@ TEST_F(MipPoolRunTest, RowDeletionKeepsTheStoredColumnValues) {
   ASSERT_GE(count, 1);
   std::vector<std::vector<double>> before;
   for (int i = 0; i < count; ++i) before.emplace_back(M->solutions[i], M->solutions[i] + n);
+  EXPECT_EQ(solpool_main_pool_current(lp), 1);
+  EXPECT_EQ(solpool_main_pool_empty(lp), 0);
   ASSERT_EQ(ZLVdelrows(handle, lp, 1, 1), 0) << errors;
+  EXPECT_NE(M->change_level, 0);
+  EXPECT_EQ(solpool_main_pool_current(lp), 0);
   ASSERT_EQ(ZLVgetnumcols(handle, lp), n);
   // The change hides the pool until the next solve; its stored vectors keep
   // every column's value.
@@ -216,6 +220,23 @@ TEST_F(MipPoolRunTest, RowDeletionKeepsTheStoredColumnValues) {
   ASSERT_EQ(M->count, count);
   for (int i = 0; i < count; ++i)
     EXPECT_EQ(std::vector<double>(M->solutions[i], M->solutions[i] + n), before[size_t(i)]) << "solution " << i;
+}
+
+TEST_F(MipPoolRunTest, LookupsOfAMissingProblem) {
+  int st = 0;
+  EXPECT_EQ(solpool_get_main_pool(nullptr, &st), nullptr);
+  EXPECT_EQ(st, 1009);
+  EXPECT_EQ(solpool_get_run_pool(nullptr, &st, 0), nullptr);
+  EXPECT_EQ(st, 1009);
+  EXPECT_EQ(solpool_main_pool_empty(nullptr), 1);
+  EXPECT_EQ(solpool_main_pool_current(nullptr), 0);
+  // A problem that never ran a MIP solve: no pools, status 0.
+  st = -1;
+  EXPECT_EQ(solpool_get_run_pool(lp, &st, 1), nullptr);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(solpool_main_pool_empty(lp), 1);
+  solpool_lock_read(env, nullptr);
+  solpool_unlock(nullptr);
 }
 
 TEST_F(MipPoolRunTest, FourThreadsFillThePoolTheSameWayEachRun) {

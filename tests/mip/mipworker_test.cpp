@@ -282,7 +282,7 @@ TEST_F(MipWorkerTest, VariableLocks) {
   EXPECT_EQ(mipvarlocks_up(l, 0), 1);
   EXPECT_EQ(mipvarlocks_down(l, 1), 1);
   EXPECT_EQ(mipvarlocks_up(l, 1), 2);
-  EXPECT_TRUE(mipvarlocks_one_side_free(l, 2));
+  EXPECT_TRUE(mipvarlocks_roundable(l, 2));
   EXPECT_EQ(l->free_count, 1);
   EXPECT_EQ(mipvarlocks_up(l, 7), 0);  // out of range
   mipvarlocks_free(env, &l);

@@ -53,6 +53,24 @@ TEST_F(ImplRowsTest, WorkedExampleAndSkippedRows) {
   mipimpl_table_free(env, &t);
 }
 
+// A stored zero coefficient on a column without an upper bound counts as an
+// infinite contribution to the minimum activity: the row has no finite
+// room, so it implies nothing.
+TEST_F(ImplRowsTest, ZeroCoefficientOnAnUnboundedColumnLeavesNoRoom) {
+  Rows r;
+  r.ctype = "BCC";
+  r.add('L', 0, {0, 1, 2}, {10, 0, -1});  // 10 x1 + 0 y - z <= 0, y >= 0 unbounded, z in [0, 20]
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, 1, 3), 0);
+  std::vector<double> lo = {0, 0, 0, 0}, up = {1, 1e20, 20, 1e20};
+  MipImplRows v = r.view();
+  ASSERT_EQ(mipimpl_derive_rows(env, t, &v, lo.data(), up.data()), 0);
+  EXPECT_EQ(mipimpl_count(t), 0);
+  EXPECT_EQ(lo[2], 0);
+  EXPECT_EQ(up[2], 20);
+  mipimpl_table_free(env, &t);
+}
+
 // Rows of 1 to 4 binaries (first) and 1 or 2 integer columns in [0, 4]:
 // every implication holds and every tightened bound keeps every feasible
 // point of the rows.

@@ -153,7 +153,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
           double l = 0, u = 0;
           query_unscaled_bounds(nd, j, &l, &u);
           push[size_t(j)] =
-              mipheurintdive_push(ctype[j], mipvarlocks_one_side_free(locks, j), l, u, cstat[size_t(j)], x[size_t(j)]);
+              mipheurintdive_push(ctype[j], mipvarlocks_roundable(locks, j), l, u, cstat[size_t(j)], x[size_t(j)]);
         }
         work += 4 * uint64_t(n);
         if ((st = uchange_chgobjsen(env, nodelp, 1)) != 0) return;

@@ -55,6 +55,6 @@ int32_t mipvarlocks_down(const VarLocks *l, int32_t j) { return j >= 0 && j < l-
 int32_t mipvarlocks_up(const VarLocks *l, int32_t j) { return j >= 0 && j < l->ncols ? l->up[j] : 0; }
 int mipvarlocks_no_down(const VarLocks *l, int32_t j) { return mipvarlocks_down(l, j) == 0; }
 int mipvarlocks_no_up(const VarLocks *l, int32_t j) { return mipvarlocks_up(l, j) == 0; }
-int mipvarlocks_one_side_free(const VarLocks *l, int32_t j) {
+int mipvarlocks_roundable(const VarLocks *l, int32_t j) {
   return mipvarlocks_no_down(l, j) || mipvarlocks_no_up(l, j);
 }

@@ -21,4 +21,4 @@ int32_t mipvarlocks_down(const VarLocks *l, int32_t j);
 int32_t mipvarlocks_up(const VarLocks *l, int32_t j);
 int mipvarlocks_no_down(const VarLocks *l, int32_t j);
 int mipvarlocks_no_up(const VarLocks *l, int32_t j);
-int mipvarlocks_one_side_free(const VarLocks *l, int32_t j);
+int mipvarlocks_roundable(const VarLocks *l, int32_t j);

@@ -95,10 +95,6 @@ MipImplRows mipimpl_state_rows(const ZLVLP *lp, const MipSearchState *st);
 int mipimpl_derive_rows(ZLVENV *env, ImplicationTable *t, const MipImplRows *rows, double *lower, double *upper);
 // The same on a search state's row-wise copy, bounds, types and table.
 int mipimpl_derive_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
-// Minimum activity of sum h*a_k x_k (h = -1 when negate) over the bounds:
-// the finite part, and *ninf the infinite contributions counted up to 2.
-double mipimpl_row_minactivity(int64_t n, const int32_t *ind, const double *val, int negate, const double *lower,
-                               const double *upper, int32_t *ninf);
 
 // ---- Implied-bound cuts -------------------------------------------------------------
 struct SeparationContext;

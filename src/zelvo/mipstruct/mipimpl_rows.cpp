@@ -5,6 +5,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -16,31 +17,6 @@ double round_down(double v, bool integral) { return integral ? std::floor(v + 1e
 double round_up(double v, bool integral) { return integral ? std::ceil(v - 1e-5) : v; }
 
 }  // namespace
-
-double mipimpl_row_minactivity(int64_t n, const int32_t *ind, const double *val, int negate, const double *lower,
-                               const double *upper, int32_t *ninf) {
-  double ma = 0.0;
-  int32_t v = 0;
-  for (int64_t k = 0; k < n; ++k) {
-    const double a = negate != 0 ? -val[k] : val[k];
-    const int32_t j = ind[k];
-    if (a > 0.0) {
-      if (lower[j] <= -kInf) {
-        if (++v >= 2) break;
-        continue;
-      }
-      ma += a * lower[j];
-    } else if (a < 0.0) {
-      if (upper[j] >= kInf) {
-        if (++v >= 2) break;
-        continue;
-      }
-      ma += a * upper[j];
-    }
-  }
-  if (ninf != nullptr) *ninf = v;
-  return ma;
-}
 
 int mipimpl_derive_rows(ZLVENV *env, ImplicationTable *t, const MipImplRows *r, double *lower, double *upper) {
   if (t == nullptr || r == nullptr) return 0;
@@ -72,7 +48,8 @@ int mipimpl_derive_rows(ZLVENV *env, ImplicationTable *t, const MipImplRows *r, 
         break;
       if (sense != 'E' && pass == 1) break;
       int32_t v = 0;
-      const double ma = mipimpl_row_minactivity(n, ind, val, h < 0 ? 1 : 0, lower, upper, &v);
+      double ma = 0.0;
+      mipminip_row_minactivity(int32_t(n), ind, val, lower, upper, h < 0 ? 1 : 0, &ma, &v, nullptr);
       const double w = h * r->rhs[i] - ma;
       if (v >= 2) continue;
       if (v == 1) {
