@@ -114,6 +114,26 @@ TEST_F(QloadTighten, RelaxationExtremesBecomeGlobalBounds) {
   EXPECT_EQ(ub, 10);
 }
 
+// Bound propagation before the extremes knows the integer columns:
+// x0 - 2 x1 >= 9 leaves x1 <= 0.5, so the integer x1 is 0 and
+// x0 + x1 >= 9.6 makes x0 at least 9.6. Over the continuous rows alone the
+// least x0 is 9.4 (at x1 = 0.2).
+TEST_F(QloadTighten, PropagationRoundsIntegerColumns) {
+  load_box("GG", 9.6, 9, {0, 0, 0}, {10, 10, 100}, true);
+  int verdict = -1;
+  ASSERT_EQ(mipqload_tighten_bounds(env, lp, s, &verdict, "CIC"), 0);
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(s->gub[1], 0);
+  EXPECT_NEAR(s->glb[0], 9.6, 1e-9);
+  EXPECT_NEAR(s->gub[0], 10, 1e-9);
+  // Without column types the rows are continuous.
+  ZLVfreeprob(handle, &lp);
+  load_box("GG", 9.6, 9, {0, 0, 0}, {10, 10, 100}, true);
+  ASSERT_EQ(mipqload_tighten_bounds(env, lp, s, &verdict, nullptr), 0);
+  EXPECT_EQ(verdict, 0);
+  EXPECT_NEAR(s->glb[0], 9.4, 1e-9);
+}
+
 TEST_F(QloadTighten, InfeasibleRelaxation) {
   // x0 + x1 <= 1 and x0 - 2 x1 >= 5 have no point in the box.
   load(1, 5);

@@ -15,7 +15,9 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -235,6 +237,44 @@ TEST_F(MiqcpNodeQcp, RelaxationSolvesRunOnTheCompanion) {
   EXPECT_NEAR(obj, 2 + 0.2 + 1.5, 1e-5);
   EXPECT_EQ(x[0], 2.0);
   EXPECT_EQ(c->presolve, nullptr);
+}
+
+// The node's implied-bound rows reach the continuous solve only while an
+// integer column is free at the node: with every one fixed the solve
+// takes no rows but the user and table cuts.
+TEST_F(MiqcpNodeQcp, ImpliedRowsOnlyWhileAnIntegerIsFree) {
+  load();
+  ZLVLP *node = node_problem(2);
+  ASSERT_NE(node, nullptr);
+  ZLVENV *ie = api_inner_env(env);
+  // The implied row x2 >= 1 on the node LP.
+  int64_t beg = 0;
+  int32_t ind[] = {1};
+  double val[] = {1.0}, rhs = 1;
+  char sense = 'G';
+  ASSERT_EQ(uchange_addrows(ie, node, 0, 1, 1, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  int32_t rows[] = {ZLVgetnumrows(env, node) - 1};
+  int64_t positions[] = {0};
+  double values[] = {0};
+  LocalImplicationList impl{1, 1, positions, values, rows};
+  MipWorkerContext w{};
+  w.localimpl92 = &impl;
+  double x[3] = {0, 0, 0}, obj = 0;
+  int32_t stat = 0;
+  // x1 free in [1, 3]: with x2 >= 1, x1 = 1 and h = sqrt(2).
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(ie, nullptr, &w, lp, node, x, &obj, &stat), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_NEAR(x[1], 1.0, 1e-5);
+  EXPECT_NEAR(obj, std::sqrt(2.0) + 0.1 + 1.5, 1e-5);
+  // x1 fixed at 2: the row stays out, x2 = 0 and h = 2.
+  const int32_t j[] = {0, 0};
+  const char lu[] = {'L', 'U'};
+  const double bd[] = {2, 2};
+  ASSERT_EQ(uchange_chgbds(ie, node, 2, j, lu, bd), 0);
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(ie, nullptr, &w, lp, node, x, &obj, &stat), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_NEAR(x[1], 0.0, 1e-5);
+  EXPECT_NEAR(obj, 2 + 0.2 + 1.5, 1e-5);
 }
 
 // The searches over the companion (strategies 0 and 2) and over QCP node

@@ -1623,6 +1623,22 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   list->best_point = saved;
   EXPECT_EQ(rounds, 1);
   EXPECT_GT(out.rows, 0);
+  // One round at the candidate: its cuts are pooled when violated at the
+  // reference point, the candidate itself without one.
+  for (const double *ref : {static_cast<const double *>(nullptr), static_cast<const double *>(a.data())}) {
+    BendersRound round{};
+    round.check_all = 1;
+    ASSERT_EQ(zlvbenders_separate_point(env, list, low.data(), ref, tol, nullptr, &round), 0);
+    EXPECT_EQ(round.status, 0);
+    EXPECT_EQ(round.check_all, 0);
+    EXPECT_EQ(round.violated, 1);
+    if (ref == nullptr) {
+      EXPECT_GT(round.rows, 0);
+    } else {
+      EXPECT_EQ(round.rows, 0);
+    }
+    zlvbenders_round_free(env, &round);
+  }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuchg.h"
@@ -327,7 +328,9 @@ int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *
     const int s = stubs_run_dual(child, w, nullptr);
     if (s >= 1000 || s <= -1000) st = s;
   }
-  // Bound propagation over the rows, into the global bounds.
+  // Bound propagation over the rows, into the global bounds; with the
+  // column types given it rounds the integer columns' bounds as it goes.
+  if (st == 0 && ctype != nullptr) st = miprtbds_copyctype(child, w, ctype);
   if (st == 0 && presolve_basicpresolve(child, w, L, U, nlb.data(), nub.data(), nullptr) == 0) {
     for (int32_t j = 0; j < n; ++j) {
       L[j] = std::max(L[j], nlb[size_t(j)]);

@@ -1188,8 +1188,11 @@ int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorker
   std::vector<double> lb, ub;
   int st = node_bounds(env, lp, node, n, lb, ub);
   if (st != 0) return st;
+  // No limit means every non-continuous column is fixed at the node: the
+  // solve then takes only the user and table cuts.
   const double limit = mipsocpoa_copy_tick_limit(env, state, lp, lb.data(), ub.data());
-  return solve_copy_at(env, state, w, lp, node, 0, lb, ub, limit, x, objective, solstat, repeated);
+  const int all_fixed = limit > 0 ? 0 : 1;
+  return solve_copy_at(env, state, w, lp, node, all_fixed, lb, ub, limit, x, objective, solstat, repeated);
 }
 
 bool mipsocp_check_point(ZLVENV *env, const ZLVLP *lp, const double *x) {

@@ -139,7 +139,8 @@ int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerConte
 
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) with the node's cuts (mipsocpoa_copy_cuts, w the
-// node's worker, may be null) under the bounds of node (same columns),
+// node's worker, may be null; all fixed when no non-continuous column is
+// free at the node) under the bounds of node (same columns),
 // solved by the barrier without crossover
 // on a private copy. While a non-continuous column of lp is free at the
 // node (bounds more than 1e-10 apart) the solve has a deterministic time

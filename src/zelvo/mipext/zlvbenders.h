@@ -297,6 +297,11 @@ int zlvbenders_postprocess_cut(ZLVENV *env, BendersRound *r, const BendersSubpro
 // the round with that status.
 int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,
                               double *full_x, BendersRound *round, int check_limits);
+// One separation round at the master point x (check-all and ray mode
+// off): the cuts pooled are those violated by more than tol at ref (x
+// itself when null); full_x as for zlvbenders_separate_round.
+int zlvbenders_separate_point(ZLVENV *env, BendersSubproblemList *list, const double *x, const double *ref,
+                              double tol, double *full_x, BendersRound *round);
 // Stabilised separation of the master point a: rounds at points between
 // the list's stabilisation center (best_point) and a, weight K on the
 // center, until a round pools a cut violated at ref (a itself when null)

@@ -131,9 +131,7 @@ int separate_candidate(ZLVENV *env, BendersSubproblemList *list, const MipSearch
     int32_t rounds = 0;
     return zlvbenders_separate_inout(env, list, K, point, ref, tol, 1, complete, round, &rounds, full);
   }
-  round->reference = ref != nullptr ? ref : point;
-  round->violation_tol = tol;
-  return zlvbenders_separate_round(env, list, point, full, round, 1);
+  return zlvbenders_separate_point(env, list, point, ref, tol, full, round);
 }
 
 int candidate_check(CallbackContext *q, int64_t context, void *handle) {

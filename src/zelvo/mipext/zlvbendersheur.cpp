@@ -388,8 +388,12 @@ int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchSt
     }
   }
   // A subproblem whose solve ended without a definite status leaves the
-  // point unsettled.
+  // point unsettled, also when cuts of the others kept the round's status
+  // at 0, unless a feasibility cut already rejects the point.
   if (round.status != 0) return 0;
+  bool settled = true;
+  for (int32_t k = 0; settled && k < list->count; ++k) settled = list->items[k]->stats.state == 3;
+  if (!settled && round.feas_cuts == 0) return 0;
   *unsettled = 0;
   // A subproblem infeasible at the point: it needs a feasibility cut.
   if (list->stats.state != 3) return 0;

@@ -1733,6 +1733,15 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
   return 0;
 }
 
+int zlvbenders_separate_point(ZLVENV *env, BendersSubproblemList *list, const double *x, const double *ref,
+                              double tol, double *full_x, BendersRound *r) {
+  r->reference = ref != nullptr ? ref : x;
+  r->violation_tol = tol;
+  r->ray_mode = 0;
+  r->check_all = 0;
+  return zlvbenders_separate_round(env, list, x, full_x, r, 1);
+}
+
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
                               const double *ref, double tol, int keep_center, int complete, BendersRound *r,
                               int32_t *rounds, double *full_x) {
