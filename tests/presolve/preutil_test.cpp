@@ -747,11 +747,20 @@ TEST_F(Protected, BadArgumentsAreRefusedWithTheDataCheckOff) {
     std::vector<int> idx;
     int status;
   };
-  for (const Case &c : {Case{2, {0, 3}, 1201}, Case{1, {-1}, 1201}, Case{2, {1, 1}, 1222},
-                        Case{-1, {0}, 1003}}) {
+  for (const Case &c : {Case{2, {0, 3}, 1201}, Case{1, {-1}, 1201}, Case{-1, {0}, 1003}}) {
     EXPECT_EQ(ZLVcopyprotected(env, lp, c.cnt, c.idx.data()), c.status);
     EXPECT_EQ(lp->protected_vars, nullptr);
   }
+  // A repeated index is refused under the data check only.
+  const int twice[] = {1, 1};
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 2, twice), 0);
+  ASSERT_NE(lp->protected_vars, nullptr);
+  EXPECT_EQ(lp->protected_vars->count, 2);
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 0, nullptr), 0);
+  zlvparams_set_int(inner(), ZLV_PARAM_DATACHECK, 1);
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 2, twice), 1222);
+  EXPECT_EQ(lp->protected_vars, nullptr);
+  zlvparams_set_int(inner(), ZLV_PARAM_DATACHECK, 0);
   EXPECT_EQ(ZLVcopyprotected(env, lp, 1, nullptr), 1004);
   int surplus = 0;
   EXPECT_EQ(ZLVgetprotected(env, lp, nullptr, nullptr, 0, nullptr), 1004);
