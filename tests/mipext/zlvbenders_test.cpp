@@ -1929,6 +1929,36 @@ TEST_F(BendersTest, RefinementKeepsColumnsOfASetInOneBlock) {
   }
 }
 
+// Writing the presolved problem presolves the problem as a whole: the
+// partition is dropped first (the next decomposition builds it again),
+// and the file is the one written for the problem without a partition.
+TEST_F(BendersTest, PresolvedWriteDropsThePartition) {
+  const Facility m = make_facility(3, 4, 77, true, false);
+  ZLVLPptr lp = build(m, true);
+  const std::string plain = ::testing::TempDir() + "benders_plain.sav";
+  const std::string split = ::testing::TempDir() + "benders_split.sav";
+  double off = 0;
+  const int plain_status = ZLVpreslvwrite(handle, lp, plain.c_str(), &off);
+  ASSERT_TRUE(plain_status == 0 || plain_status == 1103) << errors;
+  ASSERT_EQ(zlvbenders_partition(env, lp, 0, 0), 0);
+  ASSERT_NE(lp->benders, nullptr);
+  EXPECT_EQ(ZLVpreslvwrite(handle, lp, split.c_str(), &off), plain_status) << errors;
+  EXPECT_EQ(lp->benders, nullptr);
+  if (plain_status == 0) {
+    int st = 0;
+    ZLVLPptr a = ZLVcreateprob(handle, &st, "a"), b = ZLVcreateprob(handle, &st, "b");
+    probs.push_back(a);
+    probs.push_back(b);
+    ASSERT_EQ(ZLVreadcopyprob(handle, a, plain.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVreadcopyprob(handle, b, split.c_str(), nullptr), 0) << errors;
+    EXPECT_EQ(ZLVgetnumrows(handle, a), ZLVgetnumrows(handle, b));
+    EXPECT_EQ(ZLVgetnumcols(handle, a), ZLVgetnumcols(handle, b));
+    EXPECT_EQ(ZLVgetnumnz(handle, a), ZLVgetnumnz(handle, b));
+  }
+  std::remove(plain.c_str());
+  std::remove(split.c_str());
+}
+
 // A master's copy owns nothing; its presolved copy keeps pointing at the
 // same decomposition, without an assignment and with its own bits kept.
 TEST_F(BendersTest, PresolvedCopyOfAMasterCopyOwnsNothing) {

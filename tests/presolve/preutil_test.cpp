@@ -319,6 +319,29 @@ TEST_F(State, BoundsOfTheBasicPresolveAreKeptForMixedIntegerCopiesOnly) {
   }
 }
 
+// The same model with a quadratic row x^2 + y^2 <= 50: a mixed-integer
+// copy starts from the bounds the basic presolve derived for the cone
+// conversion (x <= 1, y <= 4), an LP's copy from the problem's.
+TEST_F(State, TightenedBoundsOfTheQuadraticConversionStartTheMixedIntegerCopy) {
+  for (const std::string types : {"", "CI"}) {
+    const Model m{{0, 3}, {10, 10}, {-1, -2}, {{1, 1}}, "L", {4}, {}, types};
+    ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, "qc");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(load(env, lp, m), 0);
+    const int qr[2] = {0, 1}, qc[2] = {0, 1};
+    const double qv[2] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 50, 'L', nullptr, nullptr, qr, qc, qv, "q"), 0);
+    PresolveState *ps = create(2);
+    ASSERT_NE(ps, nullptr);
+    const bool mip = !types.empty();
+    EXPECT_EQ(ps->ub[0], mip ? 1 : 10) << types;
+    EXPECT_EQ(ps->ub[1], mip ? 4 : 10) << types;
+    EXPECT_EQ(ps->lb[1], 3) << types;
+  }
+}
+
 // The presolved problem of a node problem of the search is a node problem
 // of the same kind; other problems' presolved problems keep their plain
 // types.
@@ -542,9 +565,10 @@ TEST_F(State, BendersFormCopiesThePartition) {
   EXPECT_EQ(ps->mask1, PRESOLVE_BASIC_MASK1);
   EXPECT_EQ(ps->mask2, PRESOLVE_BASIC_MASK2);
   EXPECT_EQ(ps->mask3, PRESOLVE_BASIC_MASK3);
-  ASSERT_EQ(ps->benders_part_len, 3);
+  // The range column of the ranged row joins the master.
+  ASSERT_EQ(ps->benders_part_len, 4);
   ASSERT_NE(ps->benders_part, nullptr);
-  for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(ps->benders_part[j], j) << j;
+  for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(ps->benders_part[j], j < 3 ? j : 0) << j;
   // Bits the parameters set stay set.
   zlvparams_set_long(inner(), 1504, 0x4);
   EXPECT_EQ(create(13)->mask1, PRESOLVE_BASIC_MASK1 | 0x4);
@@ -723,11 +747,20 @@ TEST_F(Protected, BadArgumentsAreRefusedWithTheDataCheckOff) {
     std::vector<int> idx;
     int status;
   };
-  for (const Case &c : {Case{2, {0, 3}, 1201}, Case{1, {-1}, 1201}, Case{2, {1, 1}, 1222},
-                        Case{-1, {0}, 1003}}) {
+  for (const Case &c : {Case{2, {0, 3}, 1201}, Case{1, {-1}, 1201}, Case{-1, {0}, 1003}}) {
     EXPECT_EQ(ZLVcopyprotected(env, lp, c.cnt, c.idx.data()), c.status);
     EXPECT_EQ(lp->protected_vars, nullptr);
   }
+  // A repeated index is refused under the data check only.
+  const int twice[] = {1, 1};
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 2, twice), 0);
+  ASSERT_NE(lp->protected_vars, nullptr);
+  EXPECT_EQ(lp->protected_vars->count, 2);
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 0, nullptr), 0);
+  zlvparams_set_int(inner(), ZLV_PARAM_DATACHECK, 1);
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 2, twice), 1222);
+  EXPECT_EQ(lp->protected_vars, nullptr);
+  zlvparams_set_int(inner(), ZLV_PARAM_DATACHECK, 0);
   EXPECT_EQ(ZLVcopyprotected(env, lp, 1, nullptr), 1004);
   int surplus = 0;
   EXPECT_EQ(ZLVgetprotected(env, lp, nullptr, nullptr, 0, nullptr), 1004);

@@ -35,6 +35,7 @@ const PreindLink kPreindLink = {
     mipsocpdisagg_presolve,
     zlvbenders_partition_assignment,
     zlvbenders_get_partition,
+    zlvbenders_free_partition,
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvcheck.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -26,8 +27,11 @@ int preadv_copyprotected(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *ind
   // A refused list leaves the columns protected before in place.
   if (indices == nullptr) return 1004;
   if (cnt < 0) return 1003;
-  // Indices are always checked: presolve writes a lock at each of them.
-  s = zlvcheck_index_list(env, 'c', lp->lpdata->cols, cnt, indices);
+  // Indices are always range-checked: presolve writes a lock at each of
+  // them. Duplicates are harmless and refused only under the data check.
+  s = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0
+          ? zlvcheck_index_list(env, 'c', lp->lpdata->cols, cnt, indices)
+          : zlvcheck_indices(env, 'c', lp->lpdata->cols, cnt, indices);
   if (s != 0) return s;
   Allocator *a = env->allocator;
   ProtectedVars *pv = static_cast<ProtectedVars *>(zlvsys_calloc(a, 1, sizeof(ProtectedVars)));

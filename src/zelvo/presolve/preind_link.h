@@ -10,6 +10,7 @@
 
 #include "zelvo.h"
 
+struct BendersPartition;
 struct DetClock;
 struct GconstrBlock;
 struct GcLinRow;
@@ -59,6 +60,8 @@ struct PreindLink {
   const int32_t *(*zlvbenders_partition_assignment)(const ZLVLP *lp);
   // 1 when the problem's Benders partition is usable.
   int (*zlvbenders_get_partition)(const ZLVLP *lp);
+  // Frees a Benders partition record and clears the pointer.
+  void (*zlvbenders_free_partition)(ZLVENV *env, BendersPartition **partition);
 };
 
 extern const PreindLink *preind_link;

@@ -9,6 +9,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preadv_link.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/ouris.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_link.h"
@@ -69,6 +70,9 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
       s = write_presolved(env, lp, file, device, objoff);
     } else {
       release_state(env, lp);
+      // The Benders partition is rebuilt by the next decomposition; the
+      // write presolves the problem as a whole.
+      if (lp->benders != nullptr) preind_link->zlvbenders_free_partition(env, &lp->benders);
       // Presolve works on the unscaled data; the next solve scales again.
       s = load_unscale(env, lp);
       if (s == 0) {

@@ -480,8 +480,11 @@ int alloc_names(Allocator *a, const NameSet *set, int32_t own, int32_t capacity,
 }
 
 // Fills the state from the problem (the copy of the problem into the state).
-int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
-                 bool basic_ran) {
+// tight_lb and tight_ub, when given, are the bounds the basic presolve
+// derived for the quadratic-constraint conversion; the own columns start
+// from them.
+int preutil_copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
+                         bool basic_ran, const double *tight_lb, const double *tight_ub) {
   const LpData *d = lp->lpdata;
   DetClock *clock = clock_of(env);
   const int32_t m = sh.m, n = sh.n, n0 = sh.n_own;
@@ -503,12 +506,16 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     else if (c == 'R') ++ps->num_ranged_rows;
     if (!basic_ran) ps->row_code[i] = 0;
   }
-  // Bounds: a mixed-integer copy keeps the own columns' bounds the basic
-  // presolve tightened; a continuous one takes the problem's (the basic
-  // presolve only removes its redundant rows).
+  // Bounds: the conversion's tightened bounds when there are some; a
+  // mixed-integer copy keeps the own columns' bounds the basic presolve
+  // tightened; a continuous one takes the problem's (the basic presolve
+  // only removes its redundant rows).
   int32_t k = n0;
   for (int32_t j = 0; j < n0; ++j) {
-    if (basic_ran && ps->is_mip) {
+    if (tight_lb != nullptr && tight_ub != nullptr) {
+      ps->lb[j] = tight_lb[j];
+      ps->ub[j] = tight_ub[j];
+    } else if (basic_ran && ps->is_mip) {
       if (ps->lb[j] > d->lb[j] + 1e-10) ++ps->bounds_tightened;
       if (ps->ub[j] < d->ub[j] - 1e-10) ++ps->bounds_tightened;
     } else {
@@ -541,6 +548,15 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     }
   } else {
     ps->num_other_columns = n0;
+  }
+  // The Benders partition covers every column of the copy: the range
+  // columns belong to the master.
+  if (ps->benders_part != nullptr && ps->benders_part_len < n) {
+    void *q = zlvsys_realloc(na, ps->benders_part, sizeof(int32_t) * size_t(n));
+    if (q == nullptr) return 1001;
+    ps->benders_part = static_cast<int32_t *>(q);
+    for (int32_t j = n0; j < n; ++j) ps->benders_part[j] = 0;
+    ps->benders_part_len = n;
   }
   // Locks: protected columns.
   if (ps->col_lock != nullptr) {
@@ -1277,7 +1293,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   if (status == 0 && d->rownames != nullptr)
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
-  if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
+  if (status == 0) status = preutil_copy_problem(env, working, ps, sh, basic_ran, tight.lb, tight.ub);
   if (status == 0 && cones != nullptr)
     status = preutil_link->socppre_reformulate(env, ps, cones, 1e-13);
   if (status == 0 && lp->qpdata != nullptr && !qcp)
