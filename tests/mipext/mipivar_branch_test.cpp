@@ -7,6 +7,7 @@
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/model/cache.h"
@@ -54,6 +55,30 @@ TEST_F(IndBranch, RepairCostGoesToTheActivatingBranch) {
   mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
   EXPECT_DOUBLE_EQ(down, 6.0);
   EXPECT_DOUBLE_EQ(up, 0.0);
+}
+
+// A cut row appended to the LP after the search's own rows takes no part
+// in the repair rate of the linear column: with one model row the rate
+// stays 3 however the cut row is weighted.
+TEST_F(IndBranch, RepairRateReadsOnlyTheSearchRows) {
+  make(0, 1);
+  const double rhs = 50, val = 5;
+  const int ind = 1, beg = 0;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  const double x[2] = {0.5, 3};
+  const double P[2] = {1, 1}, N[2] = {0, 0};
+  MipSearchState state{};
+  state.prop_rows = 1;
+  double down = 0, up = 0;
+  mipivar_branch_estimate(&state, lp, set, 0, x, P, N, &down, &up);
+  EXPECT_DOUBLE_EQ(down, 0.0);
+  EXPECT_DOUBLE_EQ(up, 6.0);
+  // Without a row count of the search every row of the LP counts.
+  down = up = 0;
+  mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
+  EXPECT_DOUBLE_EQ(up, 16.0);
 }
 
 TEST_F(IndBranch, ChildrenOnTheViolatedIndicatorColumn) {

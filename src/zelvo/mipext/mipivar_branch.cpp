@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
@@ -163,7 +164,7 @@ void quadratic_penalties(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, int32_
 
 }  // namespace
 
-void mipivar_branch_estimate(const MipSearchState *, const ZLVLP *lp, const IndicatorSet *set, int32_t j,
+void mipivar_branch_estimate(const MipSearchState *state, const ZLVLP *lp, const IndicatorSet *set, int32_t j,
                              const double *x, const double *P, const double *N, double *down, double *up) {
   if (lp == nullptr || lp->lpdata == nullptr || x == nullptr || P == nullptr || N == nullptr) return;
   const LpData *d = lp->lpdata;
@@ -176,8 +177,10 @@ void mipivar_branch_estimate(const MipSearchState *, const ZLVLP *lp, const Indi
   *up += sc * (1 - f) * U;
   if (set == nullptr) return;
   // The search problem's own rows carry the repair rates; cut rows added
-  // after them do not.
-  const int32_t row_limit = d->rows;
+  // after them do not. Without a known row count of the search every row
+  // of the LP counts.
+  const int32_t row_limit =
+      state != nullptr && state->prop_rows >= 0 ? std::min(state->prop_rows, d->rows) : d->rows;
   each_on(set, j, [&](int32_t i) {
     const int32_t s = set->lincol[i];
     if (s < 0 || s >= d->cols) return;
