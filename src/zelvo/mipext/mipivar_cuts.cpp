@@ -88,6 +88,27 @@ static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double 
   std::vector<double> rval;
   mipivar_rowcopy(d, m, n, &rbeg, &rcol, &rval);
   work += 4 * uint64_t(rbeg[size_t(m)]);
+  // Binary columns first in every row, each part in column order: a side
+  // lists its binary literals before it picks implications for the other
+  // columns, which must keep the falseness of all of them below 1.
+  {
+    std::vector<int32_t> tcol;
+    std::vector<double> tval;
+    for (int32_t i = 0; i < m; ++i) {
+      tcol.clear();
+      tval.clear();
+      const int64_t q0 = rbeg[size_t(i)], q1 = rbeg[size_t(i) + 1];
+      for (int pass = 0; pass < 2; ++pass)
+        for (int64_t q = q0; q < q1; ++q)
+          if (binary(rcol[size_t(q)]) == (pass == 0)) {
+            tcol.push_back(rcol[size_t(q)]);
+            tval.push_back(rval[size_t(q)]);
+          }
+      std::copy(tcol.begin(), tcol.end(), rcol.begin() + q0);
+      std::copy(tval.begin(), tval.end(), rval.begin() + q0);
+    }
+    work += 2 * uint64_t(rbeg[size_t(m)]);
+  }
   std::vector<uint8_t> mixed(size_t(m), 0);
   int32_t nmixed = 0;
   for (int32_t i = 0; i < m; ++i) {
