@@ -306,7 +306,8 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
   if (copy != nullptr) load_freeprob(child, &copy);
   mip_childenv_close(env, &child);
   // Without a node record the node LP keeps the offered point's fixings.
-  if (packed) st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
+  if (packed)
+    st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (got) {
     if (found != nullptr) *found = 1;
     if (objective != nullptr) *objective = gotobj;
