@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -153,23 +154,29 @@ TEST_F(IndCuts, BinaryLiteralsComeFirstInTheRow) {
   }
   ASSERT_EQ(mipcpool_setslots(env, st->cutpool1, 1), 0);
   const double x[5] = {1, 0.5, 1, 0.4, 0.9};
-  int32_t cuts = -1;
-  int64_t nz = -1;
-  EXPECT_EQ(mipivar_conflict_cuts(env, lp, x, st, 10, 1000, st->cutpool1, 0, &cuts, &nz), 0);
-  ASSERT_EQ(cuts, 1);
-  EXPECT_EQ(nz, 2);
-  CutList *l = mipcpool_cutlist(st->cutpool1, 0);
-  ASSERT_NE(l, nullptr);
-  std::string text;
-  for (int32_t i = 0; i < l->count; ++i) {
-    const CutRecord *r = l->rows[i];
-    if (r == nullptr || r->level < 0) continue;
-    for (int32_t k = 0; k < r->nnz; ++k)
-      text += std::to_string(int(r->values[k])) + "*x" + std::to_string(r->indices[k]) + " ";
-    text += std::string(1, r->sense) + " " + std::to_string(int(r->rhs));
+  // On the search state's row copy, and on the copy made when the state
+  // holds none.
+  for (bool own_copy : {false, true}) {
+    SCOPED_TRACE(own_copy ? "own row copy" : "search state's row copy");
+    if (own_copy) mipdom_release(env, st);
+    int32_t cuts = -1;
+    int64_t nz = -1;
+    EXPECT_EQ(mipivar_conflict_cuts(env, lp, x, st, 10, 1000, st->cutpool1, 0, &cuts, &nz), 0);
+    ASSERT_EQ(cuts, 1);
+    EXPECT_EQ(nz, 2);
+    CutList *l = mipcpool_cutlist(st->cutpool1, 0);
+    ASSERT_NE(l, nullptr);
+    std::string text;
+    for (int32_t i = 0; i < l->count; ++i) {
+      const CutRecord *r = l->rows[i];
+      if (r == nullptr || r->level < 0) continue;
+      for (int32_t k = 0; k < r->nnz; ++k)
+        text += std::to_string(int(r->values[k])) + "*x" + std::to_string(r->indices[k]) + " ";
+      text += std::string(1, r->sense) + " " + std::to_string(int(r->rhs));
+    }
+    EXPECT_EQ(text, "-1*x1 1*x4 L 0");
+    mipcpool_clearslot(env, st->cutpool1, 0);
   }
-  EXPECT_EQ(text, "-1*x1 1*x4 L 0");
-  mipcpool_clearslot(env, st->cutpool1, 0);
 }
 
 }  // namespace
