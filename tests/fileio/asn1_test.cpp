@@ -534,7 +534,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          many_ints(w);
          asn1_end_element(w, ASN1_TAG_INDICATORS);
        },
-       [&](SavReader *rd) { return mipivar_read_sav(rd, nullptr); },
+       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
        1561},
       {"piecewise-linear count",
        [&](SavWriter *w) {
@@ -594,7 +594,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, ASN1_TAG_INDICATORS);
        },
        // The counts are refused before the problem is looked at.
-       [&](SavReader *rd) { return mipivar_read_sav(rd, nullptr); },
+       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
        1561},
   };
   Largest l{};

@@ -57,28 +57,28 @@ TEST_F(IndBranch, RepairCostGoesToTheActivatingBranch) {
   EXPECT_DOUBLE_EQ(up, 0.0);
 }
 
-// A cut row added to the node LP after the search's rows carries no
-// repair rate; the candidate's own rates still count every row.
-TEST_F(IndBranch, RepairRatesStopAtTheSearchRows) {
+// A cut row appended to the LP after the search's own rows takes no part
+// in the repair rate of the linear column: with one model row the rate
+// stays 3 however the cut row is weighted.
+TEST_F(IndBranch, RepairRateReadsOnlyTheSearchRows) {
   make(0, 1);
-  const double rhs = 4, val[2] = {1, 2};
-  const int ind[2] = {0, 1}, beg = 0;
+  const double rhs = 50, val = 5;
+  const int ind = 1, beg = 0;
   const char sense = 'L';
-  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
   ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  MipSearchState state{};
-  state.prop_rows = 1;
   const double x[2] = {0.5, 3};
   const double P[2] = {1, 1}, N[2] = {0, 0};
+  MipSearchState state{};
+  state.prop_rows = 1;
   double down = 0, up = 0;
   mipivar_branch_estimate(&state, lp, set, 0, x, P, N, &down, &up);
-  // z's own rates: 0.5 * (1 * 1) down; the repair of s by 2 at rate 3.
-  EXPECT_DOUBLE_EQ(down, 0.5);
+  EXPECT_DOUBLE_EQ(down, 0.0);
   EXPECT_DOUBLE_EQ(up, 6.0);
-  // Without the search state's row count every row counts: rate 3 + 2.
+  // Without a row count of the search every row of the LP counts.
   down = up = 0;
   mipivar_branch_estimate(nullptr, lp, set, 0, x, P, N, &down, &up);
-  EXPECT_DOUBLE_EQ(up, 10.0);
+  EXPECT_DOUBLE_EQ(up, 16.0);
 }
 
 TEST_F(IndBranch, ChildrenOnTheViolatedIndicatorColumn) {

@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -126,6 +127,65 @@ TEST_F(IndConflict, FixedColumnsCountInTheReachableActivity) {
   EXPECT_TRUE(separate({0.2, 1, 11, 0.7}).empty());
   st->glb[2] = st->gub[2] = 10;
   EXPECT_EQ(separate({0.2, 1, 10, 0.7}), (std::vector<std::string>{"-1*x0 1*x3 L 0"}));
+}
+
+// x + 10 y + w >= 12 with the continuous x = x0 in [0, 20] ahead of the
+// binary y = x1, w = x2 in [0, 1], and two implications on x: z1 = x3 at 1
+// gives x <= 0, z2 = x4 at 1 gives x <= 1. The binaries of the row are
+// listed first: with y = 0.5 the literal z1 at 1 (x_z1 = 0.4) no longer
+// fits, z2 at 1 (x_z2 = 0.9) does, and not both y at 0 and z2 at 1 holds.
+// Walked in column order z1 would be taken first and y would then push the
+// falseness past 1, leaving no cut.
+TEST_F(IndCuts, BinaryLiteralsComeFirstInTheRow) {
+  const double obj[5] = {0, 0, 0, 0, 0}, lb[5] = {0, 0, 0, 0, 0}, ub[5] = {20, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 5, obj, lb, ub, "CBCBB", nullptr), 0);
+  const double rhs = 12, val[3] = {1, 10, 1};
+  const int ind[3] = {0, 1, 2}, beg = 0;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 2, &set), 0);
+  ASSERT_EQ(mipivar_add(env, set, 3, 0, 0, 'L', 0.0, -1, nullptr), 0);
+  ASSERT_EQ(mipivar_add(env, set, 4, 0, 0, 'L', 1.0, -1, nullptr), 0);
+  lp->lpdata->indset = set;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, 1, 5), 0);
+  mipsoln_replace_impltable(env, st, t);
+  ASSERT_EQ(mipimpl_add(env, t, st->glb, st->gub, 3, 0, 0.0, 'C', 'U', 1, 1), 0);
+  ASSERT_EQ(mipimpl_add(env, t, st->glb, st->gub, 4, 0, 1.0, 'C', 'U', 1, 1), 0);
+  if (st->cutpool1 == nullptr) {
+    ASSERT_EQ(mipcpool_newpool(env, 0, 0, &st->cutpool1), 0);
+  }
+  ASSERT_EQ(mipcpool_setslots(env, st->cutpool1, 1), 0);
+  const double x[5] = {1, 0.5, 1, 0.4, 0.9};
+  // On the search state's row copy, and on the copy made when the state
+  // holds none.
+  for (bool own_copy : {false, true}) {
+    SCOPED_TRACE(own_copy ? "own row copy" : "search state's row copy");
+    if (own_copy) mipdom_release(env, st);
+    int32_t cuts = -1;
+    int64_t nz = -1;
+    EXPECT_EQ(mipivar_conflict_cuts(env, lp, x, st, 10, 1000, st->cutpool1, 0, &cuts, &nz), 0);
+    ASSERT_EQ(cuts, 1);
+    EXPECT_EQ(nz, 2);
+    CutList *l = mipcpool_cutlist(st->cutpool1, 0);
+    ASSERT_NE(l, nullptr);
+    std::string text;
+    for (int32_t i = 0; i < l->count; ++i) {
+      const CutRecord *r = l->rows[i];
+      if (r == nullptr || r->level < 0) continue;
+      for (int32_t k = 0; k < r->nnz; ++k)
+        text += std::to_string(int(r->values[k])) + "*x" + std::to_string(r->indices[k]) + " ";
+      text += std::string(1, r->sense) + " " + std::to_string(int(r->rhs));
+    }
+    EXPECT_EQ(text, "-1*x1 1*x4 L 0");
+    mipcpool_clearslot(env, st->cutpool1, 0);
+  }
 }
 
 }  // namespace

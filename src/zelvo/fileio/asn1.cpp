@@ -758,8 +758,8 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   if (s == 0) s = qprw_write_stream(&w, lp);
   if (s == 0) {
     const GconstrBlock *b = lp->lpdata->gconstr;
-    s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_write_sav_gc(&w, lp)
-                                                      : mipivar_write_sav(&w, lp);
+    s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_sav_write_block(&w, lp)
+                                                      : mipivar_sav_write_set(&w, lp);
   }
   if (s == 0) s = savwrite_write_start(&w, lp);
   if (s == 0) s = constraints_pwl_write_section(&w, lp);
@@ -795,7 +795,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) {
     r->extra_data = 0;
-    s = mipivar_read_sav(r, lp);
+    s = mipivar_sav_read(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x20;
   }
   if (s == 0) {

@@ -63,7 +63,7 @@ struct Buffers {
 
 }  // namespace
 
-int mipivar_write_sav(SavWriter *w, ZLVLP *lp) {
+int mipivar_sav_write_set(SavWriter *w, ZLVLP *lp) {
   const IndicatorSet *set = lp->lpdata->indset;
   if (set == nullptr) return 0;
   const int32_t n = set->count;
@@ -91,7 +91,7 @@ int mipivar_write_sav(SavWriter *w, ZLVLP *lp) {
   return s;
 }
 
-int mipivar_write_sav_gc(SavWriter *w, ZLVLP *lp) {
+int mipivar_sav_write_block(SavWriter *w, ZLVLP *lp) {
   const GconstrBlock *blk = lp->lpdata->gconstr;
   if (blk == nullptr) return 0;
   const int32_t n = preind_indicator_count(blk);
@@ -129,7 +129,7 @@ int mipivar_write_sav_gc(SavWriter *w, ZLVLP *lp) {
   return s;
 }
 
-int mipivar_read_sav(SavReader *r, ZLVLP *lp) {
+int mipivar_sav_read(SavReader *r, ZLVLP *lp) {
   int32_t present = 0;
   int s = asn1_expect_int(r, ASN1_TAG_INDICATORS, &present);
   if (s != 0 || !present) return s;

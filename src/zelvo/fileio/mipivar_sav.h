@@ -7,6 +7,6 @@
 struct SavReader;
 struct SavWriter;
 
-int mipivar_write_sav(SavWriter *w, ZLVLP *lp);
-int mipivar_write_sav_gc(SavWriter *w, ZLVLP *lp);
-int mipivar_read_sav(SavReader *r, ZLVLP *lp);
+int mipivar_sav_write_set(SavWriter *w, ZLVLP *lp);
+int mipivar_sav_write_block(SavWriter *w, ZLVLP *lp);
+int mipivar_sav_read(SavReader *r, ZLVLP *lp);

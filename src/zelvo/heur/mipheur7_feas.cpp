@@ -264,7 +264,7 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
   }
   ZLVENV *child = nullptr;
   ZLVLP *copy = nullptr;
-  bool packed = false, touched = false;
+  bool packed = false;
   int got = 0;
   double gotobj = 1e75;
   st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
@@ -300,15 +300,14 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
       if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
       packed = true;
     }
-    touched = true;
     st = heurmgr_fix_and_solve_lp(env, state, source, nodelp, mipdata, run, xs.data(), 0, 0, nullptr, nullptr, &got,
                                   nullptr, &gotobj, slot, 1, 30);
   }();
   if (copy != nullptr) load_freeprob(child, &copy);
   mip_childenv_close(env, &child);
-  if (touched)
-    st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                           packed ? node : nullptr, 0, st);
+  // Without a node record the node LP keeps the offered point's fixings.
+  if (packed)
+    st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (got) {
     if (found != nullptr) *found = 1;
     if (objective != nullptr) *objective = gotobj;

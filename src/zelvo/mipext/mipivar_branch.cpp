@@ -177,7 +177,8 @@ void mipivar_branch_estimate(const MipSearchState *state, const ZLVLP *lp, const
   *up += sc * (1 - f) * U;
   if (set == nullptr) return;
   // The search problem's own rows carry the repair rates; cut rows added
-  // after them do not.
+  // after them do not. Without a known row count of the search every row
+  // of the LP counts.
   const int32_t row_limit =
       state != nullptr && state->prop_rows >= 0 ? std::min(state->prop_rows, d->rows) : d->rows;
   each_on(set, j, [&](int32_t i) {

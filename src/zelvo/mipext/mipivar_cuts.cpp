@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_impl.h"
@@ -81,18 +82,39 @@ static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double 
   auto binary = [&](int32_t j) { return ctype != nullptr && ctype[j] == 'B'; };
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   uint64_t work = 0;
-  // Row-wise copy of the problem's rows and their classes: mixed rows hold
-  // a non-binary entry and are not exactly one binary and one other entry.
+  // The rows as the search state holds them (binary columns first in every
+  // row, the structural entries of row i in [beg[i], end[i])): a side lists
+  // its binary literals before it picks implications for the other columns,
+  // which must keep the falseness of all of them below 1. Without that
+  // copy for these rows, one is made here in the same order.
+  const int64_t *beg = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data);
+  const int64_t *end = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data);
+  const int32_t *rc = static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data);
+  const double *rv = static_cast<const double *>(state->slots[MIPSLOT_PROP_ROWVAL].data);
   std::vector<int64_t> rbeg;
   std::vector<int32_t> rcol;
   std::vector<double> rval;
-  mipivar_rowcopy(d, m, n, &rbeg, &rcol, &rval);
-  work += 4 * uint64_t(rbeg[size_t(m)]);
+  if (state->prop_rows != m || state->prop_cols != n || beg == nullptr || end == nullptr || rc == nullptr ||
+      rv == nullptr) {
+    mipivar_rowcopy(d, m, n, &rbeg, &rcol, &rval);
+    work += 4 * uint64_t(rbeg[size_t(m)]);
+    DetClock *clock = detmt_env_clock(env);
+    for (int32_t i = 0; i < m; ++i)
+      mipdom_sort_row(rbeg[size_t(i) + 1] - rbeg[size_t(i)], rcol.data() + rbeg[size_t(i)],
+                      rval.data() + rbeg[size_t(i)], ctype, clock);
+    beg = rbeg.data();
+    end = rbeg.data() + 1;
+    rc = rcol.data();
+    rv = rval.data();
+  }
+  // Mixed rows hold a non-binary entry and are not exactly one binary and
+  // one other entry.
   std::vector<uint8_t> mixed(size_t(m), 0);
   int32_t nmixed = 0;
   for (int32_t i = 0; i < m; ++i) {
     int32_t nb = 0, nn = 0;
-    for (int64_t q = rbeg[size_t(i)]; q < rbeg[size_t(i) + 1]; ++q) (binary(rcol[size_t(q)]) ? nb : nn) += 1;
+    for (int64_t q = beg[i]; q < end[i]; ++q) (binary(rc[q]) ? nb : nn) += 1;
+    work += uint64_t(end[i] - beg[i]);
     mixed[size_t(i)] = nn > 0 && !(nb == 1 && nn == 1) ? 1 : 0;
     nmixed += mixed[size_t(i)];
   }
@@ -122,9 +144,9 @@ static int mipivar_conflict_cuts_unguarded(ZLVENV *env, ZLVLP *lp, const double 
       bool ok = true;
       lit_col.clear();
       lit_val.clear();
-      for (int64_t q = rbeg[size_t(i)]; q < rbeg[size_t(i) + 1] && ok; ++q) {
-        const int32_t j = rcol[size_t(q)];
-        const double a = sg * rval[size_t(q)];
+      for (int64_t q = beg[i]; q < end[i] && ok; ++q) {
+        const int32_t j = rc[q];
+        const double a = sg * rv[q];
         ++work;
         if (ub[j] - lb[j] < kTiny) {
           // A fixed column is no literal but its value still counts in the
