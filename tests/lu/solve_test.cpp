@@ -177,6 +177,13 @@ TYPED_TEST(Solves, PathCountsCapAndPermute) {
     top = std::max(top, c);
   }
   EXPECT_EQ(top, double(m));
+  // Charged as the dense forward solve with the same factor.
+  DetClock by_count{}, by_solve{};
+  std::vector<double> y(static_cast<size_t>(m), 1.0);
+  solve_ftran_path_count(f, y.data(), y.data(), &by_count);
+  solve_ftran(f, y.data(), y.data(), &by_solve);
+  EXPECT_GT(by_solve.count, 0u);
+  EXPECT_EQ(by_count.count, by_solve.count);
   lu_record_free(nullptr, &f);
 }
 

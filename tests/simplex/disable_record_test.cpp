@@ -23,6 +23,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -379,6 +380,22 @@ TEST(DisableRecord, FreeingTheProblemUnderAnActivationLeavesNothingBehind) {
   ZLVfreeprob(P->env, &P->lp);
   ZLVcloseZELVO(&P->env);
   EXPECT_EQ(P->fa.live(), 0);
+}
+
+// The primal utility frees the record with its arrays and clears the slot;
+// a problem without one is left alone.
+TEST(DisableRecord, PrimalUtilityFreesTheRecord) {
+  std::unique_ptr<Problem> P(small());
+  int32_t rows[] = {1, 3};
+  ASSERT_EQ(disable_add_rows(P->env, P->lp, 2, rows), 0);
+  ASSERT_NE(P->rec(), nullptr);
+  const int64_t live = P->fa.live();
+  poptutil_free_disable_record(P->env, P->lp);
+  EXPECT_EQ(P->rec(), nullptr);
+  EXPECT_LE(P->fa.live(), live - 3);  // the record and its arrays
+  poptutil_free_disable_record(P->env, P->lp);
+  EXPECT_EQ(P->rec(), nullptr);
+  EXPECT_EQ(disable_is_active(P->lp), 0);
 }
 
 TEST(DisableRecord, EnablingSomeRowsBringsTheirEntriesBackAndKeepsTheOthersHidden) {

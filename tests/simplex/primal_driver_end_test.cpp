@@ -287,7 +287,7 @@ TEST(PrimalDriverEnd, PhaseOneCostsFollowEachPivot) {
       std::vector<double> c(solution_basiccost(s), solution_basiccost(s) + m);
       std::vector<double> lo(basic_lower(s), basic_lower(s) + m), up(basic_upper(s), basic_upper(s) + m);
       const double sum = s->dscalar[0];
-      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
+      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
       for (int32_t i = 0; i < m; ++i) {
         ASSERT_EQ(c[size_t(i)], solution_basiccost(s)[i]) << "position " << i << " iteration " << k;
         ASSERT_EQ(lo[size_t(i)], basic_lower(s)[i]) << i;

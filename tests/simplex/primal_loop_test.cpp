@@ -169,7 +169,7 @@ bool phase1_matches_fresh(ZLVLP *lp, int32_t mode, const std::string &where) {
   const int32_t m = d->rows;
   double *c = solution_basiccost(s);
   const std::vector<double> kept(c, c + m);
-  for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
+  for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
   for (int32_t i = 0; i < m; ++i) EXPECT_EQ(c[i], kept[size_t(i)]) << where << " position " << i;
   std::vector<double> y(size_t(m), 0.0);
   DetClock *clock = detmt_dummy_clock();

@@ -70,7 +70,7 @@ TEST(PrimalPhase, Phase1RowsByKindAndTolerance) {
   };
   for (auto k : cases) {
     t.basic(0, k.col, k.x);
-    poptutil_set_phase1_cost(t.lp, 0);
+    poptutil_set_phase1_row(t.lp, 0);
     EXPECT_EQ(c[0], k.cost) << k.col << " " << k.x;
     EXPECT_EQ(lo[0], k.lower) << k.col << " " << k.x;
     EXPECT_EQ(up[0], k.upper) << k.col << " " << k.x;
@@ -153,7 +153,7 @@ TEST(PrimalPhase, PivotCostChangesOfTheMovedPositions) {
   t.basic(0, 3, 1.0);
   t.basic(1, 4, 1.0);
   t.basic(2, 1, 0.5);
-  for (int32_t i = 0; i < 3; ++i) poptutil_set_phase1_cost(t.lp, i);
+  for (int32_t i = 0; i < 3; ++i) poptutil_set_phase1_row(t.lp, i);
   double *c = solution_basiccost(t.s());
   ASSERT_EQ(c[1], 0.0);
   t.lp->primal->phase = 1;

@@ -466,7 +466,7 @@ TEST(SuperbPush, PrimalBatchEndsWithTheCostsOfItsPhase) {
       for (int32_t i = 0; i < d->rows; ++i)
         EXPECT_EQ(kept[size_t(i)], head[i] < d->cols ? d->obj[head[i]] : 0.0) << i;
     } else {
-      for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_cost(p.lp, i);
+      for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_row(p.lp, i);
       for (int32_t i = 0; i < d->rows; ++i) EXPECT_EQ(cost[i], kept[size_t(i)]) << i;
     }
     const double measured = poptutil_primal_infeasibility(p.lp, 1, c.phase, clock);

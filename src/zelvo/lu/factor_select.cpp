@@ -599,6 +599,9 @@ int factor_independent_passes(ZLVENV *env, ZLVLP *lp, int32_t *out, int32_t *out
   zlvsys_free(a, &acc);
   zlvsys_free(a, &held);
   zlvsys_free(a, &own_cov);
+  // The nonzeros the passes chose count as work on top of the searches'
+  // own scans.
+  if (work > 0) detclock_charge(clock, uint64_t(work));
   return st;
 }
 

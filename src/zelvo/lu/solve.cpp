@@ -1809,8 +1809,9 @@ void solve_ftran_path_count(LuFactorT<R, I> *f, double *x, const double *v, DetC
     x[j] = double(c);
   }
   for (int32_t t = 0; t < uu && t < m; ++t) x[f->position_of_step[t]] = double(w[f->slot_of_step[t]]);
-  detclock_charge(clock, uint64_t(2 * m) + sweep_estimate(f, m, double(f->l_nnz)) +
-                             sweep_estimate(f, m, u_size(f)));
+  // Charged as the dense forward solve.
+  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, m, double(f->l_nnz)));
+  detclock_charge(clock, sweep_estimate(f, m, u_size(f)));
 }
 
 // ---- Condition estimate -----------------------------------------------------------

@@ -152,7 +152,7 @@ void position_bounds(ZLVLP *lp, int32_t r, int32_t j) {
   SolutionRecord *s = lp->solution;
   const PrimalSimplexWork *w = lp->primal;
   if (w->phase == 1) {
-    poptutil_set_phase1_cost(lp, r);
+    poptutil_set_phase1_row(lp, r);
     return;
   }
   double *lo = basic_lower(s), *up = basic_upper(s), *c = solution_basiccost(s);
@@ -414,7 +414,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     if (100.0 * w->phase_tol > s->dscalar[0]) {
       poptutil_try_phase2(lp, 1, clock, w->phase_tol);
     } else {
-      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
+      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
       detclock_charge(clock, uint64_t(m));
     }
     if (w->phase == 1) s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 1, clock);

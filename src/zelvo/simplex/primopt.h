@@ -118,7 +118,7 @@ bool primopt_tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w);
 // 1 when every basic variable lies within t of its bounds.
 int32_t poptutil_is_primal_feasible(double t, ZLVLP *lp, DetClock *clock);
 // Phase-1 cost and bounds of basis position i (composite phase 1).
-void poptutil_set_phase1_cost(ZLVLP *lp, int32_t i);
+void poptutil_set_phase1_row(ZLVLP *lp, int32_t i);
 void poptutil_set_phase2_costs(ZLVLP *lp, DetClock *clock);
 // Phase decision with tolerance t; after_factor 1 after a refactorisation
 // or at the start (feasibility lost then does not tighten the tolerance).
@@ -167,6 +167,9 @@ int32_t poptutil_sample_ftran(const ZLVLP *lp);
 void poptutil_stats_add_row(ZLVLP *lp, int64_t work, int32_t entries);
 void poptutil_stats_add_ftran(ZLVLP *lp, int64_t work);
 void poptutil_stats_add_btran(ZLVLP *lp, int64_t primary, int64_t secondary);
+// Frees the LP data's disable record (its arrays and the record) and clears
+// the slot; nothing without one.
+void poptutil_free_disable_record(ZLVENV *env, ZLVLP *lp);
 
 // ---- Automatic pricing ---------------------------------------------------------------------
 // Under pricing mode 0: from partial pricing to devex or steepest edge

@@ -131,7 +131,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
       else
         simputil_tighten_tol(&w->work_feas_tol);
     }
-    for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
+    for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
     detclock_charge(clock, uint64_t(m));
     primopt_refresh_reduced_costs(env, lp);
     poptutil_dual_residual_tol(env, lp, &w->phase1_opt_tol, clock);

@@ -71,7 +71,7 @@ int32_t poptutil_is_primal_feasible(double t, ZLVLP *lp, DetClock *clock) {
   return 1;
 }
 
-void poptutil_set_phase1_cost(ZLVLP *lp, int32_t i) {
+void poptutil_set_phase1_row(ZLVLP *lp, int32_t i) {
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   if (i < 0 || i >= d->rows) return;
@@ -151,7 +151,7 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
     simputil_tighten_tol(&w->base_feas_tol);
     w->work_feas_tol = w->base_feas_tol;
   }
-  for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_cost(lp, i);
+  for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_row(lp, i);
   charge(clock, 4 * int64_t(d->rows));
   w->phase = 1;
   w->recompute_request = kPrimalNotSet;
@@ -170,7 +170,7 @@ void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *a
   int32_t changed = 0;
   if (r >= 0 && r < m) {
     const double old = c[r];
-    poptutil_set_phase1_cost(lp, r);
+    poptutil_set_phase1_row(lp, r);
     if (c[r] != old) ++changed;
   }
   // Only the positions of the entering column moved. The ratio test
@@ -183,7 +183,7 @@ void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *a
     const int32_t i = every ? k : alpha->indices[k];
     if (i == r || i < 0 || i >= m) continue;
     const double old = c[i];
-    poptutil_set_phase1_cost(lp, i);
+    poptutil_set_phase1_row(lp, i);
     const double delta = c[i] - old;
     if (delta == 0.0) continue;
     ++changed;
@@ -310,7 +310,7 @@ int poptutil_refresh_basis(ZLVENV *env, ZLVLP *lp) {
   if (w->phase == 2) {
     poptutil_set_phase2_costs(lp, clock);
   } else if (w->phase == 1) {
-    for (int32_t i = 0; i < lp->lpdata->rows; ++i) poptutil_set_phase1_cost(lp, i);
+    for (int32_t i = 0; i < lp->lpdata->rows; ++i) poptutil_set_phase1_row(lp, i);
   }
   w->recompute_request = kPrimalNotSet;
   return 0;

@@ -7,6 +7,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
@@ -232,4 +233,9 @@ void poptutil_stats_add_btran(ZLVLP *lp, int64_t primary, int64_t secondary) {
   lp->primal->btran_samples += 1;
   lp->primal->btran_work += double(primary);
   lp->primal->btran_extra_work += double(secondary);
+}
+
+void poptutil_free_disable_record(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->disable == nullptr) return;
+  disable_free(env, lp);
 }
