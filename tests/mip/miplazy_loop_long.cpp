@@ -111,8 +111,8 @@ TEST_P(LazyLoopMiplib, OptimumKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyLoopMiplib,
-                         ::testing::Values("p0033", "lseu", "stein27", "p0201", "flugpl", "mod008", "bell5", "egout", "enigma",
-                                           "p0282", "vpm1", "misc03"),
+                         ::testing::Values("p0033", "lseu", "stein27", "p0201", "flugpl", "mod008", "bell5", "bell3a", "egout",
+                                           "enigma", "p0282", "vpm1", "misc03"),
                          [](const ::testing::TestParamInfo<const char *> &i) { return zelvo_test::test_name(i.param); });
 
 }  // namespace

@@ -367,6 +367,29 @@ TEST_F(MipOptTest, RootProbingSkipBits) {
   }
 }
 
+// The root set-up propagates the global bounds through the rows before
+// its structure steps: a row no point of the box meets ends the search as
+// infeasible before the banner and the root LP.
+TEST_F(MipOptTest, RootPropagationEndsAnEmptyBox) {
+  // x1 + x2 + x3 >= 2 and x1 + x2 <= 0 over binaries, with a general
+  // integer y beside them that the rows do not bound.
+  const std::vector<double> obj = {1, 1, 1, 1}, lb(4, 0.0), ub = {1, 1, 1, 10}, val = {1, 1, 1, 1, 1};
+  const std::vector<int> beg = {0, 2, 4, 5}, cnt = {2, 2, 1, 0}, ind = {0, 1, 0, 1, 0};
+  const double rhs[2] = {2, 0};
+  const char sense[2] = {'G', 'L'};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, 1, obj.data(), rhs, sense, beg.data(), cnt.data(), ind.data(), val.data(),
+                      lb.data(), ub.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBI"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  // Primal reductions only: the infeasible search stays 103.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103) << results;
+  EXPECT_EQ(results.find("MIP emphasis: "), std::string::npos) << results;
+  EXPECT_EQ(results.find("Root relaxation solution time = "), std::string::npos) << results;
+}
+
 TEST_F(MipOptTest, BannerRootLineAndTimes) {
   read("p0033");
   // The root LP as the root installs it: the relaxation with the integer

@@ -3,6 +3,7 @@
 // and the child estimates of best-estimate search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -265,7 +266,20 @@ int limit_one_solve(ZLVCENVptr env, void *cbdata, int, void *h, int *action) {
 }
 
 TEST_F(NodeStateTest, IterationLimitedNodeIsNeverDropped) {
-  for (int call : {2, 3, 4, 5, 6}) {
+  // The node LP solves of the search as it runs unlimited: every one of
+  // them from the second on (up to the sixth) is the limited one once.
+  int solves = 0;
+  {
+    tree_knapsack();
+    LimitedSolve count;
+    ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, limit_one_solve, &count), 0);
+    ASSERT_EQ(solve(), 0) << errors;
+    ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, nullptr, nullptr), 0);
+    EXPECT_NEAR(objective(), 24.0, 1e-6);
+    solves = count.calls.load();
+  }
+  ASSERT_GE(solves, 4);
+  for (int call = 2; call <= std::min(solves, 6); ++call) {
     SCOPED_TRACE(call);
     ZLVfreeprob(handle, &lp);
     int s = 0;

@@ -188,7 +188,13 @@ TEST_F(MiqcpOuter, SecondSearchTakesTheStrategySetForIt) {
     const int stat = run(lp, second, &got);
     ASSERT_EQ(lp->mipdata->search, kept) << "the search state was not kept";
     EXPECT_EQ(mipsocpoa_wanted(env, lp), second == 2);
-    EXPECT_EQ(stat, want_stat);
+    // Under the wide gap tolerance an optimum counts as proved or as
+    // within the tolerance by where the carried incumbent meets the tree.
+    if (want_stat == 101 || want_stat == 102) {
+      EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+    } else {
+      EXPECT_EQ(stat, want_stat);
+    }
     EXPECT_NEAR(got, want, 1e-6);
     ZLVfreeprob(env, &lp);
   }

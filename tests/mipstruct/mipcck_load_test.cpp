@@ -218,6 +218,42 @@ TEST_F(CckLoad, GomoryRankLimitOnLoadedLevels) {
   }
 }
 
+// The search state's slack bounds of a model row meet the node LP's row
+// only while the LP holds that row. A row moved out of the LP and left as
+// an empty row 0 <= 0 in its place has slack 0 whatever the state keeps
+// for the model row, and the state keeps the model row's bounds.
+TEST_F(CckLoad, EmptiedModelRowKeepsItsOwnSlackBounds) {
+  struct Case {
+    bool emptied;
+    double lb, ub;  // the context's slack bounds
+  } cases[] = {{false, 1.0, 6.0}, {true, 0.0, 0.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.emptied);
+    mipcck_context_free(env, &ctx);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    build({}, {}, {});
+    const int32_t p = s->slack_offset;
+    ASSERT_EQ(p, 2);
+    // Slack bounds of 2 x0 + x1 <= 7.5 as the search state may hold them.
+    s->glb[p] = 1.0;
+    s->gub[p] = 6.0;
+    if (c.emptied) {
+      const int rows[2] = {0, 0}, cols[2] = {0, 1};
+      const double zero[2] = {0, 0}, rhs = 0;
+      const int row = 0;
+      const char sense = 'L';
+      ASSERT_EQ(ZLVchgcoeflist(handle, node, 2, rows, cols, zero), 0);
+      ASSERT_EQ(ZLVchgsense(handle, node, 1, &row, &sense), 0);
+      ASSERT_EQ(ZLVchgrhs(handle, node, 1, &row, &rhs), 0);
+    }
+    ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+    EXPECT_EQ(ctx->lb[p], c.lb);
+    EXPECT_EQ(ctx->ub[p], c.ub);
+    EXPECT_EQ(s->glb[p], 1.0);
+    EXPECT_EQ(s->gub[p], 6.0);
+  }
+}
+
 // A refused block while the rows are built leaves no row array behind, so
 // rows are attached whole or not at all: the context neither passes for
 // loaded on a later call nor keeps a block its release would miss, with own rows and with rows read into a

@@ -1195,7 +1195,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         zlvparams_set_int(env, ZLV_PARAM_DPRIIND, w->node_alg == 0 || w->node_alg == 2 ? 2 : 4);
       }
     }
-    st = screen_sos(env, lp, state);
+    // The global bounds through the rows before any structure is read.
+    st = propagate_global_bounds(env, lp, state);
+    if (st == 0) st = screen_sos(env, lp, state);
     // Indicator conditions on integer columns rounded, their global bounds.
     if (st == 0) st = mipivar_link->mipivar_search_setup(env, lp, state);
     // The slack of every inequality row gets its type and upper bound

@@ -369,6 +369,12 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
     const int32_t rows = state->slack_offset == ctx->ncols ? std::min(ctx->model_rows, ctx->nrows) : 0;
     for (int32_t i = 0; i < rows; ++i) {
       const int32_t p = ctx->ncols + i;
+      // A row without structural entries has the slack its rhs gives. The
+      // search state's bounds there describe the model row, which the LP no
+      // longer holds when the row was moved out of it and left empty in its
+      // place (lazy rows): merged, they would cross the empty row's bounds,
+      // and written back, bind the model row to the empty row's slack.
+      if (ctx->row_end[i] - ctx->row_begin[i] <= (ctx->row_sense[i] == 'E' ? 0 : 1)) continue;
       ctx->lb[p] = std::max(ctx->lb[p], state->glb[p]);
       ctx->ub[p] = std::min(ctx->ub[p], state->gub[p]);
       if (locked) state->gub[p] = ctx->ub[p];
