@@ -267,6 +267,37 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
   }
 }
 
+// The smallest-domain dive takes its bound and point arrays from the
+// worker's scratch: a worker that cannot lend them gets 1001 and the node
+// LP as it was; lent again, the same dive runs and offers its point.
+TEST_F(HeurDive, SmallestDomainWithoutScratchGivesOutOfMemory) {
+  int offered = 0;
+  for (uint64_t seed = 1; seed <= 4; ++seed) {
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    prepare(covering(seed, 12, 10));
+    const LpState before = snapshot();
+    MipWorkerContext *w = md->worker;
+    void *cache = w->scratch;
+    w->scratch = nullptr;
+    int found = -1;
+    double obj = 0;
+    const int st = run(mipheur2_smallest_domain_dive, 33, &found, &obj);
+    w->scratch = cache;
+    EXPECT_EQ(st, 1001) << "seed " << seed;
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(snapshot(), before) << "seed " << seed;
+    EXPECT_EQ(w->heur_depth, 0);
+    ASSERT_EQ(run(mipheur2_smallest_domain_dive, 33, &found, &obj), 0) << "seed " << seed;
+    EXPECT_EQ(snapshot(), before) << "seed " << seed;
+    offered += found;
+  }
+  EXPECT_GT(offered, 0);
+}
+
 // The heuristics that pack the node with its pricing norms give the node
 // LP back with the dual norms it had, not those of their own solves. The
 // norms are compared per basic variable: the restored basis may list its
