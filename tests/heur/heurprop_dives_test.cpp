@@ -31,6 +31,8 @@
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mipstruct/mipimpl.h"
@@ -296,6 +298,45 @@ TEST_F(HeurDive, SmallestDomainWithoutScratchGivesOutOfMemory) {
     offered += found;
   }
   EXPECT_GT(offered, 0);
+}
+
+// The completion of a partial fixing solves its sub-MIP under the sub-MIP
+// parameter profile (multi-commodity-flow cuts and symmetry off, among
+// others) with one solution and the node limit, and hands back an
+// integral point within the fixing's bounds.
+TEST_F(HeurDive, SubMipCompletionRunsUnderTheSubMipProfile) {
+  prepare(covering(3, 12, 10));
+  std::vector<double> lb(model.lb), ub(model.ub), out(size_t(model.n), -7.0);
+  ub[0] = 0;
+  ZLVENV *child = nullptr;
+  const double *point = nullptr;
+  int infeasible = -1;
+  ASSERT_EQ(mipheur2_solve_submip(env, &child, lb.data(), ub.data(), lp, 50, out.data(), &point, &infeasible), 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(infeasible, 0);
+  ASSERT_EQ(point, out.data());
+  for (int j = 0; j < model.n; ++j) {
+    if (model.ctype[size_t(j)] == 'C') {
+      EXPECT_EQ(out[size_t(j)], -7.0) << "column " << j;
+      continue;
+    }
+    EXPECT_NEAR(out[size_t(j)], std::round(out[size_t(j)]), 1e-6) << "column " << j;
+    EXPECT_GE(out[size_t(j)], lb[size_t(j)] - 1e-6) << "column " << j;
+    EXPECT_LE(out[size_t(j)], ub[size_t(j)] + 1e-6) << "column " << j;
+  }
+  int32_t mcf = 0, sym = 0, screen = -1;
+  int64_t sols = 0, nodes = 0;
+  EXPECT_EQ(zlvparams_get_int(child, ZLV_PARAM_MCFCUTS, &mcf), 0);
+  EXPECT_EQ(zlvparams_get_int(child, ZLV_PARAM_SYMMETRY, &sym), 0);
+  EXPECT_EQ(zlvparams_get_int(child, ZLV_PARAM_SCRIND, &screen), 0);
+  EXPECT_EQ(zlvparams_get_long(child, ZLV_PARAM_INTSOLLIM, &sols), 0);
+  EXPECT_EQ(zlvparams_get_long(child, ZLV_PARAM_NODELIM, &nodes), 0);
+  EXPECT_EQ(mcf, -1);
+  EXPECT_EQ(sym, 0);
+  EXPECT_EQ(screen, 0);
+  EXPECT_EQ(sols, 1);
+  EXPECT_EQ(nodes, 50);
+  mip_childenv_close(env, &child);
 }
 
 // The heuristics that pack the node with its pricing norms give the node
