@@ -269,35 +269,47 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
   }
 }
 
-// The smallest-domain dive takes its bound and point arrays from the
-// worker's scratch: a worker that cannot lend them gets 1001 and the node
-// LP as it was; lent again, the same dive runs and offers its point.
-TEST_F(HeurDive, SmallestDomainWithoutScratchGivesOutOfMemory) {
-  int offered = 0;
-  for (uint64_t seed = 1; seed <= 4; ++seed) {
-    if (record != nullptr) mipnode_free(env, &record);
-    if (node != nullptr) ZLVfreeprob(handle, &node);
-    if (lp != nullptr) ZLVfreeprob(handle, &lp);
-    int s = 0;
-    lp = ZLVcreateprob(handle, &s, "mip");
-    prepare(covering(seed, 12, 10));
-    const LpState before = snapshot();
-    MipWorkerContext *w = md->worker;
-    void *cache = w->scratch;
-    w->scratch = nullptr;
-    int found = -1;
-    double obj = 0;
-    const int st = run(mipheur2_smallest_domain_dive, 33, &found, &obj);
-    w->scratch = cache;
-    EXPECT_EQ(st, 1001) << "seed " << seed;
-    EXPECT_EQ(found, 0);
-    EXPECT_EQ(snapshot(), before) << "seed " << seed;
-    EXPECT_EQ(w->heur_depth, 0);
-    ASSERT_EQ(run(mipheur2_smallest_domain_dive, 33, &found, &obj), 0) << "seed " << seed;
-    EXPECT_EQ(snapshot(), before) << "seed " << seed;
-    offered += found;
+// The smallest-domain and continuous-fixing dives take their bound and
+// point arrays from the worker's scratch: a worker that cannot lend them
+// gets 1001 and the node LP as it was; lent again, the same dive runs and
+// offers its point.
+TEST_F(HeurDive, DivesWithoutScratchGiveOutOfMemory) {
+  struct Case {
+    const char *name;
+    HeurRunFn fn;
+    int code;
+    Model (*make)(uint64_t);
+  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"continuous fixing", mipheur2_continuous_fix_dive_unmarked, 47,
+                [](uint64_t s) { return packing(s, 20, 40); }}};
+  for (const Case &c : cases) {
+    int offered = 0;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(c.make(seed));
+      const LpState before = snapshot();
+      MipWorkerContext *w = md->worker;
+      void *cache = w->scratch;
+      w->scratch = nullptr;
+      int found = -1;
+      double obj = 0;
+      const int st = run(c.fn, c.code, &found, &obj);
+      w->scratch = cache;
+      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(snapshot(), before);
+      EXPECT_EQ(w->heur_depth, 0);
+      ASSERT_EQ(run(c.fn, c.code, &found, &obj), 0);
+      EXPECT_EQ(snapshot(), before);
+      offered += found;
+    }
+    EXPECT_GT(offered, 0) << c.name;
   }
-  EXPECT_GT(offered, 0);
 }
 
 // The completion of a partial fixing solves its sub-MIP under the sub-MIP
