@@ -31,6 +31,8 @@
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mipstruct/mipimpl.h"
@@ -265,6 +267,88 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
     }
     EXPECT_GT(offered, 0) << c.name;
   }
+}
+
+// The smallest-domain and continuous-fixing dives take their bound and
+// point arrays from the worker's scratch: a worker that cannot lend them
+// gets 1001 and the node LP as it was; lent again, the same dive runs and
+// offers its point.
+TEST_F(HeurDive, DivesWithoutScratchGiveOutOfMemory) {
+  struct Case {
+    const char *name;
+    HeurRunFn fn;
+    int code;
+    Model (*make)(uint64_t);
+  } cases[] = {{"smallest domain", mipheur2_smallest_domain_dive, 33, [](uint64_t s) { return covering(s, 12, 10); }},
+               {"continuous fixing", mipheur2_continuous_fix_dive_unmarked, 47,
+                [](uint64_t s) { return packing(s, 20, 40); }}};
+  for (const Case &c : cases) {
+    int offered = 0;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      if (record != nullptr) mipnode_free(env, &record);
+      if (node != nullptr) ZLVfreeprob(handle, &node);
+      if (lp != nullptr) ZLVfreeprob(handle, &lp);
+      int s = 0;
+      lp = ZLVcreateprob(handle, &s, "mip");
+      prepare(c.make(seed));
+      const LpState before = snapshot();
+      MipWorkerContext *w = md->worker;
+      void *cache = w->scratch;
+      w->scratch = nullptr;
+      int found = -1;
+      double obj = 0;
+      const int st = run(c.fn, c.code, &found, &obj);
+      w->scratch = cache;
+      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(snapshot(), before);
+      EXPECT_EQ(w->heur_depth, 0);
+      ASSERT_EQ(run(c.fn, c.code, &found, &obj), 0);
+      EXPECT_EQ(snapshot(), before);
+      offered += found;
+    }
+    EXPECT_GT(offered, 0) << c.name;
+  }
+}
+
+// The completion of a partial fixing solves its sub-MIP under the sub-MIP
+// parameter profile (multi-commodity-flow cuts and symmetry off, among
+// others) with one solution and the node limit, and hands back an
+// integral point within the fixing's bounds.
+TEST_F(HeurDive, SubMipCompletionRunsUnderTheSubMipProfile) {
+  prepare(covering(3, 12, 10));
+  std::vector<double> lb(model.lb), ub(model.ub), out(size_t(model.n), -7.0);
+  ub[0] = 0;
+  ZLVENV *child = nullptr;
+  const double *point = nullptr;
+  int infeasible = -1;
+  ASSERT_EQ(mipheur2_solve_submip(env, &child, lb.data(), ub.data(), lp, 50, out.data(), &point, &infeasible), 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(infeasible, 0);
+  ASSERT_EQ(point, out.data());
+  for (int j = 0; j < model.n; ++j) {
+    if (model.ctype[size_t(j)] == 'C') {
+      EXPECT_EQ(out[size_t(j)], -7.0) << "column " << j;
+      continue;
+    }
+    EXPECT_NEAR(out[size_t(j)], std::round(out[size_t(j)]), 1e-6) << "column " << j;
+    EXPECT_GE(out[size_t(j)], lb[size_t(j)] - 1e-6) << "column " << j;
+    EXPECT_LE(out[size_t(j)], ub[size_t(j)] + 1e-6) << "column " << j;
+  }
+  int32_t mcf = 0, sym = 0, screen = -1;
+  int64_t sols = 0, nodes = 0;
+  EXPECT_EQ(zlvparams_get_int(child, ZLV_PARAM_MCFCUTS, &mcf), 0);
+  EXPECT_EQ(zlvparams_get_int(child, ZLV_PARAM_SYMMETRY, &sym), 0);
+  EXPECT_EQ(zlvparams_get_int(child, ZLV_PARAM_SCRIND, &screen), 0);
+  EXPECT_EQ(zlvparams_get_long(child, ZLV_PARAM_INTSOLLIM, &sols), 0);
+  EXPECT_EQ(zlvparams_get_long(child, ZLV_PARAM_NODELIM, &nodes), 0);
+  EXPECT_EQ(mcf, -1);
+  EXPECT_EQ(sym, 0);
+  EXPECT_EQ(screen, 0);
+  EXPECT_EQ(sols, 1);
+  EXPECT_EQ(nodes, 50);
+  mip_childenv_close(env, &child);
 }
 
 // The heuristics that pack the node with its pricing norms give the node

@@ -11,6 +11,7 @@
 #include "heur_nodelp.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipinf.h"
 
 namespace {
@@ -149,6 +150,45 @@ TEST_F(ProofDiveRounds, LearnedCutsStayInTheNodeLp) {
     }
   }
   for (int b = 0; b < blocks; ++b) EXPECT_EQ(cut_of_block[size_t(b)], 1) << "block " << b;
+}
+
+// The dive's column arrays come from the worker's scratch: a worker that
+// cannot lend them gets 1001 and the node LP as it was; lent again, the
+// same dive learns its cuts.
+TEST_F(ProofDiveRounds, MissingWorkArraysGiveOutOfMemory) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 2), 0);
+  bruteforce::Mip m;
+  for (int b = 0; b < 2; ++b) {
+    for (int q = 0; q < 3; ++q) {
+      m.obj.push_back(-1.2 + 0.1 * q);
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+      m.ctype += 'B';
+    }
+    m.rows.push_back({'L', 3, 0, {3 * b, 3 * b + 1, 3 * b + 2}, {2, 2, 2}});
+  }
+  ASSERT_NO_FATAL_FAILURE(load_problem(m, "blocks"));
+  ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state->cutpool1), 0);
+  ASSERT_EQ(mipcpool_setslots(env, state->cutpool1, 1), 0);
+  const LpState before = lp_state(handle, node);
+  MipWorkerContext *w = md->worker;
+  ASSERT_NE(w, nullptr);
+  void *cache = w->scratch;
+  w->scratch = nullptr;
+  int found = -1;
+  double obj = 0;
+  const int st = mipinf_heuristic(env, state, lp, node, nullptr, md, record, &found, &obj, 0);
+  w->scratch = cache;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(found, 0);
+  const LpState after = lp_state(handle, node);
+  EXPECT_EQ(after.rows, before.rows);
+  EXPECT_EQ(after.lb, before.lb);
+  EXPECT_EQ(after.ub, before.ub);
+  EXPECT_EQ(mipcpool_livecount(state->cutpool1), 0);
+  ASSERT_EQ(mipinf_heuristic(env, state, lp, node, nullptr, md, record, &found, &obj, 0), 0);
+  EXPECT_EQ(lp_state(handle, node).rows, before.rows + 2);
 }
 
 }  // namespace

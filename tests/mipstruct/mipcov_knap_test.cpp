@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "structenv.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdom.h"
@@ -643,6 +644,19 @@ TEST_F(ModelRows, GubMarksFollowFittingCliquePairs) {
   // switched strengthening off); its unread negated side keeps 5.
   EXPECT_NE((state->rowflags[1] >> 6) & 7, 0);
   EXPECT_EQ((state->rowflags[1] >> 9) & 7, 5);
+  // The pass's own arrays come from the environment's allocator: without
+  // memory it gives 1001 and marks nothing.
+  {
+    zelvo_test::FailAllocator fail(1, true);
+    Allocator *own = env->allocator;
+    env->allocator = fail.get();
+    const int st = mipcggubcov_mark_rows(env, lp, state, &marks);
+    env->allocator = own;
+    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(marks, 0);
+    EXPECT_GE(fail.failures(), 1);
+    EXPECT_EQ(fail.live(), 0);
+  }
   mipcliq_free(env, &t, nullptr);
   state->cliques = nullptr;
   zlvsys_free(env->allocator, &state->rowflags);

@@ -117,6 +117,22 @@ TEST_F(LandpSeparator, CutsOffTheFractionalVertex) {
   expect_cuts_hold(m, "tick limit");
 }
 
+// A problem whose quadratic objective presolve turned into product columns
+// gets no lift-and-project cuts; the call still counts.
+TEST_F(LandpSeparator, ProductColumnsGiveNoCuts) {
+  const bruteforce::Mip m = two_binaries();
+  ASSERT_TRUE(prepare(m));
+  ASSERT_EQ(mipqload_new(in(), lp), 0);
+  lp->linearisation->ncols = 2;
+  lp->linearisation->qbeg = static_cast<int64_t *>(zlvsys_calloc(in()->allocator, 3, sizeof(int64_t)));
+  ASSERT_TRUE(mipqload_has_data(lp));
+  int32_t cuts = -1;
+  ASSERT_EQ(run(0, &cuts), 0);
+  EXPECT_EQ(cuts, 0);
+  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(state->calls, 1);
+}
+
 TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
   const bruteforce::Mip m = two_binaries();
   // A call limit of 0 lets the first call run, then disables.

@@ -10,6 +10,8 @@
 #include "bruteforce.h"
 #include "mippass_fixture.h"
 #include "structenv.h"
+#include "support/failalloc.h"
+#include "support/newfault.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -505,6 +507,45 @@ TEST_F(TriangleTest, CutCapIsTwoThirdsOfRows) {
     for (int b = a + 1; b < 7; ++b) add_xor(m, z++, a, b, true);
   const auto cuts = triangle_cuts(handle, env, m);
   EXPECT_EQ(int(cuts.size()), 2 * 42 / 3);
+}
+
+// The work arrays come from the environment's allocator: short of memory
+// at any allocation the call gives 1001, adds nothing and leaves nothing
+// allocated, and it makes no allocation that could throw.
+TEST_F(TriangleTest, ShortOfMemoryGivesOutOfMemory) {
+  bruteforce::Mip m = xor_base(3, {1, 2, 3});
+  add_xor(m, 3, 0, 1, true);
+  add_xor(m, 4, 0, 2, false);
+  add_xor(m, 5, 1, 2, false);
+  Loaded L(handle, env, m);
+  Allocator *own = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    CutList *list = nullptr;
+    int st = mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, &list);
+    if (st == 0) st = mipxor_triangle_cuts(env, L.lp, list, 14);
+    const int32_t count = list != nullptr ? mipcpool_cutcount(list) : 0;
+    mipcpool_freecutlist(env, &list);
+    env->allocator = own;
+    if (st == 0 && count != 1) return -1;
+    if (st != 0 && count != 0) return -2;
+    return st;
+  });
+  env->allocator = own;
+  EXPECT_GE(runs, 3);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, &list), 0);
+  int st = -1;
+  {
+    LeakCheckOff off;
+    newfault::arm(0);
+    EXPECT_NO_THROW(st = mipxor_triangle_cuts(env, L.lp, list, 14));
+    newfault::disarm();
+  }
+  EXPECT_FALSE(newfault::fired());
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(mipcpool_cutcount(list), 1);
+  mipcpool_freecutlist(env, &list);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
 int mipheur2_solve_submip(ZLVENV *env, ZLVENV **child, const double *lb, const double *ub, ZLVLP *mip,
@@ -45,23 +47,31 @@ int mipheur2_solve_submip(ZLVENV *env, ZLVENV **child, const double *lb, const d
       val.push_back(ub[j]);
     }
     if (n > 0 && (st = uchange_chgbds(c, sub, int32_t(ind.size()), ind.data(), kind.data(), val.data())) != 0) return;
-    // One solution is enough; the sub-MIP runs no heuristics of its own,
-    // so that it cannot start another sub-MIP.
+    // One solution within the node limit, then the sub-MIP profile (it
+    // reads the node limit). The sub-MIP runs no heuristics of its own, so
+    // that it cannot start another sub-MIP.
     if ((st = zlvparams_set_int(c, ZLV_PARAM_SCRIND, 0)) != 0 || (st = zlvparams_set_long(c, ZLV_PARAM_INTSOLLIM, 1)) != 0 ||
-        (node_limit >= 0 && (st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, node_limit)) != 0) ||
-        (st = zlvparams_set_dbl(c, ZLV_PARAM_HEUREFFORT, 0.0)) != 0)
+        (node_limit >= 0 && (st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, node_limit)) != 0))
       return;
+    mipheur7_subparams(c);
+    if ((st = zlvparams_set_dbl(c, ZLV_PARAM_HEUREFFORT, 0.0)) != 0) return;
     if ((st = stubs_run_mipopt(c, sub, nullptr)) != 0) return;
     if (sub->solstat == 103 || sub->solstat == 119) {
       *infeasible = 1;
       return;
     }
-    std::vector<double> x(size_t(n > 0 ? n : 1));
-    if (solution_getx(c, sub, x.data(), 0, n - 1) != 0) return;
-    for (int32_t j = 0; j < n; ++j)
-      if (ctype[j] != 'C') out[j] = x[size_t(j)];
-    *point = out;
-    detmt_charge(env, 2 * uint64_t(n));
+    auto *x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+    if (x == nullptr) {
+      st = 1001;
+      return;
+    }
+    if (solution_getx(c, sub, x, 0, n - 1) == 0) {
+      for (int32_t j = 0; j < n; ++j)
+        if (ctype[j] != 'C') out[j] = x[j];
+      *point = out;
+      detmt_charge(env, 2 * uint64_t(n));
+    }
+    zlvsys_free(env->allocator, &x);
   }();
   load_freeprob(c, &sub);
   return st;

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -29,6 +30,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/simplex/price.h"
 
@@ -110,7 +112,7 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
       const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
       if (ps == 1004) return;
       if ((st = ps) != 0) return;
-      if ((st = mipheur2_dive_init(env, nodelp, w, &prop, nullptr, rho, 1)) != 0) return;
+      if ((st = mipheur2_dive_init(env, nodelp, state, w, &prop, nullptr, rho, 1)) != 0) return;
       mipheur2_queue_all_rows(&prop);
       trail.count = 0;
       int32_t status = mipheur2_propagate(env, &prop, 1e75, rho, &trail, nullptr);
@@ -320,32 +322,40 @@ int contfix_run(const HeurCall *c, int *found, double *objective) {
   const char *ctype = mip->lpdata->ctype;
   const double rho = w->int_tol;
   const double cut = mipincum_get_effective_cutoff(state->incumbent);
-  std::vector<double> lb, ub, x;
-  if (!heur_sized(size_t(n), lb, ub, x)) return 1001;
+  // The LP values, the bounds and the candidate list from the worker's
+  // scratch.
+  double *x = miptmp_borrow_dbl(env, w, n), *lb = miptmp_borrow_dbl(env, w, n), *ub = miptmp_borrow_dbl(env, w, n);
+  int32_t *items = miptmp_borrow_int(env, w, n);
+  AtScopeEnd give_back{[&] {
+    if (x != nullptr) miptmp_return_dbl(w, &x, n);
+    if (lb != nullptr) miptmp_return_dbl(w, &lb, n);
+    if (ub != nullptr) miptmp_return_dbl(w, &ub, n);
+    if (items != nullptr) miptmp_return_int(w, &items, n);
+  }};
+  if (x == nullptr || lb == nullptr || ub == nullptr || items == nullptr) return 1001;
   HeurProp prop{};
   BoundTrail trail{};
   bool packed = false;
   const double node_obj = w->node_obj;
   uint64_t work = 0;
   int st = 0;
-  // The run's work arrays throw when memory runs out; the node LP is
-  // restored below all the same.
+  // A callee that runs out of memory may throw; the node LP is restored
+  // below all the same.
   try {
     [&]() {
       double z = 1e75;
       if (!solve_node_lp(c, w, ctype, &z, &st)) return;
-      std::copy(w->x, w->x + n, x.begin());
+      std::copy(w->x, w->x + n, x);
       if ((st = pack_node(c, &packed)) != 0) return;
-      if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
-          (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
+      if ((st = query_getlb(env, nodelp, lb, 0, n - 1)) != 0 || (st = query_getub(env, nodelp, ub, 0, n - 1)) != 0)
         return;
       for (int32_t j = 0; j < n; ++j) {
         if (ctype[j] != 'C') continue;
-        lb[size_t(j)] = std::max(x[size_t(j)], lb[size_t(j)]);
-        ub[size_t(j)] = std::min(x[size_t(j)], ub[size_t(j)]);
+        lb[j] = std::max(x[j], lb[j]);
+        ub[j] = std::min(x[j], ub[j]);
       }
       // Without the search's row-wise copy there is nothing to propagate over.
-      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb, ub, &trail);
       if (ps == 1004) return;
       if ((st = ps) != 0) return;
       mipheur2_init_activities(env, &prop);
@@ -354,47 +364,46 @@ int contfix_run(const HeurCall *c, int *found, double *objective) {
       int32_t status = mipheur2_propagate(env, &prop, cut, rho, &trail, nullptr);
       trail.count = 0;
       if (status != 0) return;
-      std::vector<int32_t> items;
-      items.reserve(size_t(n));
+      int32_t nitems = 0;
       for (int32_t j = 0; j < n; ++j) {
         if (ctype[j] == 'C') continue;
-        if (ub[size_t(j)] - lb[size_t(j)] <= 1e-10) {
-          x[size_t(j)] = std::round(lb[size_t(j)]);
+        if (ub[j] - lb[j] <= 1e-10) {
+          x[j] = std::round(lb[j]);
           continue;
         }
-        items.push_back(std::fabs(x[size_t(j)] - std::floor(x[size_t(j)])) < 0.5 ? n + j : 2 * n + j);
+        items[nitems++] = std::fabs(x[j] - std::floor(x[j])) < 0.5 ? n + j : 2 * n + j;
       }
       work += 6 * uint64_t(n);
-      if (!items.empty()) {
+      if (nitems > 0) {
         int32_t fixings = 0;
-        st = mipheur2_fix_and_propagate(env, c->mipdata, state, &prop, x.data(), cut, int32_t(items.size()),
-                                        items.data(), 2100000000, &trail, &fixings, &status,
+        st = mipheur2_fix_and_propagate(env, c->mipdata, state, &prop, x, cut, nitems, items, 2100000000, &trail,
+                                        &fixings, &status,
                                         kFixCountFixed | kFixFlipsPerItem);
         if (st != 0 || status != 0) return;
       }
       // Every column is fixed now: the lower bounds hold the assignment.
       for (int32_t j = 0; j < n; ++j)
-        if (!(ub[size_t(j)] - lb[size_t(j)] <= 1e-10)) return;
+        if (!(ub[j] - lb[j] <= 1e-10)) return;
       // Proof cuts of an infeasible fixing aim at the node LP point kept in
       // x: the fixed LP's solve overwrites the worker's point first.
       if (mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-        st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, c->mipdata, c->run, lb.data(), 1, 0, x.data(), nullptr,
+        st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, c->mipdata, c->run, lb, 1, 0, x, nullptr,
                                       found, nullptr, objective, c->slot, 0, 63);
         return;
       }
       int got = 0;
       double v = 1e75;
-      st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb.data(), 63, &got, &v);
+      st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb, 63, &got, &v);
       if (st != 0 || got == 0) return;
       *found = 1;
       *objective = v;
       double better = v;
       int improved = 0;
-      if ((st = mipimpr_improve_solution(env, state, mip, w, lb.data(), &better, &improved)) != 0) return;
+      if ((st = mipimpr_improve_solution(env, state, mip, w, lb, &better, &improved)) != 0) return;
       if (improved && v > better) {
         int got2 = 0;
         double v2 = 1e75;
-        st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb.data(), 63, &got2, &v2);
+        st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb, 63, &got2, &v2);
         if (got2) *objective = std::min(*objective, v2);
       }
     }();

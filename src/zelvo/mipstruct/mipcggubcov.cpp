@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdom.h"
@@ -425,8 +424,20 @@ int mark_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *marks) {
     if (s != 0) return s;
   }
   const int32_t m = std::min(d->rows, state->prop_rows), n = d->cols;
-  std::vector<int32_t> cols(size_t(n) + 1), comp(size_t(n) + 1), touched(size_t(table->count) + 1);
-  std::vector<double> w(size_t(n) + 1), dense(size_t(n) + 1, 0.0), smallest(size_t(table->count) + 1, 1e75);
+  // Item columns, complement flags and weights, the zeroed dense row, and
+  // per clique the touched list and the smallest weight seen: one block.
+  const int64_t nc = int64_t(n) + 1, nq = int64_t(table->count) + 1;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(double), 2 * nc + nq, sizeof(int32_t), 2 * nc + nq)) return 1001;
+  void *block = zlvsys_calloc(env->allocator, 1, size_t(bytes));
+  if (block == nullptr) return 1001;
+  double *w = static_cast<double *>(block);
+  double *dense = w + nc;
+  double *smallest = dense + nc;
+  int32_t *cols = reinterpret_cast<int32_t *>(smallest + nq);
+  int32_t *comp = cols + nc;
+  int32_t *touched = comp + nc;
+  for (int64_t q = 0; q < nq; ++q) smallest[q] = 1e75;
   const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
   const int32_t *partner = mipimpl_get_data(impl);
   DetClock *clock = detmt_env_clock(env);
@@ -434,19 +445,20 @@ int mark_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *marks) {
     const char s = d->sense[r];
     for (int side = 0; side < 2; ++side) {
       if (side == 0 ? !(s == 'L' || s == 'E') : !(s == 'G' || s == 'E')) continue;
-      MipKnapsack k{0, cols.data(), w.data(), comp.data(), 0.0};
+      MipKnapsack k{0, cols, w, comp, 0.0};
       mipknap_load_row(env, state, partner, types, state->glb, state->gub, d->rhs[r], n, r, side == 0 ? 'L' : 'G',
-                       end[r] - beg[r], ind + beg[r], val + beg[r], side, 1, dense.data(), &k);
+                       end[r] - beg[r], ind + beg[r], val + beg[r], side, 1, dense, &k);
       if (k.length < 2) continue;
       int found = 0;
-      mipcggubcov_row_has_fitting_pair(k.rhs, k.length, k.columns, k.weights, smallest.data(), touched.data(), table,
-                                       &found, clock);
+      mipcggubcov_row_has_fitting_pair(k.rhs, k.length, k.columns, k.weights, smallest, touched, table, &found,
+                                       clock);
       if (found != 0) {
         ++*marks;
         state->rowflags[r] |= side == 0 ? 0x4 : 0x8;
       }
     }
   }
+  zlvsys_free(env->allocator, &block);
   return 0;
 }
 

@@ -936,7 +936,8 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   ZLVLP *model = mip != nullptr ? mip : node_lp;
   const bool entry_ok = (handover == nullptr || handover_count > 0) && cut_limit >= 1 && nz_budget >= 1 &&
                         model != nullptr && query_numrows(env, model) > 0 && !landp->disabled && !ouris_is_qcp(model) &&
-                        !ouris_is_qp(model) && !ouris_is_miqp(model) && target != nullptr;
+                        !ouris_is_qp(model) && !ouris_is_miqp(model) && !mipqload_has_data(model) &&
+                        target != nullptr;
   if (entry_ok) {
     try {
       if (state != nullptr && worker != nullptr) st = mipcck_load_context(env, ctx, mip, node_lp, state, worker, 0);

@@ -1,7 +1,6 @@
 // The rounding dive that learns proof cuts from its failed fixed LPs.
 #include <cmath>
 #include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbb_heur_link.h"
@@ -13,6 +12,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -20,6 +20,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -38,24 +40,29 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
     return 1004;
   const int32_t n = problem->lpdata->cols;
   if (n != lp->lpdata->cols) return 0;
-  ++w->heur_depth;
   const double cutoff = mipincum_get_cutoff_locked(env, state->incumbent);
   const char *ctype = problem->lpdata->ctype;
   const SosRecord *sos = problem->lpdata->sos;
   const IndicatorSet *ind = problem->lpdata->indset;
-  std::vector<double> x, rounded;
-  std::vector<int32_t> cols;
-  std::vector<char> kinds;
+  // The LP point, the rounded values and their columns from the worker's
+  // scratch, the bound kinds of our own.
+  double *x = miptmp_borrow_dbl(env, w, n), *rounded = miptmp_borrow_dbl_b(env, w, n);
+  int32_t *cols = miptmp_borrow_int(env, w, n);
+  char *kinds = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1)));
+  AtScopeEnd give_back{[&] {
+    if (x != nullptr) miptmp_return_dbl(w, &x, n);
+    if (rounded != nullptr) miptmp_return_dbl_b(w, &rounded, n);
+    if (cols != nullptr) miptmp_return_int(w, &cols, n);
+    zlvsys_free(env->allocator, &kinds);
+  }};
+  if (x == nullptr || rounded == nullptr || cols == nullptr || kinds == nullptr) return 1001;
+  ++w->heur_depth;
   bool packed = false;
   int st = 0;
   uint64_t work = 0;
-  // The work arrays throw when memory runs out; the node LP is restored
+  // A callee that runs out of memory may throw; the node LP is restored
   // below all the same.
   try {
-    x.resize(size_t(n > 0 ? n : 1));
-    cols.reserve(size_t(n));
-    rounded.reserve(size_t(n));
-    kinds.reserve(size_t(n));
     for (int round = 0; round < kRounds && st == 0; ++round) {
       ++work;
       NodeLpOutcome out{0, -1};
@@ -66,7 +73,7 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
       // offer as a solution: the dive ends.
       if (st != 0 || !ouris_has_basis(lp) || !(lp->solstat == 1 || lp->solstat == 5)) break;
       w->node_obj = z;
-      for (int32_t j = 0; j < n; ++j) x[size_t(j)] = w->x[j];
+      for (int32_t j = 0; j < n; ++j) x[j] = w->x[j];
       if (node != nullptr) {
         st = mipheur_link->heurmgr_packnode_norms(env, problem, lp, mipdata, node, 1);
         if (st != 0) break;
@@ -91,17 +98,16 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
         }
       }
       // Every integer column at the nearest integer of its LP value.
-      cols.clear();
-      rounded.clear();
-      kinds.clear();
+      int32_t nfix = 0;
       for (int32_t j = 0; j < n; ++j) {
         if (ctype[j] == 'C') continue;
-        cols.push_back(j);
-        rounded.push_back(std::floor(x[size_t(j)] + 0.5));
-        kinds.push_back('B');
+        cols[nfix] = j;
+        rounded[nfix] = std::floor(x[j] + 0.5);
+        kinds[nfix] = 'B';
+        ++nfix;
       }
       work += uint64_t(n);
-      if (!cols.empty()) miputil_chgbds_lp(env, lp, int32_t(cols.size()), cols.data(), kinds.data(), rounded.data(), nullptr);
+      if (nfix > 0) miputil_chgbds_lp(env, lp, nfix, cols, kinds, rounded, nullptr);
       its = ticks = 0;
       out = NodeLpOutcome{0, -1};
       st = mipslvlp_solvenodelp(env, state, lp, mipdata, run_ctx, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
@@ -112,7 +118,7 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
       CutPool *pool = state->cutpool1;
       int32_t added = 0;
       if (!ouris_is_qp(lp) && !ouris_has_qconstraints(lp) && pool != nullptr) {
-        st = mipinf_proof_cuts_to(env, problem, lp, x.data(), w, state, mipcpool_cutlist(pool, slot), &added);
+        st = mipinf_proof_cuts_to(env, problem, lp, x, w, state, mipcpool_cutlist(pool, slot), &added);
         if (st == 0 && added > 0) {
           st = mipcpool_mergeslot(env, pool, slot, node != nullptr && node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
           if (st == 0) st = mipcpool_flushslot(env, lp, pool, slot);

@@ -1,8 +1,6 @@
 // Triangle cuts of exclusive-or triples: three triples whose inputs form a
 // triangle h, y, x with an odd number of odd triples cannot all have output
 // 0, since the exclusive-ors around a triangle sum to an even number.
-#include <vector>
-
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
@@ -12,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -64,8 +63,19 @@ int mipxor_triangle_cuts(ZLVENV *env, ZLVLP *lp, CutList *list, int type) {
     return s;
   }
   const int64_t cut_limit = 2 * int64_t(m) / 3, step_limit = 3 * int64_t(m);
-  std::vector<int64_t> stamp(size_t(n), 0);
-  std::vector<const XorTriple *> kept(size_t(n), nullptr);
+  // Per column: the stamp of the pass that last reached it and the triple
+  // that reached it, in one block.
+  uint64_t bytes = 0;
+  void *block = nullptr;
+  if (zlvsys_size_sum(&bytes, 2, sizeof(int64_t), n, sizeof(const XorTriple *), n))
+    block = zlvsys_calloc(env->allocator, 1, bytes > 0 ? size_t(bytes) : 1);
+  if (block == nullptr) {
+    mipxor_free_triples(env, &even, n);
+    mipxor_free_triples(env, &odd, n);
+    return 1001;
+  }
+  auto *stamp = static_cast<int64_t *>(block);
+  auto *kept = reinterpret_cast<const XorTriple **>(stamp + n);
   int64_t cuts = 0, steps = 0, next_stamp = 0;
   uint64_t work = uint64_t(n);
   for (int32_t h = 0; h < n && s == 0 && cuts < cut_limit && steps < step_limit; ++h) {
@@ -104,6 +114,7 @@ int mipxor_triangle_cuts(ZLVENV *env, ZLVLP *lp, CutList *list, int type) {
     }
   }
   detclock_charge(detmt_env_clock(env), work + uint64_t(steps));
+  zlvsys_free(env->allocator, &block);
   mipxor_free_triples(env, &even, n);
   mipxor_free_triples(env, &odd, n);
   return s;
