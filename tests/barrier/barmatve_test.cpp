@@ -100,4 +100,44 @@ TEST(BarMatve, SerialAndSplitProductsMatchTheColumns) {
   }
 }
 
+// The one-sweep update goes through the row copy only on a one-worker
+// factor; on more workers it goes by columns, serially for a matrix too
+// small to split. The two forms add a row's slack term at opposite ends,
+// which this row shows: by rows 1 + 1e-16 rounds to 1 before the slack -1,
+// by columns the slack comes first and 1e-16 survives.
+TEST(BarMatve, OneSweepUpdateByRowsOnlyOnOneWorker) {
+  for (int32_t workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    CholSystem s;
+    ASSERT_EQ(s.load_columns(2, {{{0, 1.0}}, {{0, 1.0}, {1, 2.0}}, {{1, 3.0}}}, false), 0);
+    ASSERT_EQ(s.analyse(workers), 0);
+    ASSERT_EQ(s.factor(), 0);
+    BarrierProblem *p = s.bp();
+    ASSERT_LT(p->nnz, 100 * workers);
+    // The factor may have reordered the rows: r0 is the row of column 0.
+    const size_t r0 = size_t(p->rowind[p->colbeg[0]]), r1 = 1 - r0;
+    char sense[2];
+    sense[r0] = 'L';
+    sense[r1] = 'G';
+    char *kept = p->sense;
+    p->sense = sense;
+    std::vector<double> x = {1.0, 1e-16, 0.5, 0.0, 0.0}, y(2);
+    x[3 + r0] = -1.0;
+    x[3 + r1] = 0.25;
+    y[r0] = 2.0;
+    y[r1] = -1.0;
+    std::vector<double> ax(2), aty(5);
+    barmatve_dense_update(s.env, s.model, ax.data(), aty.data(), x.data(), y.data());
+    p->sense = kept;
+    EXPECT_EQ(ax[r0], workers == 1 ? 0.0 : 1e-16);
+    EXPECT_EQ(ax[r1], 2.0 * 1e-16 + 1.5 - 0.25);
+    const std::vector<double> want = {2.0, 0.0, -3.0};
+    for (size_t k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(aty[k], want[k]) << k;
+    }
+    EXPECT_EQ(aty[3 + r0], 2.0);
+    EXPECT_EQ(aty[3 + r1], 1.0);
+  }
+}
+
 }  // namespace

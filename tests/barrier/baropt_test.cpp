@@ -1077,6 +1077,44 @@ TEST(Baropt, LargestCorrectionLimitFinishes) {
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
 }
 
+// Near the optimum of afiro the corrections settle where every pass gives
+// the kept direction's score again. Those passes end at once, so two large
+// finite limits (stall bounds 200 and 400) run the same iterations with
+// the same work; only then is the largest limit tried, which must match.
+TEST(Baropt, PassesThatTieTheBestEndTheCorrections) {
+  struct Outcome {
+    int stat = -1;
+    long long iters = -1;
+    double ticks = -1.0, obj = 0.0;
+  };
+  auto solve = [](long long limit) {
+    Outcome o;
+    BarRun r;
+    EXPECT_EQ(r.read("afiro"), 0);
+    ZLVsetintparam(r.env, ZLVPARAM_Threads, 4);
+    ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Corrections, limit);
+    ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
+    double t0 = 0.0, t1 = 0.0;
+    ZLVgetdettime(r.env, &t0);
+    EXPECT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    ZLVgetdettime(r.env, &t1);
+    o.ticks = t1 - t0;
+    o.stat = ZLVgetstat(r.env, r.lp);
+    o.iters = static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp));
+    EXPECT_EQ(ZLVgetobjval(r.env, r.lp, &o.obj), 0);
+    return o;
+  };
+  const Outcome a = solve(1000), b = solve(2000);
+  EXPECT_EQ(a.stat, 1);
+  EXPECT_NEAR(a.obj, -464.7531, 1e-3);
+  EXPECT_EQ(b.iters, a.iters);
+  ASSERT_EQ(b.ticks, a.ticks) << "passes that repeat the best went on to the stall bound";
+  const Outcome c = solve(9223372036800000000LL);
+  EXPECT_EQ(c.stat, 1);
+  EXPECT_EQ(c.iters, a.iters);
+  EXPECT_EQ(c.ticks, a.ticks);
+}
+
 // The iteration log of the homogeneous method: the ratio title and column;
 // an iteration limit stops with its text and no restored "*" row.
 TEST(Baropt, HomogeneousLogAndIterationLimitText) {

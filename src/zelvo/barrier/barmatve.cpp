@@ -326,7 +326,11 @@ void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, dou
   const int32_t m = bp->rows, n = bp->ncols;
   DetClock *clk = barinit_clock(env);
   const int32_t d = barmatve_workers(model);
-  if (rc != nullptr && rc->rowval != nullptr && d < 2) {
+  // The sweep over the row copy serves a factor set up for one worker; with
+  // more workers the update goes by columns, serially when the matrix is
+  // too small to split.
+  const CholeskyEngine *eng = model->factor != nullptr ? model->factor->engine : nullptr;
+  if (rc != nullptr && rc->rowval != nullptr && (eng == nullptr || eng->workers < 2)) {
     // One sweep over the row copy.
     for (int32_t j = 0; j < n; ++j) colout[j] = 0.0;
     for (int32_t i = 0; i < m; ++i) {

@@ -322,8 +322,16 @@ int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, doubl
     barrat_step_ratios(env, model, &ap, &ad);
     q = barpdpc_step_quality(bp, it, ap, ad);
     if (q < 1.02 * w->best_quality) ++stall;
+    // Near the optimum the box violations can sit at the rounding level of
+    // the trial products: each correction then moves the corrector terms by
+    // a few units in the last place and the solve gives the same steps
+    // again, or the score stays at its cap. A pass that only ties the best
+    // score is such a repeat and is not kept; the later passes would repeat
+    // it until the stall count passes limit/5, which under a very large
+    // limit never happens. End the passes there.
+    const bool tie = q == w->best_quality;
     if (q > w->best_quality) barpdpc_keep_direction(env, bp, w, k, vars, 1, ap, ad, q);
-    if (w->best_quality / 10.0 > q || stall > maxcorr / 5) break;
+    if (w->best_quality / 10.0 > q || stall > maxcorr / 5 || tie) break;
   }
   if (last != w->best_k) restore_kept_direction(model);
   if (display_level(env) >= 2 && maxcorr > 1)
