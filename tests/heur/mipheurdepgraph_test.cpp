@@ -201,6 +201,78 @@ TEST_F(DepGraphRun, WithoutANodeTheNodeLpKeepsTheOfferedFixings) {
   EXPECT_TRUE(fixed_at(handle, node, std::vector<double>(x, x + m.cols())));
 }
 
+// A chain x0 <= x1 <= ... <= x29 whose last column excludes y (x29 + y
+// <= 1), with links to the next but one (x_i + x_i+2 <= 2) and each link
+// padded with 24 redundant rows of either sign that every fixing
+// wakes. y has the fewest neighbours and is fixed at 1 first; x29 = 0
+// then runs back down the whole chain, which takes more work than a light
+// propagation allows. Cut short, the zeros beyond the cut would be lost:
+// the next choice, at the cut or at x0, is fixed at 1 against them, and
+// every attempt fails. The propagation of the heuristics runs the chain
+// to its end (and compares every bound with the problem's, so each
+// fixing completes what an earlier one left): all zeros with y = 1.
+TEST_F(DepGraphRun, PropagationRunsTheWholeChain) {
+  bruteforce::Mip c;
+  const int n = 30, y = n;
+  c.obj.assign(size_t(n + 1), 0);
+  c.obj[size_t(y)] = -1;
+  c.lb.assign(size_t(n + 1), 0);
+  c.ub.assign(size_t(n + 1), 1);
+  c.ctype.assign(size_t(n + 1), 'B');
+  for (int i = 0; i + 1 < n; ++i) {
+    c.rows.push_back(bruteforce::Row{'L', 0, 0, {i, i + 1}, {1, -1}});
+    if (i + 2 < n) c.rows.push_back(bruteforce::Row{'L', 2, 0, {i, i + 2}, {1, 1}});
+    for (int k = 0; k < 12; ++k) {
+      c.rows.push_back(bruteforce::Row{'L', 2, 0, {i, i + 1}, {1, 1}});
+      c.rows.push_back(bruteforce::Row{'L', 0, 0, {i, i + 1}, {-1, -1}});
+    }
+  }
+  c.rows.push_back(bruteforce::Row{'L', 1, 0, {n - 1, y}, {1, 1}});
+  load(c);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheurdepgraph_run(env, state, lp, node, md, nullptr, record, &found, &obj, 0), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  const std::vector<double> pt(x, x + c.cols());
+  EXPECT_TRUE(bruteforce::feasible(c, pt));
+  EXPECT_EQ(obj, -1.0);
+}
+
+// Counts stay the neighbours not yet fixed, though each propagation lists
+// the columns fixed before it again. Free columns a (neighbours b and
+// three fixed columns), b (a, c and four fixed), c (b) and d (two fixed),
+// all rows slack but a + b <= 1; the objective rewards a. c goes first,
+// then d (2, against a's 4 and b's 5); a (4) then has fewer neighbours
+// left than b (5) and is fixed at 1. Discounting c's neighbour b at every
+// listing would leave b at 3 and fix b instead.
+TEST_F(DepGraphRun, EachFixedColumnDiscountsItsNeighboursOnce) {
+  bruteforce::Mip c;
+  const int a = 0, b = 1, cc = 2, d = 3;
+  c.obj.assign(13, 0);
+  c.obj[size_t(a)] = -1;
+  c.lb.assign(13, 0);
+  c.ub.assign(13, 0);  // columns 4 to 12 are fixed by their bounds
+  for (int j : {a, b, cc, d}) c.ub[size_t(j)] = 1;
+  c.ctype.assign(13, 'B');
+  c.rows.push_back(bruteforce::Row{'L', 1, 0, {a, b}, {1, 1}});
+  auto slack = [&](int i, int j) { c.rows.push_back(bruteforce::Row{'L', 2, 0, {i, j}, {1, 1}}); };
+  slack(cc, b);
+  slack(d, 4);
+  slack(d, 5);
+  for (int j : {6, 7, 8}) slack(a, j);
+  for (int j : {9, 10, 11, 12}) slack(b, j);
+  load(c);
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheurdepgraph_run(env, state, lp, node, md, nullptr, record, &found, &obj, 0), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  EXPECT_EQ(x[a], 1.0);
+  EXPECT_EQ(x[b], 0.0);
+  EXPECT_EQ(obj, -1.0);
+}
+
 // Exactly two of three columns, but at most one of each pair: the box
 // propagates to nothing, and every column fixed at one fails, so five
 // failed attempts submit nothing.

@@ -67,10 +67,10 @@ TEST_F(ClfMiqpLin, Decisions) {
     ZLVLPptr lp = problem(c.ctype, c.q);
     double f[22];
     int shortcut = -1;
-    ASSERT_EQ(clfmiqplin_features(env, lp, f, &shortcut), 0) << c.what;
+    ASSERT_EQ(clfmiqplin_features(env, lp, nullptr, f, &shortcut), 0) << c.what;
     EXPECT_EQ(shortcut, c.shortcut) << c.what;
     int32_t decision = -1;
-    EXPECT_EQ(clfmiqplin_predict(env, lp, &decision), 0) << c.what;
+    EXPECT_EQ(clfmiqplin_predict(env, lp, nullptr, &decision), 0) << c.what;
     EXPECT_EQ(decision, c.decision) << c.what;
     // Shares of binaries and of the rest.
     const double nb = double(std::count(c.ctype, c.ctype + 3, 'B'));
@@ -82,6 +82,40 @@ TEST_F(ClfMiqpLin, Decisions) {
     }
     ZLVfreeprob(env, &lp);
   }
+}
+
+// Features 17 to 20 compare the presolved problem's sizes with the
+// problem's; a presolved problem without columns keeps the linearisation
+// without the models, even for an objective that would keep its products.
+TEST_F(ClfMiqpLin, PresolvedSizes) {
+  ZLVLPptr lp = problem("BIC", {2, 1, 0, 1, 2, 0, 0, 0, 1});
+  int st = 0;
+  // Six columns, two rows, four nonzeros.
+  ZLVLPptr pre = ZLVcreateprob(env, &st, "pre");
+  const double obj[6] = {}, lb[6] = {}, ub[6] = {1, 1, 1, 1, 1, 1}, rhs[2] = {1, 1};
+  const char sense[2] = {'L', 'L'};
+  const int beg[6] = {0, 1, 2, 3, 4, 4}, cnt[6] = {1, 1, 1, 1, 0, 0}, ind[4] = {0, 0, 1, 1};
+  const double val[4] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, pre, 6, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  double f[22];
+  int shortcut = -1;
+  ASSERT_EQ(clfmiqplin_features(env, lp, pre, f, &shortcut), 0);
+  EXPECT_EQ(shortcut, 0);
+  EXPECT_DOUBLE_EQ(f[17], 6.0 / 3);
+  EXPECT_DOUBLE_EQ(f[18], 2.0 / 1);
+  EXPECT_DOUBLE_EQ(f[19], 2.0 / 6);
+  EXPECT_DOUBLE_EQ(f[20], 4.0 / 12);
+  int32_t decision = -1;
+  EXPECT_EQ(clfmiqplin_predict(env, lp, pre, &decision), 0);
+  EXPECT_EQ(decision, 0);
+  ZLVLPptr empty = ZLVcreateprob(env, &st, "empty");
+  EXPECT_EQ(clfmiqplin_features(env, lp, empty, f, &shortcut), 0);
+  EXPECT_EQ(shortcut, 1);
+  EXPECT_EQ(clfmiqplin_predict(env, lp, empty, &decision), 0);
+  EXPECT_EQ(decision, 1);
+  ZLVfreeprob(env, &empty);
+  ZLVfreeprob(env, &pre);
+  ZLVfreeprob(env, &lp);
 }
 
 // The classifier decides 1 exactly when its sum is positive: a sum of 0

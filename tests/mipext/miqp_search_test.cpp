@@ -9,6 +9,8 @@
 #include "miqpgen.h"
 #include "zelvo.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -109,6 +111,63 @@ TEST_F(MiqpSearch, AutomaticChoiceLogged) {
                                     : "Classifier predicts products in MIQP should be linearized.\n";
     EXPECT_NE(out.text.find(line), std::string::npos) << convex;
   }
+  ZLVdelfuncdest(env, results, &out, Collected::add);
+}
+
+// The automatic choice is made on the presolved problem and is obeyed: a
+// convex objective is presolved again with its binary products kept in
+// the presolved Q (which stays with the problem after the run), a
+// nonconvex one keeps the linearised presolve and leaves no state on the
+// problem (its search ran on the linearised copy). The user's automatic
+// setting is back after the run; a setting of 0 or 1 asks no classifier.
+TEST_F(MiqpSearch, AutomaticChoiceObeyedAfterPresolve) {
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  Collected out;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &out, Collected::add), 0);
+  ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2);
+  struct Case {
+    bool convex;
+    int qtolin;
+    const char *line;  // nullptr: no classifier line
+    bool q_kept;
+  };
+  const Case cases[] = {
+      {true, -1, "Classifier predicts products in MIQP should not be linearized.\nRepresolve...\n\n", true},
+      {false, -1, "Classifier predicts products in MIQP should be linearized.\n", false},
+      {true, 0, nullptr, true},
+      {true, 1, nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.convex ? "convex" : "nonconvex") + " QToLin " + std::to_string(c.qtolin));
+    out.text.clear();
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, c.qtolin), 0);
+    const miqpgen::Problem p = miqpgen::generate(7, {6, 0, true, c.convex, 2, 0});
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "choice");
+    ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, want.objective, 1e-6 * (1 + std::fabs(want.objective)));
+    if (c.line != nullptr) {
+      EXPECT_NE(out.text.find(c.line), std::string::npos) << out.text;
+    } else {
+      EXPECT_EQ(out.text.find("Classifier"), std::string::npos) << out.text;
+    }
+    // Products kept: the presolved problem still holds off-diagonal terms.
+    const ZLVLP *pre = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+    const bool kept = pre != nullptr && pre->qpdata != nullptr && pre->qpdata->q != nullptr &&
+                      pre->qpdata->q->offdiag > 0;
+    EXPECT_EQ(kept, c.q_kept);
+    int qtolin = 7;
+    ASSERT_EQ(ZLVgetintparam(env, ZLVPARAM_Preprocessing_QToLin, &qtolin), 0);
+    EXPECT_EQ(qtolin, c.qtolin);
+    ZLVfreeprob(env, &lp);
+  }
+  ZLVsetintparam(env, ZLVPARAM_Preprocessing_QToLin, -1);
   ZLVdelfuncdest(env, results, &out, Collected::add);
 }
 

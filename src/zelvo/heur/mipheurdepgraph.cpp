@@ -161,6 +161,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   LinkedBucketSet *B = nullptr;
   double *x = nullptr, *lo = nullptr, *up = nullptr, *plo = nullptr, *pup = nullptr;
   int32_t *count = nullptr, *scount = nullptr, *changed = nullptr;
+  int8_t *counted = nullptr;
   [&]() {
     if ((st = mipheurdepgraph_create(env, &g, n, 4 * nnz)) != 0) return;
     uint64_t wk = 0;
@@ -190,8 +191,9 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     count = static_cast<int32_t *>(zlvsys_malloc(a, nn * 4));
     scount = static_cast<int32_t *>(zlvsys_malloc(a, nn * 4));
     changed = static_cast<int32_t *>(zlvsys_malloc(a, 2 * nn * 4));
+    counted = static_cast<int8_t *>(zlvsys_malloc(a, nn));
     if (x == nullptr || lo == nullptr || up == nullptr || plo == nullptr || pup == nullptr || count == nullptr ||
-        scount == nullptr || changed == nullptr) {
+        scount == nullptr || changed == nullptr || counted == nullptr) {
       st = 1001;
       return;
     }
@@ -216,12 +218,17 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     }
     if (inf0) return;
     // Discounting as mipheurdepgraph_discount_neighbours, moving each
-    // discounted column to the back of its new bucket.
+    // discounted column to the back of its new bucket. The propagation
+    // after a fixing lists again every column fixed earlier in the attempt
+    // (it compares all bounds with the problem's), and the chosen column
+    // twice: each column discounts its neighbours once per attempt, so
+    // that a count stays the number of neighbours not yet fixed.
     auto discount_and_move = [&](int32_t nlist) {
       uint64_t w2 = uint64_t(nlist);
       for (int32_t t = 0; t < nlist; ++t) {
         const int32_t c = changed[t];
-        if (c < 0 || c >= n) continue;
+        if (c < 0 || c >= n || counted[c]) continue;
+        counted[c] = 1;
         for (int64_t e = g->start[c]; e < g->start[c] + g->degree[c]; ++e) {
           const int32_t w = int32_t(g->neighbour[e]);
           if (!is_free(lo, up, w)) continue;
@@ -246,6 +253,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       std::memcpy(count, g->degree, nn * 4);
       std::memcpy(lo, plo, nn * 8);
       std::memcpy(up, pup, nn * 8);
+      std::memset(counted, 0, nn);
       detmt_charge(env, 4 * uint64_t(n));
       bool failed = false;
       for (;;) {
@@ -274,7 +282,12 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         lo[choice] = up[choice];
         nchanged = 0;
         res = MipPropResult{};
-        const int inf = mipminip_propagate(env, &view, work, 1, 0, 0, 0, &choice, &dir_up, 1, nullptr, nullptr, &res,
+        // Mode 2 also seeds every column whose bounds differ from the
+        // problem's, so that this fixing completes what a propagation cut
+        // short by its work limit left. A column is listed once at most (by
+        // that comparison, or when this propagation fixes it), the chosen
+        // one twice: the list stays within its 2n entries.
+        const int inf = mipminip_propagate(env, &view, work, 2, 0, 0, 0, &choice, &dir_up, 1, nullptr, nullptr, &res,
                                            changed, &nchanged, &pst);
         if (pst != 0 && pst != 1003) {
           st = pst;
@@ -319,5 +332,6 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   linkedset_buckets_free(env, &B);
   for (double **p : {&x, &lo, &up, &plo, &pup}) zlvsys_free(a, p);
   for (int32_t **p : {&count, &scount, &changed}) zlvsys_free(a, p);
+  zlvsys_free(a, &counted);
   return st;
 }

@@ -2294,6 +2294,113 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZL
   return 0;
 }
 
+// The presolve of the search: lp's working copy (linearised when qlin)
+// presolved when the problem needs one or qlin, else lp itself with
+// mode off_mode (0 when negative). *copied says which; *copy and
+// *mipstatus as presolve_working_copy and presolve_for_search give them.
+int search_presolve(ZLVENV *env, ZLVLP *lp, bool qlin, int32_t off_mode, int32_t display, ZLVLP **copy,
+                    bool *copied, int *mipstatus) {
+  *copy = nullptr;
+  *mipstatus = 0;
+  *copied = needs_working_copy(lp) || qlin;
+  if (*copied) return presolve_working_copy(env, lp, display, qlin, copy, mipstatus);
+  return presolve_for_search(env, lp, nullptr, off_mode >= 0 ? off_mode : 0, display, mipstatus);
+}
+
+// Whether the classifier chooses if lp's objective products stay
+// linearised: presolve runs, lp has a quadratic objective, the choice is
+// automatic and not fixed by the global target. A nonconvex quadratic row
+// leaves no choice: only its linearisation is convex.
+bool qlin_consulted(ZLVENV *env, ZLVLP *lp) {
+  return presolve_wanted(env, lp) && ouris_is_qp(lp) && lp->qpdata != nullptr && lp->qpdata->q != nullptr &&
+         ip(env, ZLV_PARAM_QTOLININD) == -1 && ip(env, ZLV_PARAM_OPTIMALITYTARGET) != 3 &&
+         !mipqprod_nonconvex_rows(env, lp);
+}
+
+// Frees a presolve state and reformulation records set aside from lp,
+// leaving lp's own in place.
+void free_set_aside(ZLVENV *env, ZLVLP *lp, PresolveState *state, ReformulationRecord *head,
+                    ReformulationRecord *tail) {
+  PresolveState *const own = lp->presolve;
+  ReformulationRecord *const own_head = lp->attach_head, *const own_tail = lp->attach_tail;
+  lp->presolve = state;
+  lp->attach_head = head;
+  lp->attach_tail = tail;
+  if (lp->presolve != nullptr) preadv_freepresolve(env, lp);
+  preutil_free_attachments(env, lp);
+  lp->presolve = own;
+  lp->attach_head = own_head;
+  lp->attach_tail = own_tail;
+}
+
+// The presolve of the search with the automatic linearisation choice:
+// when consulted, the classifier compares lp with its presolved,
+// linearised form; a yes sets ZLV_PARAM_QTOLININD to 1, a no sets it to 0
+// and presolves again without the linearisation, falling back on the
+// linearised presolve (and 1) when that fails. The run restores the
+// parameter. qlin is the first presolve's linearisation of a working copy
+// (copy_allowed: one may be made); outputs as search_presolve's.
+int mipopt_qlin_classify(ZLVENV *env, ZLVLP *lp, bool consult, bool qlin, bool copy_allowed, int32_t off_mode,
+                         int32_t display, ZLVLP **copy, bool *copied, int *mipstatus) {
+  int st = search_presolve(env, lp, qlin, off_mode, display, copy, copied, mipstatus);
+  if (st != 0 || !consult || *mipstatus > 0) return st;
+  const PresolveState *ps = *copied ? (*copy != nullptr ? (*copy)->presolve : nullptr) : lp->presolve;
+  if (ps == nullptr || ps->presolved == nullptr) return 0;
+  int32_t decision = 1;
+  st = mipqload_link->clfmiqplin_predict(env, lp, ps->presolved, &decision);
+  if (st != 0) return st;
+  ZLVCHNL *const results = ip(env, ZLV_PARAM_MIPDISPLAY) > 1 ? env_results_channel(env) : nullptr;
+  if (decision != 0) {
+    if (results != nullptr) message_printf(env, results, "Classifier predicts products in MIQP should be linearized.\n");
+    zlvparams_set_int(env, ZLV_PARAM_QTOLININD, 1);
+    return 0;
+  }
+  if (results != nullptr)
+    message_printf(env, results, "Classifier predicts products in MIQP should not be linearized.\nRepresolve...\n\n");
+  // The linearised presolve is set aside (the copy, or lp's state) with
+  // lp's reformulation records, and the second presolve reports no errors.
+  ZLVLP *old_copy = *copy;
+  const bool old_copied = *copied;
+  PresolveState *const old_state = old_copied ? nullptr : lp->presolve;
+  if (!old_copied) lp->presolve = nullptr;
+  ReformulationRecord *const old_head = lp->attach_head, *const old_tail = lp->attach_tail;
+  lp->attach_head = lp->attach_tail = nullptr;
+  ZLVCHNL *const errors = envcore(env)->chnl_error;
+  envcore(env)->chnl_error = nullptr;
+  zlvparams_set_int(env, ZLV_PARAM_QTOLININD, 0);
+  ZLVLP *new_copy = nullptr;
+  bool new_copied = false;
+  int decided = 0;
+  const bool relin = copy_allowed && mipqprod_linearisable(env, lp);
+  st = search_presolve(env, lp, relin, off_mode, display, &new_copy, &new_copied, &decided);
+  envcore(env)->chnl_error = errors;
+  if (st != 0) {
+    if (results != nullptr)
+      message_printf(env, results, "Represolve failed with error code %i fallback on linearizing products.\n\n",
+                     st < 0 ? -st : st);
+    if (new_copy != nullptr) {
+      preutil_free_attachments(env, new_copy);
+      load_freeprob(env, &new_copy);
+    }
+    preadv_freepresolve(env, lp);
+    preutil_free_attachments(env, lp);
+    lp->presolve = old_state;
+    lp->attach_head = old_head;
+    lp->attach_tail = old_tail;
+    zlvparams_set_int(env, ZLV_PARAM_QTOLININD, 1);
+    return 0;
+  }
+  if (old_copy != nullptr) {
+    preutil_free_attachments(env, old_copy);
+    load_freeprob(env, &old_copy);
+  }
+  free_set_aside(env, lp, old_state, old_head, old_tail);
+  *copy = new_copy;
+  *copied = new_copied;
+  *mipstatus = decided;
+  return 0;
+}
+
 // to takes from's counters, its root record and the better of its lower
 // bound and its tracker's.
 void take_search_counters(ZLVENV *env, MipSearchState *to, const MipSearchState *from) {
@@ -2756,39 +2863,19 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // below, with presolve on or off.
     if (foreign_state(lp)) preadv_freepresolve(env, lp);
     // Products with a binary or integer factor are linearised on a
-    // working copy, unless callbacks would have to see its space.
+    // working copy, unless callbacks would have to see its space; in
+    // automatic mode the classifier may turn the linearisation down once
+    // it is presolved.
     const bool generic = callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr;
     const bool legacy = callback_any_legacy_set(env);
-    const bool qlin = !generic && !legacy && mipqprod_linearisable(env, lp);
-    if (needs_working_copy(lp) || qlin) {
-      // Generic and legacy callbacks read and give the model's columns,
-      // which the copy keeps first; their vectors are mapped through the
-      // copy's presolve.
-      int decided = 0;
-      st = presolve_working_copy(env, lp, quiet.values[0], qlin, &wcopy, &decided);
-      if (st != 0) goto done;
-      if (wcopy == nullptr) {
-        // Decided without a copy.
-        settle_bound(env, lp, lp->mipdata->search, decided);
-        mipstatus = decided;
-        goto done;
-      }
-      working = wcopy;
-      // Its callbacks see the model, whose columns the copy keeps first.
-      if (generic && saved_cb_problem == nullptr) env->cb_context.problem = lp;
-      if (wcopy->presolve != nullptr && wcopy->presolve->presolved != nullptr) working = wcopy->presolve->presolved;
-      if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {
-        // Presolve decided the copy, or solved it from its records alone.
-        if (decided <= 0) {
-          st = finish_working_copy(env, lp, wcopy, wcopy);
-          decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
-        }
-        if (st == 0) {
-          settle_bound(env, lp, lp->mipdata->search, decided);
-          mipstatus = decided;
-        }
-        goto done;
-      }
+    const bool copy_allowed = !generic && !legacy;
+    const bool consult = qlin_consulted(env, lp);
+    const bool qlin = copy_allowed && mipqprod_linearisable(env, lp);
+    bool copy_route = needs_working_copy(lp) || qlin;
+    bool plain_route = false;
+    int32_t off_mode = -1;
+    if (copy_route) {
+      // Presolved below.
     } else if (presolved_here = presolved_continuable(env, lp); presolved_here) {
       // A presolved search an earlier call stopped by a limit goes on with
       // its tree on the presolved problem.
@@ -2813,29 +2900,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         mipstatus = decided;
       }
       goto done;
-    } else if (const int32_t off_mode = presolve_off_mode(env, lp); presolve_wanted(env, lp) || off_mode >= 0) {
-      int decided = 0;
-      // The presolve log follows the caller's display setting, which the
-      // run silenced.
-      const int32_t shown = quiet.values[0];
-      st = presolve_for_search(env, lp, nullptr, off_mode >= 0 ? off_mode : 0, shown, &decided);
-      presolved_here = lp->presolve != nullptr;
-      if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
-        // Presolve solved the problem: the records alone give the point,
-        // which the completion checks and installs. Its messages follow the
-        // caller's presolve display, as the presolve log does.
-        const int32_t quiet_display = ip(env, kHiddenDisplay);
-        zlvparams_set_int(env, kHiddenDisplay, shown);
-        st = mipopt_link->mippreso_finish_presolved_mip(env, lp);
-        zlvparams_set_int(env, kHiddenDisplay, quiet_display);
-        decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
-      }
-      if (st == 0 && decided > 0) {
-        settle_bound(env, lp, lp->mipdata->search, decided);
-        mipstatus = decided;
-      }
-      if (st != 0 || decided > 0) goto done;
-      if (lp->presolve != nullptr) working = lp->presolve->presolved;
+    } else if (off_mode = presolve_off_mode(env, lp); presolve_wanted(env, lp) || off_mode >= 0) {
+      plain_route = true;
     } else if (lp->presolve == nullptr && ouris_is_qp(lp) && !ouris_is_qcp(lp) &&
                ip(env, ZLV_PARAM_OPTIMALITYTARGET) != 3) {
       // Without presolve the search works on Q as given: it must be convex
@@ -2851,6 +2917,60 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         qpfactor_report_nonconvex(env);
         st = -5002;
         goto done;
+      }
+    }
+    if (copy_route || plain_route) {
+      int decided = 0;
+      // The presolve log follows the caller's display setting, which the
+      // run silenced.
+      const int32_t shown = quiet.values[0];
+      st = mipopt_qlin_classify(env, lp, consult, qlin, copy_allowed, off_mode, shown, &wcopy, &copy_route,
+                                &decided);
+      if (!copy_route) presolved_here = lp->presolve != nullptr;
+      if (st != 0) goto done;
+      if (copy_route) {
+        // Generic and legacy callbacks read and give the model's columns,
+        // which the copy keeps first; their vectors are mapped through the
+        // copy's presolve.
+        if (wcopy == nullptr) {
+          // Decided without a copy.
+          settle_bound(env, lp, lp->mipdata->search, decided);
+          mipstatus = decided;
+          goto done;
+        }
+        working = wcopy;
+        // Its callbacks see the model, whose columns the copy keeps first.
+        if (generic && saved_cb_problem == nullptr) env->cb_context.problem = lp;
+        if (wcopy->presolve != nullptr && wcopy->presolve->presolved != nullptr) working = wcopy->presolve->presolved;
+        if (decided > 0 || (wcopy->presolve != nullptr && wcopy->presolve->presolved == nullptr)) {
+          // Presolve decided the copy, or solved it from its records alone.
+          if (decided <= 0) {
+            st = finish_working_copy(env, lp, wcopy, wcopy);
+            decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
+          }
+          if (st == 0) {
+            settle_bound(env, lp, lp->mipdata->search, decided);
+            mipstatus = decided;
+          }
+          goto done;
+        }
+      } else {
+        if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
+          // Presolve solved the problem: the records alone give the point,
+          // which the completion checks and installs. Its messages follow the
+          // caller's presolve display, as the presolve log does.
+          const int32_t quiet_display = ip(env, kHiddenDisplay);
+          zlvparams_set_int(env, kHiddenDisplay, shown);
+          st = mipopt_link->mippreso_finish_presolved_mip(env, lp);
+          zlvparams_set_int(env, kHiddenDisplay, quiet_display);
+          decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
+        }
+        if (st == 0 && decided > 0) {
+          settle_bound(env, lp, lp->mipdata->search, decided);
+          mipstatus = decided;
+        }
+        if (st != 0 || decided > 0) goto done;
+        if (lp->presolve != nullptr) working = lp->presolve->presolved;
       }
     }
     if (working != lp) {

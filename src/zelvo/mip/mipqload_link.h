@@ -16,7 +16,7 @@ struct MipqloadLink {
   int (*mipqload_copy_data)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
   int (*mipqload_tighten_bounds)(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *status,
                                  const char *ctype);
-  int (*clfmiqplin_predict)(ZLVENV *env, const ZLVLP *lp, int32_t *decision);
+  int (*clfmiqplin_predict)(ZLVENV *env, const ZLVLP *lp, const ZLVLP *presolved, int32_t *decision);
 };
 
 // Filled by mipqload_register_links; never null once the library started.

@@ -404,24 +404,23 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
   // A nonconvex objective searched to global optimality has its products
   // replaced whatever the setting: the kept objective has no convex node
-  // relaxation. The classifier is not asked, so nothing is reported.
+  // relaxation.
   if (mipqprod_global_target(env, lp)) return mipqprod_exact_products(env, lp);
   if (mode == 0 || !mipqprod_exact_products(env, lp)) return false;
-  // Automatic mode asks the classifier about the objective (a failure to
-  // decide keeps the linearisation).
-  bool lin = mode == 1;
-  if (!lin && qmatrix(lp) != nullptr) {
-    int32_t decision = 1;
-    mipqload_link->clfmiqplin_predict(env, lp, &decision);
-    lin = decision != 0;
-  }
+  // Automatic mode linearises an objective's products: the optimizer asks
+  // the classifier once the linearised problem is presolved and sets the
+  // mode to 0 or 1 by its answer. Without such an objective a nonconvex
+  // quadratic row asks for the linearisation.
+  if (mode == 1 || qmatrix(lp) != nullptr) return true;
+  return mipqprod_nonconvex_rows(env, lp);
+}
+
+bool mipqprod_nonconvex_rows(ZLVENV *env, const ZLVLP *lp) {
   const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
-  for (int32_t r = 0; !lin && qb != nullptr && r < qb->count; ++r) lin = !qrow_convex(env, qb->records[r], lp->lpdata->cols);
-  if (mode == -1 && qmatrix(lp) != nullptr && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1)
-    message_printf(env, env_results_channel(env),
-                   lin ? "Classifier predicts products in MIQP should be linearized.\n"
-                       : "Classifier predicts products in MIQP should not be linearized.\n");
-  return lin;
+  bool found = false;
+  for (int32_t r = 0; !found && qb != nullptr && r < qb->count; ++r)
+    found = !qrow_convex(env, qb->records[r], lp->lpdata->cols);
+  return found;
 }
 
 namespace {

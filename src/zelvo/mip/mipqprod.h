@@ -36,11 +36,13 @@ bool mipqprod_qconstrs_hold(ZLVENV *env, const ZLVLP *p, const int8_t *keep, con
 // or lazy constraints or ranges.
 bool mipqprod_exact_products(ZLVENV *env, const ZLVLP *lp);
 // Whether the search linearises lp's products: such products and
-// ZLV_PARAM_QTOLININD 1, or -1 (automatic) when the classifier keeps the
-// linearisation of the objective or a quadratic row is not convex; the
-// automatic choice is logged at ZLV_PARAM_MIPDISPLAY 2 and up for a
-// problem with a quadratic objective.
+// ZLV_PARAM_QTOLININD 1, or -1 (automatic) with a quadratic objective (the
+// optimizer's classifier may turn that down after presolve) or with a
+// quadratic row that is not convex.
 bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp);
+// Whether some quadratic row of lp is not convex: only its linearisation
+// gives the search a convex node relaxation.
+bool mipqprod_nonconvex_rows(ZLVENV *env, const ZLVLP *lp);
 // Whether lp's objective is nonconvex and ZLV_PARAM_OPTIMALITYTARGET 3
 // asks for its global optimum: then every product of two columns of
 // finite bounds, and every concave square of one, that no rows write

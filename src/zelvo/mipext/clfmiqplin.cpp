@@ -123,12 +123,15 @@ int32_t clfpred_svc(int32_t k, int32_t s, const double *x, const double *supvec,
   return kernel_sum(k, s, x, supvec, coef, intercept, gamma) > 0 ? 1 : 0;
 }
 
-int clfmiqplin_features(ZLVENV *env, const ZLVLP *lp, double f[22], int *shortcut) {
+int clfmiqplin_features(ZLVENV *env, const ZLVLP *lp, const ZLVLP *presolved, double f[22], int *shortcut) {
   for (int i = 0; i < 22; ++i) f[i] = std::numeric_limits<double>::quiet_NaN();
   *shortcut = 1;
   const LpData *d = lp->lpdata;
   const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
   const int32_t n = d->cols, m = d->rows;
+  const LpData *pd = presolved != nullptr ? presolved->lpdata : d;
+  // Nothing left after presolve: the linearisation presolve chose stays.
+  if (pd == nullptr || pd->wcols <= 0 || pd->cols <= 0) return 0;
   if (n <= 0 || q == nullptr) return 0;
   auto type = [&](int32_t j) { return d->ctype != nullptr ? d->ctype[j] : 'C'; };
   const auto nonbin = [](char t) { return t == 'I' || t == 'C'; };
@@ -230,12 +233,14 @@ int clfmiqplin_features(ZLVENV *env, const ZLVLP *lp, double f[22], int *shortcu
   }
   f[15] = double(pos + neg) / N;
   f[16] = double(neg) / N;
-  // The problem stands for its presolved form.
-  int64_t nz = n > 0 ? d->matbeg[n - 1] + d->matcnt[n - 1] : 0;
-  f[17] = 1.0;
-  f[18] = m < 1 ? 0.0 : 1.0;
-  f[19] = M / N;
-  f[20] = m < 1 ? 0.0 : double(nz) / (N * M);
+  // Sizes of the presolved problem against the problem's.
+  const int32_t pn = pd->cols, pm = pd->rows;
+  const int64_t nz = pd->matbeg[pn - 1] + pd->matcnt[pn - 1];
+  const double PN = pn, PM = pm;
+  f[17] = PN / N;
+  f[18] = m < 1 ? 0.0 : PM / M;
+  f[19] = PM / PN;
+  f[20] = pm < 1 ? 0.0 : double(nz) / (PN * PM);
   double reg[21];
   std::copy(f, f + 21, reg);
   clfpred_scale(21, reg, regscale_mean, regscale_scale);
@@ -243,11 +248,11 @@ int clfmiqplin_features(ZLVENV *env, const ZLVLP *lp, double f[22], int *shortcu
   return 0;
 }
 
-int clfmiqplin_predict(ZLVENV *env, const ZLVLP *lp, int32_t *decision) {
+int clfmiqplin_predict(ZLVENV *env, const ZLVLP *lp, const ZLVLP *presolved, int32_t *decision) {
   *decision = 1;
   double f[22];
   int shortcut = 1;
-  const int st = clfmiqplin_features(env, lp, f, &shortcut);
+  const int st = clfmiqplin_features(env, lp, presolved, f, &shortcut);
   if (st != 0 || shortcut) return st == 1001 ? 0 : st;
   clfpred_scale(22, f, clfscale_mean, clfscale_scale);
   *decision = clfpred_svc(22, kClfVectors, f, clfsvm_supvec, clfsvm_dual_coef, kClfIntercept, kClfGamma);

@@ -17,13 +17,14 @@ double clfpred_svr(int32_t k, int32_t s, const double *x, const double *supvec, 
 int32_t clfpred_svc(int32_t k, int32_t s, const double *x, const double *supvec, const double *coef,
                     double intercept, double gamma);
 
-// The features of lp (unscaled, with a quadratic objective; the problem
-// itself stands for its presolved form) into f[0..21], feature 21 the
-// regression's value; *shortcut receives 1 when the decision is 1 without
-// the models (no columns, a diagonal Q, a column growth of exactly 1).
-int clfmiqplin_features(ZLVENV *env, const ZLVLP *lp, double f[22], int *shortcut);
+// The features of lp (unscaled, with a quadratic objective) and of its
+// presolved form presolved (features 17 to 20; lp itself stands for it
+// when presolved is null) into f[0..21], feature 21 the regression's
+// value; *shortcut receives 1 when the decision is 1 without the models
+// (no columns in either, a diagonal Q, a column growth of exactly 1).
+int clfmiqplin_features(ZLVENV *env, const ZLVLP *lp, const ZLVLP *presolved, double f[22], int *shortcut);
 
-// *decision: 1 keep the linearisation, 0 do not. 0, or a status other than
-// 1001 of the factorisation (with decision 1); lack of memory gives
-// decision 1 and 0.
-int clfmiqplin_predict(ZLVENV *env, const ZLVLP *lp, int32_t *decision);
+// *decision: 1 keep the linearisation of lp's presolve presolved (null:
+// lp stands for it), 0 do not. 0, or a status other than 1001 of the
+// factorisation (with decision 1); lack of memory gives decision 1 and 0.
+int clfmiqplin_predict(ZLVENV *env, const ZLVLP *lp, const ZLVLP *presolved, int32_t *decision);
