@@ -50,6 +50,17 @@ class ShiftTest : public ::testing::Test {
               0);
     ASSERT_EQ(ZLVcopyctype(handle, lp, ctype), 0);
   }
+  // A search on lp with a worker and node, lp's LP relaxation solved.
+  void solved_node() {
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  int s = 0;
+  node = load_cloneprob(env, lp, &s);
+  ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  }
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr, *node = nullptr;
@@ -85,14 +96,7 @@ TEST_F(ShiftTest, ShiftsKeepTheRowsAndIntegrality) {
 
 TEST_F(ShiftTest, FixAndResolveLeavesAZeroObjectiveAlone) {
   load({0, 0}, 'L', 3.5, {2, 5}, "II");
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-  ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  int s = 0;
-  node = load_cloneprob(env, lp, &s);
-  ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  solved_node();
   const int64_t its = ZLVgetitcnt(handle, node);
   EXPECT_EQ(mipimpr_fixandresolve(env, lp->mipdata->search, lp, node, lp->mipdata, nullptr, nullptr), 0);
   double ub[2] = {0, 0};
@@ -104,14 +108,7 @@ TEST_F(ShiftTest, FixAndResolveLeavesAZeroObjectiveAlone) {
 
 TEST_F(ShiftTest, FixAndResolveWithoutMemoryIs1001AndLeavesTheLpAlone) {
   load({1, 1}, 'L', 3.5, {2, 5}, "II");
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
-  ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  int s = 0;
-  node = load_cloneprob(env, lp, &s);
-  ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0);
-  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  solved_node();
   const int64_t its = ZLVgetitcnt(handle, node);
   zelvo_test::FailAllocator fa(1);
   Allocator *saved = env->allocator;
