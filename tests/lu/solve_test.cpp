@@ -93,6 +93,46 @@ TYPED_TEST(Solves, EmptyRightHandSideAndRowOfInverseCache) {
   EXPECT_TRUE(fx.work_is_zero());
 }
 
+// On a factor of 40 rows the row of U^-1 is found by the sweep alone. Its
+// charge is one per pair plus the U row it spreads, and for the sweep the
+// pairs found times the average U row (U size / m); the steps the sweep
+// passes over without finding a pair cost nothing.
+TYPED_TEST(Solves, RowOfInverseSweepChargesByPairsFound) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  for (uint64_t seed : {7u, 31u}) {
+    Fixture<R, I> fx(40, 2, seed);
+    LuFactorT<R, I> *f = fx.f;
+    const int32_t m = f->m;
+    const double u = f->factor_nnz - double(f->l_nnz);
+    ASSERT_GT(u, 0.0);
+    int32_t short_rows = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      f->u_inverse_row.count = 0;
+      f->u_inverse_row_position = -1;
+      const uint64_t before = fx.clock->count;
+      solve_urow_for_update(f, p, fx.clock);
+      const SparseVec &row = f->u_inverse_row;
+      ASSERT_GE(row.count, 1);
+      const int32_t s0 = f->slot_of_step[f->step_of_position[p]];
+      uint64_t want = 1;
+      if (f->u_row_end[s0] != f->u_row_begin[s0]) {
+        want = 0;
+        for (int32_t q = 0; q < row.count; ++q) {
+          const int32_t s = row.indices[q];
+          want += uint64_t(f->u_row_end[s] - f->u_row_begin[s]) + 1;
+        }
+        want += uint64_t(double(row.count) * u / double(m));
+        if (row.count * 4 < m - f->step_of_position[p]) ++short_rows;
+      }
+      EXPECT_EQ(fx.clock->count - before, want) << "seed " << seed << " position " << p;
+      EXPECT_TRUE(fx.work_is_zero());
+    }
+    // The table holds rows whose pairs are far fewer than the steps swept.
+    EXPECT_GT(short_rows, 0) << seed;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -423,6 +423,7 @@ void urow_impl(LuFactorT<R, I> *f, int32_t p, uint64_t *cnt, DetClock *clock) {
       }
     }
   }
+  const int32_t searched = n;
   for (int32_t t = start; t < m; ++t) {
     int32_t j = f->position_of_step[t];
     R v = wk[j];
@@ -431,7 +432,9 @@ void urow_impl(LuFactorT<R, I> *f, int32_t p, uint64_t *cnt, DetClock *clock) {
     if (!big(v, tol)) continue;
     spread(t, v, false);
   }
-  if (start < m) work += sweep_estimate(f, m - start, u_size(f));
+  // The sweep's estimate goes by the pairs it found, each charged the U
+  // entries of an average row (U size / m), not by the steps it passed over.
+  if (n > searched && m > 0) work += uint64_t(double(n - searched) * u_size(f) / double(m));
   row->count = n;
   f->u_inverse_row_position = p;
   detclock_charge(clock, work);
