@@ -118,6 +118,26 @@ TEST(SimpUtilBasis, ResidualTolerances) {
   EXPECT_EQ(simputil_primal_degeneracy(fx.env, fx.p), 0.0);
 }
 
+// With a simplex work record the residual is taken against its right-hand
+// side (b less the nonbasic columns at their values as the iterations keep
+// it), not against b and the bounds: a nonbasic value the record carries
+// but the bounds do not show is part of the residual.
+TEST(SimpUtilBasis, ResidualAgainstTheWorkRecord) {
+  SmallLp fx;
+  NEED_LP(fx);
+  DetClock *clock = detmt_dummy_clock();
+  ASSERT_EQ(load_set_simplex_data(fx.env, fx.p, 8, 0.0), 0);
+  double *nb = fx.p->simplex->drow;
+  nb[0] = 4;  // x0 at 0
+  nb[1] = 1;  // 3 less x2 at 2
+  double t = 1e-5;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_DOUBLE_EQ(t, 1e-5);
+  nb[1] = 1 + 1e-5;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_NEAR(t, 2e-5, 1e-15);
+}
+
 // Under standard dual pricing (primal tolerance) and primal devex pricing
 // (optimality tolerance) the first residual of a run sets the tolerance
 // outright, even below the old value; later ones only raise it.

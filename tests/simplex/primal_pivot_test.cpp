@@ -106,9 +106,12 @@ TEST(PrimalPivot, ResidualRetriesLoosenThePhaseTolerance) {
     EXPECT_EQ(w->phase, 1) << "the basis is infeasible";
     EXPECT_EQ(w->phase_tol, k < 3 ? tol : 2.0 * tol) << k;
   }
-  // Under bound shifts the residual against the model's own data would
-  // measure the shifts: the tolerance is left alone.
-  t.lp->lpdata->rhs[0] = -2.0;
+  // Under bound shifts the residual would measure the shifts: the
+  // tolerance is left alone. The right-hand side moves by 1 in the model
+  // and in the work record, whose right-hand side the residual is taken
+  // against; the basic values stay.
+  t.lp->lpdata->rhs[0] = w->rhs[0] = -2.0;
+  t.lp->simplex->drow[0] -= 1.0;
   w->perturbation.shifts = 1;
   double t2 = 1e-6;
   poptutil_residual_tol(t.env, t.lp, &t2, detmt_dummy_clock());

@@ -16,13 +16,16 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
 
 constexpr double kNoRoom = 1e75;
 
-bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+// The rounding starts from any node LP point with a basis: a solve stopped
+// at a limit still gives a point the rows and the fix-and-solve judge.
+bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0; }
 
 bool integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
 
@@ -57,7 +60,11 @@ int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
   // below all the same.
   if (st == 0 && lp_solved(nodelp)) {
     try {
-      std::vector<double> x(w->x, w->x + n);
+      // The node solve hands its values over only for an optimum; the point
+      // of a solve stopped at a limit is read from the LP itself.
+      std::vector<double> x(size_t(n > 0 ? n : 1), 0.0);
+      if (nodelp->solstat == 1 || nodelp->solstat == 5) std::copy(w->x, w->x + n, x.begin());
+      else if (n > 0) st = solution_getx(env, nodelp, x.data(), 0, n - 1);
       // Row slacks of the model rows, normalised to '<=' form.
       std::vector<double> slack(size_t(m), 0.0), up(size_t(m), 0.0), down(size_t(m), 0.0);
       std::vector<double> rsign(size_t(m), 1.0);
@@ -201,7 +208,7 @@ int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
         slack[size_t(i)] -= a * move;
       }
       work += uint64_t(n) + uint64_t(m);
-      if (!failed && z < cutoff) {
+      if (st == 0 && !failed && z < cutoff) {
         double z2 = w->node_obj;
         st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z2, w->x);
         if (st == 0) w->node_obj = z2;

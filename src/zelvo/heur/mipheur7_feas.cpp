@@ -83,7 +83,7 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
   const int32_t n = d->cols, m = d->rows;
   ZLVENV *child = nullptr;
   ZLVLP *copy = nullptr, *sub = nullptr;
-  bool packed = false, touched = false;
+  bool packed = false;
   int got = 0;
   double gotobj = 1e75;
   int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
@@ -147,7 +147,6 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
       // Built from the unscaled node LP, whose own factors go back after.
       LoadScaleKeep kept;
       if ((st = load_scale_setaside(env, nodelp, &kept)) != 0) return;
-      touched = true;
       std::vector<int32_t> map(size_t(n > 0 ? n : 1), -1);
       int infeas = 0;
       int32_t nfree = 0;
@@ -170,7 +169,6 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
         if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
-      touched = true;
       st = heurmgr_fix_and_solve_lp(env, state, source, nodelp, mipdata, run, x.data(), 0, 0, nullptr, nullptr, &got,
                                     nullptr, &gotobj, slot, 1, source_id);
     } else {
@@ -189,10 +187,10 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
   if (copy != nullptr) load_freeprob(child, &copy);
   mip_childenv_close(env, &child);
   // A saved node is restored also when the heuristic ended before it
-  // touched the node LP, so that its packed record is released.
-  if (touched || packed)
-    st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                           packed ? node : nullptr, 0, st);
+  // touched the node LP, so that its packed record is released. Without a
+  // node record the node LP keeps the offered point's fixings.
+  if (packed)
+    st = heurmgr_restorelp(env, source, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (got) {
     if (found != nullptr) *found = 1;
     if (objective != nullptr) *objective = gotobj;

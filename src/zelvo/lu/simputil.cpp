@@ -406,14 +406,18 @@ double nonbasic_value(const LpData *d, const SolutionRecord *s, int32_t k) {
 }
 
 // Largest |b - A x| over the rows at the solution's point, formed in w:
-// nonbasic columns at their bound values, superbasic columns at their
-// listed values, basic columns at their basic values.
+// basic columns at their basic values, subtracted from the simplex work
+// record's right-hand side (b less the nonbasic columns at their values,
+// kept current by the iterations). Without a work record the nonbasic
+// columns at their bound values and the superbasic columns at their
+// listed values are subtracted from b first.
 template <class R>
 double primal_residual(ZLVLP *lp, R *w, uint64_t *work) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t m = d->rows;
-  for (int32_t i = 0; i < m; ++i) w[i] = R(d->rhs[i]);
+  const double *nbrhs = lp->simplex != nullptr ? lp->simplex->drow : nullptr;
+  for (int32_t i = 0; i < m; ++i) w[i] = R(nbrhs != nullptr ? nbrhs[i] : d->rhs[i]);
   SparseVec col{};
   auto subtract = [&](int32_t k, double v) {
     if (v == 0 || k < 0 || k >= d->icols_art) return;
@@ -424,13 +428,15 @@ double primal_residual(ZLVLP *lp, R *w, uint64_t *work) {
     }
     *work += 3 * uint64_t(col.count);
   };
-  for (int32_t k = 0; k < d->icols_art; ++k)
-    if (s->icol[k] == 0 || s->icol[k] == 2) subtract(k, nonbasic_value(d, s, k));
-  const IndexValueList &pl = s->plist;
-  if (pl.index != nullptr && pl.value != nullptr)
-    for (int32_t t = 0; t < pl.count; ++t)
-      if (pl.index[t] >= 0 && pl.index[t] < d->icols_art && s->icol[pl.index[t]] == 3)
-        subtract(pl.index[t], pl.value[t]);
+  if (nbrhs == nullptr) {
+    for (int32_t k = 0; k < d->icols_art; ++k)
+      if (s->icol[k] == 0 || s->icol[k] == 2) subtract(k, nonbasic_value(d, s, k));
+    const IndexValueList &pl = s->plist;
+    if (pl.index != nullptr && pl.value != nullptr)
+      for (int32_t t = 0; t < pl.count; ++t)
+        if (pl.index[t] >= 0 && pl.index[t] < d->icols_art && s->icol[pl.index[t]] == 3)
+          subtract(pl.index[t], pl.value[t]);
+  }
   for (int32_t p = 0; p < m; ++p) subtract(s->irow[p], s->drow[1][p]);
   double g = 0;
   for (int32_t i = 0; i < m; ++i) {
