@@ -74,13 +74,7 @@ void check_model(const std::string &folder, const std::string &model, bool mip) 
     ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
     const double tol = mip ? 1e-4 * std::max(1.0, std::fabs(opt)) : 1e-6 * std::max(1.0, std::fabs(opt));
     if (mode % 2 == 1) {
-      // adlittle's squares phase I ends at a barrier point (no crossover for
-      // a QP) whose violation lies 2.2e-6 below the least one, inside the
-      // barrier's tolerances; phase II, with that value as the violation's
-      // upper bound, is infeasible by every method, with presolve or
-      // without. The phase-I values stay, with the feasible entry.
-      const bool short_phase1 = !mip && mode == 5 && model == "adlittle";
-      EXPECT_EQ(stat, mip ? 121 + (mode - 1) : short_phase1 ? 18 : 15 + (mode - 1));
+      EXPECT_EQ(stat, mip ? 121 + (mode - 1) : 15 + (mode - 1));
       EXPECT_NEAR(z, opt, tol);
     } else {
       EXPECT_EQ(stat, mip ? 120 + mode : 14 + mode);
