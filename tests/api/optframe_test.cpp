@@ -15,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -276,6 +277,37 @@ TEST_F(OptFrame, CallbackRefusalAtTheRootOnlyAndTypeRefusalsOfTheEngine) {
   EXPECT_EQ(ZLVprimopt(env, lp), 1017);
   env_add_nesting(inner, -1);
   EXPECT_EQ(stubs_busy_count(lp), 0);
+}
+
+// The nine optimisers solve the node LP of a running search, which its
+// callbacks may do; the MIP optimiser is refused there. While an
+// optimisation of the problem itself runs, all of them are refused.
+TEST_F(OptFrame, NodeLpIsSolvedByEveryOptimiserButTheMipOptimiser) {
+  std::vector<OptCase> nine;
+  for (const OptCase &c : all_optimisers()) {
+    const std::string n = c.name;
+    if (n.find("feasopt") != std::string::npos || n.find("refine") != std::string::npos ||
+        n.find("robust") != std::string::npos || n.find("mipopt") != std::string::npos) {
+      continue;
+    }
+    nine.push_back(c);
+  }
+  ASSERT_EQ(nine.size(), 27u);
+  lp->search_node = 1;
+  for (const OptCase &c : nine) {
+    SCOPED_TRACE(c.name);
+    errors.lines.clear();
+    EXPECT_NE(c.call(env, lp), 1804);
+    EXPECT_EQ(error_count(1804), 0);
+  }
+  EXPECT_EQ(ZLVmipopt(env, lp), 1804);
+  lp->search_node = 0;
+  ++lp->busy_count;
+  for (const OptCase &c : nine) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(env, lp), 1804);
+  }
+  --lp->busy_count;
 }
 
 TEST_F(OptFrame, MipoptRefusesAnUnwantedDecomposition) {

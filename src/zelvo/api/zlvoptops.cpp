@@ -114,12 +114,12 @@ int api_hybnetopt(ZLVCENVptr env, ZLVLPptr lp, int method) {
 }
 
 int api_qpopt(ZLVCENVptr env, ZLVLPptr lp) {
-  return api_optframe(env, lp, "ZLVqpopt", plain<stubs_qpopt>, nullptr);
+  return api_optframe(env, lp, "ZLVqpopt", plain<stubs_qpopt>, nullptr, OPTFRAME_DATA, nullptr, API_SOLVES);
 }
 
 int api_multiobjopt(ZLVCENVptr env, ZLVLPptr lp, const ZLVCPARAMSETptr *paramsets) {
-  return api_optframe(env, lp, "ZLVmultiobjopt", multiobj,
-                      const_cast<ZLVCPARAMSETptr *>(paramsets));
+  return api_optframe(env, lp, "ZLVmultiobjopt", multiobj, const_cast<ZLVCPARAMSETptr *>(paramsets),
+                      OPTFRAME_DATA, nullptr, API_SOLVES);
 }
 
 // The MIP optimiser works on the handle itself, also for a fixed form.

@@ -1232,6 +1232,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
   if (m->worker != nullptr) M->node_seq = std::max(M->node_seq, m->worker->next_node);
   // The heuristics the worker ran once count as run for the search.
   M->info.heur_flags |= W->info.heur_flags;
+  mipsoln_take_sublp(M, W);
   --M->merge_counter;
   if (M->access_ready) zlvlock_rw_unlock(&M->access);
   if (conflict_status != 0) return conflict_status;

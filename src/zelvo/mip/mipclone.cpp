@@ -607,6 +607,8 @@ int mipsoln_copystats(ZLVENV *env, MipSearchState *dst, const MipSearchState *sr
   dst->timing.root_seconds = src->timing.root_seconds;
   dst->timing.start_ticks = src->timing.start_ticks;
   dst->timing.start_wall = src->timing.start_wall;
+  dst->sub_method = src->sub_method;
+  dst->sub_status = src->sub_status;
   if (dst->tracker != nullptr && src->tracker != nullptr) {
     const double a = mipzbest_get_bound(dst->tracker), b = mipzbest_get_bound(src->tracker);
     mipzbest_set_own(dst->tracker, a > b ? a : b);
@@ -641,6 +643,10 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
   target->info.prev_cuts = fromstate->info.prev_cuts + fromstate->stats.cut_total;
   target->info.prev_iterations = fromstate->info.prev_iterations + fromstate->stats.lp_iterations;
   target->info.counter_first_restart = fromstate->info.counter_first_restart;
+  if (fromstate->sub_status != 0 || fromstate->sub_method != 0) {
+    target->sub_method = fromstate->sub_method;
+    target->sub_status = fromstate->sub_status;
+  }
   if (fromstate->info.global_lower_bound > target->info.global_lower_bound)
     target->info.global_lower_bound = fromstate->info.global_lower_bound;
   // When the old search had an incumbent, the solutions posted to it wait

@@ -507,15 +507,13 @@ int mipquery_getnumcuts(ZLVENV *, ZLVLP *lp, int type, int *out) {
 }
 
 int mipquery_getsubmethod(ZLVENV *, ZLVLP *lp) {
-  const ZLVLP *node = lp->presolved;
-  if (search_of(lp) == nullptr || node == nullptr || node->solution == nullptr) return 0;
-  return node->solution->method;
+  const MipSearchState *s = search_of(lp);
+  return s != nullptr ? s->sub_method : 0;
 }
 
 int mipquery_getsubstat(ZLVENV *, ZLVLP *lp) {
-  const ZLVLP *node = lp->presolved;
-  if (search_of(lp) == nullptr || node == nullptr) return 0;
-  return node->solstat;
+  const MipSearchState *s = search_of(lp);
+  return s != nullptr ? s->sub_status : 0;
 }
 
 int mipquery_getrootticks(ZLVENV *, ZLVLP *lp, double *ticks, double *second) {

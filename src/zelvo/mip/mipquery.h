@@ -59,7 +59,8 @@ int64_t mipquery_getincumbentseq(ZLVENV *env, ZLVLP *lp, int *status);
 // Type 0 adds the second cover kind and the enumerated covers, type 15 the
 // two user-purge kinds; the type is range-checked by the caller.
 int mipquery_getnumcuts(ZLVENV *env, ZLVLP *lp, int type, int *out);
-// Method and LP status of the last node LP solved; 0 without one.
+// Method and LP status of the last node LP the search state recorded; 0
+// without a search state.
 int mipquery_getsubmethod(ZLVENV *env, ZLVLP *lp);
 int mipquery_getsubstat(ZLVENV *env, ZLVLP *lp);
 int mipquery_getrootticks(ZLVENV *env, ZLVLP *lp, double *ticks, double *second);

@@ -473,6 +473,9 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
       if (kept_error(sh < 0 ? -sh : sh)) code = sh < 0 ? -sh : sh;
       else if (sh != 0 && outcome != nullptr && outcome->code == 0) *outcome = {sh < 0 ? -sh : sh, -1};
     }
+    // The search state answers the last-subproblem queries from this.
+    if (state != nullptr)
+      mipsoln_note_sublp(state, lp->solution != nullptr ? lp->solution->method : 0, lp->solstat);
     // The basis condition joins the search's statistics at the worker's
     // sampling level (none by default), without ticks.
     if (w != nullptr && state != nullptr) mipkappa_record(env, w->kappa_stats, state->kappa, lp);

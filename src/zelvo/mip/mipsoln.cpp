@@ -4,6 +4,7 @@
 #include "zelvo/mip/mipsoln.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -240,6 +241,19 @@ double mipsoln_lpstat_mean_second(const MipSearchState *st, int kind) {
   if (kind < 0 || kind >= 9) return 1e75;
   const int64_t d = st->stats.lpstat_count[kind];
   return d > 0 ? double(st->stats.lpstat_second[kind]) / double(d) : 1e75;
+}
+
+void mipsoln_note_sublp(MipSearchState *st, int method, int status) {
+  std::atomic_ref<int32_t>(st->sub_method).store(method, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(st->sub_status).store(status, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(st->sub_fresh).store(1, std::memory_order_relaxed);
+}
+
+void mipsoln_take_sublp(MipSearchState *dst, MipSearchState *src) {
+  if (dst == nullptr || src == nullptr || dst == src) return;
+  if (std::atomic_ref<int32_t>(src->sub_fresh).exchange(0, std::memory_order_relaxed) == 0) return;
+  mipsoln_note_sublp(dst, std::atomic_ref<int32_t>(src->sub_method).load(std::memory_order_relaxed),
+                     std::atomic_ref<int32_t>(src->sub_status).load(std::memory_order_relaxed));
 }
 
 void mipsoln_lpstat_max(MipSearchState *dst, const MipSearchState *src) {

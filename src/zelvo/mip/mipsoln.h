@@ -295,6 +295,11 @@ struct MipSearchState {
   // a worker's solution made the problem's search state: the root set-up's
   // node LP and worker context are gone.
   int32_t taken_over;
+  // Method and LP status of the last node LP this state's search solved
+  // (0, 0 before any); a worker's pair reaches the master when it merges.
+  int32_t sub_method;
+  int32_t sub_status;
+  int32_t sub_fresh;  // recorded since the state last gave its pair on
 };
 
 // ---- Life cycle -------------------------------------------------------------
@@ -335,6 +340,13 @@ void mipsoln_lpstat_add(MipSearchState *state, int kind, uint64_t a, int64_t b);
 double mipsoln_lpstat_mean_first(const MipSearchState *state, int kind, int64_t extra);
 double mipsoln_lpstat_mean_second(const MipSearchState *state, int kind);
 void mipsoln_lpstat_max(MipSearchState *dst, const MipSearchState *src);
+// Records the method and status of a node LP just solved. Relaxed atomic
+// stores: threads sharing one state may record at the same time.
+void mipsoln_note_sublp(MipSearchState *state, int method, int status);
+// Gives dst the last node LP src recorded, when src recorded one since it
+// last gave it (a worker's record goes to the master once, so an older
+// record of one worker cannot replace a newer one of another).
+void mipsoln_take_sublp(MipSearchState *dst, MipSearchState *src);
 
 // Lower bound of the objective (minimisation sense) from the column bounds
 // alone; -1e75 when none exists.
