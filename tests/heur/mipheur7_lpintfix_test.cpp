@@ -123,60 +123,46 @@ TEST_F(LpIntFix, ShareOfIntegralColumns) {
   }
 }
 
-// Without a node record the node LP keeps the fixings of the offered
-// point; with one it is restored to the search's bounds.
+// The LP-integrality fixing and the feasibility sub-MIP (whole problem,
+// handed over by fixing the point in the node LP): without a node record
+// the node LP keeps the offered point's fixings; with one it is restored
+// to the search's bounds.
 TEST_F(LpIntFix, NodeLpAfterTheOffer) {
-  for (bool with_node : {false, true}) {
-    SCOPED_TRACE(with_node ? "node record" : "no node");
-    TearDown();
-    SetUp();
-    ASSERT_NO_FATAL_FAILURE(build(12, 0));
-    MipNode *root = nullptr;
-    if (with_node) {
-      root = mipnode_new(env);
-      ASSERT_NE(root, nullptr);
-      root->seq = 0;
-    }
-    int found = -1;
-    double obj = 0;
-    EXPECT_EQ(mipheur7_lpintfix(env, lp, md, state, w, node, nullptr, root, 0, &found, &obj), 0) << errors;
-    if (root != nullptr) mipnode_free(env, &root);
-    ASSERT_EQ(found, 1);
-    const std::vector<double> lb = bounds(false), ub = bounds(true);
-    for (int j = 0; j < 12; ++j) {
-      EXPECT_EQ(lb[size_t(j)], with_node ? 0.0 : 1.0) << "column " << j;
-      EXPECT_EQ(ub[size_t(j)], 1.0) << "column " << j;
-    }
-  }
-}
-
-// The feasibility sub-MIP (whole problem, handed over by fixing the point
-// in the node LP) leaves the node LP as the LP-integrality fixing does:
-// with the offered point's fixings without a node record, restored to the
-// search's bounds with one.
-TEST_F(LpIntFix, FeasSubMipNodeLpAfterTheOffer) {
-  for (bool with_node : {false, true}) {
-    SCOPED_TRACE(with_node ? "node record" : "no node");
-    TearDown();
-    SetUp();
-    ASSERT_NO_FATAL_FAILURE(build(12, 0));
-    MipNode *root = nullptr;
-    if (with_node) {
-      root = mipnode_new(env);
-      ASSERT_NE(root, nullptr);
-      root->seq = 0;
-    }
-    EXPECT_EQ(mipheur7_feassubmip_task(env, lp, md, state, w, node, nullptr, root, -1, 0, 0), 0) << errors;
-    if (root != nullptr) mipnode_free(env, &root);
-    EXPECT_EQ(w->heur_depth, 0);
-    ASSERT_NE(mipincum_has_solution(state->incumbent), 0);
-    const std::vector<double> lb = bounds(false), ub = bounds(true);
-    for (int j = 0; j < 12; ++j) {
+  for (bool submip : {false, true}) {
+    for (bool with_node : {false, true}) {
+      SCOPED_TRACE(std::string(submip ? "feasibility sub-MIP" : "LP-integrality fixing") +
+                   (with_node ? ", node record" : ", no node"));
+      TearDown();
+      SetUp();
+      ASSERT_NO_FATAL_FAILURE(build(12, 0));
+      MipNode *root = nullptr;
       if (with_node) {
-        EXPECT_EQ(lb[size_t(j)], 0.0) << "column " << j;
-        EXPECT_EQ(ub[size_t(j)], 1.0) << "column " << j;
+        root = mipnode_new(env);
+        ASSERT_NE(root, nullptr);
+        root->seq = 0;
+      }
+      if (submip) {
+        EXPECT_EQ(mipheur7_feassubmip_task(env, lp, md, state, w, node, nullptr, root, -1, 0, 0), 0) << errors;
       } else {
-        EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << "column " << j;
+        int found = -1;
+        double obj = 0;
+        EXPECT_EQ(mipheur7_lpintfix(env, lp, md, state, w, node, nullptr, root, 0, &found, &obj), 0) << errors;
+        EXPECT_EQ(found, 1);
+      }
+      if (root != nullptr) mipnode_free(env, &root);
+      EXPECT_EQ(w->heur_depth, 0);
+      ASSERT_NE(mipincum_has_solution(state->incumbent), 0);
+      const std::vector<double> lb = bounds(false), ub = bounds(true);
+      for (int j = 0; j < 12; ++j) {
+        if (with_node) {
+          EXPECT_EQ(lb[size_t(j)], 0.0) << "column " << j;
+          EXPECT_EQ(ub[size_t(j)], 1.0) << "column " << j;
+        } else {
+          EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << "column " << j;
+          if (!submip) {
+            EXPECT_EQ(lb[size_t(j)], 1.0) << "column " << j;
+          }
+        }
       }
     }
   }
