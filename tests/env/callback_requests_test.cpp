@@ -20,6 +20,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -507,6 +508,59 @@ TEST_F(CallbackRequests, RelaxationDualsOfAPresolvedSearch) {
   ZLVfreeprob(handle, &relax);
   EXPECT_NEAR(got[0], want[0], 1e-9);
   EXPECT_NEAR(got[1], want[1], 1e-9);
+}
+
+// On a team the search problem's own state is the master's, whose global
+// bounds other workers tighten before this worker's node LP takes them:
+// the node's bounds are those of the worker's search state that the
+// relaxation record names, so the node point lies within them.
+TEST_F(CallbackRequests, LocalBoundsOfTheWorkersSearchState) {
+  const int n = 10;
+  knapsack(handle, lp, n);
+  const int zero = 0;
+  const double one = 1.0;
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &zero, "L", &one), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *search = lp->presolve->presolved;
+  ASSERT_NE(search, nullptr);
+  const int c = lp->presolve->col_code[3];
+  ASSERT_GE(c, 0);
+  const int m = search->lpdata->cols;
+  int status = 0;
+  ZLVLPptr node = ZLVcloneprob(handle, search, &status);
+  ASSERT_EQ(status, 0);
+  // Global bounds [0, 1] for the worker; the master has column 3 at 0.
+  std::vector<double> wl(size_t(m), 0.0), wu(size_t(m), 1.0), ml(size_t(m), 0.0), mu(size_t(m), 1.0);
+  mu[size_t(c)] = 0.0;
+  MipSearchState worker{}, master{};
+  worker.glb = wl.data(), worker.gub = wu.data(), worker.slack_offset = m;
+  master.glb = ml.data(), master.gub = mu.data(), master.slack_offset = m;
+  MipData md{};
+  md.search = &master;
+  MipData *kept = search->mipdata;
+  search->mipdata = &md;
+  int dummy = 0;
+  RelaxationRecord rec{};
+  rec.worker = rec.node = &dummy;
+  rec.search = &worker;
+  CallbackContext q{};
+  q.env = env;
+  q.problem = lp;
+  q.search_problem = search;
+  q.node_lp = node;
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  q.record = &rec;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  const int sl = callback_getlocallb(&q, lb.data(), 0, n - 1);
+  const int su = callback_getlocalub(&q, ub.data(), 0, n - 1);
+  search->mipdata = kept;
+  ZLVfreeprob(handle, &node);
+  ASSERT_EQ(sl, 0);
+  ASSERT_EQ(su, 0);
+  EXPECT_EQ(lb[0], 1.0);
+  EXPECT_EQ(ub[3], 1.0);
+  EXPECT_EQ(lb[3], 0.0);
 }
 
 struct PostProbe {

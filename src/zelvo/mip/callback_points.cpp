@@ -515,15 +515,15 @@ namespace {
 
 // The worker and node of the contexts that have a node: relaxation,
 // branching, and a candidate found at a node.
-bool node_of(const CallbackContext *q, void **worker, void **node) {
-  *worker = *node = nullptr;
+bool node_of(const CallbackContext *q, void **worker, void **node, void **search) {
+  *worker = *node = *search = nullptr;
   if (q->record == nullptr) return false;
   if (q->context_id == ZLVCB_CTX_RELAXATION) {
     auto *r = static_cast<const RelaxationRecord *>(q->record);
-    *worker = r->worker, *node = r->node;
+    *worker = r->worker, *node = r->node, *search = r->search;
   } else if (q->context_id == ZLVCB_CTX_BRANCHING) {
     auto *r = static_cast<const BranchingRecord *>(q->record);
-    *worker = r->worker, *node = r->node;
+    *worker = r->worker, *node = r->node, *search = r->search;
   } else if (q->context_id == ZLVCB_CTX_CANDIDATE) {
     auto *r = static_cast<const CandidateRecord *>(q->record);
     if (r->kind != 111 || r->worker == nullptr || r->node == nullptr) return false;
@@ -540,8 +540,8 @@ bool node_of(const CallbackContext *q, void **worker, void **node) {
 // column has its recorded value, or the bound of the problem the search
 // was reduced from.
 int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
-  void *worker = nullptr, *node = nullptr;
-  if (!node_of(q, &worker, &node)) return 1811;
+  void *worker = nullptr, *node = nullptr, *search = nullptr;
+  if (!node_of(q, &worker, &node, &search)) return 1811;
   int s = callback_range_check(q, out, begin, end);
   if (s != 0 || end < begin) return s;
   ZLVLP *p = search_of(q);
@@ -552,7 +552,12 @@ int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bo
   // The node LP carries the search problem's columns (and maybe more).
   if (cols_of(n) < cols_of(p) || !holds_user_columns(q, o != nullptr ? o : p)) return 1207;
   auto *w = static_cast<MipWorkerContext *>(worker);
-  MipSearchState *state = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  // The search state of the worker whose node LP the point solves: on a
+  // team the problem's own state is the master's, whose global bounds other
+  // workers tighten before this worker's node LP takes them, so the node
+  // point would lie off bounds built from it.
+  auto *state = static_cast<MipSearchState *>(search);
+  if (state == nullptr) state = p->mipdata != nullptr ? p->mipdata->search : nullptr;
   // No node key: the box node presolve cached for the node can be tighter
   // than the node LP the relaxation point solves, which would then lie off
   // its own node's bounds.
