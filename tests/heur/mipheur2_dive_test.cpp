@@ -198,6 +198,59 @@ TEST_F(LpDive, WholeSolvesWithTheDivesReachTheEnumeratedOptimum) {
 
 }  // namespace
 
+// The start state takes the bounds of the current node: the node LP's
+// within the global bounds (a global tightening the node LP has not seen
+// yet counts); general-integer domains narrow to the two values around the
+// point except in modes 1 and 3.
+TEST_F(LpDive, StartStateTakesTheNodeBoundsAndNarrowsAroundThePoint) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {10, 10, 10};
+  m.ctype = "III";
+  m.rows.push_back({'G', 3.6, 0, {0, 1, 2}, {1, 1, 1}});
+  prepare(m);
+  MipWorkerContext *w = md->worker;
+  for (int mode : {0, 1, 2, 3}) {
+    for (double g : {10.0, 5.0}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", global upper bound " + std::to_string(g));
+      std::vector<double> lb(3), ub(3), x(3, -1.0);
+      MipProblemView view;
+      mipsoln_problemview(&view, lp, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+      HeurProp prop{};
+      BoundTrail trail{};
+      ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+      const double own = state->gub[2];
+      state->gub[2] = g;
+      // Without a point the domains stay the node's.
+      const int st0 = mipheur2_dive_init(env, node, state, w, &prop, nullptr, w->int_tol, mode);
+      const std::vector<double> lb0 = lb, ub0 = ub;
+      const int st1 = mipheur2_dive_init(env, node, state, w, &prop, x.data(), w->int_tol, mode);
+      state->gub[2] = own;
+      mipheur2_prop_free(env, &prop, &trail);
+      ASSERT_EQ(st0, 0);
+      ASSERT_EQ(st1, 0);
+      const double top[3] = {10, 10, g};
+      for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE("column " + std::to_string(j));
+        EXPECT_EQ(lb0[size_t(j)], 0);
+        EXPECT_EQ(ub0[size_t(j)], top[j]);
+        const double h = std::floor(x[size_t(j)] + w->int_tol);
+        if (mode == 1 || mode == 3) {
+          EXPECT_EQ(lb[size_t(j)], 0);
+          EXPECT_EQ(ub[size_t(j)], top[j]);
+        } else if (h >= top[j]) {
+          EXPECT_EQ(lb[size_t(j)], top[j] - 1);
+          EXPECT_EQ(ub[size_t(j)], top[j]);
+        } else {
+          EXPECT_EQ(lb[size_t(j)], h);
+          EXPECT_EQ(ub[size_t(j)], h + 1);
+        }
+      }
+    }
+  }
+}
+
 // min 6 y + x + 3 z with y + x + z >= 0.5, y binary, x and z integer in
 // [0, 10]: the node LP has x = 0.5 basic and y, z at 0 with reduced costs 5
 // and 2. Under a gap of 8 the fractional rounding step fixes y at 0 only

@@ -26,6 +26,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipinf.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -219,10 +220,9 @@ int mipheur2_fractional_step(ZLVENV *env, ZLVLP *nodelp, MipData *mipdata, const
   return 0;
 }
 
-int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipWorkerContext *w, HeurProp *prop, double *x, double rho,
-                       int mode) {
+int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipSearchState *state, MipWorkerContext *w, HeurProp *prop,
+                       double *x, double rho, int mode) {
   const int32_t n = prop->n;
-  (void)w;
   if (n == 0) {
     mipheur2_init_activities(env, prop);
     return 0;
@@ -230,7 +230,10 @@ int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipWorkerContext *w, HeurProp
   int st = 0;
   if (x != nullptr && (st = solution_getx(env, nodelp, x, 0, n - 1)) != 0) return st;
   double *lb = prop->lb, *ub = prop->ub;
-  if ((st = query_getlb(env, nodelp, lb, 0, n - 1)) != 0 || (st = query_getub(env, nodelp, ub, 0, n - 1)) != 0)
+  // The bounds of the current node: the node LP's, integer bounds rounded,
+  // within the global bounds and the node's own tightenings.
+  if ((st = mipminip_get_node_bounds(env, state, nodelp, w, prop->ctype, mipminip_current_node_id(w), lb, ub, nullptr,
+                                     0, n - 1, nullptr)) != 0)
     return st;
   for (int32_t j = 0; j < n; ++j) {
     if (lb[j] <= -kBig && ub[j] > -kBig) lb[j] = -kBig;
@@ -309,7 +312,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       if ((st = ps) != 0) return;
       d.score.assign(size_t(n), 0.0);
       d.items.assign(size_t(3 * n), 0);
-      if ((st = mipheur2_dive_init(env, nodelp, w, &prop, w->x, rho, variant)) != 0) return;
+      if ((st = mipheur2_dive_init(env, nodelp, state, w, &prop, w->x, rho, variant)) != 0) return;
       int32_t status = 0;
       mipheur2_queue_all_rows(&prop);
       trail.count = 0;

@@ -19,13 +19,15 @@ struct MipWorkerContext;
 
 // Start state of a propagation dive over prop (created over the view): x
 // (may be null) receives the node LP's primal values; prop's bounds become
-// the node LP's bounds with infinite ones clamped to +-2.1e9; when x is
+// the current node's bounds (the node LP's, integer bounds rounded, within
+// the global bounds and the node's cached tightenings) with infinite ones
+// clamped to +-2.1e9; when x is
 // given and mode is neither 1 nor 3 every general-integer column with a
 // domain of width at least 1 is narrowed to the two integers around its
 // value; then the activities of every row and of the objective are
 // computed afresh. 0, or the status of a failed read.
-int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipWorkerContext *w, HeurProp *prop, double *x, double rho,
-                       int mode);
+int mipheur2_dive_init(ZLVENV *env, ZLVLP *nodelp, MipSearchState *state, MipWorkerContext *w, HeurProp *prop,
+                       double *x, double rho, int mode);
 
 // The fixing step of variant 2 on prop's bounds, for a node LP with a
 // basis and primal values: reduced-cost fixing under the gap g (none when

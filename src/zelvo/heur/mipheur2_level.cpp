@@ -328,7 +328,7 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
       const int ps = mipheur2_prop_create_search(env, &prop, mip, c->state, lb.data(), ub.data(), &trail);
       if (ps == 1004) return;
       if ((st = ps) != 0) return;
-      if ((st = mipheur2_dive_init(env, c->nodelp, w, &prop, nullptr, w->int_tol, 1)) != 0) return;
+      if ((st = mipheur2_dive_init(env, c->nodelp, c->state, w, &prop, nullptr, w->int_tol, 1)) != 0) return;
       mipheur2_queue_all_rows(&prop);
       trail.count = 0;
       int32_t status = mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr);

@@ -112,7 +112,7 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
       const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
       if (ps == 1004) return;
       if ((st = ps) != 0) return;
-      if ((st = mipheur2_dive_init(env, nodelp, w, &prop, nullptr, rho, 1)) != 0) return;
+      if ((st = mipheur2_dive_init(env, nodelp, state, w, &prop, nullptr, rho, 1)) != 0) return;
       mipheur2_queue_all_rows(&prop);
       trail.count = 0;
       int32_t status = mipheur2_propagate(env, &prop, 1e75, rho, &trail, nullptr);
