@@ -36,12 +36,12 @@ using miprestart::Settings;
 
 constexpr int kHorizon = 2116;
 
-// The root fixes enough of lseu that the driver presolves again before the
+// The root fixes enough of rgn that the driver presolves again before the
 // tree search; the optimum is reached on the composed presolve.
 TEST(MipRestart, RepresolveAfterTheRoot) {
   Settings set;
   set.threads = 1;
-  const miplib3::Outcome out = miprestart::run("lseu", set);
+  const miplib3::Outcome out = miprestart::run("rgn", set);
   EXPECT_EQ(out.stat, 101);
   EXPECT_TRUE(has(out.log, "\nRepeating presolve.\n")) << out.log;
   EXPECT_TRUE(has(out.log, "Represolve time = ")) << out.log;
@@ -146,7 +146,9 @@ TEST(MipRestart, PassIndexCountsRestarts) {
     const char *line;
     int32_t pass;
   } cases[] = {
-      {"lseu", Settings{{}, 1}, "\nRepeating presolve.\n", 0},
+      // Repeated presolve 3 presolves again after the root whatever the
+      // root's incumbents have fixed.
+      {"lseu", Settings{{{ZLV_PARAM_REPEATPRESOLVE, 3}}, 1}, "\nRepeating presolve.\n", 0},
       {"vpm2", Settings{{{kHorizon, 30}, {2138, -1}}}, "\nPerforming restart 1\n", 1},
       // A restart presolves again whatever the repeated-presolve setting.
       {"vpm2", Settings{{{kHorizon, 30}, {2138, -1}, {ZLV_PARAM_REPEATPRESOLVE, 0}}}, "\nPerforming restart 1\n", 1},

@@ -143,7 +143,8 @@ TEST_F(PresolvedBounds, NodeAndGlobalBoundsOfEveryColumnNest) {
 }
 
 // A branch callback splits the root on a column presolve substituted out;
-// the children's rows hold the split, and their bound queries show it.
+// the children's rows hold the split, and their bound queries show it. The
+// column is one that the presolve repeated after the root takes out.
 struct Split {
   int n = 0, col = -1, calls = 0, down = 0, up = 0, wrong = 0;
   double lo = 0;
@@ -205,6 +206,7 @@ TEST_F(PresolvedBounds, BranchOnARemovedColumnBoundsTheChildren) {
   read("lseu", &model);
   s.n = model.n;
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NODELIM, 200), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REPEATPRESOLVE, 3), 0);
   ASSERT_EQ(ZLVsetbranchcallbackfunc(env, split_branch, &s), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   ASSERT_GE(s.col, 0) << "presolve substituted no integer column of lseu";

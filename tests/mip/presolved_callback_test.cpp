@@ -513,13 +513,14 @@ int within_model(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
   return 0;
 }
 
-// The root fixes enough of lseu that the driver presolves again before the
-// tree: the callback then reads through the composed presolve, still in
-// the model's columns.
+// lseu presolved again after the root (repeated presolve 3, whatever the
+// root's incumbents fixed): the callback then reads through the composed
+// presolve, still in the model's columns.
 TEST_F(PresolvedCallbacks, RelaxationAcrossARepeatedPresolve) {
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/lseu.mps.gz").c_str(), nullptr), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REPEATPRESOLVE, 3), 0);
   const int n = ZLVgetnumcols(handle, lp);
   Bounds b;
   b.lb.resize(size_t(n));

@@ -392,8 +392,9 @@ TEST_F(RootTest, IncumbentFromBeforeTheRootLpGetsTheFirstFile) {
   rmdir(dir.c_str());
 }
 
-// lseu repeats its presolve after the root: the incumbent files of the pass
-// after it go on from the first pass's numbers instead of writing over them.
+// lseu repeats its presolve after the root (repeated presolve 3, whatever
+// the root's incumbents fixed): the incumbent files of the pass after it go
+// on from the first pass's numbers instead of writing over them.
 TEST_F(RootTest, IncumbentFilesKeepTheirNumbersAcrossARepeatedPresolve) {
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/lseu.mps.gz").c_str(), nullptr), 0);
   char tmpl[] = "/tmp/repfileXXXXXX";
@@ -402,6 +403,7 @@ TEST_F(RootTest, IncumbentFilesKeepTheirNumbersAcrossARepeatedPresolve) {
   ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REPEATPRESOLVE, 3), 0);
   EXPECT_EQ(solve(), 0) << errors;
   double z = 0;
   EXPECT_EQ(ZLVgetobjval(handle, lp, &z), 0);
