@@ -513,7 +513,8 @@ TEST_F(CallbackRequests, RelaxationDualsOfAPresolvedSearch) {
 // On a team the search problem's own state is the master's, whose global
 // bounds other workers tighten before this worker's node LP takes them:
 // the node's bounds are those of the worker's search state that the
-// relaxation record names, so the node point lies within them.
+// relaxation record names (for a candidate found at a node, the context's),
+// so the node point lies within them.
 TEST_F(CallbackRequests, LocalBoundsOfTheWorkersSearchState) {
   const int n = 10;
   knapsack(handle, lp, n);
@@ -540,27 +541,32 @@ TEST_F(CallbackRequests, LocalBoundsOfTheWorkersSearchState) {
   md.search = &master;
   MipData *kept = search->mipdata;
   search->mipdata = &md;
-  int dummy = 0;
-  RelaxationRecord rec{};
-  rec.worker = rec.node = &dummy;
-  rec.search = &worker;
-  CallbackContext q{};
-  q.env = env;
-  q.problem = lp;
-  q.search_problem = search;
-  q.node_lp = node;
-  q.context_id = ZLVCB_CTX_RELAXATION;
-  q.record = &rec;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  const int sl = callback_getlocallb(&q, lb.data(), 0, n - 1);
-  const int su = callback_getlocalub(&q, ub.data(), 0, n - 1);
+  for (const bool candidate : {false, true}) {
+    SCOPED_TRACE(candidate ? "candidate" : "relaxation");
+    int dummy = 0;
+    RelaxationRecord rec{};
+    rec.worker = rec.node = &dummy;
+    rec.search = &worker;
+    CandidateRecord crec{};
+    crec.worker = crec.node = &dummy;
+    crec.kind = 111;
+    CallbackContext q{};
+    q.env = env;
+    q.problem = lp;
+    q.search_problem = search;
+    q.node_lp = node;
+    q.context_id = candidate ? ZLVCB_CTX_CANDIDATE : ZLVCB_CTX_RELAXATION;
+    q.record = candidate ? static_cast<void *>(&crec) : static_cast<void *>(&rec);
+    q.search = &worker;
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    EXPECT_EQ(callback_getlocallb(&q, lb.data(), 0, n - 1), 0);
+    EXPECT_EQ(callback_getlocalub(&q, ub.data(), 0, n - 1), 0);
+    EXPECT_EQ(lb[0], 1.0);
+    EXPECT_EQ(ub[3], 1.0);
+    EXPECT_EQ(lb[3], 0.0);
+  }
   search->mipdata = kept;
   ZLVfreeprob(handle, &node);
-  ASSERT_EQ(sl, 0);
-  ASSERT_EQ(su, 0);
-  EXPECT_EQ(lb[0], 1.0);
-  EXPECT_EQ(ub[3], 1.0);
-  EXPECT_EQ(lb[3], 0.0);
 }
 
 struct PostProbe {

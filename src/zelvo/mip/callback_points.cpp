@@ -527,7 +527,9 @@ bool node_of(const CallbackContext *q, void **worker, void **node, void **search
   } else if (q->context_id == ZLVCB_CTX_CANDIDATE) {
     auto *r = static_cast<const CandidateRecord *>(q->record);
     if (r->kind != 111 || r->worker == nullptr || r->node == nullptr) return false;
-    *worker = r->worker, *node = r->node;
+    // The record names no search state: the invoker's, held by the context,
+    // is the one of the worker that found the point.
+    *worker = r->worker, *node = r->node, *search = q->search;
   } else {
     return false;
   }
