@@ -195,6 +195,7 @@ TEST_F(LoadTest, ScalingWithoutMemoryLeavesTheProblemUnscaled) {
     EXPECT_GE(failures, mode == 0 ? 2 : 4);  // factor arrays; and the two work arrays
     load_freeprob(env, &lp);
   }
+  close();  // before the allocator it was opened with goes out of scope
 }
 
 TEST_F(LoadTest, ScalingKeepsBasisValuesInStep) {

@@ -114,11 +114,14 @@ int indef_glue_setup(ZLVENV *env, ZLVLP *lp, const IndefGlueWork *w, IndefGlueFa
   if (st == 0) {
     sp->source->perm = sp->perm;
     sp->shift_q = withq;
-    if (dbuf != nullptr)
-      std::memcpy(sp->diag_static, dbuf, size_t(dim) * sizeof(double));
-    else
-      std::memset(sp->diag_static, 0, size_t(dim) * sizeof(double));
-    std::memcpy(sp->source->diag, w->diag, size_t(dim) * sizeof(double));
+    // An empty record has no diagonal arrays to copy.
+    if (dim > 0) {
+      if (dbuf != nullptr)
+        std::memcpy(sp->diag_static, dbuf, size_t(dim) * sizeof(double));
+      else
+        std::memset(sp->diag_static, 0, size_t(dim) * sizeof(double));
+      std::memcpy(sp->source->diag, w->diag, size_t(dim) * sizeof(double));
+    }
     if (sp->norm_state == 2) sp->norm_state = 1;
     indefspmat_invalidate_diagonal(sp);
     st = indefspmat_assemble(env, sp);
@@ -132,7 +135,7 @@ namespace {
 
 // Copies D into the source and the pivot diagonals of the assembled blocks.
 void refresh_diagonal(const IndefGlueWork *w, IndefSpMat *sp) {
-  std::memcpy(sp->source->diag, w->diag, size_t(sp->n) * sizeof(double));
+  if (sp->n > 0) std::memcpy(sp->source->diag, w->diag, size_t(sp->n) * sizeof(double));
   if (sp->norm_state == 2) sp->norm_state = 1;
   indefspmat_invalidate_diagonal(sp);
   IndefAssembledMatrix *am = sp->source->assembled;
