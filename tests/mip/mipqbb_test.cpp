@@ -10,6 +10,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -199,8 +200,8 @@ TEST_F(MipQbb, ScorerRejectsAndPlacesTheSplit) {
     EXPECT_EQ(best.lower, 0);
   }
   {
-    // Score mode 0 without a search (a continuous candidate): range times
-    // total contribution, not pseudo-cost estimates.
+    // Score mode 0 without a search (no pseudo-cost table): range times
+    // total contribution.
     MipQuadCandidate best, c = make(x, 0, 10);
     mipqbb_scorecandidate(env, nullptr, &c, 0, 1, 1e-5, 0.25, &best);
     EXPECT_NEAR(c.score, 10 * 8, 1e-12);
@@ -424,6 +425,71 @@ TEST_F(MipQbb, ProductBranchingTakesThePreferredDirection) {
     EXPECT_NE(rec[1].kind, c.first);
     EXPECT_EQ(rec[0].variable, rec[1].variable);
     mipbrnch_freebranches(env, &rec, cap);
+  }
+  load_freeprob(env, &q);
+  ZLVfreeprob(env, &lp);
+}
+
+// Score mode 0 on continuous factors: x0 x1 (coefficient 3) violated by 1
+// at x0 = 0.5 in [-1, 2], x1 = 2 in [0, 4] gives both factors a total of 3;
+// x1's range times total (12) beats x0's (9). The pseudo-costs of the
+// search decide once they have history, also for continuous columns; with
+// no history (the defaults) or no table the larger range times total wins,
+// not the first candidate.
+TEST_F(MipQbb, ProductBranchingScoresContinuousFactorsByPseudoCosts) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "prod");
+  const double obj[3] = {0, 0, 0}, lb[3] = {-1, 0, 0}, ub[3] = {2, 4, 2};
+  const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+  int ind[1] = {0};
+  double val[1] = {0};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3, 3, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *q = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &q), 0);
+  std::vector<double> x(size_t(q->lpdata->cols), 0.0);
+  x[0] = 0.5;
+  x[1] = 2;
+  x[2] = 1;
+  struct Case {
+    const char *what;
+    bool table;
+    double gain0, gain1;  // observed gain per unit of each factor, 0 none
+    int32_t want;
+  } cases[] = {
+      {"no search", false, 0, 0, 1},
+      {"no history", true, 0, 0, 1},
+      {"x0 costs more per unit", true, 10, 1e-3, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    MipPseudoCosts *pc = nullptr;
+    MipSearchState search{};
+    if (c.table) {
+      ASSERT_EQ(mipbbvar_pcost_new(env, &pc, q), 0);
+      const double gains[2] = {c.gain0, c.gain1};
+      for (int32_t j = 0; j < 2; ++j) {
+        if (gains[j] > 0) {
+          mipbbvar_pcost_update(env, pc, nullptr, j, 0, 0, gains[j], -1, 0, 0);
+          mipbbvar_pcost_update(env, pc, nullptr, j, 0, 0, gains[j], 1, 0, 0);
+        }
+      }
+      search.pseudocosts = pc;
+    }
+    MipWorkerContext w{};
+    w.x = x.data();
+    w.node_stride = 1;
+    BranchRecord *rec = nullptr;
+    int32_t cap = 0, made = 0, outcome = 0;
+    ASSERT_EQ(mipbbspc_branch_products(env, c.table ? &search : nullptr, q, &w, &outcome, &rec, &cap, &made), 0);
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].variable, c.want);
+    mipbrnch_freebranches(env, &rec, cap);
+    mipbbvar_pcost_free(env, &pc);
   }
   load_freeprob(env, &q);
   ZLVfreeprob(env, &lp);

@@ -289,6 +289,53 @@ TEST_F(MiqpGlobal, RowsAgainstAGrid) {
   }
 }
 
+// Only continuous columns, with bilinear terms, concave squares and two
+// rows (32 columns, 135 product columns in the linearised copy): product
+// branching scores its factors by pseudo-costs, so the search keeps a table
+// although no column is integer. With every estimate 0 all factors would
+// tie and the first one be divided until its range vanished, node after
+// node; the search closes the gap in a few nodes.
+TEST_F(MiqpGlobal, ContinuousFactorsWithoutIntegersCloseTheGap) {
+  uint64_t s = 32 * 7919;
+  auto range = [&](int lo, int hi) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((s >> 33) % uint64_t(hi - lo + 1));
+  };
+  const int n = 32;
+  miqpgen::Problem p;
+  p.q.assign(size_t(n) * size_t(n), 0.0);
+  for (int j = 0; j < n; ++j) {
+    p.obj.push_back(range(-5, 5));
+    p.lb.push_back(-range(0, 2));
+    p.ub.push_back(range(1, 3));
+    p.ctype += 'C';
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      if (range(0, 3) != 0) continue;
+      const double v = range(-4, 4);
+      p.q[size_t(j * n + i)] += v;
+      p.q[size_t(i * n + j)] += v;
+    }
+  for (int j = 0; j < n; ++j) p.q[size_t(j * n + j)] -= range(0, 2);
+  for (int r = 0; r < 2; ++r) {
+    std::vector<double> row(static_cast<size_t>(n));
+    double sum = 0;
+    for (double &v : row) sum += v = range(0, 3);
+    p.a.push_back(row);
+    p.sense += 'L';
+    p.rhs.push_back(std::floor(sum / 2));
+  }
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Threads, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLVPARAM_MIP_Limits_Nodes, 1000), 0);
+  const Outcome got = solve(p);
+  ASSERT_EQ(got.status, 0);
+  ASSERT_TRUE(got.stat == 101 || got.stat == 102) << "stat " << got.stat;
+  EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
+  EXPECT_NEAR(miqpgen::objective(p, got.x), got.obj, 1e-5 * (1 + std::fabs(got.obj)));
+  EXPECT_LE(got.obj - got.bound, 1e-4 * (1 + std::fabs(got.obj)));
+}
+
 // A continuous nonconvex QP under target 3 through the continuous entry:
 // it becomes an MIQP searched to its global optimum.
 TEST_F(MiqpGlobal, ContinuousQpThroughQpopt) {

@@ -899,10 +899,12 @@ void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save) {
 
 // The pseudo-cost table follows the branching LP: rebuilt when the problem
 // has integer columns or quadratic MIP data and the column count changed.
+// Products to branch on count as quadratic MIP data also without integer
+// columns: product branching scores and learns its factors by the table.
 static int rebuild_pseudocosts(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
   if (state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
   const LpData *d = lp->lpdata;
-  bool integer = ouris_is_miqp(lp) != 0;
+  bool integer = ouris_is_miqp(lp) != 0 || mipqload_has_data(lp);
   for (int32_t j = 0; !integer && d->ctype != nullptr && j < d->cols; ++j)
     integer = d->ctype[j] == 'B' || d->ctype[j] == 'I' || d->ctype[j] == 'N';
   auto *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);

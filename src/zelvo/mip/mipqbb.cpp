@@ -143,14 +143,14 @@ void mipqbb_scorecandidate(ZLVENV *env, MipSearchState *search, MipQuadCandidate
     case 3: cand->score = o - m; break;
     case 4: cand->score = t; break;
     default: {
-      // The pseudo-costs of the search measure integer steps: a continuous
-      // candidate (marked by a null search) is scored by range times
-      // contribution instead, as mode 2 does.
-      if (search == nullptr) {
+      // Without a pseudo-cost table every estimate is 0 and every score
+      // the same floor, so the first candidate would win at every node;
+      // range times contribution, as in mode 2, ranks them instead.
+      auto *pc = search != nullptr ? static_cast<MipPseudoCosts *>(search->pseudocosts) : nullptr;
+      if (pc == nullptr || c >= mipbbvar_pcost_count(pc)) {
         cand->score = t * e;
         break;
       }
-      auto *pc = static_cast<MipPseudoCosts *>(search->pseudocosts);
       const double dn = mipbbvar_pcost_estimate(env, pc, c, -cand->down_measure);
       const double up = mipbbvar_pcost_estimate(env, pc, c, cand->up_measure);
       cand->score = mipbb_productscore(dn, up);
@@ -367,8 +367,7 @@ int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, Mip
     cand.products = prods.data();
     cand.coefs = coefs.data();
     cand.sense = d->objsen < 0 ? -1.0 : 1.0;
-    const bool integer = d->ctype != nullptr ? d->ctype[c] != 'C' : false;
-    mipqbb_scorecandidate(env, integer ? search : nullptr, &cand, score_mode, measure_mode, h, weight, &best);
+    mipqbb_scorecandidate(env, search, &cand, score_mode, measure_mode, h, weight, &best);
     // The best record must not point into the reused term arrays.
     if (best.column == c) best.factors = nullptr, best.products = nullptr, best.coefs = nullptr;
   }

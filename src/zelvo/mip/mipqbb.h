@@ -41,9 +41,8 @@ struct MipQuadCandidate {
 
 // Evaluates cand (column to sense filled) and copies it over *best when
 // its total exceeds minrange and its score is strictly greater. Score mode
-// 0 takes the search's pseudo-costs; without a search (a continuous
-// candidate, whose pseudo-costs would count integer steps) it scores as
-// mode 2.
+// 0 takes the search's pseudo-costs; without a search or pseudo-cost table
+// it scores as mode 2.
 void mipqbb_scorecandidate(ZLVENV *env, MipSearchState *search, MipQuadCandidate *cand, int score_mode,
                            int measure_mode, double minrange, double weight, MipQuadCandidate *best);
 
