@@ -506,6 +506,22 @@ TEST_F(PivotOps, FixedBasicColumnIsPivotedOut) {
   ZLVdelfuncdest(env, results, &res, Lines::collect);
 }
 
+// A listed column whose lower bound exceeds its upper bound is not refused
+// as unfixed: the contradictory bounds end the pivot-out with status 0 and
+// the problem infeasible.
+TEST_F(PivotOps, ContradictoryBoundsEndThePivotOutInfeasible) {
+  const int idx = 0;
+  const char lower = 'L', upper = 'U';
+  const double two = 2.0, one = 1.0;
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &idx, &lower, &two), 0);
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &idx, &upper, &one), 0);
+  const int cstat[N] = {kBasic, kAtLower, kAtLower, kFree};
+  const int rstat[M] = {kBasic, kAtLower, kBasic};
+  ASSERT_EQ(ZLVcopybase(env, lp, cstat, rstat), 0);
+  EXPECT_EQ(ZLVpivotout(env, lp, &idx, 1), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 3);
+}
+
 // The optimal basis with its basic x0 fixed at its optimal value: the
 // pivot-out takes the fixed column out of the working LP and puts it back,
 // so that its bounds, the right-hand side and its value stay, and the

@@ -405,7 +405,8 @@ TEST_F(LpWriteTest, SpecialOrderedSets) {
                       "End\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(warnings, "");
+  // Named sets: no notice of their own (only the rows, which are absent).
+  EXPECT_EQ(warnings, "Default row names c1, c2 ... being created.\n");
   // Generic names: the sets get their default names, with the notice.
   text = write("RLP");
   EXPECT_NE(text.find(" s1: S1 ::  x1 : 1  x2 : 2\n s2: S2 ::"), std::string::npos) << text;
@@ -470,6 +471,26 @@ TEST_F(LpWriteTest, SectionsThatAreLeftOut) {
   EXPECT_EQ(text.find("Subject To"), std::string::npos) << text;
   EXPECT_EQ(text.find("Bounds"), std::string::npos) << text;
   EXPECT_NE(text.find(" obj1: a + b\nEnd\n"), std::string::npos) << text;
+}
+
+// Columns and rows without names get their notice even when the problem
+// has none of them.
+TEST_F(LpWriteTest, ColumnAndRowNoticesWithoutColumnsOrRows) {
+  add_cols({"a"}, {0}, {1e20});
+  write();
+  EXPECT_NE(warnings.find("Default row names c1, c2 ... being created.\n"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("Default variable names"), std::string::npos) << warnings;
+  int status = 0;
+  ZLVLPptr empty = ZLVcreateprob(handle, &status, "empty");
+  ASSERT_NE(empty, nullptr);
+  warnings.clear();
+  ZLVIODEV *dev = nullptr;
+  ASSERT_EQ(ZLVEiodeviceOpenMemory(nullptr, 0, 2, &dev), 0);
+  EXPECT_EQ(ZLVEwriteprobdev(handle, empty, "x.lp", dev, "LP"), 0);
+  ZLVEiodeviceClose(&dev);
+  EXPECT_NE(warnings.find("Default variable names x1, x2 ... being created.\n"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("Default row names c1, c2 ... being created.\n"), std::string::npos) << warnings;
+  ZLVfreeprob(handle, &empty);
 }
 
 TEST_F(LpWriteTest, ConflictFileWritesTheLastRowAsAComment) {
@@ -580,7 +601,8 @@ TEST_F(LpWriteTest, RepairCanBeSwitchedOff) {
   ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_REPAIR, 0), 0);
   text = write();
   EXPECT_NE(text.find(" obj1: a b + c+d\n"), std::string::npos) << text;
-  EXPECT_EQ(warnings, "");
+  // No repair warning; only the notice of the absent rows.
+  EXPECT_EQ(warnings, "Default row names c1, c2 ... being created.\n");
 }
 
 TEST_F(LpWriteTest, NameRepair) {

@@ -246,3 +246,20 @@ TEST(BasisUpdate, PrimalRefactorisationInsideTheUpdate) {
   EXPECT_NEAR(xb[0], kept[0], 1e-12);
   EXPECT_NEAR(xb[1], kept[1], 1e-12);
 }
+
+// A dual bound flip counts as degenerate when the entering reduced cost is
+// below the optimality tolerance, and not otherwise.
+TEST(BasisUpdate, DualBoundFlipCountsDegenerate) {
+  const struct {
+    double dj;
+    int64_t degenerate;
+  } cases[] = {{1e-12, 1}, {1.0, 0}};
+  for (const auto &c : cases) {
+    UpdLp t;
+    t.lp->solution->method = 2;
+    solution_redcost(t.lp->solution)[1] = c.dj;
+    const int64_t before = t.lp->solution->lscalar[2];
+    ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 2, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(t.lp->solution->lscalar[2] - before, c.degenerate) << c.dj;
+  }
+}

@@ -270,9 +270,11 @@ void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
 void default_name_notices(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   ZLVCHNL *w = env_warning_channel(env);
-  if (d->cols > 0 && nameset_count(d->colnames) <= 0)
+  // Columns and rows get their notice whenever they have no names, also
+  // when the problem has none of them; the other kinds only when present.
+  if (nameset_count(d->colnames) <= 0)
     message_printf(env, w, "Default variable names x1, x2 ... being created.\n");
-  if (d->rows > 0 && nameset_count(d->rownames) <= 0)
+  if (nameset_count(d->rownames) <= 0)
     message_printf(env, w, "Default row names c1, c2 ... being created.\n");
   if (d->sos != nullptr && d->sos->count > 0 && nameset_count(d->sos->names) <= 0)
     message_printf(env, w, "Default sos names s1, s2 ... being created.\n");

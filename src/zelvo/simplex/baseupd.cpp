@@ -662,7 +662,9 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     // phase above is the dual's, 2 for every other method).
     const bool primal_phase1 = method_of(lp) == 1 && lp->primal != nullptr && lp->primal->phase == 1;
     if (phase == 1 || primal_phase1) s->lscalar[1] += 1;
-    if (w != nullptr && r >= 0 && leave_stat != 3 && q < d->icols) {
+    // A dual pivot, bound flips included, is degenerate when the entering
+    // reduced cost is within the tolerance.
+    if (w != nullptr && leave_stat != 3 && q < d->icols) {
       const double lim = w->perturb.state ? w->perturb.size : w->tol_ratio;
       if (std::fabs(d_q) < lim) s->lscalar[2] += 1;
     }

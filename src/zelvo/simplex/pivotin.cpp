@@ -68,6 +68,13 @@ struct SavedRatio {
     pivot_tol = r->pivot_tol;
     tol = r->tol;
     shift_limit = p->shift_limit;
+    retarget(env, r, p);
+  }
+  // The same settings on a record made anew; the saved values stay those
+  // found at the start.
+  void retarget(ZLVENV *env, RatioTest *r, PerturbState *p) {
+    rec = r;
+    perturb = p;
     r->relaxed = 1;
     r->longstep = 0;
     r->pivot_tol = 1e-8;
@@ -125,7 +132,9 @@ int pivot_rows_in(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t k, int32_
     sparse_get_column(lp, c, &col);
     sparse_dvec_clear(alpha, clock);
     f = lp->factor;
-    lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+    // One solve serves the ratio test and the update: the spike is kept for
+    // the factor update.
+    lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
     int st = ratio_primal(env, rec, lp, 'I', alpha, c, dj[c], kNone);
     if (st == 2 || st == kPivotIllegal) st = ratio_primal(env, rec, lp, 'D', alpha, c, dj[c], kNone);
     if (st == 2 || st == kPivotIllegal) continue;
@@ -135,8 +144,7 @@ int pivot_rows_in(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t k, int32_
     if (r < 0) continue;
     const int32_t leave = rec->leaving_bound == 2 ? 2 : 0;
     double obj = rec->objchange;
-    sparse_dvec_clear(alpha, clock);
-    st = baseupd_pivot(env, lp, r, leave, c, nullptr, &obj, nullptr, nullptr, nullptr);
+    st = baseupd_pivot(env, lp, r, leave, c, nullptr, &obj, alpha, nullptr, nullptr);
     if (st == kPivotIllegal) continue;
     if (st == 9002) return 1256;
     if (st != 0) return st;
@@ -144,6 +152,14 @@ int pivot_rows_in(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t k, int32_
       // The update refactorised: basic values, costs and bounds afresh.
       const int fs = pivot_fit_columns(env, lp);
       if (fs != 0) return fs;
+      // Artificial columns a repaired factor appended make the primal
+      // records anew (the old ones are freed): the ratio-test settings go
+      // onto the record in place and the column arrays are read again.
+      saved->retarget(env, lp->primal->ratio, &lp->primal->perturbation);
+      rec = lp->primal->ratio;
+      stat = solution_colstat(s);
+      dj = solution_redcost(s);
+      alpha = &lp->simplex->vec;
       double *rhs = lp->simplex->drow;
       poptutil_nonbasic_rhs(lp, rhs, clock);
       f = lp->factor;

@@ -249,8 +249,10 @@ int pivotout_columns(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count)
   int st = pivot_list_entry(env, lp, cols, count, false, "No variables to pivot out.\n", &done);
   if (st != 0 || done) return st;
   const LpData *d = lp->lpdata;
+  // Contradictory bounds are not refused here: the bound check of the
+  // procedure ends it with the problem infeasible.
   for (int32_t t = 0; t < count; ++t)
-    if (std::fabs(d->ub[cols[t]] - d->lb[cols[t]]) >= 1e-10) return 1221;
+    if (d->ub[cols[t]] - d->lb[cols[t]] >= 1e-10) return 1221;
   int32_t nonbasic = 0;
   for (int32_t t = 0; t < count; ++t) {
     const int32_t status = ouris_has_basis(lp) ? lp->basis->cstat[cols[t]]
