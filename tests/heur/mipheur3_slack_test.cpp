@@ -75,4 +75,27 @@ TEST_F(RoundWithSlack, StartsFromAnyNodeLpWithABasis) {
   EXPECT_EQ(w->heur_depth, 0);
 }
 
+// min x0 + y + 5 z + w1 + w2 + w3, x0 integer in [0, 3], y binary, z
+// integer in [0, 2], w in [0, 10]:
+//   R0: 2 x0 + z >= 1.2,  R1: x0 - 0.6 y <= 0.3,  Rk: wk >= 0.5.
+// The dual simplex stopped after four pivots (x0 = 0.6 and the three w)
+// leaves R1 violated by 0.3. Its room is y's 0.6 less that violation, too
+// little to round x0 up by 0.4; x0 goes down and z up to 2, the optimum
+// 11.5. Counting R1 as holding no violation rounds x0 up to a point no y
+// repairs, and nothing is found.
+TEST_F(RoundWithSlack, ViolatedRowKeepsItsNegativeSlack) {
+  ASSERT_NO_FATAL_FAILURE(build(6, 5, {1, 1, 5, 1, 1, 1}, {1.2, 0.3, 0.5, 0.5, 0.5}, "GLGGG", {0, 2, 3, 4, 5, 6},
+                                {2, 1, 1, 1, 1, 1}, {0, 1, 1, 0, 2, 3, 4}, {2, 1, -0.6, 1, 1, 1, 1},
+                                {0, 0, 0, 0, 0, 0}, {3, 1, 2, 10, 10, 10}, "IBICCC"));
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_ITLIM, 4), 0);
+  w->node_alg = 2;
+  int found = -1;
+  double obj = 0;
+  EXPECT_EQ(mipheur3_round_with_slack(env, state, lp, node, md, nullptr, nullptr, &found, &obj, 0), 0) << errors;
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(obj, 11.5, 1e-9);
+  EXPECT_EQ(w->heur_depth, 0);
+}
+
 }  // namespace

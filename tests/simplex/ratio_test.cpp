@@ -206,6 +206,28 @@ TEST(CostShift, SmallAndLargeInfeasibilities) {
   t.lp->dual = nullptr;
 }
 
+// The bulk shift checks the limit once on entry; a limit it reaches part-way
+// still stops it: the columns after keep their infeasibility.
+TEST(CostShift, BulkShiftStopsAtALimitReachedPartWay) {
+  Lp t(1, 3, {1, 1, 1}, "L", {1});
+  DualSimplexWork w{};
+  std::vector<double> cost = {1, 1, 1, 0};
+  w.cost = cost.data();
+  w.tol_ratio = 1e-6;
+  perturb_init(&w.perturb, t.env);
+  t.lp->dual = &w;
+  double *d = solution_redcost(t.lp->solution);
+  d[0] = d[1] = d[2] = -1e-3;
+  w.perturb.shift_limit = 2;
+  shift_all_costs(&w.perturb, t.lp, detmt_env_clock(t.env));
+  EXPECT_EQ(w.perturb.shifts, 2);
+  EXPECT_EQ(d[0], 0.0);
+  EXPECT_EQ(d[1], 0.0);
+  EXPECT_EQ(d[2], -1e-3);
+  EXPECT_DOUBLE_EQ(cost[2], 1.0);
+  t.lp->dual = nullptr;
+}
+
 TEST(DualRatio, LongStepPassesBreakpointsUntilTheSlopeTurns) {
   RatioCase c;
   c.rec->longstep = 1;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "zelvo.h"
@@ -18,6 +19,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
@@ -527,6 +529,76 @@ TEST(SuperbPush, StoppedBatchStillRefactorises) {
     EXPECT_EQ(p.lp->simplex->refactor_count, f0 + 1) << dual;
     p.expect_consistent(dual ? "stopped dual batch" : "stopped primal batch");
   }
+}
+
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// 1200 rows x_j <= 10 (cost -1, no upper bound) and a row x_0 + ... + x_9
+// <= 50: the dual starts in phase 1 and one push removes every dual
+// infeasibility. With the running phase-1 value left above m times the
+// tolerance the push switches to phase 2 itself; its batch line is the only
+// phase-2 line until a refactorisation of the loop's own, which this short
+// run never reaches.
+TEST(SuperbPush, CleanUpPrintsNoShortLineForThePhaseAPushEndedIn) {
+  const int k = 1200, n = k, m = k + 1;
+  struct Owned {
+    ZLVENV *env = nullptr;
+    ZLVLP *lp = nullptr;
+    ~Owned() {
+      ZLVfreeprob(env, &lp);
+      ZLVcloseZELVO(&env);
+    }
+  } owned;
+  int st = -1;
+  ZLVENV *env = owned.env = env_openzelvo(&st);
+  ZLVLP *lp = owned.lp = ZLVcreateprob(env, &st, "diagonal");
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val, obj(size_t(n), -1.0), lb(size_t(n), 0.0), ub(size_t(n), ZLV_INFBOUND),
+      rhs(size_t(m), 10.0);
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    ind.push_back(j);
+    val.push_back(1.0);
+    if (j < 10) {
+      ind.push_back(k);
+      val.push_back(1.0);
+    }
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  rhs[size_t(k)] = 50.0;
+  const std::vector<char> sense(size_t(m), 'L');
+  ASSERT_EQ(ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr),
+            0);
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 1);
+  zlvparams_set_int(env, 1054, 3);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(load_build_column_ends(env, lp), 0);
+  ASSERT_EQ(load_build_slack_list(env, lp), 0);
+  ASSERT_EQ(load_set_solution(env, lp, 2), 0);
+  ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
+  ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+  lp->simplex->valid = 1;
+  lp->simplex->markowitz = 0.01;
+  lp->simplex->tol1 = 1e-8;
+  build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+  ASSERT_EQ(lu_ensure_factor(env, lp), 0);
+  ASSERT_EQ(dualopt_setup_cleanup(env, lp, 1), 0);
+  ASSERT_EQ(doptutil_dual_start(env, lp, nullptr), 0);
+  dualopt_recompute_basic(lp, detmt_env_clock(env));
+  dopivot_reset(env, lp);
+  ASSERT_EQ(lp->dual->phase, 1);
+  lp->solution->dscalar[0] = 1e6;
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(env, env_results_channel(env), &out, collect), 0);
+  EXPECT_EQ(dualopt_iterate_logged(env, lp, 0, nullptr, nullptr), 0);
+  message_delfuncdest(env, env_results_channel(env), &out, collect);
+  EXPECT_EQ(lp->solstat, 1);
+  EXPECT_EQ(dopivot_last_phase(lp), 1);
+  size_t lines = 0;
+  for (size_t at = out.find("Dual objective"); at != std::string::npos; at = out.find("Dual objective", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << out;
 }
 
 }  // namespace

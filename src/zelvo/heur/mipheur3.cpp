@@ -87,7 +87,9 @@ int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
           slack[size_t(i)] = 0.0;
           up[size_t(i)] = down[size_t(i)] = 0.0;
         } else {
-          slack[size_t(i)] = std::max(0.0, slack[size_t(i)]);
+          // A negative slack (a row the point violates, as after a solve
+          // stopped at a limit, or within the tolerance) is kept: it takes
+          // its violation off the row's room.
           up[size_t(i)] = slack[size_t(i)];
           down[size_t(i)] = kNoRoom;
         }

@@ -65,9 +65,16 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     // The superbasic push once per phase, right after a refactorisation.
     if (lp->factor != nullptr && lp->factor->updates == 0 && simparam::int_or<1054>(env, 2) > 2 &&
         w->stop_in_phase1 == 0 && dopivot_last_phase(lp) < w->phase) {
+      const int64_t factored = sw->refactor_count;
       dopivot_set_last_phase(lp, w->phase);
       const int ps = dopivot_dual(env, lp, timer);
       if (ps != 0) return ps;
+      // A push that refactorised logged its own batches: the phase it ended
+      // in counts as logged, so it prints no short line of its own.
+      if (sw->refactor_count > factored) {
+        logged = refactors;
+        last_phase = w->phase;
+      }
     }
     int st = dualopt_loop(env, lp);
     if (st != 0) return st;

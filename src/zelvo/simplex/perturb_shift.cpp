@@ -81,6 +81,10 @@ int shift_cost(PerturbState *s, ZLVLP *lp, int32_t j) {
   SolutionRecord *sol = lp->solution;
   const LpData *ld = lp->lpdata;
   if (w == nullptr || w->cost == nullptr || sol == nullptr || j < 0 || j >= ld->icols_art) return 0;
+  // Every shift checks the flag and the limit itself, not only its caller:
+  // the bulk shift and the flips a ratio test shifts with its entering
+  // column make several shifts after one check, and must stop at a limit
+  // they reach part-way.
   if (!allowed(s)) return 0;
   const double dj = solution_redcost(sol)[j];
   const int32_t st = solution_colstat(sol)[j];
