@@ -7,6 +7,14 @@
 // the loosening; left at its loose value it was scaled up once more and
 // the first phase took unstable pivots until the basis turned singular and
 // the run ended infeasible.
+//
+// The primal run without presolve, from the LP start that the automatic
+// primal pricing gives when it measures the factor of the last
+// refactorisation, reaches its optimum under a loosened tolerance once
+// both tightenings are spent; the final check finds it off unscaled and
+// the re-solve without scaling, whose first phase drives the unscaled
+// basis to huge values, ended infeasible. That verdict must not stand: the
+// run goes back to the scaled problem from the optimum it had.
 #include <gtest/gtest.h>
 
 #include "qp_feas.h"

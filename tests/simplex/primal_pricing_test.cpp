@@ -392,8 +392,8 @@ TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
   ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
   EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   EXPECT_NE(t.lp->primal->devex_pricing, nullptr);
-  // Automatic: a factor as large as the active matrix (E/F below 1.5 T)
-  // moves to steepest edge with the reference framework.
+  // Automatic: the measures compare the nonbasic entries with the factor
+  // of the last refactorisation.
   ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 0), 0);
   PrimalSimplexWork *w = t.lp->primal;
   ASSERT_NE(w->partial_pricing, nullptr);
@@ -401,7 +401,13 @@ TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
   w->partial_pricing->cols[0] = 1;
   w->partial_pricing->count = 1;
   t.lp->solution->lscalar[0] = 100;
-  t.lp->factor->entered_nnz = t.lp->simplex->counter[2];
+  // The slack basis leaves no L or U entries: pricing dominates the work
+  // and partial pricing stays.
+  EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
+  EXPECT_NE(w->partial_pricing, nullptr);
+  // Every active entry in the basis: the factor's share wins.
+  LuFactor *f = t.lp->factor;
+  lu_visit(f, [&]<class R, class I>() { lu_as<R, I>(f)->basis_nnz_at_refactor = I(t.lp->simplex->counter[2]); });
   EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   EXPECT_EQ(w->partial_pricing, nullptr);
   ASSERT_NE(w->steepest_pricing, nullptr);
@@ -434,7 +440,8 @@ TEST(PrimalPricing, AutomaticSwitchReleasesCandidatesAndReportsFallBacks) {
   w->partial_pricing->cols[1] = 2;
   w->partial_pricing->count = 2;
   t.lp->solution->lscalar[0] = 100;
-  t.lp->factor->entered_nnz = t.lp->simplex->counter[2];
+  LuFactor *f = t.lp->factor;
+  lu_visit(f, [&]<class R, class I>() { lu_as<R, I>(f)->basis_nnz_at_refactor = I(t.lp->simplex->counter[2]); });
   ASSERT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   ASSERT_NE(w->steepest_pricing, nullptr);
   EXPECT_EQ(marks[0], 0);

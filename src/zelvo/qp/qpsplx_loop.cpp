@@ -1038,7 +1038,14 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       for (int k = 0; k < 3; ++k) counters[k] = e.sol->lscalar[k];
       continue;
     }
-    if (result == 1256 && in_unscaled) {
+    // The unscaled re-solve starts from a scaled optimum; one that ends
+    // infeasible, unbounded or non-optimal has broken down (its first phase
+    // can drive a badly scaled basis to huge values and false verdicts),
+    // and its verdict must not replace the optimum: back to the scaling as
+    // after a singular basis, whose pass starts again from the optimal
+    // basis copied into the QP before the re-solve.
+    const bool broke_down = result == 0 && (kkt->solstat == 2 || kkt->solstat == 3 || kkt->solstat == 6);
+    if ((result == 1256 || broke_down) && in_unscaled) {
       in_unscaled = false;
       scaind = scaind0;
       run_counts = saved_counts;

@@ -179,12 +179,16 @@ int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const LuFactor *f = lp->factor;
   const double active = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
-  // Measured by the kernel's share of the factor. The basis and factor
-  // entries of the last refactorisation give other switches in the QP
-  // simplex's LP start, from which its QP phase on qpilotno loses
-  // feasibility and ends infeasible; kept until that phase holds.
-  const double E = active - (f != nullptr ? double(f->entered_nnz) : 0.0);
-  const double F = (f != nullptr ? double(f->factor_size) : 0.0) + 1e-10;
+  // The basis and factor sizes of the last refactorisation.
+  double basis_nnz = 0.0, factor_nnz = 0.0;
+  if (f != nullptr)
+    lu_visit(f, [&]<class R, class I>() {
+      const auto *g = static_cast<const LuFactorT<R, I> *>(f);
+      basis_nnz = double(g->basis_nnz_at_refactor);
+      factor_nnz = double(g->factor_nnz_at_refactor);
+    });
+  const double E = active - basis_nnz;
+  const double F = factor_nnz + 1e-10;
   const double M = double(d->icols_art) + 1e-10;
   const double T = double(lp->solution->lscalar[0]) / M;
   double k = M < 1000 ? 4 : M < 10000 ? 8 : M < 100000 ? 12 : 16;
