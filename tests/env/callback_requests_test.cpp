@@ -127,6 +127,19 @@ TEST_F(CallbackRequests, RejectionMarksTheCandidateAndQueuesItsRows) {
   const int32_t bad[3] = {0, 1, 9};
   EXPECT_EQ(callback_rejectcandidate(env, &q, 2, 3, rhs, sense, beg, bad, val, 0), 1200);
   EXPECT_EQ(rec.rejections.count, 3);
+  // A non-finite right-hand side or coefficient stops the loop at its
+  // row in the same way.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan_val[3] = {1, 1, std::nan("")}, inf_val[3] = {1, 1, -inf};
+  const double inf_rhs[2] = {1, inf};
+  struct Bad {
+    const double *rhs, *val;
+  } bad_rows[] = {{rhs, nan_val}, {rhs, inf_val}, {inf_rhs, val}};
+  for (const Bad &b : bad_rows) {
+    const int before = int(rec.rejections.count);
+    EXPECT_EQ(callback_rejectcandidate(env, &q, 2, 3, b.rhs, sense, beg, ind, b.val, 0), 1003);
+    EXPECT_EQ(rec.rejections.count, before + 1);
+  }
   rec.kind = 111;
   ASSERT_EQ(callback_rejectcandidate(env, &q, 1, 1, rhs, sense, beg, ind, val, 1), 0);
   EXPECT_EQ(reinterpret_cast<CallbackRow *>(rec.rejections.last)->local, 1);

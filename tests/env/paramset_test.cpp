@@ -186,6 +186,34 @@ TEST_F(ParamSet, ApplyStopsAtTheFirstFailure) {
   EXPECT_EQ(d, 12.5);
 }
 
+// Entries whose parameter was fixed after they were added are passed over,
+// of every type; the others are applied.
+TEST_F(ParamSet, ApplyPassesOverFixedParameters) {
+  paramset_addint(env, set, 1067, 3);
+  paramset_addint(env, set, 1006, 1);
+  paramset_addlong(env, set, 1020, 500);
+  paramset_adddbl(env, set, 1039, 12.5);
+  paramset_addstr(env, set, 1064, "w");
+  for (int id : {1067, 1020, 1039, 1064}) {
+    ASSERT_EQ(zlvparams_fixparam(env, id), 0);
+  }
+  EXPECT_EQ(paramset_apply(env, set), 0);
+  int32_t v = 0;
+  zlvparams_get_int(env, 1067, &v);
+  EXPECT_EQ(v, 0);
+  zlvparams_get_int(env, 1006, &v);
+  EXPECT_EQ(v, 1);
+  int64_t l = 0;
+  zlvparams_get_long(env, 1020, &l);
+  EXPECT_NE(l, 500);
+  double d = 0;
+  zlvparams_get_dbl(env, 1039, &d);
+  EXPECT_EQ(d, 1e75);
+  char text[512] = {};
+  zlvparams_get_str(env, 1064, text);
+  EXPECT_STRNE(text, "w");
+}
+
 TEST_F(ParamSet, FromArraysAndFree) {
   const int iid[] = {1067, 1020};
   const int ival[] = {2, 2100000000};

@@ -733,3 +733,48 @@ TEST_F(LegacyCbTest, RepeatedSatisfiedUserCutsEndTheRootLoop) {
       ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, nullptr, nullptr), 0);
     }
 }
+
+namespace {
+
+// What an LP callback learns of the node problems it runs on: the callback
+// data (the problem under solution) and the problem object that info code
+// 17 names. LPs solved outside the search (a heuristic's own sub-MIP) are
+// left out.
+struct LpSeen {
+  std::mutex mutex;
+  std::set<void *> data, named;
+  int calls = 0, bad = 0;
+  static int cb(ZLVCENVptr env, void *cbdata, int where, void *handle) {
+    auto *s = static_cast<LpSeen *>(handle);
+    if (static_cast<ZLVLP *>(cbdata)->search_node == 0) return 0;
+    void *p = nullptr;
+    const int st = ZLVgetcallbackinfo(env, cbdata, where, 17, &p);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    ++s->calls;
+    if (st != 0) ++s->bad;
+    s->data.insert(cbdata);
+    s->named.insert(p);
+    return 0;
+  }
+};
+
+}  // namespace
+
+// The node LPs of a presolved MIP are built from the presolved problem
+// (worker copies from the master's); info code 17 names the user's problem
+// that owns them all, on one thread and on several.
+TEST_F(LegacyCbTest, LpCallbackInNodeSolvesNamesTheUsersProblem) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << "threads " << threads);
+    p0033();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    LpSeen seen_lp;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, LpSeen::cb, &seen_lp), 0);
+    EXPECT_NEAR(solve_optimal(), zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, nullptr, nullptr), 0);
+    ASSERT_GT(seen_lp.calls, 0);
+    EXPECT_EQ(seen_lp.bad, 0);
+    EXPECT_EQ(seen_lp.data.count(lp), 0u);
+    EXPECT_EQ(seen_lp.named, std::set<void *>{lp});
+  }
+}

@@ -763,8 +763,8 @@ TEST_F(Query, CountersNeedAFittingSolution) {
   EXPECT_EQ(ZLVgetphase1cnt(env, lp), 12);
   EXPECT_EQ(ZLVgetcrossppushcnt(env, lp), 5);
 
-  // A barrier solution has no phase-1 count; a QP simplex solution carries
-  // the counters of the crossover it may have followed.
+  // A barrier solution has no phase-1 count; a QP simplex solution none of
+  // crossover, even when its record holds the counts of one.
   ASSERT_EQ(load_set_solution(env, lp, 4), 0);
   load_mark_solution_valid(lp);
   EXPECT_EQ(ZLVgetphase1cnt(env, lp), 0);
@@ -774,8 +774,9 @@ TEST_F(Query, CountersNeedAFittingSolution) {
   load_mark_solution_valid(lp);
   lp->solution->lscalar[QUERY_CNT_CROSS_DEXCH] = 7;
   EXPECT_EQ(ZLVgetcrossppushcnt(env, lp), 0);
-  EXPECT_EQ(ZLVgetcrossdexchcnt(env, lp), 7);
-  EXPECT_EQ(printed(), "");
+  EXPECT_NE(printed().find("1217"), std::string::npos);
+  EXPECT_EQ(ZLVSgetcrossdexchcnt(env, lp), 0);
+  EXPECT_NE(printed().find("1217"), std::string::npos);
   lp->probtype = ZLV_PROB_LP;
 }
 

@@ -19,6 +19,7 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 
@@ -176,9 +177,10 @@ bool summary_counts(const std::string &log, const char *label, long long *push, 
 
 }  // namespace
 
-// After ZLVhybbaropt on a QP the four crossover counters answer what the
-// crossover reports in its log, in every width; a later QP simplex run without a crossover
-// answers 0 for them.
+// After ZLVhybbaropt on a QP the solution record holds the four crossover
+// counts the crossover reports in its log; a later QP simplex run without a
+// crossover clears them. The counter queries refuse a QP simplex solution:
+// 0 and 1217, in every width.
 TEST(QpCrossBarrier, CountersAnswerTheCrossoverCounts) {
   Env e;
   ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
@@ -206,18 +208,28 @@ TEST(QpCrossBarrier, CountersAnswerTheCrossoverCounts) {
       if (std::string(name) != "hs35") {
         EXPECT_GT(pp + pe + dp + de, 0);
       }
-      EXPECT_EQ(ZLVgetcrossppushcnt(e.env, lp), pp);
-      EXPECT_EQ(ZLVgetcrosspexchcnt(e.env, lp), pe);
-      EXPECT_EQ(ZLVgetcrossdpushcnt(e.env, lp), dp);
-      EXPECT_EQ(ZLVgetcrossdexchcnt(e.env, lp), de);
-      EXPECT_EQ(ZLVSgetcrossppushcnt(e.env, lp), pp);
-      EXPECT_EQ(ZLVLgetcrossdexchcnt(e.env, lp), de);
+      const int64_t *cnt = lp->solution->lscalar;
+      EXPECT_EQ(cnt[QUERY_CNT_CROSS_PPUSH], pp);
+      EXPECT_EQ(cnt[QUERY_CNT_CROSS_PEXCH], pe);
+      EXPECT_EQ(cnt[QUERY_CNT_CROSS_DPUSH], dp);
+      EXPECT_EQ(cnt[QUERY_CNT_CROSS_DEXCH], de);
       EXPECT_EQ(text.s.find("ZELVO Error"), std::string::npos) << text.s;
+      ZLVCHANNELptr errc = nullptr;
+      ASSERT_EQ(ZLVgetchannels(e.env, nullptr, nullptr, &errc, nullptr), 0);
+      Text err;
+      ASSERT_EQ(ZLVaddfuncdest(e.env, errc, &err, Text::collect), 0);
+      EXPECT_EQ(ZLVgetcrossppushcnt(e.env, lp), 0);
+      EXPECT_EQ(ZLVgetcrosspexchcnt(e.env, lp), 0);
+      EXPECT_EQ(ZLVSgetcrossdpushcnt(e.env, lp), 0);
+      EXPECT_EQ(ZLVLgetcrossdexchcnt(e.env, lp), 0);
+      EXPECT_NE(err.s.find("1217"), std::string::npos) << err.s;
+      ZLVdelfuncdest(e.env, errc, &err, Text::collect);
       // The QP simplex restarted from the basis crosses nothing over.
       ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, kind == 'p' ? 1 : 2);
       ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
-      EXPECT_EQ(ZLVgetcrossppushcnt(e.env, lp) + ZLVgetcrosspexchcnt(e.env, lp) + ZLVgetcrossdpushcnt(e.env, lp) +
-                    ZLVgetcrossdexchcnt(e.env, lp),
+      cnt = lp->solution->lscalar;
+      EXPECT_EQ(cnt[QUERY_CNT_CROSS_PPUSH] + cnt[QUERY_CNT_CROSS_PEXCH] + cnt[QUERY_CNT_CROSS_DPUSH] +
+                    cnt[QUERY_CNT_CROSS_DEXCH],
                 0);
       ZLVfreeprob(e.env, &lp);
     }

@@ -18,6 +18,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
@@ -580,7 +581,7 @@ TEST(QpSimplexCrossover, BarrierPointWithoutBasisIsCrossedOverInTheLoop) {
       EXPECT_EQ(o.solstat, 1);
       EXPECT_TRUE(near_optimum(o.obj, zelvo_test::known_optimum("qp", name))) << o.obj;
       EXPECT_EQ(o.kkt, "");
-      EXPECT_GT(ZLVgetcrossppushcnt(e.env, lp) + ZLVgetcrosspexchcnt(e.env, lp), 0);
+      EXPECT_GT(lp->solution->lscalar[QUERY_CNT_CROSS_PPUSH] + lp->solution->lscalar[QUERY_CNT_CROSS_PEXCH], 0);
       ZLVfreeprob(e.env, &lp);
     }
   // Stopped at once: the barrier point stays, with status 25.

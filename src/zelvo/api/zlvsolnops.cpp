@@ -335,12 +335,13 @@ ZLVSCNT apiS_getbaritcnt(ZLVCENVptr env, ZLVCLPptr lp) {
   }
 
 SOLN_COUNTER(getphase1cnt, CNT_SIMPLEX | CNT_QPSIMPLEX, QUERY_CNT_PHASE1)
-// The crossover of a QP ends in a QP simplex solution, which carries the
-// crossover's counters (0 after a QP simplex run without one).
-SOLN_COUNTER(getcrossppushcnt, CNT_SIMPLEX | CNT_QPSIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_PPUSH)
-SOLN_COUNTER(getcrosspexchcnt, CNT_SIMPLEX | CNT_QPSIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_PEXCH)
-SOLN_COUNTER(getcrossdpushcnt, CNT_SIMPLEX | CNT_QPSIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_DPUSH)
-SOLN_COUNTER(getcrossdexchcnt, CNT_SIMPLEX | CNT_QPSIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_DEXCH)
+// The crossover counters answer only for a simplex or a barrier solution: a
+// QP simplex solution refuses them with 1217, even one that followed a QP
+// crossover (whose counts stay in its solution record).
+SOLN_COUNTER(getcrossppushcnt, CNT_SIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_PPUSH)
+SOLN_COUNTER(getcrosspexchcnt, CNT_SIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_PEXCH)
+SOLN_COUNTER(getcrossdpushcnt, CNT_SIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_DPUSH)
+SOLN_COUNTER(getcrossdexchcnt, CNT_SIMPLEX | CNT_BARRIER, QUERY_CNT_CROSS_DEXCH)
 
 ZLVCNT api_getsiftitcnt(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetsiftitcnt");

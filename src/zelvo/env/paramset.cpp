@@ -264,21 +264,26 @@ int paramset_getids(ZLVENV *, ZLVCPARAMSETptr set, int *count, int *ids, int spa
 
 int paramset_apply(ZLVENV *env, ZLVCPARAMSETptr set) {
   if (set == nullptr) return 0;
+  // A parameter fixed after it entered the set keeps its value: a fixed
+  // parameter is never written through the public operations, and the
+  // reset passes over it likewise.
   for (int32_t i = 0; i < set->ints.count; ++i) {
-    if (set->ints.ids[i] == ID_HIDDEN_1053) continue;
+    if (set->ints.ids[i] == ID_HIDDEN_1053 || zlvparams_is_fixed(env, set->ints.ids[i])) continue;
     int rc = zlvparams_set_int(env, set->ints.ids[i], set->ints.values[i]);
     if (rc != 0) return rc;
   }
   for (int32_t i = 0; i < set->longs.count; ++i) {
-    if (set->longs.ids[i] == ID_HIDDEN_1053) continue;
+    if (set->longs.ids[i] == ID_HIDDEN_1053 || zlvparams_is_fixed(env, set->longs.ids[i])) continue;
     int rc = zlvparams_set_long(env, set->longs.ids[i], set->longs.values[i]);
     if (rc != 0) return rc;
   }
   for (int32_t i = 0; i < set->dbls.count; ++i) {
+    if (zlvparams_is_fixed(env, set->dbls.ids[i])) continue;
     int rc = zlvparams_set_dbl(env, set->dbls.ids[i], set->dbls.values[i]);
     if (rc != 0) return rc;
   }
   for (int32_t i = 0; i < set->strs.count; ++i) {
+    if (zlvparams_is_fixed(env, set->strs.ids[i])) continue;
     int rc = zlvparams_set_str(env, set->strs.ids[i], set->strs.values[i]);
     if (rc != 0) return rc;
   }

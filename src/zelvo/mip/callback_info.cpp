@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
@@ -61,6 +62,17 @@ DetClock *costed_counter(ZLVENV *env) {
   for (int64_t i = st->depth - 1; i >= 0; --i)
     if (st->saved[i] != nullptr && st->saved[i] != dummy) return st->saved[i];
   return nullptr;
+}
+
+// Info code 17: the user's problem that owns the problem under solution.
+// A node problem of a MIP search (or a copy of one) is held by the
+// problem it was built from; a presolved problem leads through its
+// reduced-from links back to the problem the user optimises.
+void *owning_problem(ZLVLP *lp) {
+  const NodeLpLink *link = lp->mipdata != nullptr ? lp->mipdata->nodelink : nullptr;
+  ZLVLP *from = link != nullptr ? link->built_from : nullptr;
+  if (from != nullptr && from != lp && ouris_is_problem(from)) lp = from;
+  return mipincum_root_original(lp);
 }
 
 }  // namespace
@@ -212,7 +224,7 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
       *static_cast<int *>(result) = phase - 1;
       return 0;
     case 7: return put_int(result, s->lscalar[0]);
-    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 17: *static_cast<void **>(result) = owning_problem(lp); return 0;
     case 20: *static_cast<long long *>(result) = s->lscalar[0]; return 0;
     default: return 1003;
   }
@@ -242,7 +254,7 @@ int barrier_info(ZLVENV *env, void *cbdata, int which, void *result) {
     case 5: *static_cast<int *>(result) = it->primstat - 1; return 0;
     case 6: *static_cast<int *>(result) = it->dualstat - 1; return 0;
     case 7: return put_int(result, it->iternum);
-    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 17: *static_cast<void **>(result) = owning_problem(lp); return 0;
     case 20: *static_cast<long long *>(result) = it->iternum; return 0;
     default: return 1003;
   }
@@ -267,7 +279,7 @@ int crossover_info(ZLVENV *env, void *cbdata, int origin, int which, void *resul
     case 10:
     case 11: return put_int(result, s->lscalar[QUERY_CNT_CROSS_PPUSH + (which - 8)]);
     case 12: return put_int(result, origin == 4 ? s->plist.count : s->dlist.count);
-    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 17: *static_cast<void **>(result) = owning_problem(lp); return 0;
     case 21:
     case 22:
     case 23:
@@ -295,7 +307,7 @@ int presolve_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
     case 14: return put_int(result, ps->cols_removed);
     case 15: return put_int(result, ps->agg_substitutions);
     case 16: return put_int(result, ps->coefs_modified);
-    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 17: *static_cast<void **>(result) = owning_problem(lp); return 0;
     case 25: *static_cast<long long *>(result) = ps->agg_substitutions; return 0;
     case 26: *static_cast<long long *>(result) = ps->coefs_modified; return 0;
     default: return 1003;

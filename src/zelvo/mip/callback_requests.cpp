@@ -160,10 +160,16 @@ int callback_rejectcandidate(ZLVENV *env, CallbackContext *q, int32_t rcnt, int6
   if (nzcnt > 0 && (rmatind == nullptr || rmatval == nullptr)) return 1004;
   DetUncostedScope u(env);
   for (int32_t i = 0; i < rcnt; ++i) {
+    // As for user cuts: begins, senses and finite values are checked
+    // besides what the crush checks; a NaN or infinite coefficient or
+    // right-hand side would reach the cut pool and the node LPs.
     const int64_t b = rmatbeg[i], e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
     if (b < 0 || b > e || e > nzcnt || e - b > INT32_MAX) return 1003;
     const char s = sense[i];
     if (s != 'L' && s != 'E' && s != 'G') return 1003;
+    if (!std::isfinite(rhs[i])) return 1003;
+    for (int64_t k = b; k < e; ++k)
+      if (!std::isfinite(rmatval[k])) return 1003;
     CallbackRow *row = nullptr;
     const int st = callback_crush_row_chain(env, q, int32_t(e - b), rmatind + b, rmatval + b, rhs[i], s, &row);
     if (st != 0) return st;

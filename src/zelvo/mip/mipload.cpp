@@ -483,7 +483,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
       if (link == nullptr) {
         s = 1001;
       } else {
-        *link = NodeLpLink{nd->cols, -1, b->search, lp->lpdata->ctype};
+        *link = NodeLpLink{nd->cols, -1, b->search, lp->lpdata->ctype, lp};
         node->mipdata->nodelink = link;
         multiopt_set_link_copy(mipslvlp_copy_target_link);
       }

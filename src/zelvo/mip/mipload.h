@@ -39,7 +39,8 @@ struct MipSharedSlot {
 
 // Link of a node problem to the search it serves: the node problem's
 // column count, -1, and the search state and column types of the problem
-// it was built from (neither owned).
+// it was built from, and that problem (none owned; the node problem lives
+// no longer than the problem that holds it).
 struct MipPackInfo;
 
 struct NodeLpLink {
@@ -47,6 +48,7 @@ struct NodeLpLink {
   int32_t minus_one;
   MipSearchState *search;
   const char *ctype;
+  ZLVLP *built_from;
 };
 
 struct BoundChangeList;

@@ -236,7 +236,7 @@ int mipslvlp_copy_node_link(ZLVENV *env, ZLVLP *copy, const NodeLpLink *link) {
   }
   auto *own = static_cast<NodeLpLink *>(zlvsys_calloc(env->allocator, 1, sizeof(NodeLpLink)));
   if (own == nullptr) return 1001;
-  *own = NodeLpLink{link->ncols, -1, nullptr, link->ctype};
+  *own = NodeLpLink{link->ncols, -1, nullptr, link->ctype, link->built_from};
   zlvsys_free(env->allocator, &copy->mipdata->nodelink);
   copy->mipdata->nodelink = own;
   return 0;

@@ -139,11 +139,14 @@ CacheMark mark_cache(ZLVLP *lp) {
 }
 
 // Undoes a failed addition: items this call left in the cache are dropped
-// and rows and columns it brought into the model are truncated again.
-void roll_back(ZLVENV *env, ZLVLP *lp, const CacheMark &m, int32_t rows0, int32_t cols0) {
+// and rows and columns it brought into the model are truncated again. With
+// keep_cols the call's new columns stay, pending or in the model: they
+// carry no entries once the rows are gone.
+void roll_back(ZLVENV *env, ZLVLP *lp, const CacheMark &m, int32_t rows0, int32_t cols0,
+               bool keep_cols = false) {
   ChangeCache *c = cache_of(lp);
   if (c && !c->stale) {
-    if (c->ncols > m.ncols) {
+    if (c->ncols > m.ncols && !keep_cols) {
       c->ncols = m.ncols;
       if (c->colnames) nameset_truncate(c->colnames, m.colnames);
     }
@@ -169,7 +172,7 @@ void roll_back(ZLVENV *env, ZLVLP *lp, const CacheMark &m, int32_t rows0, int32_
   }
   LpData *d = lp->lpdata;
   if (d->rows > rows0) uchange_truncate_rows(env, lp, rows0);
-  if (d->cols > cols0) uchange_truncate_cols(env, lp, cols0);
+  if (d->cols > cols0 && !keep_cols) uchange_truncate_cols(env, lp, cols0);
 }
 
 // Drops built range columns back to pending (they are rebuilt at the next
@@ -522,6 +525,7 @@ int add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
   int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   CacheMark mark = mark_cache(lp);
   LpData *d = lp->lpdata;
+  bool cols_added = false;
   if (ccnt == 0 && uchange_rows_fit(lp, rcnt, nzcnt, sense, rmatbeg, rmatind, nullptr)) {
     freezer_invalidate(env, lp, 19);
     int32_t r0 = d->rows;
@@ -543,11 +547,13 @@ int add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
   } else {
     freezer_invalidate(env, lp, 19);
     s = cache_newcols(env, lp, ccnt, nullptr, nullptr, nullptr, nullptr, colname);
+    cols_added = s == 0;
     if (!s) s = cache_newrows(env, lp, rcnt, rhs, sense, nullptr, rowname);
     if (!s) s = cache_add_rowvectors(env, lp, rows0, rcnt, nzcnt, rmatbeg, rmatind, rmatval);
     if (!s && cache_flush_needed(cache_of(lp))) s = cache_sync_lp(env, lp);
   }
-  if (s) roll_back(env, lp, mark, rows0, cols0);
+  // A failure takes back the new rows; the new columns, once added, stay.
+  if (s) roll_back(env, lp, mark, rows0, cols0, cols_added);
   return s;
 }
 
