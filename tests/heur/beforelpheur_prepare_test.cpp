@@ -104,6 +104,32 @@ TEST(PrepareProblem, ProblemSetUpForTheSearchIsLeftAlone) {
   ZLVcloseZELVO(&handle);
 }
 
+// A MIP data block that exists without a search state gets the given one
+// for the run, and loses it again on release; the block stays.
+TEST(PrepareProblem, BlockWithoutStateGetsTheStateAttached) {
+  int s = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&s);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLP *lp = ZLVcreateprob(handle, &s, "prep");
+  ASSERT_EQ(bruteforce::load(handle, lp, small()), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  MipSearchState *state = mipsoln_newsearch(env, lp, &s);
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(lp->mipdata->search, nullptr);
+  int32_t flags = -1;
+  ASSERT_EQ(beforelpheur_prepare_problem(env, lp, state, &flags), 0);
+  EXPECT_EQ(flags, 2 | 4 | 8 | 16);
+  EXPECT_EQ(lp->mipdata->search, state);
+  beforelpheur_release_problem(env, lp, state, flags);
+  ASSERT_NE(lp->mipdata, nullptr);
+  EXPECT_EQ(lp->mipdata->search, nullptr);
+  mipsoln_freesearchstate(env, &state);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
 // x0 = 1 implies x2 <= 1, with x0 fixed at one in the state: a new node
 // LP gets the implied bound, in the state and in its own bounds, and a
 // big-M row; a node LP that existed is left as it was.

@@ -35,6 +35,10 @@ int beforelpheur_prepare_problem(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
   if (lp->mipdata == nullptr) {
     if ((st = mip_resetmipdata(env, lp)) != 0) return st;
     *flags |= BEFORELP_PREP_MIPDATA;
+  }
+  // A block without a search state (its own or one made above) gets the
+  // given one for the run.
+  if (lp->mipdata->search == nullptr) {
     lp->mipdata->search = state;
     *flags |= BEFORELP_PREP_STATE;
   }
