@@ -158,9 +158,13 @@ int socpopt_residuals(ZLVENV *env, BarrierModel *model) {
   const int32_t n = bp->ncols, m = bp->rows;
   const int64_t N = int64_t(n) + m;
   const double tau = it->tau, s = double(bp->objsense);
-  // A*x into rp, A'*y into rd, then the residuals in place.
-  barmatve_ax(env, model, sw->rp, it->x);
-  barmatve_aty(env, model, sw->rd, it->y);
+  // A*x into rp and A'*y into rd in one sweep, then the residuals in place.
+  // The sums add their terms as the two products do: the one-sweep update
+  // by columns on a team (the slack term first, partial sums per worker)
+  // moved the ends of runs that stop at the rounding of their rows (padded
+  // stadat2 then ended with status 6, yao's cone model optimal 5.5e-6 off
+  // its optimum).
+  barmatve_ax_aty(env, model, sw->rp, sw->rd, it->x, it->y);
   for (int32_t j = 0; j < n; ++j) sw->rd[j] = s * tau * bp->obj[j] - sw->rd[j] - it->z[j];
   for (int32_t i = 0; i < m; ++i)
     sw->rd[n + i] = bp->sense[i] == 'E' ? 0.0 : -sw->rd[n + i] - it->z[n + i];
