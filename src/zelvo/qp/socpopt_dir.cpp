@@ -337,7 +337,13 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   // ill-conditioned for the level, and always beside carried dense columns
   // and big cones: there the solve goes through the extended system or the
   // low-rank correction, whose accuracy the factor's pivot ratio does not
-  // show.
+  // show. Kept: it starts from the better pair and every pass from the
+  // preconditioned residual. Started from the rescaled pair with its first
+  // pass continuing the initial solve's direction, padded huestis ends with
+  // status 6, rows missed by 7e-3 (presolve on), and optimal at a
+  // complementarity gap of 4e-5 (presolve off), and padded s268 (presolve
+  // off) optimal with a free column's reduced cost 3.8e-3 where its
+  // gradient's terms are near 1e5.
   const Level L = level_settings(socpopt_solve_level(env));
   if (model->factor->pivratio >= L.threshold || sw->nbig > 0 || E > 0) {
     std::memcpy(yb, y, size_t(m) * sizeof(double));
