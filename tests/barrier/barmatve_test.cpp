@@ -84,6 +84,13 @@ TEST(BarMatve, SerialAndSplitProductsMatchTheColumns) {
     expect_near_all(r.atyskip, atyskip, "aty over unmarked columns");
     expect_near_all(r.dax, ax, "one-sweep ax");
     expect_near_all(r.daty, aty, "one-sweep aty");
+    // Both products at once give the bits of the two products: a sweep over
+    // the sorted row copy on one worker, the split products on four.
+    EXPECT_EQ(p->rowcopy->colsorted, 1);
+    std::vector<double> bax(static_cast<size_t>(m)), baty(static_cast<size_t>(n + m));
+    barmatve_ax_aty(s.env, s.model, bax.data(), baty.data(), x.data(), y.data());
+    EXPECT_EQ(bax, r.ax);
+    EXPECT_EQ(baty, r.aty);
     // The split forms add their partial sums in worker order: a second run
     // gives the same bits.
     const Products again = run(s, x, y, marks);
@@ -128,7 +135,14 @@ TEST(BarMatve, OneSweepUpdateByRowsOnlyOnOneWorker) {
     y[r1] = -1.0;
     std::vector<double> ax(2), aty(5);
     barmatve_dense_update(s.env, s.model, ax.data(), aty.data(), x.data(), y.data());
+    // Both products at once add each row's terms as barmatve_ax does, the
+    // slack last.
+    std::vector<double> bax(2), baty(5);
+    barmatve_ax_aty(s.env, s.model, bax.data(), baty.data(), x.data(), y.data());
     p->sense = kept;
+    EXPECT_EQ(bax[r0], 0.0);
+    EXPECT_EQ(bax[r1], ax[r1]);
+    EXPECT_EQ(baty, aty);
     EXPECT_EQ(ax[r0], workers == 1 ? 0.0 : 1e-16);
     EXPECT_EQ(ax[r1], 2.0 * 1e-16 + 1.5 - 0.25);
     const std::vector<double> want = {2.0, 0.0, -3.0};

@@ -18,6 +18,9 @@ struct BarrierRowCopy {
   int64_t *rowpos = nullptr;  // nnz
   double *rowval = nullptr;   // nnz
   int32_t *rowunit = nullptr; // m
+  // 1 when every column lists its rows in ascending order, so that a sweep
+  // over the rows adds a column's terms in the order of its own list.
+  int32_t colsorted = 0;
 };
 
 struct BarrierProblem {

@@ -168,8 +168,12 @@ void barmatve_rowcopy(BarrierProblem *bp, DetClock *clk) {
   BarrierRowCopy *rc = bp->rowcopy;
   const int32_t m = bp->rows;
   for (int32_t i = 0; i <= m; ++i) rc->rowbeg[i] = 0;
+  rc->colsorted = 1;
   for (int32_t j = 0; j < bp->ncols; ++j)
-    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) ++rc->rowbeg[bp->rowind[q] + 1];
+    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
+      ++rc->rowbeg[bp->rowind[q] + 1];
+      if (q > bp->colbeg[j] && bp->rowind[q] <= bp->rowind[q - 1]) rc->colsorted = 0;
+    }
   for (int32_t i = 0; i < m; ++i) rc->rowbeg[i + 1] += rc->rowbeg[i];
   // Out of core the copy keeps only its pattern (no values, no unit rows).
   if (rc->rowunit != nullptr)
@@ -264,6 +268,43 @@ void aty_run(ZLVENV *env, BarrierModel *model, double *out, const double *y, con
 }
 
 }  // namespace
+
+void barmatve_ax_aty(ZLVENV *env, BarrierModel *model, double *rowout, double *colout,
+                     const double *x, const double *y) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierRowCopy *rc = bp->rowcopy;
+  const int32_t m = bp->rows, n = bp->ncols;
+  // The cases in which barmatve_ax goes by columns or either product is
+  // split over workers keep the two products, so that every sum adds its
+  // terms in the same order whichever way it is formed.
+  if (rc == nullptr || rc->rowval == nullptr || double(n) > 10.0 * double(m) || barmatve_workers(model) > 1 ||
+      rc->colsorted == 0) {
+    barmatve_ax(env, model, rowout, x);
+    barmatve_aty(env, model, colout, y);
+    return;
+  }
+  for (int32_t j = 0; j < n; ++j) colout[j] = 0.0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double s = slack_coef(bp->sense[i]), yi = y[i];
+    double t = 0.0;
+    if (rc->rowunit[i]) {
+      for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
+        const int32_t j = rc->rowcol[q];
+        t += x[j];
+        colout[j] += yi;
+      }
+    } else {
+      for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
+        const int32_t j = rc->rowcol[q];
+        t += rc->rowval[q] * x[j];
+        colout[j] += rc->rowval[q] * yi;
+      }
+    }
+    rowout[i] = t + s * x[n + i];
+    colout[n + i] = s * yi;
+  }
+  detclock_charge(barinit_clock(env), uint64_t(2 * bp->nnz + 2 * m + n));
+}
 
 int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0,
                            int32_t r1, double *out, const double *in) {

@@ -31,6 +31,13 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
 void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, double *colout,
                            const double *v, const double *u);
 
+// Both A x (with slack terms) into rowout (m) and A'y (with slack terms)
+// into colout (n+m): one sweep over the row-wise copy when the products run
+// serially, each product on the engine's workers otherwise; the sums come
+// out as barmatve_ax's and barmatve_aty's do.
+void barmatve_ax_aty(ZLVENV *env, BarrierModel *model, double *rowout, double *colout,
+                     const double *x, const double *y);
+
 // The factor engine's worker count when a product over the matrix is split
 // (two or more workers and at least 100 nonzeros each), else 1.
 int32_t barmatve_workers(const BarrierModel *model);

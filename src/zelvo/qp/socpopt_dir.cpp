@@ -158,9 +158,13 @@ int socpopt_residuals(ZLVENV *env, BarrierModel *model) {
   const int32_t n = bp->ncols, m = bp->rows;
   const int64_t N = int64_t(n) + m;
   const double tau = it->tau, s = double(bp->objsense);
-  // A*x into rp, A'*y into rd, then the residuals in place.
-  barmatve_ax(env, model, sw->rp, it->x);
-  barmatve_aty(env, model, sw->rd, it->y);
+  // A*x into rp and A'*y into rd in one sweep, then the residuals in place.
+  // The sums add their terms as the two products do: the one-sweep update
+  // by columns on a team (the slack term first, partial sums per worker)
+  // moved the ends of runs that stop at the rounding of their rows (padded
+  // stadat2 then ended with status 6, yao's cone model optimal 5.5e-6 off
+  // its optimum).
+  barmatve_ax_aty(env, model, sw->rp, sw->rd, it->x, it->y);
   for (int32_t j = 0; j < n; ++j) sw->rd[j] = s * tau * bp->obj[j] - sw->rd[j] - it->z[j];
   for (int32_t i = 0; i < m; ++i)
     sw->rd[n + i] = bp->sense[i] == 'E' ? 0.0 : -sw->rd[n + i] - it->z[n + i];
@@ -333,7 +337,13 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   // ill-conditioned for the level, and always beside carried dense columns
   // and big cones: there the solve goes through the extended system or the
   // low-rank correction, whose accuracy the factor's pivot ratio does not
-  // show.
+  // show. Kept: it starts from the better pair and every pass from the
+  // preconditioned residual. Started from the rescaled pair with its first
+  // pass continuing the initial solve's direction, padded huestis ends with
+  // status 6, rows missed by 7e-3 (presolve on), and optimal at a
+  // complementarity gap of 4e-5 (presolve off), and padded s268 (presolve
+  // off) optimal with a free column's reduced cost 3.8e-3 where its
+  // gradient's terms are near 1e5.
   const Level L = level_settings(socpopt_solve_level(env));
   if (model->factor->pivratio >= L.threshold || sw->nbig > 0 || E > 0) {
     std::memcpy(yb, y, size_t(m) * sizeof(double));

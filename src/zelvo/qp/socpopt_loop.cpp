@@ -245,7 +245,12 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // ends at its fallback point as optimal only when that point falls short
   // by at most this (a row miss of 100 times the feasibility tolerance, or
   // a gap of 100 times its tolerance): one that misses the rows by more is
-  // no optimum, however its gap reads.
+  // no optimum, however its gap reads. The shortfall is the cone form's, on
+  // rows scaled by tau; outside a search's nodes the point mapped back is
+  // checked again in the caller's terms (rows, bounds, duals and gap),
+  // which decides. Kept: at 1
+  // padded ksip ends with status 6 at a point that meets its rows and
+  // optimum (and aug3d takes twice the iterations).
   constexpr double kHeldShortfall = 100.0;
   // kappa below this share of tau, in a refined run that has converged,
   // holds tau and kappa for the steps (below).
@@ -361,6 +366,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       } else if (M >= tol) {
         status = 6;  // the kept point stands in below
       } else {
+        // Kept: also where x / tau still misses a row by more than the
+        // feasibility tolerance (tau near 1e-11), as the check in the
+        // caller's terms decides; ended with status 6 there, padded huestis
+        // ends short with rows missed by 1.3e-4.
         status = 1;
         take_kept = held_short < shortfall;
       }
