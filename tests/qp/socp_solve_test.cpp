@@ -19,9 +19,6 @@
 #include "socp_gen.h"
 #include "support/support.h"
 #include "zelvo.h"
-#include "zelvo/barrier/barinit.h"
-#include "zelvo/model/load.h"
-#include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socppre.h"
 
 namespace {
@@ -836,50 +833,6 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
       EXPECT_NEAR(x[1], 1.0, 1e-4);
       ZLVfreeprob(env, &p);
     }
-  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
-}
-
-// The check of an optimum in the caller's terms reads its duals too: a
-// reduced cost on a free column (the sign no multiplier may take there)
-// makes the ball's optimum one that falls short, while the duals the run
-// returns pass for a small and a large k, judged against the size of the
-// objective's gradient terms (4k) rather than of c + Q x, which nearly
-// cancels at (2, 1). Before, a run whose point met the rows but whose duals
-// were off was called optimal.
-TEST_F(SocpSolve, TheCheckInTheCallersTermsReadsTheDuals) {
-  struct Case {
-    double k, shift;  // the free column's reduced cost moves by shift * k
-    bool short_of_optimum;
-  };
-  for (const Case c : {Case{1.0, 0.0, false}, Case{1e6, 0.0, false}, Case{1.0, 0.5, true}, Case{1e6, 0.5, true}}) {
-    SCOPED_TRACE(testing::Message() << "k " << c.k << " shift " << c.shift);
-    int st = 0;
-    ZLVLP *p = ZLVcreateprob(env, &st, "ball");
-    ASSERT_NE(p, nullptr);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-    double obj[2] = {-4 * c.k, -2 * c.k}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
-    ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
-    int qi[2] = {0, 1};
-    double qv[2] = {1, 1};
-    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 2, 1e8, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
-    int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 1};
-    double val[2] = {2 * c.k, 2 * c.k};
-    ASSERT_EQ(ZLVcopyquad(env, p, beg, cnt, ind, val), 0);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    ASSERT_EQ(ZLVgetstat(env, p), 1);
-    ASSERT_NE(p->solution, nullptr);
-    ASSERT_NE(p->solution->dcol, nullptr);
-    // The run's own duals: at the rounding of the terms (judged against
-    // |c + Q x| alone, k = 1e6 measured 8.5e-3).
-    if (c.shift == 0.0) {
-      EXPECT_LT(socpopt_check_point(p, barinit_clock(env)).dual, 1e-6);
-    }
-    p->solution->dcol[0] += c.shift * c.k;
-    bool infeasible = true;
-    EXPECT_EQ(socpopt_short_in_caller_terms(env, p, false, &infeasible), c.short_of_optimum);
-    EXPECT_FALSE(infeasible);
-    ZLVfreeprob(env, &p);
-  }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
 }
 

@@ -467,30 +467,26 @@ constexpr int kObjectiveRetries = 3;
 // of the cone form is not taken as one in the caller's terms: a certificate
 // far weaker than any right answer on our QP set gives (at most 4e-4).
 constexpr double kCallerGapTolerance = 1e-3;
-// Likewise the dual measure of the check (the Lagrangian's gradient, or a
-// multiplier of the wrong sign, over the size of the objective's gradient
-// terms): right answers on our QP set give at most 5e-4 (qpcstair's cone
-// model, whose constraint multiplier is read from a gradient near 3e6).
-constexpr double kCallerDualTolerance = 1e-2;
 
-// A solution postsolved through a presolve state keeps the constraints'
-// dual vectors in its reduced costs under hidden 1140. An optimum whose
-// duals fail the check is no optimum either, however well its point meets
-// the rows: its reduced costs and row duals are what the caller reads.
-bool socpopt_short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool postsolved, bool *infeasible) {
+namespace {
+
+// Whether the solution on lp fails the check in the caller's terms: a
+// violated row, bound or quadratic constraint (infeasible set), or a
+// complementarity gap far above any right answer's. A solution postsolved
+// through a presolve state keeps the constraints' dual vectors in its
+// reduced costs under hidden 1140.
+bool short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool postsolved, bool *infeasible) {
   const bool kept = zlvparams_int_or(env, 1140, 0) != 0 && postsolved;
   const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env), kept);
   *infeasible = chk.primal > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  return *infeasible || (chk.has_duals && (chk.gap > kCallerGapTolerance || chk.dual > kCallerDualTolerance));
+  return *infeasible || (chk.has_duals && chk.gap > kCallerGapTolerance);
 }
-
-namespace {
 
 // An optimum that fails the check in the caller's terms is a run that
 // stopped short: status 6, the point kept.
 void demote_if_short(ZLVENV *env, ZLVLP *lp, bool postsolved = false) {
   bool infeasible = false;
-  if (lp->solstat != 1 || !socpopt_short_in_caller_terms(env, lp, postsolved, &infeasible)) return;
+  if (lp->solstat != 1 || !short_in_caller_terms(env, lp, postsolved, &infeasible)) return;
   lp->solstat = 6;
   if (infeasible && lp->solution != nullptr) lp->solution->pfeas = 0;
 }

@@ -106,10 +106,9 @@ void socpopt_row_interval(const LpData *d, int32_t i, double *lo, double *hi);
 // its bounds, rows and quadratic constraints; the largest entry of the
 // Lagrangian's gradient with every multiplier (row duals, reduced costs,
 // the quadratic constraints' multipliers read from their dual vectors) cut
-// to its sign-correct part, or of a part cut off, over 1 + the largest of
-// |c_j|, |Q_jk x_k| and |c_j + (Q x)_j|; the multipliers' complementarity
-// with their slacks over max(1, |objective|). Without duals only the
-// primal side is measured.
+// to its sign-correct part, over 1 + the largest entry of s (c + Q x); the
+// multipliers' complementarity with their slacks over max(1, |objective|).
+// Without duals only the primal side is measured.
 struct SocpoptCheck {
   bool has_duals = false;
   double primal = 0.0, dual = 0.0, gap = 0.0, objective = 0.0;
@@ -117,11 +116,6 @@ struct SocpoptCheck {
 // dj_keeps_vectors: the reduced costs hold the constraints' dual vectors
 // (hidden 1140 on a mapped-back solution); they are taken out first.
 SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_vectors = false);
-// Whether the solution on lp falls short of an optimum in lp's own terms: a
-// violated row, bound or quadratic constraint (*infeasible set), or duals
-// or a complementarity gap far off any right answer's. postsolved: the
-// solution was mapped back through a presolve state.
-bool socpopt_short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool postsolved, bool *infeasible);
 // The number of dense columns the model carries as extra unknowns of its
 // factored system (0 without).
 int32_t socpopt_carried(const BarrierModel *model);

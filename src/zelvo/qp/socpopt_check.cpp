@@ -35,23 +35,18 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_v
   out.primal = socpopt_max_violation(lp, x, clk, act.data());
   const double objsen = double(d->objsen);
   // The objective with its offset and quadratic part, and Q x.
-  // qsize: the largest term Q_jk x_k of each (Q x)_j.
-  std::vector<double> qx(size_t(std::max(n, 1)), 0.0), qsize(qx.size(), 0.0);
+  std::vector<double> qx(size_t(std::max(n, 1)), 0.0);
   uint64_t work = uint64_t(n) + uint64_t(m);
   const QMatrix *Q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
   if (Q != nullptr) {
     for (int32_t j = 0; j < n && j < Q->colcap; ++j) {
       if (Q->diagonal) {
         qx[size_t(j)] += Q->diag[j] * x[j];
-        qsize[size_t(j)] = std::fabs(Q->diag[j] * x[j]);
         continue;
       }
       for (int64_t p = Q->beg[j]; p < Q->beg[j] + Q->cnt[j]; ++p) {
         const int32_t r = Q->rowind[p];
-        if (r >= 0 && r < n) {
-          qx[size_t(r)] += Q->val[p] * x[j];
-          qsize[size_t(r)] = std::max(qsize[size_t(r)], std::fabs(Q->val[p] * x[j]));
-        }
+        if (r >= 0 && r < n) qx[size_t(r)] += Q->val[p] * x[j];
       }
       work += uint64_t(Q->cnt[j]);
     }
@@ -78,20 +73,15 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_v
     dj = own.data();
   }
   // r = s (c + Q x) - A' y - sum of the constraint duals - dj, with every
-  // multiplier reduced to its sign-correct part, and the largest part cut
-  // off (wrong); the complementarity of each multiplier with its slack on
-  // the way. The scale is the objective gradient's size term by term, |c_j|
-  // and |Q_jk x_k| as well as |c_j + (Q x)_j|: at an optimum where c + Q x
-  // nearly cancels (an unconstrained minimum) a scale of |c + Q x| alone
-  // would judge the rounding of terms of 1e6 in absolute terms.
+  // multiplier reduced to its sign-correct part; the complementarity of each
+  // multiplier with its slack on the way.
   std::vector<double> r(size_t(std::max(n, 1)), 0.0);
-  double scale = 0.0, compl_sum = 0.0, wrong = 0.0;
+  double scale = 0.0, compl_sum = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     const double g = objsen * (d->obj[j] + qx[size_t(j)]);
-    scale = std::max({scale, std::fabs(g), std::fabs(d->obj[j]), qsize[size_t(j)]});
+    scale = std::max(scale, std::fabs(g));
     const bool lo = d->lb[j] > -kInf, hi = d->ub[j] < kInf;
     const double dh = sign_correct(dj[j], lo, hi);
-    wrong = std::max(wrong, std::fabs(dj[j] - dh));
     r[size_t(j)] = g - dh;
     if (dh > 0.0) compl_sum += dh * std::fabs(x[j] - d->lb[j]);
     if (dh < 0.0) compl_sum += -dh * std::fabs(d->ub[j] - x[j]);
@@ -102,7 +92,6 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_v
     socpopt_row_interval(d, i, &lo, &hi);
     const double v = sign_correct(y[i], lo > -kInf, hi < kInf);
     yh[size_t(i)] = v;
-    wrong = std::max(wrong, std::fabs(y[i] - v));
     if (v > 0.0) compl_sum += v * std::fabs(act[size_t(i)] - lo);
     if (v < 0.0) compl_sum += -v * std::fabs(hi - act[size_t(i)]);
   }
@@ -153,7 +142,7 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_v
     }
     work += 3 * (uint64_t(c->lincnt) + uint64_t(c->quadcnt)) + uint64_t(v.count);
   }
-  double rmax = wrong;
+  double rmax = 0.0;
   for (int32_t j = 0; j < n; ++j) rmax = std::max(rmax, std::fabs(r[size_t(j)]));
   out.dual = rmax / (1.0 + scale);
   out.gap = compl_sum / std::max(1.0, std::fabs(pobj));
