@@ -247,7 +247,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // a gap of 100 times its tolerance): one that misses the rows by more is
   // no optimum, however its gap reads. The shortfall is the cone form's, on
   // rows scaled by tau; outside a search's nodes the point mapped back is
-  // checked again in the caller's terms (rows, bounds, duals and gap),
+  // checked again in the caller's terms (rows, bounds and gap),
   // which decides. Kept: at 1
   // padded ksip ends with status 6 at a point that meets its rows and
   // optimum (and aug3d takes twice the iterations).
