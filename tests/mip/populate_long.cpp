@@ -2,6 +2,7 @@
 // threads gives the same status and the same pool, solution by solution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -128,5 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}, 4},
                       TeamCase{"lseu", 100, 1120, {128, 128, 128}, 4}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
                       TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
+
+}  // namespace
+
+namespace {
+
+// p0548 on one thread at limit 8: phase I finds 7 solutions over three
+// presolve passes, two of them different optima; the last presolved search
+// ends before its root. Phase II searches that presolved problem afresh:
+// phase I's solutions, moved out of the main pool when phase II begins,
+// must reach the fresh search's pool, where the limit counts them. They
+// used to wait in the discarded search's pool and were lost: phase II
+// counted only its own finds and the run ended with 9 solutions, without
+// five of phase I's. The pool of limit 8 holds the limit and every
+// solution of limit 7 (phase I's).
+TEST(PopulatePhaseOne, SolutionsReachTheFreshPresolvedSearch) {
+  const Pooled seven = populate_once("p0548", 1, 7);
+  const Pooled eight = populate_once("p0548", 1, 8);
+  ASSERT_EQ(seven.rc, 0);
+  ASSERT_EQ(eight.rc, 0);
+  EXPECT_EQ(seven.stat, 128);
+  EXPECT_EQ(seven.x.size(), 7u);
+  EXPECT_EQ(eight.stat, 128);
+  EXPECT_EQ(eight.x.size(), 8u);
+  for (const auto &x : seven.x) {
+    EXPECT_TRUE(std::find(eight.x.begin(), eight.x.end(), x) != eight.x.end()) << "lost, objective " << x.back();
+  }
+}
 
 }  // namespace
