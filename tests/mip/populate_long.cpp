@@ -69,15 +69,14 @@ INSTANTIATE_TEST_SUITE_P(Models, PopulateDeterminism,
 
 namespace {
 
-// Populate under a limit on 1, 2 and 4 deterministic threads. A worker
-// counts its own pool and the run pool's total at its last merge, and the
-// workers search on between merges, so a team may end past the limit:
-// each worker adds at most the limit less what it carried, so never more
-// than threads x limit, never fewer than the limit; one thread ends at the
-// limit. Phase I's nodes within the gap tolerances stay in the tree for
-// phase II on every thread count (a team used to prune them while
-// gathering its batches and end phase II at once with 129 and 9 to 11
-// solutions). A tree explored before the limit ends 129 with fewer
+// Populate under a limit on 1, 2 and 4 deterministic threads pools the
+// limit: a worker counts its own pool and the run pool's total at its last
+// merge and searches on between merges, but the main pool takes only the
+// limit of what the run's pool gathered (a team used to end with up to
+// threads x limit). Phase I's nodes within the gap tolerances stay
+// in the tree for phase II on every thread count (a team used to prune
+// them while gathering its batches and end phase II at once with 129 and
+// 9 to 11 solutions). A tree explored before the limit ends 129 with fewer
 // solutions. The optimum is in the pool (a limit of 5 stops phase I
 // before it) and a second run repeats the first.
 struct TeamCase {
@@ -102,11 +101,7 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
     ASSERT_EQ(a.rc, 0);
     EXPECT_EQ(a.stat, c.status[size_t(k)]);
     if (a.stat == 128) {
-      EXPECT_GE(a.x.size(), size_t(c.limit));
-      EXPECT_LE(a.x.size(), size_t(threads[k]) * size_t(c.limit));
-      if (threads[k] == 1) {
-        EXPECT_EQ(a.x.size(), size_t(c.limit));
-      }
+      EXPECT_EQ(a.x.size(), size_t(c.limit));
     } else {
       EXPECT_LT(a.x.size(), size_t(c.limit));
     }
