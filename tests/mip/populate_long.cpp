@@ -2,6 +2,7 @@
 // threads gives the same status and the same pool, solution by solution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -68,15 +69,14 @@ INSTANTIATE_TEST_SUITE_P(Models, PopulateDeterminism,
 
 namespace {
 
-// Populate under a limit on 1, 2 and 4 deterministic threads. A worker
-// counts its own pool and the run pool's total at its last merge, and the
-// workers search on between merges, so a team may end past the limit:
-// each worker adds at most the limit less what it carried, so never more
-// than threads x limit, never fewer than the limit; one thread ends at the
-// limit. Phase I's nodes within the gap tolerances stay in the tree for
-// phase II on every thread count (a team used to prune them while
-// gathering its batches and end phase II at once with 129 and 9 to 11
-// solutions). A tree explored before the limit ends 129 with fewer
+// Populate under a limit on 1, 2 and 4 deterministic threads pools the
+// limit: a worker counts its own pool and the run pool's total at its last
+// merge and searches on between merges, but the main pool takes only the
+// limit of what the run's pool gathered (a team used to end with up to
+// threads x limit). Phase I's nodes within the gap tolerances stay
+// in the tree for phase II on every thread count (a team used to prune
+// them while gathering its batches and end phase II at once with 129 and
+// 9 to 11 solutions). A tree explored before the limit ends 129 with fewer
 // solutions. The optimum is in the pool (a limit of 5 stops phase I
 // before it) and a second run repeats the first.
 struct TeamCase {
@@ -101,11 +101,7 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
     ASSERT_EQ(a.rc, 0);
     EXPECT_EQ(a.stat, c.status[size_t(k)]);
     if (a.stat == 128) {
-      EXPECT_GE(a.x.size(), size_t(c.limit));
-      EXPECT_LE(a.x.size(), size_t(threads[k]) * size_t(c.limit));
-      if (threads[k] == 1) {
-        EXPECT_EQ(a.x.size(), size_t(c.limit));
-      }
+      EXPECT_EQ(a.x.size(), size_t(c.limit));
     } else {
       EXPECT_LT(a.x.size(), size_t(c.limit));
     }
@@ -128,5 +124,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}, 4},
                       TeamCase{"lseu", 100, 1120, {128, 128, 128}, 4}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
                       TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
+
+}  // namespace
+
+namespace {
+
+// p0548 on one thread at limit 8: phase I finds 7 solutions over three
+// presolve passes, two of them different optima; the last presolved search
+// ends before its root. Phase II searches that presolved problem afresh:
+// phase I's solutions, moved out of the main pool when phase II begins,
+// must reach the fresh search's pool, where the limit counts them. They
+// used to wait in the discarded search's pool and were lost: phase II
+// counted only its own finds and the run ended with 9 solutions, without
+// five of phase I's. The pool of limit 8 holds the limit and every
+// solution of limit 7 (phase I's).
+TEST(PopulatePhaseOne, SolutionsReachTheFreshPresolvedSearch) {
+  const Pooled seven = populate_once("p0548", 1, 7);
+  const Pooled eight = populate_once("p0548", 1, 8);
+  ASSERT_EQ(seven.rc, 0);
+  ASSERT_EQ(eight.rc, 0);
+  EXPECT_EQ(seven.stat, 128);
+  EXPECT_EQ(seven.x.size(), 7u);
+  EXPECT_EQ(eight.stat, 128);
+  EXPECT_EQ(eight.x.size(), 8u);
+  for (const auto &x : seven.x) {
+    EXPECT_TRUE(std::find(eight.x.begin(), eight.x.end(), x) != eight.x.end()) << "lost, objective " << x.back();
+  }
+}
 
 }  // namespace

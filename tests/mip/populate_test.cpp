@@ -378,6 +378,70 @@ TEST_F(PopulateTest, TeamPoolsMergeEveryPoint) {
   }
 }
 
+// The limit holds on a team as on one thread: a worker's stop test counts
+// the run's pool only as of its last merge, so the workers bring solutions
+// past the limit to the merges at the stop; the main pool takes the limit
+// and the rest wait in the run's pool for the next call (the team used to
+// pool up to threads x limit).
+TEST_F(PopulateTest, TeamStopsAtTheLimit) {
+  const int all = int(enumerate().size());
+  for (int threads : {1, 2, 4}) {
+    for (int limit : {5, 20, 40}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, limit " << limit);
+      ASSERT_LT(limit, all);
+      ASSERT_NO_FATAL_FAILURE(rebuild("teamlimit"));
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, limit), 0);
+      ASSERT_EQ(populate(), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+      EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), limit);
+      expect_pool_sound();
+    }
+  }
+}
+
+// Enumerating in calls of a limit each: every call the limit stops adds
+// the limit (on one thread exactly), and once the tree is explored (129) the pool holds
+// every feasible point. What reached the run's pool past the limit waits
+// there for the next call instead of going into the pool at once (a team
+// used to add up to threads x limit per call) or being lost.
+TEST_F(PopulateTest, CallsOfALimitEnumerateEveryPoint) {
+  const int all = int(enumerate().size());
+  for (int threads : {1, 2, 4}) {
+    for (int limit : {7, 20}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, limit " << limit);
+      ASSERT_NO_FATAL_FAILURE(rebuild("calls"));
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, limit), 0);
+      int pooled = 0;
+      for (int call = 0; call < all; ++call) {
+        ASSERT_EQ(populate(), 0) << errors;
+        const int stat = ZLVgetstat(handle, lp);
+        const int now = ZLVgetsolnpoolnumsolns(handle, lp);
+        if (stat != 128) {
+          EXPECT_EQ(stat, 129);
+          EXPECT_LE(now - pooled, limit);
+          pooled = now;
+          break;
+        }
+        // A worker whose find duplicates one merged meanwhile counts it
+        // twice: a team's call may stop one short.
+        EXPECT_LE(now - pooled, limit) << "call " << call;
+        EXPECT_GE(now - pooled, threads == 1 ? limit : limit - threads) << "call " << call;
+        pooled = now;
+      }
+      EXPECT_EQ(pooled, all);
+      expect_pool_sound();
+    }
+  }
+}
+
 // The knapsack's optimum closes its root (the root LP bound is the value of
 // a solution the root heuristics find): the cut-off root and the nodes the
 // incumbent cuts off stay in the tree for phase II, which fills the pool to

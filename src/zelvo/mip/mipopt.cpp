@@ -2094,7 +2094,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     // goes on.
     int ps = solpool_get_main_pool(user, nullptr) != nullptr ? solpool_merge_run_pool(env, user, 0) : 0;
     const bool presolved_user = lp != user && user->presolve != nullptr && user->presolve->presolved == lp;
-    if (ps == 0 && !presolved_user) ps = solpool_reset(env, lp, 0);
+    // Populate's limit leaves the pool to the search that goes on (see the
+    // exit of the run).
+    const bool waiting = st == 128 && solpool_populate_phase(user) != 0;
+    if (ps == 0 && !presolved_user) ps = solpool_reset(env, lp, waiting ? 1 : 0);
     if (ps != 0 && (st == 0 || (st >= 101 && st < 1000))) st = ps;
   }
   // Quadratic rows: a tree bound above the incumbent objective means the
@@ -3054,9 +3057,13 @@ done:
     }
     if (ps != 0 && st == 0) st = ps;
   }
-  // Without a presolved problem the search's pool is emptied on the way out.
+  // Without a presolved problem the search's pool is emptied on the way
+  // out, unless populate's limit stopped the search: the solutions that
+  // reached the pool past the limit wait there for the next call, as in
+  // the pool of a presolved search that goes on.
   if (ouris_is_problem(lp) && lp->mipdata != nullptr) {
-    const int ps = solpool_reset(env, lp, 0);
+    const bool waiting = mipstatus == 128 && solpool_populate_phase(lp) != 0;
+    const int ps = solpool_reset(env, lp, waiting ? 1 : 0);
     if (ps != 0 && st == 0) st = ps;
   }
   if (ouris_is_problem(lp) && lp->mipdata != nullptr && (st == 0 || (st >= 101 && st < 1000))) {

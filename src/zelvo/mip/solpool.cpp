@@ -87,6 +87,10 @@ int32_t sense_of(const ZLVLP *lp) {
 
 double obj_of(const SolutionPool *p, int32_t i) { return p->solutions[i][p->ncols]; }
 
+// A populate phase runs the search.
+bool populating(const PoolFilterSet *F) { return F != nullptr && (F->phase == 1 || F->phase == 2); }
+int64_t populate_limit(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_POPULATELIM, 20); }
+
 // Pool gap from the current best: min(relative, absolute); 1e75 or more is
 // no limit.
 double pool_gap(ZLVENV *env, double best) {
@@ -422,6 +426,14 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
       return finish(SOLPOOL_DUPLICATE, 0);
     }
     solpool_delete_range(env, p, F, dup, dup, 0);
+  } else if (as_incumbent && p->kind == 1 && p->count > 0 && populating(F) &&
+             int64_t(p->count) + p->replaced >= populate_limit(env)) {
+    // The run's incumbent enters a main pool that populate filled to its
+    // limit: the solution merged last gives way. The run pool it came from
+    // still holds it and hands it on to the next call (see the merge). The
+    // mean is rebuilt when next needed.
+    zlvsys_free(a, &p->mean);
+    solpool_delete_range(env, p, F, p->count - 1, p->count - 1, 0);
   }
   const double W = sense_of(lp) * v;
   if (p->best > W) {
@@ -996,8 +1008,24 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
     unlock(M->lock);
     if (st != 0) return st;
   }
-  const int st = transfer(env, lp, M, R);
-  if (st != 0) return st;
+  // During populate the main pool takes the run pool's solutions only up
+  // to the limit, counted as the stop test counts them. The search stops
+  // at the limit, but what it finds meanwhile reaches the run pool past it
+  // (a second solution of the same heuristic call, those a team's workers
+  // bring to the merges at the stop, each worker counting the run pool as
+  // of its last merge). Those stay in the run pool: the search that goes on
+  // keeps it, and the next call counts them toward its limit and pools
+  // them.
+  if (populating(*filter_slot(owner))) {
+    const int64_t limit = populate_limit(env);
+    for (int32_t i = 0; i < R->count && int64_t(M->count) + M->replaced + R->replaced < limit; ++i) {
+      const int st = solpool_offer(env, lp, M, R->solutions[i], 0, 0, obj_of(R, i), nullptr);
+      if (st != 0) return st;
+    }
+  } else {
+    const int st = transfer(env, lp, M, R);
+    if (st != 0) return st;
+  }
   M->replaced += R->replaced;
   M->rejected += R->rejected;
   if (R->has_incumbent) M->has_incumbent = 1;

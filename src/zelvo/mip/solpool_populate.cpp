@@ -318,14 +318,16 @@ int phase2(Run &r) {
     } else {
       const int32_t before = M->count;
       // Phase I's solutions come back at the end of the run from the pool
-      // of the search that goes on: that of the presolved problem, which
-      // kept what its search found, else the problem's own, which was
-      // emptied. Before they leave the main pool, that pool takes the ones
-      // it does not hold (those of an earlier presolve pass went to the
-      // main pool only; its index drops the ones it holds), so that the
-      // limit counts them and none is lost.
+      // of the search that goes on. Before they leave the main pool, the
+      // problem's own run pool takes them: at the start of the run the
+      // driver moves that pool into the pool of the presolved search it
+      // uses, the one it continues or one it starts afresh (a presolved
+      // search whose root never ran is discarded with its pool, which must
+      // not hold them), so that the limit counts them and none is lost.
+      // Without a run pool of its own the presolved search's pool holds
+      // them.
       ZLVLP *q = presolved_of(lp);
-      ZLVLP *holder = search_of(q) != nullptr && search_of(q)->pool != nullptr ? q : lp;
+      ZLVLP *holder = search_of(lp) != nullptr && search_of(lp)->pool != nullptr ? lp : q;
       MipSearchState *s = search_of(holder);
       SolutionPool *R = s != nullptr ? static_cast<SolutionPool *>(s->pool) : nullptr;
       if (R != nullptr && before > r.c0) {
