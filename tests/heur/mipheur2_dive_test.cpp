@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "heur_nodelp.h"
 
@@ -295,3 +296,36 @@ TEST_F(LpDive, FractionalStepFixesOnStrengthenedReducedCosts) {
     EXPECT_EQ(status, 0);
   }
 }
+
+namespace {
+
+// The LP-guided fixing steps run on a node LP that a simplex solve left
+// with its basis: min 6 y + x + 3 z with y + x + z >= 0.5 has x = 0.5
+// basic. Variant 2's fractional rounding step rounds x down (its reduced
+// cost pull), which leaves the row to z: the offer is x = 0, z = 1 at
+// objective 3. The random rounding step, taken when the node LP seems to
+// hold no primal values, rounds x up instead.
+TEST_F(LpDive, SimplexSolvedNodeLpTakesTheLpGuidedStep) {
+  bruteforce::Mip m;
+  m.obj = {6, 1, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 10, 10};
+  m.ctype = "BII";
+  m.rows.push_back({'G', 0.5, 0, {0, 1, 2}, {1, 1, 1}});
+  prepare(m);
+  ASSERT_EQ(ouris_has_simplex_solution(node), 1);
+  ASSERT_EQ(ouris_has_basis(node), 1);
+  EXPECT_EQ(ouris_has_primal_solution(node), 1);
+  int found = 0;
+  double obj = 0;
+  ASSERT_EQ(mipheur2_dive(env, state, lp, node, md, nullptr, record, &found, &obj, 2, 0), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_NEAR(obj, 3, 1e-9);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x[0], 0);
+  EXPECT_EQ(x[1], 0);
+  EXPECT_EQ(x[2], 1);
+}
+
+}  // namespace

@@ -166,17 +166,27 @@ TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
 // child of a branching wherever its score is not far worse, so the
 // sibling is packed from the LP and loaded; a traditional dive (type 1)
 // always goes on with the child on the LP. Both exhaust the tree at the
-// same optimum, and the trees differ.
+// same optimum, and the trees differ. The choice needs a cutoff and a gap
+// to weigh the children by: a start at the empty knapsack gives both, and
+// with the heuristics off no early optimum closes the gap at the root.
 TEST_F(BbTest, ProbingDiveGoesOnWithTheSibling) {
   tree_without_rounding_cuts();
   setint(2138, -1);
+  setlong(ZLV_PARAM_HEURFREQ, -1);
+  constexpr int n = 16;
+  std::vector<int> ind(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+  const std::vector<double> empty(static_cast<size_t>(n), 0.0);
+  const ZLVNNZ beg = 0;
+  const int effort = 1;
   double z[2] = {};
   long long nodes[2] = {};
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k + 1);
     fresh();
-    knapsack(16, 11);
+    knapsack(n, 11);
     exact();
+    ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, n, &beg, ind.data(), empty.data(), &effort, nullptr), 0) << errors;
     setint(ZLV_PARAM_DIVETYPE, k + 1);
     ASSERT_EQ(solve(), 101) << errors;
     z[k] = objval();

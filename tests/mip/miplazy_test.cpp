@@ -568,8 +568,11 @@ TspRun solve_tsp(const Tsp &t, int how, int threads, bool cuts) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
   }
+  // Without cuts nor heuristics, which could close the root, the tree is
+  // searched.
   if (!cuts) {
     EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_CUTPASS, -1), 0);
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, -1), 0);
   }
   ZLVLPptr lp = ZLVcreateprob(env, &status, "tsp");
   const std::vector<double> lb(size_t(t.m()), 0), ub(size_t(t.m()), 1);
@@ -613,8 +616,8 @@ TEST(LazyModels, SubtourCallbacksEndAtOneTour) {
   }
 }
 
-// Without cuts the tree is searched; deterministic runs on 1, 2 and 4
-// threads repeat themselves.
+// Without cuts and heuristics the tree is searched; deterministic runs on
+// 1, 2 and 4 threads repeat themselves.
 TEST(LazyModels, DeterministicThreadsRepeatUnderLazyCallbacks) {
   const Tsp t = zelvo_test::tsp_make(30, 107);
   for (int how = 0; how < 2; ++how)

@@ -1697,8 +1697,12 @@ TEST_F(BendersTest, WorkerCopyCarriesTheMasterSideAndOwnsItsProblems) {
   EXPECT_EQ(copy, nullptr);
 }
 
+// Zero gap tolerances: the road proves the optimum (101), rather than
+// stopping within the default gap (102) where its bound comes close.
 TEST_F(BendersTest, MipRoadWithAndWithoutStabilisationReachesTheOptimum) {
   const Case cases[] = {{5, 12, 101, 1, true}, {6, 12, 102, 3, false}};
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 0), 0);
   for (const Case &c : cases) {
     const Facility m = make_facility(c.F, c.C, c.seed, true, c.capacitated);
     const double expected = plain_optimum(m, true);
@@ -1715,6 +1719,8 @@ TEST_F(BendersTest, MipRoadWithAndWithoutStabilisationReachesTheOptimum) {
   }
   ASSERT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPGAP, 1e-4), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_EPAGAP, 1e-6), 0);
 }
 
 // ---- The start point -----------------------------------------------------------------------------

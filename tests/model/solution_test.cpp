@@ -13,6 +13,7 @@
 #include "support/support.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 
 namespace {
@@ -76,6 +77,42 @@ TEST_F(SolutionTest, ValuesFromTheBasis) {
   ASSERT_EQ(solution_solution(env, lp, &stat, &obj, all_x.data(), nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(stat, 1);
   EXPECT_EQ(all_x, x);
+}
+
+// "Has primal values" answers as the queries do: a simplex solution keeps
+// no full vectors, yet its statuses, head and basic values give x and the
+// slacks; the full vectors alone count for other methods; nothing counts
+// once the record is marked unavailable.
+TEST_F(SolutionTest, PrimalValuesPredicateFollowsTheQueries) {
+  Vec x = range(4), slack = range(4);
+  // A real simplex solve of the fixture model.
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  ASSERT_EQ(ouris_has_simplex_solution(lp), 1);
+  EXPECT_EQ(solution_fullx(lp->solution), nullptr);
+  EXPECT_EQ(ouris_has_primal_solution(lp), 1);
+  EXPECT_EQ(solution_getx(env, lp, x.data(), 0, 3), 0);
+  EXPECT_EQ(solution_getslack(env, lp, slack.data(), 0, 3), 0);
+
+  solve();
+  EXPECT_EQ(ouris_has_primal_solution(lp), 1);
+  int32_t *head = lp->solution->irow;
+  lp->solution->irow = nullptr;  // no head: the queries answer 1004
+  EXPECT_EQ(solution_getx(env, lp, x.data(), 0, 3), 1004);
+  EXPECT_EQ(ouris_has_primal_solution(lp), 0);
+  lp->solution->irow = head;
+  lp->solution->available = 0;
+  EXPECT_EQ(ouris_has_primal_solution(lp), 0);
+
+  // A feasibility-relaxation record: only its full vectors give values.
+  ASSERT_EQ(load_set_solution(env, lp, 11), 0);
+  SolutionRecord *s = lp->solution;
+  s->available = 1;
+  EXPECT_EQ(ouris_has_primal_solution(lp), 0);
+  s->x = s->colarr;
+  s->slack = s->rowarr;
+  EXPECT_EQ(ouris_has_primal_solution(lp), 1);
+  s->x = s->slack = nullptr;
+  EXPECT_EQ(ouris_has_primal_solution(nullptr), 0);
 }
 
 TEST_F(SolutionTest, RangedRowAtItsUpperSide) {

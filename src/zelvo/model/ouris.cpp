@@ -238,9 +238,19 @@ int ouris_dual_work_list_nonempty(const ZLVLP *p) {
 }
 int ouris_has_presolve_state(const ZLVLP *p) { return V(p) && p->presolve != nullptr ? 1 : 0; }
 int ouris_has_solution_record(const ZLVLP *p) { return rec(p) != nullptr ? 1 : 0; }
+// Primal values are there when the solution queries can give them: from
+// the full column and row vectors, or, as a simplex solve of an LP leaves
+// the record, from its column statuses, basis head and basic values.
+// Testing only the full vectors would answer 0 on every simplex-solved LP.
+// (A QP simplex solution keeps its head for the KKT problem and full
+// vectors of its own, so only the first form counts there.)
 int ouris_has_primal_solution(const ZLVLP *p) {
   const SolutionRecord *s = rec(p);
-  return s != nullptr && s->available && s->x != nullptr && s->slack != nullptr ? 1 : 0;
+  if (s == nullptr || s->available == 0) return 0;
+  const bool full = s->x != nullptr && s->slack != nullptr;
+  const bool from_basis = ouris_solution_is_lp_simplex_kind(p) != 0 && s->icol != nullptr &&
+                          s->irow != nullptr && s->drow[1] != nullptr;
+  return full || from_basis ? 1 : 0;
 }
 int ouris_has_psb_list(const ZLVLP *p) { return rec(p) != nullptr && rec(p)->plist.count ? 1 : 0; }
 int ouris_has_dsb_list(const ZLVLP *p) { return rec(p) != nullptr && rec(p)->dlist.count ? 1 : 0; }
