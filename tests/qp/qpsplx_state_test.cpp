@@ -1063,6 +1063,47 @@ TEST_F(QpsPhase, PricingWithoutCandidatesDecidesTheRun) {
   EXPECT_EQ(s->refused, 0);
 }
 
+// The residual rule after pricing. A basic value off by 1.25 raises the
+// feasibility tolerance tenfold; the step tolerance follows that rise no
+// higher than ZLV_PARAM_EPRHS (1e-6), and one already above stays. With
+// the right-hand side moved along, the third update finds no residual and
+// loosens the tolerance instead, which the step tolerance follows in full.
+TEST_F(QpsPhase, ResidualRuleLiftsTheStepToleranceNoHigherThanTheDefault) {
+  struct Case {
+    bool consistent;
+    double feas, step, feas_after, step_after;
+  } cases[] = {{false, 1e-6, 1e-6, 1e-5, 1e-6},
+               {false, 1e-5, 1e-8, 1e-4, 1e-7},
+               {false, 1e-5, 5e-6, 1e-4, 5e-6},
+               {true, 1e-5, 1e-5, 2e-5, 2e-5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.consistent << " " << c.feas << " " << c.step);
+    optimal(1);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    QpSimplexState *s = kkt->qpsimplex;
+    kkt->solstat = 0;
+    qpsplx_primal_limits(kkt, 0, 3, clock());
+    const double move = -0.5 - x()[3];
+    x()[3] = -0.5;
+    if (c.consistent) {
+      SparseVec a;
+      sparse_get_column(kkt, kkt->solution->irow[3], &a);
+      for (int32_t k = 0; k < a.count; ++k) s->wrhs[a.indices[k]] += a.values[k] * move;
+      s->residual_updates = 2;
+    }
+    kkt->simplex->icol[0] = 33;
+    s->refused = 1;
+    s->density = 1.0;
+    s->feas_tol = c.feas;
+    s->step_tol = c.step;
+    int32_t e = -1;
+    ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+    EXPECT_EQ(e, 0);
+    EXPECT_DOUBLE_EQ(s->feas_tol, c.feas_after);
+    EXPECT_DOUBLE_EQ(s->step_tol, c.step_after);
+  }
+}
+
 // Taking back a perturbation resets the status so that the run resumes;
 // without one nothing happens.
 TEST_F(QpsPhase, ResumeOnlyAfterAPerturbation) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sxfixture.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/doptutil.h"
@@ -189,5 +190,40 @@ TEST(DualPhase, RestartStepsOneTolerance) {
     EXPECT_EQ(w->tol_ratio, c.tightened || c.loosened ? w->tol_ratio_bound : 0.5);
     EXPECT_EQ(w->recompute_request, kDualNotSet);
     EXPECT_EQ(w->box_value[0], 1.0);
+  }
+}
+
+// The primal residual of the dual: under standard dual pricing (mode 1)
+// the first residual of a run sets the tolerance outright, even below the
+// old value, and later ones only raise it; other modes only raise it.
+TEST(DualPhase, ResidualToleranceSetOnceUnderStandardPricing) {
+  struct Case {
+    int32_t pricing;
+    double first, second;
+  } cases[] = {{1, 1e-10, 1e-7}, {5, 1e-7, 1e-7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pricing);
+    PhaseLp t;
+    SolutionRecord *s = t.lp->solution;
+    int32_t *head = solution_head(s);
+    double *xb = solution_basicval(s);
+    head[0] = 3;  // both slacks basic
+    head[1] = 4;
+    xb[0] = 5.0;
+    xb[1] = 6.0;
+    double markowitz = 0.01;
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &markowitz, 0, nullptr, 1e-10), 0);
+    // The work record's right-hand side misses B x_B by 1e-11 in row 0.
+    double *rhs = t.lp->simplex->drow;
+    for (int32_t i = 0; i < 2; ++i) rhs[i] = t.column(head[i])[size_t(i)] * xb[i];
+    rhs[0] += 1e-11;
+    t.lp->dual->pricing = c.pricing;
+    t.lp->dual->word11 = 0;
+    double tol = 1e-7;
+    ASSERT_EQ(doptutil_residual_tol(t.env, t.lp, &tol, detmt_dummy_clock()), 0);
+    EXPECT_DOUBLE_EQ(tol, c.first);
+    tol = 1e-7;
+    ASSERT_EQ(doptutil_residual_tol(t.env, t.lp, &tol, detmt_dummy_clock()), 0);
+    EXPECT_DOUBLE_EQ(tol, c.second);
   }
 }

@@ -80,7 +80,13 @@ double working_residual(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
 // loosening took the tolerance past 1 on hard models, where the ratio
 // test, whose negligible-pivot thresholds scale with it, took real pivots
 // for noise. A residual above the ceiling still raises it. The step
-// tolerance follows a rise.
+// tolerance follows a loosening in full, which the ceiling bounds, but a
+// rise from the residual lifts it no higher than ZLV_PARAM_EPRHS (one
+// already above stays): that rise may be tenfold a call, and a step
+// tolerance scaled with it let the ratio test take ever smaller pivots,
+// whose basic values (1e13 and more) raised the residual and so both
+// tolerances again, to some hundreds (the unscaled re-solve of qpilotno
+// by the primal QP simplex: 87,000 phase-1 iterations ending infeasible).
 void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   QpSimplexState *s = kkt->qpsimplex;
   const double t0 = s->feas_tol;
@@ -88,13 +94,19 @@ void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   double t = t0;
   DetClock *clock = detmt_env_clock(env);
   if (const double g = working_residual(env, kkt, clock); g >= 0.0) simputil_residual_apply(kkt, &t, g);
+  bool loosened = false;
   if (count > 2 && t <= t0 + 1e-10) {
     t = t0;
     simputil_loosen_tol(&t);
     if (t > kLoosenCeiling) t = std::max(t0, kLoosenCeiling);
+    loosened = true;
   }
   s->feas_tol = t;
-  if (t > t0 && t0 > 0.0) s->step_tol *= t / t0;
+  if (t > t0 && t0 > 0.0) {
+    double raised = s->step_tol * (t / t0);
+    if (!loosened) raised = std::min(raised, std::max(s->step_tol, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)));
+    s->step_tol = raised;
+  }
 }
 
 // Kind 33 back to 0 for every variable.

@@ -154,7 +154,9 @@ int doptutil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) 
     }
     return big;
   });
-  *tol = simputil_residual_step(*tol, 2.0 * g, 0, nullptr, 1);
+  // The engines' own step: under standard dual pricing the first call of
+  // a run sets the tolerance outright, later ones only raise it.
+  simputil_residual_apply(lp, tol, g);
   charge(clock, 3 * work + 4 * int64_t(m));
   (void)env;
   return 0;
