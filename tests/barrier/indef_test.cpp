@@ -588,6 +588,31 @@ TEST(IndefContainers, SearchListsAndSets) {
   env_close(&env);
 }
 
+// An index outside the set's bit array is refused with 1200 and leaves the
+// set as it was, alone or inside a list (whose entries before it are in).
+TEST(IndefContainers, SetAddRefusesIndicesOutOfRange) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ASSERT_NE(env, nullptr);
+  IndexSet *s = nullptr;
+  ASSERT_EQ(indefdependset_set_new(env, &s, 16), 0);  // 3 bytes: indices 0 to 23
+  for (int32_t bad : {-1, -9, 24, 1 << 30, INT32_MAX}) {
+    EXPECT_EQ(indefdependset_set_add(s, bad), 1200) << bad;
+  }
+  EXPECT_EQ(s->count, 0);
+  EXPECT_EQ(indefdependset_set_add(s, 23), 0);
+  EXPECT_EQ(s->count, 1);
+  IntList *l = nullptr;
+  ASSERT_EQ(indefdependset_list_new(env, &l), 0);
+  for (int32_t v : {3, 40, 5}) ASSERT_EQ(indefdependset_list_push(env, l, v), 0);
+  EXPECT_EQ(indefdependset_set_add_list(l, s, detmt_dummy_clock()), 1200);
+  EXPECT_EQ(s->count, 2);
+  EXPECT_EQ(s->data[0], 1u << 3);
+  indefdependset_list_free(env, &l);
+  indefdependset_set_free(env, &s);
+  env_close(&env);
+}
+
 // Emptying a set clears only the listed bits while 8 x members is below the
 // array length, and the whole array from there on: a bit set outside the
 // member list shows which way was taken.

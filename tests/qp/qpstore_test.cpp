@@ -436,6 +436,28 @@ TEST_F(QpStore, FewPendingEntriesGrowOnlyAtTheCapacity) {
   EXPECT_EQ(read_q()[std::make_pair(3, 0)], 1.0);
 }
 
+// The growth target of a few pending entries under the reserve parameter:
+// the proportional rule, a fixed reserve, and sums past the 64-bit range
+// (a huge reserve beside a large Q) held at the largest value instead of
+// wrapping to a negative capacity.
+TEST(QpGrowth, FewEntriesTargetStaysInRange) {
+  constexpr int64_t kMax = INT64_MAX;
+  const struct {
+    int64_t z, p, reserve, want;
+  } cases[] = {
+      {6, 2, -1, qpqrychg_growcap(6 + 4 + 200)},
+      {6, 2, 100, 110},
+      {0, 0, 0, 0},
+      {60000000, 5, 9223372036800000000LL, kMax},
+      {kMax - 5, 5, 0, kMax},
+      {kMax - 100, 1, -1, kMax},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.z);
+    EXPECT_EQ(qpqrychg_fewcap(c.z, c.p, c.reserve), c.want);
+  }
+}
+
 // Extending Q over added columns is work on the environment's tick counter:
 // the same addition costs one tick per new column and one more when the
 // problem holds Q.

@@ -615,3 +615,68 @@ TEST(SocpConeTerm, MembersAreTermsHeadsAreNot) {
 }
 
 }  // namespace
+
+namespace {
+// The mixed-integer form of the dropped cone above: the reduced problem
+// keeps an empty quadratic-constraint block only under 1087 at 0, and the
+// search ends at the optimum x0 = 1, x1 = 0.25 either way.
+TEST_F(SocpReduced, MixedIntegerDroppedConesLeaveABlockOnlyUnder1087AtZero) {
+  const double obj[4] = {1, 1, 1, 1}, lb[4] = {0, 0, 1, 2}, ub[4] = {10, 10, 1, 2};
+  const char ct[4] = {'I', 'C', 'C', 'C'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, ct, nullptr), 0);
+  const double rhs[3] = {1, 1.5, 1.5};
+  const char sense[3] = {'G', 'G', 'G'};
+  const ZLVNNZ rb[3] = {0, 2, 4};
+  const int ri[6] = {0, 1, 0, 1, 0, 1};
+  const double rv[6] = {1, 1, 1, 2, 2, 1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  const int ci[2] = {2, 3};
+  const double cv[2] = {1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  for (int h1087 : {1, 0}) {
+    SCOPED_TRACE(h1087);
+    ASSERT_EQ(ZLVsetintparam(env, 1087, h1087), 0);
+    ASSERT_EQ(ZLVpresolve(env, lp, 1), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(ZLVgetnumcols(env, red), 2);
+    EXPECT_EQ(ZLVgetnumqconstrs(env, red), 0);
+    EXPECT_EQ(red->qcdata != nullptr, h1087 == 0);
+    EXPECT_EQ(ZLVgetprobtype(env, red), h1087 == 0 ? ZLV_PROBTYPE_MIQCP : ZLV_PROBTYPE_MILP);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), ZLV_STAT_MIP_OPTIMAL);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 4.25, 1e-6);
+  }
+  ZLVsetintparam(env, 1087, 1);
+}
+
+int no_cuts(ZLVCENVptr, void *, int, void *, int *useraction) {
+  *useraction = 0;
+  return 0;
+}
+
+// Every column fixed, a cut callback keeps the reduced problem: it has no
+// column, and with none the cones are not carried over, so even under
+// 1087 at 0 it gets no quadratic-constraint block.
+TEST_F(SocpReduced, ZeroColumnReducedProblemGetsNoConeBlock) {
+  ASSERT_EQ(ZLVsetusercutcallbackfunc(env, no_cuts, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1087, 0), 0);
+  const double obj[2] = {1, 1}, lb[2] = {1, 1}, ub[2] = {1, 1};
+  const char ct[2] = {'I', 'I'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, ct, nullptr), 0);
+  const int ci[2] = {0, 1};
+  const double cv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 9.0, 'L', nullptr, nullptr, ci, ci, cv, "ball"), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 1), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(ZLVgetnumcols(env, red), 0);
+  EXPECT_EQ(red->qcdata, nullptr);
+  ZLVsetintparam(env, 1087, 1);
+  ZLVsetusercutcallbackfunc(env, nullptr, nullptr);
+}
+}  // namespace

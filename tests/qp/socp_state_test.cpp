@@ -502,3 +502,55 @@ TEST_F(SocpState, ConeFormRecordsOnlyWithDuals) {
 }
 
 }  // namespace
+
+namespace {
+// A quadratic objective on a problem typed as quadratically constrained
+// with no constraints in its block becomes a cone as it does beside
+// constraints; the cone barrier solves the reduced problem to the optimum.
+class SocpEmptyBlock : public QpEnvLpTest {
+ protected:
+  SocpEmptyBlock() : QpEnvLpTest("socpempty") {}
+  void SetUp() override {
+    QpEnvLpTest::SetUp();
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  }
+};
+
+TEST_F(SocpEmptyBlock, QuadraticObjectiveBecomesACone) {
+  // min -x - 2y + 0.5 (x^2 + y^2) + z  s.t.  x + y + z >= 1, z >= 0.
+  const double obj[3] = {-1, -2, 1}, lb[3] = {-kInf, -kInf, 0}, ub[3] = {kInf, kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int rbeg[1] = {0}, rind[3] = {0, 1, 2};
+  const double rval[3] = {1, 1, 1}, rhs[1] = {1};
+  const char sense[1] = {'G'};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 3, rhs, sense, rbeg, rind, rval, nullptr, nullptr), 0);
+  const int qc[2] = {0, 1}, qn[3] = {1, 1, 0};
+  const double qv[2] = {1, 1};
+  const ZLVNNZ qbeg[3] = {0, 1, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qn, qc, qv), 0);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROBTYPE_QCP), 0);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+  ASSERT_EQ(ZLVgetprobtype(env, lp), ZLV_PROBTYPE_QCP);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->nentries, 1);
+  EXPECT_EQ(pc->objentry, 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(ZLVgetnumqconstrs(env, red), 1);
+  EXPECT_EQ(ZLVgetnumqpnz(env, const_cast<ZLVLPptr>(red)), 0);
+  // The optimum: x = 1, y = 2, z = 0, value -2.5.
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double z = 0, x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -2.5, 1e-6);
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  EXPECT_NEAR(x[0], 1.0, 1e-4);
+  EXPECT_NEAR(x[1], 2.0, 1e-4);
+}
+}  // namespace

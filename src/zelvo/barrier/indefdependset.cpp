@@ -112,18 +112,23 @@ void indefdependset_set_free(ZLVENV *env, IndexSet **slot) {
   zlvsys_free(alloc_of(env), slot);
 }
 
-void indefdependset_set_add(IndexSet *set, int32_t index) {
+int indefdependset_set_add(IndexSet *set, int32_t index) {
+  if (index < 0 || int64_t(index >> 3) >= set->nbytes) return 1200;
   uint8_t &byte = set->data[index >> 3];
   const uint8_t bit = uint8_t(1u << (index & 7));
   if ((byte & bit) == 0) {
     byte |= bit;
     ++set->count;
   }
+  return 0;
 }
 
-void indefdependset_set_add_list(const IntList *list, IndexSet *set, DetClock *clock) {
-  for (int32_t k = 0; k < list->count; ++k) indefdependset_set_add(set, list->data[k]);
-  detclock_charge(clock, uint64_t(list->count));
+int indefdependset_set_add_list(const IntList *list, IndexSet *set, DetClock *clock) {
+  int st = 0;
+  int32_t k = 0;
+  for (; k < list->count && st == 0; ++k) st = indefdependset_set_add(set, list->data[k]);
+  detclock_charge(clock, uint64_t(k));
+  return st;
 }
 
 int indefdependset_set_to_list(ZLVENV *env, IntList *list, const IndexSet *set, int32_t bound) {

@@ -33,8 +33,11 @@ void indefdependset_list_view(const IntList *list, const int32_t **data, int32_t
 
 int indefdependset_set_new(ZLVENV *env, IndexSet **slot, int32_t bound);
 void indefdependset_set_free(ZLVENV *env, IndexSet **slot);
-void indefdependset_set_add(IndexSet *set, int32_t index);
-void indefdependset_set_add_list(const IntList *list, IndexSet *set, DetClock *clock);
+// Adds one index; 1200 (the set unchanged) for an index outside the set's
+// bit array.
+int indefdependset_set_add(IndexSet *set, int32_t index);
+// Adds every entry of list; the first entry out of range ends it with 1200.
+int indefdependset_set_add_list(const IntList *list, IndexSet *set, DetClock *clock);
 // The members ascending into list; nothing when the counts already agree
 // (the caller keeps list and set in step).
 int indefdependset_set_to_list(ZLVENV *env, IntList *list, const IndexSet *set, int32_t bound);

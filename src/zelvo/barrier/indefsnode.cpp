@@ -1095,9 +1095,16 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
   DetClock *clk = detmt_env_clock(env);
   IndexSet *su = sp->tsets[thread];
   IndexSet *sw = t->waits != nullptr && sp->tsets2 != nullptr ? sp->tsets2[thread] : nullptr;
+  // A dependency outside the sets' range ends the absorption with 1200, the
+  // sets emptied again.
+  int added = indefdependset_set_add_list(t->updaters, su, clk);
+  if (added == 0 && sw != nullptr) added = indefdependset_set_add_list(t->waits, sw, clk);
+  if (added != 0) {
+    indefdependset_set_clear(su, sp->n, nullptr, 0, clk);
+    if (sw != nullptr) indefdependset_set_clear(sw, sp->n, nullptr, 0, clk);
+    return added;
+  }
   t->flags |= 2;
-  indefdependset_set_add_list(t->updaters, su, clk);
-  if (sw != nullptr) indefdependset_set_add_list(t->waits, sw, clk);
 
   const int32_t p = t->npiv, n = t->nrows;
   const int64_t P = p + dtot, N = n + dtot;
@@ -1183,8 +1190,9 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
       ncols[slot] = b->cols[kk];
     }
     slot_top = base;
-    indefdependset_set_add_list(b->src->updaters, su, clk);
-    if (sw != nullptr && b->src->waits != nullptr) indefdependset_set_add_list(b->src->waits, sw, clk);
+    if (added == 0) added = indefdependset_set_add_list(b->src->updaters, su, clk);
+    if (added == 0 && sw != nullptr && b->src->waits != nullptr)
+      added = indefdependset_set_add_list(b->src->waits, sw, clk);
     indefsnode_deferred_free(env, &b);
   }
   detclock_charge(clk, work);
@@ -1212,5 +1220,5 @@ int indefsnode_absorb_deferred(ZLVENV *env, IndefSupernode *t, IndefSpMat *sp, i
     indefdependset_list_view(t->waits, &mem, &cnt);
     indefdependset_set_clear(sw, sp->n, st == 0 ? mem : nullptr, cnt, clk);
   }
-  return st;
+  return st != 0 ? st : added;
 }

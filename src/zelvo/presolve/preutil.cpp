@@ -1130,7 +1130,11 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     ConeInput **ci;
     ~ConeInputGuard() { preutil_link->socppre_freeinput(env, ci); }
   } cone_guard{env, &cones};
-  const bool qcp = ps->num_qconstrs > 0;
+  // A quadratically constrained type with an empty block still turns its
+  // quadratic objective into a cone: the cone barrier solves it.
+  const bool qobj = working->qpdata != nullptr && working->qpdata->q != nullptr &&
+                    working->qpdata->q->nnz > 0;
+  const bool qcp = ps->num_qconstrs > 0 || (ouris_is_qcp(working) != 0 && qobj);
   // A mixed-integer problem's conversion is planned against the bounds the
   // basic presolve tightens (primal reductions on, presolve on, bit 53 of
   // the second mask clear).

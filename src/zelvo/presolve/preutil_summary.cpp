@@ -428,7 +428,8 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       // constraints.
       const int32_t state_cols = ps->ncols;
       if (status == 0 && cones != nullptr) preutil_link->socpload_installqconstrs(env, p, &cones);
-      if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0)
+      // Cones are carried over only onto a problem that keeps a column.
+      if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0 && n > 0)
         status = preutil_link->socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
       // A mixed-integer problem's large cones and separable rows become
       // linear rows over added columns, the cones' own added columns (the

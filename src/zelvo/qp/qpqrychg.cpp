@@ -115,7 +115,7 @@ int insert_one(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t j, double w, int64_t p
   const int64_t need = r != j ? q->nzcap - 1 : q->nzcap;
   if (z >= need) {
     const int64_t param = growth_param(env);
-    const int64_t R = param < 0 ? qpqrychg_growcap(z + 2 * p + 200) : z + 2 * p + param;
+    const int64_t R = qpqrychg_fewcap(z, p, param);
     const int s = qp_resize(env, lp, q->colcap, std::max({z, R, q->nzcap + 1}));
     if (s != 0) return s;
   }
@@ -367,6 +367,12 @@ void qpqrychg_compact(int64_t *beg, int32_t *cnt, int32_t *ind, double *val, int
     work += uint64_t(cnt[j]) + 1;
   }
   charge(clock, work);
+}
+
+int64_t qpqrychg_fewcap(int64_t z, int64_t p, int64_t reserve) {
+  auto add = [](int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; };
+  const int64_t base = add(z, p > INT64_MAX / 2 ? INT64_MAX : 2 * p);
+  return reserve < 0 ? qpqrychg_growcap(add(base, 200)) : add(base, reserve);
 }
 
 int64_t qpqrychg_growcap(int64_t size) {

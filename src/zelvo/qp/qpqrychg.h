@@ -39,5 +39,10 @@ int qpqrychg_drop_small(ZLVENV *env, ZLVLP *lp, double x, DetClock *clock);
 void qpqrychg_compact(int64_t *beg, int32_t *cnt, int32_t *ind, double *val, int32_t n,
                       DetClock *clock);
 int64_t qpqrychg_growcap(int64_t size);
+// The capacity a few pending entries grow Q to when z nonzeros fill it and
+// p entries wait: the proportional rule over z + 2p + 200 for a negative
+// reserve, else z + 2p + reserve; sums past the largest 64-bit value stay
+// at it (a huge reserve then fails as an allocation).
+int64_t qpqrychg_fewcap(int64_t z, int64_t p, int64_t reserve);
 // Turns a diagonal-form Q into column-wise form; 0 or 1001 (Q unchanged).
 int qpqrychg_to_columns(ZLVENV *env, ZLVLP *lp);

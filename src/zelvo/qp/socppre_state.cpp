@@ -710,6 +710,13 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
     if (s != 0) return s;
     posof[size_t(k)] = pos++;
   }
+  // Under 1087 at 0 a problem whose cones all went keeps an empty block:
+  // it stays quadratically constrained, as the continuous shape does.
+  if (pos == 0 && p->qcdata == nullptr && zlvparams_int_or(env, 1087, 1) == 0) {
+    QConstrBlock *blk = qcon_newblock(env);
+    if (blk == nullptr) return 1001;
+    socpload_installqconstrs(env, p, &blk);
+  }
   for (int32_t k = 0; k < pc->nentries; ++k) pc->entrymap[k] = posof[size_t(k)];
   detmt_charge(env, work + uint64_t(pc->nconeentry));
   return 0;
