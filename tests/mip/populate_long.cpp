@@ -113,9 +113,11 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
   }
 }
 
-// Every case fills the pool to its limit (128) on every thread count: the
-// search keeps the nodes phase II needs, so no team ends with its tree
-// explored (129) short of the limit. The runs search the presolved
+// Every case but one fills the pool to its limit (128) on every thread
+// count: the search keeps the nodes phase II needs, so no team ends with its
+// tree explored (129) short of the limit. At one thread lseu's phase I
+// proves the optimum with fewer than 5 solutions and no open node, so phase
+// II has no work and the call ends 129. The runs search the presolved
 // problem: p0548 and lseu at limit 100 run at intensity 4, whose presolve
 // keeps to primal reductions (the dual ones leave a presolved tree with
 // fewer than 100 solutions).
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Models, PopulateTeamLimit,
     ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}, 4},
                       TeamCase{"lseu", 100, 1120, {128, 128, 128}, 4}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
-                      TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
+                      TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {129, 128, 128}}));
 
 }  // namespace
 
