@@ -471,6 +471,41 @@ TEST_F(MipIncumTest, WorkerStoreMerge) {
   mipincum_store_free(env, &w);
 }
 
+// The ring merge exchanges entries and allocates nothing: with no memory
+// left the master still takes the worker's entries, in objective order
+// with its own first on ties, up to its capacity.
+void *no_block(Allocator *, size_t) { return nullptr; }
+void *no_array(Allocator *, size_t, size_t) { return nullptr; }
+
+TEST_F(MipIncumTest, RingMergeNeedsNoMemory) {
+  make_store();
+  ASSERT_EQ(mipincum_resize_history(env, store, 3), 0);
+  for (double v : {30.0, 20.0, 10.0}) EXPECT_EQ(offer(v, v), 1);
+  MipIncumbentStore *w = nullptr;
+  ASSERT_EQ(mipincum_store_new(env, &w, store), 0);
+  w->record->history_fill = 0;  // the worker keeps only its own entries
+  for (double v : {25.0, 20.0}) {
+    MipSolution *c = cand(v, v + 80);
+    mipincum_history_insert(env, w, c, nullptr);
+    mipincum_solution_free(env, &c);
+  }
+  Allocator *a = env->allocator;
+  const Allocator saved = *a;
+  a->malloc = no_block;
+  a->memalign = no_array;
+  a->calloc = no_array;
+  mipincum_history_merge(env, store->record, w->record, nullptr);
+  *a = saved;
+  const MipIncumbentRecord *r = store->record;
+  ASSERT_EQ(r->history_fill, 3);
+  const double x0[3] = {20, 100, 105};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(r->history[k].sol.x[0], x0[k]) << k;
+  }
+  EXPECT_EQ(w->record->history_fill, 0);
+  mipincum_store_free(env, &w);
+}
+
 // Offers take their first look at the incumbent without the lock: every
 // way the incumbent or the initial cutoff changes must reach that look,
 // or an offer is dropped or admitted on an old value.
