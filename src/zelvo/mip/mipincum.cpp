@@ -503,11 +503,11 @@ int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
     cur = via;
     v = via_x;
     len = cols_of(via);
-  } else if (first_link(lp) != lp) {
-    if (v == nullptr) return 1004;
-    status = step(first_link(lp));
   }
-  while (status == 0 && next_link(cur) != nullptr) {
+  // A chain longer than any presolve makes (the links are problem fields a
+  // caller can rewire into a cycle) ends where it stands, at the problem
+  // mipincum_root_original gives.
+  for (int k = 0; status == 0 && k < kMaxLinks && next_link(cur) != nullptr; ++k) {
     if (v == nullptr) return 1004;
     status = step(next_link(cur));
   }
