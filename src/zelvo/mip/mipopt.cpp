@@ -3034,7 +3034,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       for (int k : kWithout)
         if (mipstatus == k) mipstatus = k == 204 ? 203 : k == 132 ? 131 : k - 1;
       // A pass after a restart searches only for points better than that
-      // incumbent: finding none proves it optimal.
+      // incumbent: finding none proves it optimal. Without a restart the
+      // same holds: the problem holds a feasible incumbent, so it is not
+      // infeasible, and 103 would contradict the solution it reports.
       if (mipstatus == 103) mipstatus = 101;
     }
     // After a presolve with dual reductions an infeasible presolved search
