@@ -659,6 +659,43 @@ TEST_F(LegacyCbTest, BranchCallbackChildren) {
   EXPECT_EQ(seen.calls["branch"], 1);
 }
 
+// A branch callback that keeps the search's proposal (no action, or the
+// proposal made again) leaves the dive rules to the search: the first dives
+// jump back to the store, as without the callback.
+TEST_F(LegacyCbTest, KeptProposalsDiveAsTheSearchsOwnBranches) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    TearDown();
+    SetUp();
+    knapsack();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    seen.branch_mode = mode;
+    seen.calls.clear();
+    attach("b");
+    EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+    EXPECT_GT(seen.calls["branch"], 2);
+    const MipWorkerContext *w = lp->mipdata->worker;
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->dives, 2);
+  }
+}
+
+// Depth-first search with a backtracking tolerance of 0 takes no child
+// either: the children go to the store, and every node but the last ends
+// a dive.
+TEST_F(LegacyCbTest, DepthFirstWithoutToleranceTakesEveryNodeFromTheStore) {
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODESEL, 0), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_BTTOL, 0), 0);
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  ASSERT_NE(lp->mipdata, nullptr);
+  const MipWorkerContext *w = lp->mipdata->worker;
+  ASSERT_NE(w, nullptr);
+  EXPECT_GT(w->dive_nodes, 2);
+  EXPECT_GE(w->dives, w->dive_nodes - 1);
+}
+
 TEST_F(LegacyCbTest, ThreadedSearchWithCallbacks) {
   for (int threads : {2, 4}) {
     SCOPED_TRACE(threads);

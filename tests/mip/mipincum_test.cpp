@@ -471,6 +471,78 @@ TEST_F(MipIncumTest, WorkerStoreMerge) {
   mipincum_store_free(env, &w);
 }
 
+// The ring merge exchanges entries and allocates nothing: with no memory
+// left the master still takes the worker's entries, in objective order
+// with its own first on ties, up to its capacity.
+void *no_block(Allocator *, size_t) { return nullptr; }
+void *no_array(Allocator *, size_t, size_t) { return nullptr; }
+
+TEST_F(MipIncumTest, RingMergeNeedsNoMemory) {
+  make_store();
+  ASSERT_EQ(mipincum_resize_history(env, store, 3), 0);
+  for (double v : {30.0, 20.0, 10.0}) EXPECT_EQ(offer(v, v), 1);
+  MipIncumbentStore *w = nullptr;
+  ASSERT_EQ(mipincum_store_new(env, &w, store), 0);
+  w->record->history_fill = 0;  // the worker keeps only its own entries
+  for (double v : {25.0, 20.0}) {
+    MipSolution *c = cand(v, v + 80);
+    mipincum_history_insert(env, w, c, nullptr);
+    mipincum_solution_free(env, &c);
+  }
+  Allocator *a = env->allocator;
+  const Allocator saved = *a;
+  a->malloc = no_block;
+  a->memalign = no_array;
+  a->calloc = no_array;
+  mipincum_history_merge(env, store->record, w->record, nullptr);
+  *a = saved;
+  const MipIncumbentRecord *r = store->record;
+  ASSERT_EQ(r->history_fill, 3);
+  const double x0[3] = {20, 100, 105};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(r->history[k].sol.x[0], x0[k]) << k;
+  }
+  EXPECT_EQ(w->record->history_fill, 0);
+  mipincum_store_free(env, &w);
+}
+
+// Problem links rewired into a cycle: the mapping to the original space
+// ends after as many links as the root walk and at the same problem,
+// instead of running round the cycle.
+TEST_F(MipIncumTest, MappingAlongACycleOfLinksEnds) {
+  // Two copies of a model whose presolve drops only its redundant third
+  // row and keeps both columns.
+  auto build = [&](ZLVLP *p) {
+    const double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {10, 10}, rhs[3] = {7, 7, 100};
+    const char sense[3] = {'L', 'L', 'L'};
+    const int beg[2] = {0, 3}, cnt[2] = {3, 3}, ind[6] = {0, 1, 2, 0, 1, 2};
+    const double val[6] = {2, 3, 1, 3, 2, 1};
+    ASSERT_EQ(ZLVcopylp(handle, p, 2, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+    ASSERT_EQ(ZLVpresolve(handle, p, 0), 0) << errors;
+    ASSERT_NE(p->presolve, nullptr);
+    ASSERT_NE(p->presolve->presolved, nullptr);
+    ASSERT_EQ(ZLVgetnumcols(handle, p->presolve->presolved), 2);
+  };
+  int st = 0;
+  ZLVLP *b = ZLVcreateprob(handle, &st, "b");
+  ASSERT_NE(b, nullptr);
+  build(lp);
+  build(b);
+  ZLVLP *const lp_link = lp->self2, *const b_link = b->self2;
+  lp->self2 = b;
+  b->self2 = lp;
+  ZLVLP *const root = mipincum_root_original(lp);
+  const double x[2] = {1, 1};
+  double *orig = nullptr;
+  int32_t len = -1;
+  EXPECT_EQ(mipincum_map_to_original(env, lp, x, 2, nullptr, nullptr, &orig, &len), 0);
+  EXPECT_EQ(len, ZLVgetnumcols(handle, root));
+  zlvsys_free(env->allocator, &orig);
+  lp->self2 = lp_link;
+  b->self2 = b_link;
+  ZLVfreeprob(handle, &b);
+}
+
 // Offers take their first look at the incumbent without the lock: every
 // way the incumbent or the initial cutoff changes must reach that look,
 // or an offer is dropped or admitted on an old value.

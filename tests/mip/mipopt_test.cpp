@@ -357,6 +357,8 @@ TEST_F(MipOptTest, RootProbingSkipBits) {
     TearDown();
     SetUp();
     read("p0033");
+    // Probing level 1: with presolve off the lower levels probe nothing.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, 1), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, 2200, mask), 0);
     results.clear();
     ASSERT_EQ(mipopt(), 0) << errors;

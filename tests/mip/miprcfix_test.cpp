@@ -3,7 +3,10 @@
 // fixing at the root and at a node; root propagation and the branching
 // selection at the root; implication fixing over a binary implication
 // graph.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -103,6 +106,39 @@ TEST_F(MipRcFixTest, CutoffFixesGlobalBounds) {
   EXPECT_NE(c->rcfix, s);
   EXPECT_EQ(c->rcfix->threshold[1], 20);
   mipsoln_freesearchstate(env, &c);
+}
+
+// The root's row changes forget a row's threshold under the store's write
+// lock: while a merge holds it, freeing or shifting a row waits.
+TEST_F(MipRcFixTest, RowChangesWaitForTheStoreLock) {
+  load(2, "BB", {0, 0}, {1, 1});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  MipRootBoundStore *s = st->rcfix;
+  ASSERT_NE(s, nullptr);
+  ASSERT_GE(s->rows, 1);
+  for (int shift = 0; shift < 2; ++shift) {
+    SCOPED_TRACE(shift);
+    s->threshold[s->columns] = 30;
+    ASSERT_EQ(zlvlock_rw_wrlock(env, &s->lock), 0);
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      if (shift != 0) {
+        mip_shift_slack(env, st, 0, 0.0);
+      } else {
+        mip_free_row(env, st, 0);
+      }
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(s->threshold[s->columns], 30);
+    zlvlock_rw_unlock(&s->lock);
+    t.join();
+    EXPECT_EQ(s->threshold[s->columns], -1e75);
+  }
 }
 
 // With the symmetry of blocks {x0, x1} and {x2, x3}, the cutoff fixing x0

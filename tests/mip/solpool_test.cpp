@@ -88,7 +88,9 @@ TEST_F(SolPoolTest, OfferOutcomesGapAndPurge) {
   EXPECT_EQ(M->best, 90);
   EXPECT_EQ(M->replaced + M->rejected, 0);
   // A range filter without coefficients bounds the objective of run pools.
-  ASSERT_EQ(solpool_add_rng_filter(env, lp, 95, 99, 0, nullptr, nullptr, nullptr), 0);
+  const int no_ind[1] = {0};
+  const double no_val[1] = {0};
+  ASSERT_EQ(solpool_add_rng_filter(env, lp, 95, 99, 0, no_ind, no_val, nullptr), 0);
   ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_SOLNPOOLGAP, 1e75), 0);
   EXPECT_EQ(offer(R, {0, 5}, 99.5), SOLPOOL_REJECTED);
   EXPECT_EQ(offer(R, {0, 6}, 98), SOLPOOL_INSERTED);
@@ -255,7 +257,21 @@ TEST_F(SolPoolTest, FiltersAddReadNameDelete) {
   const int ind[] = {0, 2}, bad[] = {1};
   const double ref[] = {1, 0}, w[] = {2, 3};
   EXPECT_EQ(solpool_add_div_filter(env, lp, 0, 1, 1, bad, nullptr, ref, nullptr), 3414);
-  EXPECT_EQ(solpool_add_div_filter(env, lp, 0, 1, 2, ind, nullptr, nullptr, nullptr), 1004);
+  // A negative count first, then missing arrays, with entries or without.
+  struct Bad {
+    int kind, nzcnt;
+    const int *ind;
+    const double *val;
+    int status;
+  };
+  for (const Bad &b : {Bad{1, 2, ind, nullptr, 1004}, Bad{1, 0, nullptr, ref, 1004}, Bad{1, -1, nullptr, nullptr, 1003},
+                       Bad{2, 0, nullptr, w, 1004}, Bad{2, 0, ind, nullptr, 1004}, Bad{2, -1, nullptr, nullptr, 1003}}) {
+    SCOPED_TRACE(b.kind * 10 + b.nzcnt);
+    EXPECT_EQ(b.kind == 1 ? solpool_add_div_filter(env, lp, 0, 1, b.nzcnt, b.ind, nullptr, b.val, nullptr)
+                          : solpool_add_rng_filter(env, lp, 0, 1, b.nzcnt, b.ind, b.val, nullptr),
+              b.status);
+  }
+  EXPECT_EQ(solpool_num_filters(env, lp), 0);
   const int out_of_range[] = {3};
   EXPECT_EQ(solpool_add_rng_filter(env, lp, 0, 1, 1, out_of_range, ref, nullptr), -1201);
   ASSERT_EQ(solpool_add_div_filter(env, lp, 0, 1, 2, ind, nullptr, ref, nullptr), 0);

@@ -14,6 +14,7 @@
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
+#include "zelvo/env/zlvparams.h"
 
 namespace {
 
@@ -146,6 +147,85 @@ TEST_F(CliqueRootTest, GeneratedMipsKeepEveryFeasiblePoint) {
   EXPECT_GT(cliques, 40);
   EXPECT_GT(implications, 10);
   EXPECT_GT(links, 0);
+}
+
+
+// A search state prepared for the root set-up of m.
+MipSearchState *prepared(ZLVENV *env, ZLVENVptr handle, ZLVLP **lp, const bruteforce::Mip &m) {
+  int status = 0;
+  *lp = ZLVcreateprob(handle, &status, "root");
+  if (status != 0 || bruteforce::load(handle, *lp, m) != 0 || mip_resetmipdata(env, *lp) != 0 ||
+      mipsoln_setupsearch(env, *lp, 0, 0, nullptr) != 0)
+    return nullptr;
+  MipSearchState *st = (*lp)->mipdata->search;
+  if (mipsoln_preparesearch(env, *lp, st) != 0) return nullptr;
+  mipsoln_countintvars(env, *lp, st);
+  return st;
+}
+
+// With presolve off and a probing level below 1 the table is only refreshed
+// against the fixings: no GUB links (nor growth, domination removal or
+// probing); with presolve on, or from level 1, the links are built.
+TEST_F(CliqueRootTest, PresolveOffBelowLevelOneOnlyRefreshesTheTable) {
+  // The first generated model whose default set-up builds GUB links.
+  bruteforce::Mip m;
+  bool found = false;
+  for (unsigned seed = 1; seed <= 40 && !found; ++seed) {
+    m = random_mip(seed);
+    ZLVLP *lp = nullptr;
+    MipSearchState *st = prepared(env, handle, &lp, m);
+    ASSERT_NE(st, nullptr);
+    st->probe_level = 0;
+    found = mipcliq_root_setup(env, lp, st) == 0 && mipgublink_present(st) != 0;
+    ZLVfreeprob(handle, &lp);
+  }
+  ASSERT_TRUE(found);
+  struct Case {
+    int preind, probe, links;
+  };
+  for (const Case &c : {Case{1, 0, 1}, Case{0, 0, 0}, Case{0, -1, 0}, Case{0, 1, 1}}) {
+    SCOPED_TRACE(c.preind * 10 + c.probe);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, c.preind), 0);
+    ZLVLP *lp = nullptr;
+    MipSearchState *st = prepared(env, handle, &lp, m);
+    ASSERT_NE(st, nullptr);
+    st->probe_level = c.probe;
+    EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    EXPECT_EQ(mipgublink_present(st), c.links);
+    ASSERT_NE(st->cliques, nullptr);
+    EXPECT_GT(static_cast<CliqueTable *>(st->cliques)->count, 0);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+// Six two-literal cliques chain x0 = 1 to x0 = 0 and back, so no point is
+// feasible; below probing level 0 (no growth, probing or merging) the
+// one-level probing on the cliques misses it, the equivalent literals find
+// it, and bit 3 of hidden 2200 skips them.
+TEST_F(CliqueRootTest, EquivalentLiteralsFollowBitThree) {
+  bruteforce::Mip m;
+  for (int j = 0; j < 5; ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.obj.push_back(1);
+    m.ctype.push_back('B');
+  }
+  m.rows.push_back({'L', 0, 0, {0, 1}, {1, -1}});    // x0 = 1 -> x1 = 1
+  m.rows.push_back({'L', 0, 0, {1, 2}, {1, -1}});    // x1 = 1 -> x2 = 1
+  m.rows.push_back({'L', 1, 0, {0, 2}, {1, 1}});     // x2 = 1 -> x0 = 0
+  m.rows.push_back({'L', -1, 0, {0, 3}, {-1, -1}});  // x0 = 0 -> x3 = 1
+  m.rows.push_back({'L', 0, 0, {3, 4}, {1, -1}});    // x3 = 1 -> x4 = 1
+  m.rows.push_back({'L', 0, 0, {4, 0}, {1, -1}});    // x4 = 1 -> x0 = 1
+  for (int bits : {0, 8}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(zlvparams_set_long(env, 2200, bits), 0);
+    ZLVLP *lp = nullptr;
+    MipSearchState *st = prepared(env, handle, &lp, m);
+    ASSERT_NE(st, nullptr);
+    st->probe_level = -1;
+    EXPECT_EQ(mipcliq_root_setup(env, lp, st), bits == 0 ? 103 : 0);
+    ZLVfreeprob(handle, &lp);
+  }
 }
 
 }  // namespace

@@ -129,10 +129,11 @@ int requeue_cut_off(ZLVENV *env, MipBcMonitor *m, MipNode **node, double value) 
 // of 0.99 or more), when dives grow long in best-bound search, when the
 // dive is longer than ten times the columns, and when the chosen child's
 // score passes the threshold beta * gap + tree bound. Depth-first search
-// and callback branches always go on with kids[0]; beta 0 never dives.
+// and branches a callback made go on with kids[0]; beta 0 never dives.
 // With an incumbent that does not prune (hidden 2112 0), no dive goes on
 // once the store's cutoff is below the node's LP value; under pool mode
-// (hidden 2113) once the relaxed cutoff is.
+// (hidden 2113) once the relaxed cutoff is; nor once the dive is longer
+// than ten times the columns, in depth-first search too.
 // In best-bound search a child whose bound is above 0.2 * gap + tree bound
 // must also have its bound within the threshold, unless it is shallower
 // than 4 and the gap is at most 0.15 * (|tree bound| + 1).
@@ -142,15 +143,16 @@ int32_t dive_choice(ZLVENV *env, MipBcMonitor *m, int32_t rule, MipNode *const *
                     double node_value, bool callback_branches) {
   MipSearchState *s = m->search;
   MipWorkerContext *w = m->worker;
-  if (rule == 0) return 0;
   const double beta = w->backtrack;
   if (beta <= 0) return -1;
+  // These end the dive in depth-first search too.
   if (w->dive_length > 10 * int64_t(m->node_lp->lpdata->cols)) return -1;
   if (MipIncumbentStore *store = s->incumbent; store != nullptr && store->record != nullptr &&
                                                 (store->node_report_mode != 0 || store->incumbent_prunes == 0)) {
     // The store's own cutoff, which a non-pruning incumbent still lowers.
     if (mipincum_get_store_cutoff_locked(env, store, store->node_report_mode != 0) < node_value) return -1;
   }
+  if (rule == 0) return 0;
   const bool bb = rule == 1;
   const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;
   const double z = mipbb_incumbent_objective(s);
@@ -1360,6 +1362,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
                          change, *records, nrec);
     // The branch callbacks see the proposal and may keep it, replace it or
     // leave the node without children.
+    bool callback_branches = user_branches;
     if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
       w->node_estimate = node->estimate;
       st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
@@ -1370,6 +1373,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         callback_call_info_hook(env, 19);
         continue;
       }
+      // Children the callback made in place of the proposal are of kind
+      // 'X'; a proposal it kept is the search's own branching.
+      callback_branches = (*records)[0].kind == 'X';
     }
     callback_call_info_hook(env, 19);
     // Fixings the branching applied to the node LP (penalties or
@@ -1532,8 +1538,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // The tree bound counts the children as open nodes.
     double tree = mipbb_searchbound(env, s, nullptr);
     for (int32_t c = 0; c < nk; ++c) tree = std::fmin(tree, kids[c]->bound);
-    const bool callback_branches = user_branches || mipbbusr_has(w, MIPCB_SLOT_BRANCH) ||
-                                   mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN);
     const int32_t pick = dive_choice(env, m, rule, kids, nk, tree, obj, callback_branches);
     for (int32_t c = 1; c < nk && st == 0; ++c)
       if (c != pick) st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));

@@ -503,11 +503,11 @@ int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
     cur = via;
     v = via_x;
     len = cols_of(via);
-  } else if (first_link(lp) != lp) {
-    if (v == nullptr) return 1004;
-    status = step(first_link(lp));
   }
-  while (status == 0 && next_link(cur) != nullptr) {
+  // A chain longer than any presolve makes (the links are problem fields a
+  // caller can rewire into a cycle) ends where it stands, at the problem
+  // mipincum_root_original gives.
+  for (int k = 0; status == 0 && k < kMaxLinks && next_link(cur) != nullptr; ++k) {
     if (v == nullptr) return 1004;
     status = step(next_link(cur));
   }
@@ -1824,7 +1824,7 @@ void mipincum_history_insert(ZLVENV *env, MipIncumbentStore *s, MipSolution *can
   detclock_charge(clock, uint64_t(cap));
 }
 
-void mipincum_history_merge(ZLVENV *env, MipIncumbentRecord *R, MipIncumbentRecord *G, DetClock *clock) {
+void mipincum_history_merge(ZLVENV * /*env*/, MipIncumbentRecord *R, MipIncumbentRecord *G, DetClock *clock) {
   if (clock == nullptr) clock = detmt_dummy_clock();
   if (G->pushes_since_sync == 0) return;
   const int32_t gf = G->history_fill;
@@ -1841,30 +1841,33 @@ void mipincum_history_merge(ZLVENV *env, MipIncumbentRecord *R, MipIncumbentReco
       }
     }
   }
-  const int32_t rf = R->history_fill, rc = R->history_capacity, gc = G->history_capacity;
+  const int32_t rf = R->history_fill, rc = R->history_capacity;
   const int32_t keep = std::min(rc, rf + t);
-  // Entries are exchanged, not copied: every entry of both rings ends in
-  // one of them. Work in a scratch list of entry headers.
-  const int32_t total = rc + gc;
-  if (total <= 0) return;
-  auto *all = static_cast<MipHistoryEntry *>(zlvsys_malloc(alloc_of(env), size_t(total) * sizeof(MipHistoryEntry)));
-  if (all == nullptr) return;  // the master's ring simply misses the worker's entries
-  int32_t k = 0, i = 0, j = 0;
-  while (i < rf || j < t) {
-    if (j >= t || (i < rf && R->history[i].sol.objective <= G->history[j].sol.objective))
-      all[k++] = R->history[i++];
+  // The first keep entries of the merged sequence, R's first on ties, are
+  // R's first a and G's first b.
+  int32_t a = 0, b = 0;
+  while (a + b < keep) {
+    if (b >= t || (a < rf && R->history[a].sol.objective <= G->history[b].sol.objective))
+      ++a;
     else
-      all[k++] = G->history[j++];
+      ++b;
   }
-  for (int32_t q = rf; q < rc; ++q) all[k++] = R->history[q];
-  for (int32_t q = t; q < gc; ++q) all[k++] = G->history[q];
-  std::memcpy(R->history, all, size_t(rc) * sizeof(MipHistoryEntry));
-  if (gc > 0) std::memcpy(G->history, all + rc, size_t(gc) * sizeof(MipHistoryEntry));
-  zlvsys_free(alloc_of(env), &all);
+  // Merge from the back by exchanging entries, with no allocation, so the
+  // merge cannot fail: R's slots from a on hold entries R no longer needs,
+  // and each of G's taken entries leaves such a spare in its place. Every
+  // entry of both rings ends in one of them; G's ring frees the spares
+  // with the worker store.
+  for (int32_t p = keep - 1, i = a, j = b; p >= 0; --p) {
+    if (j > 0 && (i == 0 || G->history[j - 1].sol.objective >= R->history[i - 1].sol.objective)) {
+      std::swap(R->history[p], G->history[--j]);
+    } else if (--i != p) {
+      std::swap(R->history[p], R->history[i]);
+    }
+  }
   R->history_fill = keep;
   G->history_fill = 0;
   ++R->pushes_since_sync;
-  detclock_charge(clock, uint64_t(total));
+  detclock_charge(clock, uint64_t(rc + G->history_capacity));
 }
 
 void mipincum_merge(ZLVENV *env, MipIncumbentStore *W, MipIncumbentStore *M) {

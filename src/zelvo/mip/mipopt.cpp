@@ -1251,8 +1251,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         if (node != nullptr) node->search_node = 1;
       }
       if (st == 0) st = mipopt_link->mipminip_setup(env, lp, state);
-      if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipsep_link->mipgublink_build(env, lp, state);
     }
+    // GUB links the structure set-up did not build (it builds none with
+    // presolve off below probing level 1); they leave the rows as they are.
+    if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipsep_link->mipgublink_build(env, lp, state);
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The cone record of a search that relaxes its cones by cuts, from the
     // node LP's continuous companion: the true quadratic rows over the
@@ -3035,7 +3037,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       for (int k : kWithout)
         if (mipstatus == k) mipstatus = k == 204 ? 203 : k == 132 ? 131 : k - 1;
       // A pass after a restart searches only for points better than that
-      // incumbent: finding none proves it optimal.
+      // incumbent: finding none proves it optimal. Without a restart the
+      // same holds: the problem holds a feasible incumbent, so it is not
+      // infeasible, and 103 would contradict the solution it reports.
       if (mipstatus == 103) mipstatus = 101;
     }
     // After a presolve with dual reductions an infeasible presolved search

@@ -124,11 +124,14 @@ double miprtbds_threshold(const MipRootBoundStore *s, int32_t j, int32_t v) {
   return -1e75;
 }
 
-void miprtbds_reset_row(MipSearchState *st, int32_t row) {
+void miprtbds_reset_row(ZLVENV *env, MipSearchState *st, int32_t row) {
   MipRootBoundStore *s = st != nullptr ? st->rcfix : nullptr;
   if (s == nullptr || row < 0 || row >= s->rows) return;
+  // Workers merge into this store while the root changes rows.
+  mip_rwlock_wrlock_timed(env, &s->lock);
   s->threshold[s->columns + row] = -1e75;
   ++s->updates;
+  zlvlock_rw_unlock(&s->lock);
 }
 
 void miprtbds_merge(ZLVENV *env, MipRootBoundStore *t, const MipRootBoundStore *s) {

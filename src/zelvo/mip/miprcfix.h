@@ -34,7 +34,7 @@ void miprcfix_store_sync(ZLVENV *env, MipRootBoundStore *master, MipRootBoundSto
 void miprtbds_raise(MipRootBoundStore *s, int32_t j, int32_t value, double t);
 void miprtbds_update(ZLVENV *env, MipRootBoundStore *s, int32_t j, int32_t v, double t);
 double miprtbds_threshold(const MipRootBoundStore *s, int32_t j, int32_t v);
-void miprtbds_reset_row(MipSearchState *state, int32_t row);
+void miprtbds_reset_row(ZLVENV *env, MipSearchState *state, int32_t row);
 void miprtbds_merge(ZLVENV *env, MipRootBoundStore *target, const MipRootBoundStore *source);
 // Fixes the global bounds of the state's columns and row slacks whose
 // thresholds the cutoff reaches. With a symmetry record (a SymmetryRecord,

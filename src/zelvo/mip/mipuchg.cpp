@@ -428,7 +428,8 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
       break;
     case ZLV_PROB_FIXEDMIQCP:
       // A problem that is not a MIQCP gets the public code of the mismatch
-      // whose text is true of it.
+      // whose text is true of it: a code of our own internal range would
+      // leave the library through ZLVchgprobtype.
       if (current != ZLV_PROB_MIQCP && current != ZLV_PROB_FIXEDMIQCP)
         return current == ZLV_PROB_MIQP || current == ZLV_PROB_FIXEDMIQP ? 1024 : 1029;
       s = mipuchg_makefixed(env, lp, x);

@@ -200,17 +200,17 @@ void mip_free_row(ZLVENV *env, MipSearchState *st, int32_t row) {
   // longer hold; the root bound store forgets the row.
   slack_implications(st, row, true, 0.0);
   mipsep_link->mipagg_drop_row(env, mipsep_link->mipagg_state_pairs(st), row);
-  miprtbds_reset_row(st, row);
+  miprtbds_reset_row(env, st, row);
 }
 
-void mip_shift_slack(ZLVENV * /*env*/, MipSearchState *st, int32_t row, double x) {
+void mip_shift_slack(ZLVENV *env, MipSearchState *st, int32_t row, double x) {
   if (st == nullptr || st->glb == nullptr || row < 0) return;
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = std::fmax(0.0, st->glb[k] + x);
   if (st->gub[k] < 1e75) st->gub[k] += x;
   // Implied bounds on the slack move with it; those it triggers go.
   slack_implications(st, row, false, x);
-  miprtbds_reset_row(st, row);
+  miprtbds_reset_row(env, st, row);
 }
 
 void miputil_chgbds_state(ZLVENV *env, MipSearchState *st, int32_t count, const int32_t *indices,

@@ -1263,8 +1263,9 @@ int add_prologue(ZLVENV *env, ZLVLP *lp, double lower, double upper, int32_t nzc
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (nzcnt < 0) return 1003;
-  if (nzcnt > 0 && (ind == nullptr || values == nullptr)) return 1004;
-  if (values == nullptr && weight == nullptr && ind == nullptr && nzcnt > 0) return 1004;
+  // Both arrays are required even without entries, as the callable
+  // interface requires them.
+  if (ind == nullptr || values == nullptr) return 1004;
   if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 1) != 0) {
     const double lu[2] = {lower, upper};
     if ((st = zlvcheck_no_nan(env, 2, lu)) != 0) return st;
@@ -1293,8 +1294,6 @@ int add_prologue(ZLVENV *env, ZLVLP *lp, double lower, double upper, int32_t nzc
 
 int solpool_add_div_filter(ZLVENV *env, ZLVLP *lp, double lower, double upper, int32_t nzcnt, const int32_t *ind,
                            const double *weight, const double *refval, const char *name) {
-  if (nzcnt < 0) return 1003;
-  if (ind == nullptr || refval == nullptr) return 1004;
   PoolFilterSet *F = nullptr;
   int st = add_prologue(env, lp, lower, upper, nzcnt, ind, weight, refval, &F);
   if (st != 0) return st;
@@ -1327,8 +1326,6 @@ int solpool_add_div_filter(ZLVENV *env, ZLVLP *lp, double lower, double upper, i
 
 int solpool_add_rng_filter(ZLVENV *env, ZLVLP *lp, double lower, double upper, int32_t nzcnt, const int32_t *ind,
                            const double *val, const char *name) {
-  if (nzcnt < 0) return 1003;
-  if (nzcnt > 0 && (ind == nullptr || val == nullptr)) return 1004;
   PoolFilterSet *F = nullptr;
   int st = add_prologue(env, lp, lower, upper, nzcnt, ind, nullptr, val, &F);
   if (st != 0) return st;

@@ -95,45 +95,12 @@ int merge_progress(void *ctx, int32_t done, int32_t total) {
   return 0;
 }
 
-}  // namespace
-
-static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
-  if (env == nullptr || lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
+// Clique growth and domination removal, GUB links, probing and cover
+// probing, clique merging and the cliques derived from the table.
+int grow_probe_and_derive(ZLVENV *env, ZLVLP *lp, MipSearchState *st, CliqueTable *table, bool presolve) {
   const LpData *d = lp->lpdata;
-  const int32_t n = d->cols, m = d->rows;
-  if (st->glb == nullptr || st->gub == nullptr || st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) return 0;
-  // Propagation set-up: row kinds and row ranges.
-  int s = mipminip_setup(env, lp, st);
-  if (s != 0) return s;
-  // Aggregation pairs (rows whose non-binary parts cancel), ahead of the
-  // cliques from rows, which take them as a source.
-  if (zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && zlvparams_int_or(env, 2095, 1) != 0 &&
-      (st->cuts.covers != -1 || st->cuts.cliques != -1)) {
-    s = mipagg_build(env, lp, st);
-    if (s != 0) return s;
-  }
-  // Implication table rebuilt, implications from rows, cleanup.
-  s = mipimpl_table_rebuild(env, st, m, n);
-  if (s != 0) return s;
-  auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-  s = mipimpl_derive_from_rows(env, lp, st);
-  if (s == 0 && d->indset != nullptr) s = mipivar_link->mipivar_implications(env, lp, st, d->indset);
-  if (s != 0) return s;
-  mipimpl_cleanup(env, impl);
-  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
-  // Clique table created and filled from rows, contradictions fixed.
-  auto *table = static_cast<CliqueTable *>(st->cliques);
-  s = mipcliq_table_create(env, &table, n, 0, nullptr);
-  st->cliques = table;
-  if (s != 0) return s;
-  // Bit 61 of hidden 2189 keeps the table as it is, less the fixed
-  // columns: no cliques from rows.
-  const bool keep_table = ((uint64_t(zlvparams_long_or(env, 2189, 0)) >> 61) & 1) != 0;
-  s = mipcliq_remove_fixed(env, table, st->glb, st->gub);
-  if (s == 0 && !keep_table) s = mipcliq_from_rows(env, lp, st);
-  if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
-  if (s != 0) return s;
-  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  const int32_t n = d->cols;
+  int s = 0;
   // Growth and domination removal by the probing level L: growth runs for
   // L >= 1, and at L = 0 (with presolve on) only on problems of fewer than
   // 100 columns and 100 cliques; its budget is the column count times
@@ -141,7 +108,6 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   // the probing time and tick limits of growth, domination and merging.
   const int32_t level = st->probe_level;
   const bool tiny = n < 100 && table->count < 100;
-  const bool presolve = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
   static const double kGrowthFactor[4] = {1000.0, 10000.0, 100000.0, 1000000.0};
   const double budget = double(n) * kGrowthFactor[std::clamp(level, 0, 3)];
   const int32_t mode = zlvparams_int_or(env, 2198, 0);
@@ -187,16 +153,74 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
       zeit_print_elapsed(env, env_results_channel(env), "Clique merging time = ", &mp.base.timer, -1, nullptr);
   }
   if (s != 0) return s;
-  int32_t infeasible = 0;
-  std::vector<int32_t> eq(size_t(n) + 1);
-  s = mipcliq_equivalent_literals(env, table, d->ctype, st->glb, st->gub, eq.data(), &infeasible);
-  if (s != 0) return s;
-  if (infeasible != 0) return infeasible_status(st);
-  s = mipcliq_record_equivalences(env, st->aggforest, d->ctype, eq.data(), n, st->glb, st->gub);
-  if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
+  // Equivalent literals into the aggregation forest (unless bit 3 of
+  // hidden 2200), the refresh against the fixings (unless bit 2), then
+  // one-level probing on the clique graph.
+  const uint64_t skip = uint64_t(zlvparams_long_or(env, 2200, 0));
+  if ((skip & 8) == 0) {
+    int32_t infeasible = 0;
+    std::vector<int32_t> eq(size_t(n) + 1);
+    s = mipcliq_equivalent_literals(env, table, d->ctype, st->glb, st->gub, eq.data(), &infeasible);
+    if (s != 0) return s;
+    if (infeasible != 0) return infeasible_status(st);
+    s = mipcliq_record_equivalences(env, st->aggforest, d->ctype, eq.data(), n, st->glb, st->gub);
+  }
+  if (s == 0 && (skip & 4) == 0) s = mipcliq_fix_contradictions(env, st, table);
   if (s == 0) s = mipcliq_probe_fixings(env, table, st->aggforest, d->ctype, st->glb, st->gub, 1e7, nullptr);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  return 0;
+}
+
+}  // namespace
+
+static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  if (env == nullptr || lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (st->glb == nullptr || st->gub == nullptr || st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) return 0;
+  // Propagation set-up: row kinds and row ranges.
+  int s = mipminip_setup(env, lp, st);
+  if (s != 0) return s;
+  // Aggregation pairs (rows whose non-binary parts cancel), ahead of the
+  // cliques from rows, which take them as a source.
+  if (zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && zlvparams_int_or(env, 2095, 1) != 0 &&
+      (st->cuts.covers != -1 || st->cuts.cliques != -1)) {
+    s = mipagg_build(env, lp, st);
+    if (s != 0) return s;
+  }
+  // Implication table rebuilt, implications from rows, cleanup.
+  s = mipimpl_table_rebuild(env, st, m, n);
+  if (s != 0) return s;
+  auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  s = mipimpl_derive_from_rows(env, lp, st);
+  if (s == 0 && d->indset != nullptr) s = mipivar_link->mipivar_implications(env, lp, st, d->indset);
+  if (s != 0) return s;
+  mipimpl_cleanup(env, impl);
+  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  // Clique table created and filled from rows, contradictions fixed.
+  auto *table = static_cast<CliqueTable *>(st->cliques);
+  s = mipcliq_table_create(env, &table, n, 0, nullptr);
+  st->cliques = table;
+  if (s != 0) return s;
+  // Bit 61 of hidden 2189 keeps the table as it is, less the fixed
+  // columns: no cliques from rows.
+  const bool keep_table = ((uint64_t(zlvparams_long_or(env, 2189, 0)) >> 61) & 1) != 0;
+  s = mipcliq_remove_fixed(env, table, st->glb, st->gub);
+  if (s == 0 && !keep_table) s = mipcliq_from_rows(env, lp, st);
+  if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
+  if (s != 0) return s;
+  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  // With presolve off and a probing level below 1 the table gets only the
+  // refresh against the fixings above: no growth, domination removal, GUB
+  // links, probing, merging or derived cliques (the GUB links are built
+  // later, when still missing).
+  const int32_t level = st->probe_level;
+  const bool presolve = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
+  if (presolve || level >= 1) {
+    s = grow_probe_and_derive(env, lp, st, table, presolve);
+    if (s != 0) return s;
+  }
   s = mipcliq_remove_fixed(env, table, st->glb, st->gub);
   if (s != 0) return s;
   // Knapsack row classification unless cover cuts are off both ways.
