@@ -387,7 +387,12 @@ TEST_F(TeamRun, NodeModeTicketsComeBackAndTheSearchEnds) {
     s->info.special_running = 0;
     s->info.special_done = 0;
     ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    // No gap tolerance: the continued search ends with its tree explored.
+    ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+    ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
     ASSERT_EQ(solve(), 101);
+    ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
+    ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
     expect_optimum();
     EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
     ASSERT_EQ(searched_problem(lp)->mipdata->search, s);  // the continued search
