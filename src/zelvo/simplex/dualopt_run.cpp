@@ -406,7 +406,8 @@ int push_step(Run &r) {
           w->recompute_request = 0;
           dualopt_recompute_basic(lp, r.clock);
         }
-        siftprice_restore_rows(env, lp);
+        const int rr = siftprice_restore_rows(env, lp, nullptr);
+        if (rr != 0) return rr;
         const int st = dualopt_refactor(env, lp);
         if (st != 0) return st;
         dualopt_recompute_basic(lp, r.clock);
@@ -593,7 +594,10 @@ int primal_cleanup(Run &r) {
   w->tol_ratio_bound = std::min(w->tol_ratio_bound, w->tol_dual);
   w->tol_phase1 = std::min(w->tol_phase1, 1e-7);
   w->tol_ratio = std::min(w->tol_ratio, w->tol_ratio_bound);
-  if (siftprice_restore_rows(env, lp) > 0) {
+  int32_t was_out = 0;
+  const int rr = siftprice_restore_rows(env, lp, &was_out);
+  if (rr != 0) return rr;
+  if (was_out > 0) {
     const int rs = dualopt_refactor(env, lp);
     if (rs != 0) return rs;
   }
