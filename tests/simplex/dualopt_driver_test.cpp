@@ -11,6 +11,7 @@
 #include "sxfixture.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -659,4 +660,33 @@ TEST(DualDriver, AllocationFailuresEndWith1001AndLeaveASolvableProblem) {
     ASSERT_LT(k, 500);
   }
   EXPECT_GE(failing, 10);
+}
+
+// A run asked to stop before it starts ends with status 13 at the start
+// basis, with that basis factored and its values, duals and reduced costs
+// computed: min x1 + x2 + x3 with x1 + x2 >= 5 and x2 + x3 >= 5 from the
+// slack basis: row activities 0 (slacks 5), duals 0.
+TEST(DualDriver, AbortedAtEntryEndsWith13AtTheStartBasisValues) {
+  Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+  quiet(t.env);
+  double markowitz = 0.01;
+  int32_t unscaled_ok = 1;
+  ASSERT_EQ(dualopt_run(t.env, t.lp, 0, 0, 0, nullptr, 0, &markowitz, 1, &unscaled_ok, 0), 0);
+  EXPECT_EQ(t.lp->solstat, 13);
+  EXPECT_EQ(t.lp->solution->lscalar[0], 0);
+  ASSERT_NE(t.lp->factor, nullptr);
+  EXPECT_TRUE(t.lp->factor->valid);
+  double x[3] = {-1, -1, -1}, slack[2] = {-1, -1}, pi[2] = {-1, -1}, dj[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetx(t.env, t.lp, x, 0, 2), 0);
+  ASSERT_EQ(ZLVgetslack(t.env, t.lp, slack, 0, 1), 0);
+  ASSERT_EQ(ZLVgetpi(t.env, t.lp, pi, 0, 1), 0);
+  ASSERT_EQ(ZLVgetdj(t.env, t.lp, dj, 0, 2), 0);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(x[j], 0.0) << j;
+    EXPECT_DOUBLE_EQ(dj[j], 1.0) << j;
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_DOUBLE_EQ(slack[i], 5.0) << i;
+    EXPECT_EQ(pi[i], 0.0) << i;
+  }
 }

@@ -1010,16 +1010,15 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   bool resume = false;
   for (;;) {
     if (!resume) {
+      // An aborted flag stops the loop before its first pass: the start
+      // basis is still factored and its values computed, and the stop
+      // becomes status 13 in the finish.
       result = start_solve(r);
-      if (result == 0 && r.aborted != 0) {
-        set_status(lp, 13, 0, 0);
-        result = 0;
-        resume = false;
-        goto finish;
-      }
       // A crossover stopped by the callback or a termination request: its
       // status stands.
-      if (result == 0 && r.crossover_ran && lp->solstat != 0) goto finish;
+      // So does the 13 of an aborted primal-dual start, which has no basis
+      // to factor.
+      if (result == 0 && (r.crossover_ran || r.aborted != 0) && lp->solstat != 0) goto finish;
     }
     if (result == 0) {
       result = dual_start(r);
