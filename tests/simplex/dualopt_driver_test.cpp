@@ -690,3 +690,29 @@ TEST(DualDriver, AbortedAtEntryEndsWith13AtTheStartBasisValues) {
     EXPECT_EQ(pi[i], 0.0) << i;
   }
 }
+
+// Rows fixed by singular-basis repairs are checked at the end; the check
+// reports on the warning channel, its summary lines included. The repair
+// count and a row's mark are set from the LP callback, as a repair would
+// leave them.
+TEST(DualDriver, FixedRowsReportOnTheWarningChannel) {
+  Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+  quiet(t.env);
+  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+  auto mark = [](const ZLVENV *, void *, int, void *handle) {
+    ZLVLP *lp = static_cast<ZLVLP *>(handle);
+    lp->simplex->repair_count = lp->simplex->repair_passes + 1;
+    lp->dual->row_marks[0] = 32;
+    return 0;
+  };
+  ASSERT_EQ(callback_setlpcallbackfunc(t.env, mark, t.lp), 0);
+  std::string res, warn;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &res, collect), 0);
+  ASSERT_EQ(message_addfuncdest(t.env, env_warning_channel(t.env), &warn, collect), 0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  message_delfuncdest(t.env, env_results_channel(t.env), &res, collect);
+  message_delfuncdest(t.env, env_warning_channel(t.env), &warn, collect);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_NE(warn.find("Fixed rows satisfy optimality criteria.\n"), std::string::npos) << warn;
+  EXPECT_EQ(res.find("Fixed rows"), std::string::npos) << res;
+}

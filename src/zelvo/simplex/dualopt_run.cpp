@@ -720,8 +720,9 @@ int fixed_rows(Run &r) {
   const double *xb = solution_basicval(s);
   const double *lo = basic_lower(s), *up = basic_upper(s);
   const double tol = w->phase == 1 ? w->tol_phase1 : w->tol_primal;
+  // Every line of the check, the summaries included, goes to the warning
+  // channel.
   ZLVCHNL *warn = r.display != 0 ? env_warning_channel(env) : nullptr;
-  ZLVCHNL *res = r.display != 0 ? env_results_channel(env) : nullptr;
   int64_t marked = 0, violations = 0;
   for (int32_t i = 0; i < d->rows; ++i) {
     if (w->row_marks[i] != 32) continue;
@@ -744,17 +745,17 @@ int fixed_rows(Run &r) {
   }
   if (marked == 0) return 0;
   if (violations == 0) {
-    if (res != nullptr) message_printf(env, res, "Fixed rows satisfy optimality criteria.\n");
+    if (warn != nullptr) message_printf(env, warn, "Fixed rows satisfy optimality criteria.\n");
     return 0;
   }
   if (r.fixed_attempts == 0) {
-    if (res != nullptr) message_printf(env, res, "Attempting to free fixed rows.\n");
+    if (warn != nullptr) message_printf(env, warn, "Attempting to free fixed rows.\n");
     r.fixed_attempts += 1;
     set_status(lp, 0, -1, -1);
     w->recompute_request = kDualNotSet;
     return 1;
   }
-  if (res != nullptr) message_printf(env, res, "There are %lld violations to optimality.\n", (long long)violations);
+  if (warn != nullptr) message_printf(env, warn, "There are %lld violations to optimality.\n", (long long)violations);
   set_status(lp, 6, w->phase == 1 ? 0 : 1, w->phase == 1 ? 0 : 1);
   return 0;
 }
