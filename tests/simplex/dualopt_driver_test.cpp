@@ -11,6 +11,7 @@
 #include "sxfixture.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -659,4 +660,59 @@ TEST(DualDriver, AllocationFailuresEndWith1001AndLeaveASolvableProblem) {
     ASSERT_LT(k, 500);
   }
   EXPECT_GE(failing, 10);
+}
+
+// A run asked to stop before it starts ends with status 13 at the start
+// basis, with that basis factored and its values, duals and reduced costs
+// computed: min x1 + x2 + x3 with x1 + x2 >= 5 and x2 + x3 >= 5 from the
+// slack basis: row activities 0 (slacks 5), duals 0.
+TEST(DualDriver, AbortedAtEntryEndsWith13AtTheStartBasisValues) {
+  Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+  quiet(t.env);
+  double markowitz = 0.01;
+  int32_t unscaled_ok = 1;
+  ASSERT_EQ(dualopt_run(t.env, t.lp, 0, 0, 0, nullptr, 0, &markowitz, 1, &unscaled_ok, 0), 0);
+  EXPECT_EQ(t.lp->solstat, 13);
+  EXPECT_EQ(t.lp->solution->lscalar[0], 0);
+  ASSERT_NE(t.lp->factor, nullptr);
+  EXPECT_TRUE(t.lp->factor->valid);
+  double x[3] = {-1, -1, -1}, slack[2] = {-1, -1}, pi[2] = {-1, -1}, dj[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetx(t.env, t.lp, x, 0, 2), 0);
+  ASSERT_EQ(ZLVgetslack(t.env, t.lp, slack, 0, 1), 0);
+  ASSERT_EQ(ZLVgetpi(t.env, t.lp, pi, 0, 1), 0);
+  ASSERT_EQ(ZLVgetdj(t.env, t.lp, dj, 0, 2), 0);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(x[j], 0.0) << j;
+    EXPECT_DOUBLE_EQ(dj[j], 1.0) << j;
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_DOUBLE_EQ(slack[i], 5.0) << i;
+    EXPECT_EQ(pi[i], 0.0) << i;
+  }
+}
+
+// Rows fixed by singular-basis repairs are checked at the end; the check
+// reports on the warning channel, its summary lines included. The repair
+// count and a row's mark are set from the LP callback, as a repair would
+// leave them.
+TEST(DualDriver, FixedRowsReportOnTheWarningChannel) {
+  Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+  quiet(t.env);
+  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+  auto mark = [](const ZLVENV *, void *, int, void *handle) {
+    ZLVLP *lp = static_cast<ZLVLP *>(handle);
+    lp->simplex->repair_count = lp->simplex->repair_passes + 1;
+    lp->dual->row_marks[0] = 32;
+    return 0;
+  };
+  ASSERT_EQ(callback_setlpcallbackfunc(t.env, mark, t.lp), 0);
+  std::string res, warn;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &res, collect), 0);
+  ASSERT_EQ(message_addfuncdest(t.env, env_warning_channel(t.env), &warn, collect), 0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  message_delfuncdest(t.env, env_results_channel(t.env), &res, collect);
+  message_delfuncdest(t.env, env_warning_channel(t.env), &warn, collect);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_NE(warn.find("Fixed rows satisfy optimality criteria.\n"), std::string::npos) << warn;
+  EXPECT_EQ(res.find("Fixed rows"), std::string::npos) << res;
 }

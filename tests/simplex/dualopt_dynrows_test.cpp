@@ -124,7 +124,9 @@ TEST(DualDynamicRows, ViolatedRowsComeBackByScoreAndTheStateFollowsTheScheme) {
 
   // Every row back: the scheme is idle; the finish releases the disable
   // record.
-  EXPECT_EQ(siftprice_restore_rows(t.env, t.lp), 164);
+  int32_t was_out = -1;
+  EXPECT_EQ(siftprice_restore_rows(t.env, t.lp, &was_out), 0);
+  EXPECT_EQ(was_out, 164);
   EXPECT_EQ(siftprice_mode(t.lp), 3);
   EXPECT_TRUE(t.rows_disabled().empty());
   siftprice_finish(t.env, t.lp);
@@ -187,6 +189,13 @@ TEST(DualDynamicRows, MemoryShortagesGive1001AndLeaveEveryRowIn) {
   // The next refactorisation takes them out.
   ASSERT_EQ(dualopt_refactor(t.env, t.lp), 0);
   EXPECT_EQ(siftprice_rows_out(t.lp), 172);
+  // Putting them back short of memory reports 1001 with the number that
+  // was out, so that the caller stops instead of going on as if none was.
+  t.fa.set_fail_at(t.fa.requests() + 1, true);
+  int32_t was_out = -1;
+  EXPECT_EQ(siftprice_restore_rows(t.env, t.lp, &was_out), 1001);
+  t.fa.set_fail_at(0);
+  EXPECT_EQ(was_out, 172);
 }
 
 }  // namespace

@@ -505,6 +505,35 @@ TEST(DualNorms, RowNormsOfTheBasisInverse) {
   }
 }
 
+// A basis whose every row meets one basic column takes its norms from the
+// singleton shortcut without a solve; the scan of the basic columns is
+// still charged: one tick per entry met, per position and per row.
+TEST(DualNorms, TheSingletonShortcutChargesItsScan) {
+  DualLp t(2, 2, {2, 0, 0, 4}, "LL", {1, 1});
+  int32_t *head = solution_head(t.lp->solution);
+  head[0] = 0;
+  head[1] = 1;
+  t.stat()[0] = 1;
+  t.stat()[1] = 1;
+  t.stat()[2] = 0;
+  t.stat()[3] = 0;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 2);
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  t.lp->dual->weighted->norms_valid = 0;
+  DetClock *clock = detmt_env_clock(t.env);
+  const uint64_t before = detclock_read(clock);
+  int st = -1;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(detclock_read(clock) - before, 2u + 2u + 2u);
+  EXPECT_DOUBLE_EQ(t.lp->dual->weighted->norm[0], 0.25);
+  EXPECT_DOUBLE_EQ(t.lp->dual->weighted->norm[1], 1.0 / 16);
+}
+
 namespace {
 
 void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }

@@ -349,3 +349,20 @@ TEST(PrimalDriverEnd, ReducedCostJustInsideTheToleranceStillPivots) {
     ZLVcloseZELVO(&env);
   }
 }
+
+// The primal set-up of a clean-up inside another run takes that run's
+// limits from the parameters (the iteration limit from ITLIM) but keeps
+// the singular-basis repairs counted so far: the driver's check of the
+// rows or columns those repairs fixed still sees them.
+TEST(PrimalDriverEnd, CleanUpSetUpKeepsTheRepairCount) {
+  sxtest::Lp t = small_lp();
+  ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(t.env, ZLV_PARAM_ITLIM, 77), 0);
+  set_up(t.env, t.lp);
+  t.lp->simplex->repair_count = 3;
+  t.lp->simplex->iter_limit = 5;
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  EXPECT_EQ(t.lp->simplex->repair_count, 3);
+  EXPECT_EQ(t.lp->simplex->iter_limit, 77);
+  poptutil_free_work(t.env, t.lp);
+}

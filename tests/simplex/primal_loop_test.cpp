@@ -863,3 +863,29 @@ TEST(PrimalDriverStart, DisabledRowsStayOutOfTheRun) {
     EXPECT_NEAR(value[0], row == 1 ? -8.0 : -5.0, 1e-9) << row;
   }
 }
+
+// The aborted flag goes in and out: a start-basis construction stopped by
+// the LP callback leaves the run aborted, so that the run makes no
+// iteration of its own, ends with status 13 and hands the flag back.
+TEST(PrimalLoop, AnAbortedStartConstructionAbortsTheRun) {
+  int st = -1;
+  ZLVENV *env = env_openzelvo(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "adlittle");
+  const std::string path = zelvo_test::data_path("netlib/adlittle.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 1097, 1), 0);  // the construction always runs
+  Calls calls;
+  calls.stop_at = 1;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, count_calls, &calls), 0);
+  double markowitz = 0.01;
+  int32_t unscaled = 1, aborted = 0;
+  ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, -1, &markowitz, &aborted, &unscaled, 0), 0);
+  EXPECT_EQ(calls.count, 1) << "only the construction's loop called back";
+  EXPECT_EQ(lp->solstat, 13);
+  EXPECT_EQ(aborted, 1);
+  poptutil_free_work(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}

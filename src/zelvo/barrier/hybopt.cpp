@@ -691,7 +691,8 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
                                         : zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, markowitz);
       concurrent = false;
     } else {
-      r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz, aborted,
+      int32_t stop = aborted;
+      r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz, &stop,
                                   &retry, 0)
                     : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz, aborted,
                                   &retry, 0);

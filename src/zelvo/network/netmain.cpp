@@ -138,11 +138,11 @@ int run_engine(ZLVENV *env, ZLVLP *lp, RunState *rs, int32_t pricing, const int6
   static const int64_t kNoItems[3] = {0, 0, 0};
   const int64_t *c = items != nullptr ? items : kNoItems;
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-  int32_t permitted = 1;
+  int32_t permitted = 1, stop = rs->stopped;
   const int s = rs->dual ? dualopt_run(env, lp, c[0], c[1], c[2], rs->timer, pricing, &rs->markowitz,
                                        rs->stopped, &permitted, 0)
                          : primopt_run(env, lp, c[0], c[1], c[2], rs->timer, pricing, &rs->markowitz,
-                                       rs->stopped, &permitted, 0);
+                                       &stop, &permitted, 0);
   if (lp->solstat == 13) rs->stopped = 1;
   return s;
 }

@@ -122,7 +122,7 @@ int solve_presolved(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, double *markowit
     st = method == 2 ? dualopt_run(env, red, 0, 0, 0, timer, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0),
                                    markowitz, 0, &unscaled_ok, 0)
                      : primopt_run(env, red, 0, 0, 0, timer, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
-                                   markowitz, 0, &unscaled_ok, 0);
+                                   markowitz, nullptr, &unscaled_ok, 0);
   }
   if (red->factor != nullptr) *extended = red->factor->extended;
   if (st != 0 && st != 1001) return st;

@@ -184,9 +184,9 @@ int build_feasible_start(ZLVENV *env, ZLVLP *lp, int32_t *pricing, int32_t *flag
       LpCompression comp;
       lpcomp_init(&comp);
       if (compress) lpcomp_compress(env, lp, &comp);
-      int32_t unscaled_ok = 1;
+      int32_t unscaled_ok = 1, inner_flag = caller_flag;
       st = primopt_run(env, q, 0, 0, 0, &timer, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
-                       markowitz, caller_flag, &unscaled_ok, 0);
+                       markowitz, &inner_flag, &unscaled_ok, 0);
       if (compress) {
         const int d = lpcomp_decompress(env, lp, &comp);
         if (d != 0) st = d;

@@ -566,12 +566,14 @@ double siftprice_note_changes(ZLVENV *env, ZLVLP *lp, int32_t count, const int32
   return t;
 }
 
-int32_t siftprice_restore_rows(ZLVENV *env, ZLVLP *lp) {
+int siftprice_restore_rows(ZLVENV *env, ZLVLP *lp, int32_t *was_out) {
+  if (was_out != nullptr) *was_out = 0;
   SiftPricing *r = record(lp);
   if (r == nullptr || r->out_count == 0) return 0;
   int st = 0;
   const int32_t n = restore_all(env, lp, r, &st);
-  return st == 0 ? n : 0;
+  if (was_out != nullptr) *was_out = n;
+  return st;
 }
 
 void siftprice_finish(ZLVENV *env, ZLVLP *lp) {

@@ -406,7 +406,8 @@ int push_step(Run &r) {
           w->recompute_request = 0;
           dualopt_recompute_basic(lp, r.clock);
         }
-        siftprice_restore_rows(env, lp);
+        const int rr = siftprice_restore_rows(env, lp, nullptr);
+        if (rr != 0) return rr;
         const int st = dualopt_refactor(env, lp);
         if (st != 0) return st;
         dualopt_recompute_basic(lp, r.clock);
@@ -593,7 +594,10 @@ int primal_cleanup(Run &r) {
   w->tol_ratio_bound = std::min(w->tol_ratio_bound, w->tol_dual);
   w->tol_phase1 = std::min(w->tol_phase1, 1e-7);
   w->tol_ratio = std::min(w->tol_ratio, w->tol_ratio_bound);
-  if (siftprice_restore_rows(env, lp) > 0) {
+  int32_t was_out = 0;
+  const int rr = siftprice_restore_rows(env, lp, &was_out);
+  if (rr != 0) return rr;
+  if (was_out > 0) {
     const int rs = dualopt_refactor(env, lp);
     if (rs != 0) return rs;
   }
@@ -716,8 +720,9 @@ int fixed_rows(Run &r) {
   const double *xb = solution_basicval(s);
   const double *lo = basic_lower(s), *up = basic_upper(s);
   const double tol = w->phase == 1 ? w->tol_phase1 : w->tol_primal;
+  // Every line of the check, the summaries included, goes to the warning
+  // channel.
   ZLVCHNL *warn = r.display != 0 ? env_warning_channel(env) : nullptr;
-  ZLVCHNL *res = r.display != 0 ? env_results_channel(env) : nullptr;
   int64_t marked = 0, violations = 0;
   for (int32_t i = 0; i < d->rows; ++i) {
     if (w->row_marks[i] != 32) continue;
@@ -740,17 +745,17 @@ int fixed_rows(Run &r) {
   }
   if (marked == 0) return 0;
   if (violations == 0) {
-    if (res != nullptr) message_printf(env, res, "Fixed rows satisfy optimality criteria.\n");
+    if (warn != nullptr) message_printf(env, warn, "Fixed rows satisfy optimality criteria.\n");
     return 0;
   }
   if (r.fixed_attempts == 0) {
-    if (res != nullptr) message_printf(env, res, "Attempting to free fixed rows.\n");
+    if (warn != nullptr) message_printf(env, warn, "Attempting to free fixed rows.\n");
     r.fixed_attempts += 1;
     set_status(lp, 0, -1, -1);
     w->recompute_request = kDualNotSet;
     return 1;
   }
-  if (res != nullptr) message_printf(env, res, "There are %lld violations to optimality.\n", (long long)violations);
+  if (warn != nullptr) message_printf(env, warn, "There are %lld violations to optimality.\n", (long long)violations);
   set_status(lp, 6, w->phase == 1 ? 0 : 1, w->phase == 1 ? 0 : 1);
   return 0;
 }
@@ -1006,16 +1011,15 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   bool resume = false;
   for (;;) {
     if (!resume) {
+      // An aborted flag stops the loop before its first pass: the start
+      // basis is still factored and its values computed, and the stop
+      // becomes status 13 in the finish.
       result = start_solve(r);
-      if (result == 0 && r.aborted != 0) {
-        set_status(lp, 13, 0, 0);
-        result = 0;
-        resume = false;
-        goto finish;
-      }
       // A crossover stopped by the callback or a termination request: its
       // status stands.
-      if (result == 0 && r.crossover_ran && lp->solstat != 0) goto finish;
+      // So does the 13 of an aborted primal-dual start, which has no basis
+      // to factor.
+      if (result == 0 && (r.crossover_ran || r.aborted != 0) && lp->solstat != 0) goto finish;
     }
     if (result == 0) {
       result = dual_start(r);

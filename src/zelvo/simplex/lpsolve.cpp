@@ -131,7 +131,7 @@ int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int3
                        &unscaled_ok, extended);
   if (method == kLpsolvePrimal)
     return primopt_run(env, lp, counters[0], counters[1], counters[2], timer, primal_pricing,
-                       markowitz, aborted, &unscaled_ok, extended);
+                       markowitz, &aborted, &unscaled_ok, extended);
   // The Benders LP road works on the full problem.
   if (method == kLpsolveBenders) return lpsolve_link->zlvbenders_lpopt(env, lp, timer);
   return 0;

@@ -224,7 +224,7 @@ int primopt_loop(ZLVENV *env, ZLVLP *lp);
 // unscaled model is solved again unscaled while *unscaled_ok is set; a
 // re-solve stopped at a limit clears it and runs scaled once more.
 int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
-                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
+                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t *aborted,
                 int32_t *unscaled_ok, int32_t extended);
 // The complete primal loop that another driver runs as its clean-up after
 // primopt_setup_cleanup: limits, objective limit and log as the driver's;

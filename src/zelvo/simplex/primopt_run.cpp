@@ -651,7 +651,7 @@ bool tight_resumption(ZLVENV *env, ZLVLP *lp, int64_t pass_start, bool *done) {
 // clean-ups, removal of the perturbation (with the dual iterations), the
 // tolerance resumption and the dropped columns, each of which may send the
 // loop on. *iterated is set once a loop cycle ran. 0 or a code.
-int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t aborted, int32_t crossover,
+int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t *aborted, int32_t crossover,
                  bool *iterated) {
   const int64_t iters = pass.counters[0];
   int32_t &retries = pass.retries, &reincluded = pass.reincluded;
@@ -671,7 +671,7 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
     entered = true;
     call_limit = limit;
     st = loop_start(env, lp, iters);
-    if (st == 0) st = iterate(env, lp, aborted, false, timer, &shifted, iterated);
+    if (st == 0) st = iterate(env, lp, *aborted, false, timer, &shifted, iterated);
     st = primopt_set_limit_status(lp, st);
     if (lp->primal != nullptr) lp->primal->obj_limit = call_limit;
     if (st != 0) break;
@@ -692,7 +692,7 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
       if (lp->solstat == 0) continue;
     }
     progress_mark(&pass.first_finish, iterations(lp));
-    if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted, crossover) == 1) continue;
+    if (unperturb(env, lp, &st, &dual_counter, iters, timer, aborted, crossover) == 1) continue;
     if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
     if (tight_resumption(env, lp, iters, &tightened)) continue;
@@ -766,11 +766,11 @@ int store_basis(ZLVENV *env, ZLVLP *lp, int st, bool start_tried) {
 
 // One pass of the driver from its start to the stored basis. start_tried:
 // the feasibility start ran before the passes.
-int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *markowitz, int32_t aborted,
+int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *markowitz, int32_t *aborted,
              int32_t extended, bool start_tried) {
   double carried_markowitz = pass.markowitz;
   int32_t crossover = 0;
-  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended, aborted, &crossover);
+  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended, *aborted, &crossover);
   bool iterated = false;
   if (st == 9022) {
     // Contradictory bounds: infeasible, with no solution.
@@ -870,10 +870,21 @@ bool back_to_scaling(ZLVENV *env, ZLVLP *lp, int st, int32_t *permitted, int32_t
 }  // namespace
 
 int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
-                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
+                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t *aborted_io,
                 int32_t *permitted, int32_t extended) {
   if (pricing < -1 || pricing > 4) return 1257;
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  // The aborted flag is the caller's, in and out: an abort noted by the
+  // start-basis construction or by a dual clean-up stops every later loop
+  // of the call, and the caller gets the flag back on every way out.
+  int32_t aborted = aborted_io != nullptr ? *aborted_io : 0;
+  struct HandBack {
+    int32_t *io;
+    const int32_t *value;
+    ~HandBack() {
+      if (io != nullptr) *io = *value;
+    }
+  } hand_back{aborted_io, &aborted};
   const int32_t saved_advind = primopt_int_param(env, ZLV_PARAM_ADVIND, 1);
   const int32_t scaind = primopt_int_param(env, ZLV_PARAM_SCAIND, 0);
   // Hidden parameters the run changes for its own use and the random
@@ -951,6 +962,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       int64_t start_iters = 0;
       const int bs = build_feasible_start(env, lp, &start_pricing, &flag, &start_iters, markowitz,
                                           &started);
+      if (flag != 0) aborted = 1;
       if (bs != 0) {
         zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
         return bs;
@@ -985,7 +997,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   int st = 0;
   for (;;) {
     if (env != nullptr) zlvparams_set_int(env, 1017, restore.p1017);
-    st = run_pass(env, lp, pass, timer, markowitz, aborted, extended, start_tried);
+    st = run_pass(env, lp, pass, timer, markowitz, &aborted, extended, start_tried);
     if (unscaled_resolve(env, lp, st, permitted, pass)) continue;
     if (back_to_scaling(env, lp, st, permitted, scaind, pass)) {
       st = 0;

@@ -262,6 +262,12 @@ int primopt_setup_pricing(ZLVENV *env, ZLVLP *lp, int32_t mode) {
 }
 
 int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+  // The clean-up runs inside another driver's run: the singular-basis
+  // repairs that run has counted stay counted, for its check of what they
+  // fixed at the end.
+  SimplexWork *sw = lp->simplex;
+  const int32_t repairs = sw != nullptr ? sw->repair_count : 0;
   const int st = primopt_setup_work(env, lp, mode);
+  if (sw != nullptr && lp->simplex == sw) sw->repair_count = repairs;
   return st != 0 ? st : primopt_setup_pricing(env, lp, mode);
 }

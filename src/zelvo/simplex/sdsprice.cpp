@@ -69,10 +69,14 @@ int compute_norms(ZLVENV *env, ZLVLP *lp, bool full, DetClock *clock) {
   const double unset = full ? 1.0 : 0.0;
   for (int32_t i = 0; i < m; ++i) norm[i] = full ? 0.0 : -1.0;
   if (count != nullptr && pos != nullptr && val != nullptr) {
+    // The scan is charged: one tick per position, per entry met and per
+    // row of the singleton pass.
+    uint64_t work = 2 * uint64_t(m > 0 ? m : 0);
     for (int32_t i = 0; i < m; ++i) {
       SparseVec col;
       sparse_get_column(lp, head[i], &col);
       const bool unit = head[i] >= d->wcols;
+      work += uint64_t(col.count > 0 ? col.count : 0);
       for (int32_t k = 0; k < col.count; ++k) {
         const int32_t r = col.indices[k];
         count[r] += 1;
@@ -85,6 +89,7 @@ int compute_norms(ZLVENV *env, ZLVLP *lp, bool full, DetClock *clock) {
       const double v2 = val[r] * val[r];
       norm[pos[r]] = full ? (price_row_norm2_nonbasic(lp->rowwise, stat, r, clock) + 1.0) / v2 + 1.0 : 1.0 / v2;
     }
+    detclock_charge(clock, work);
   } else {
     for (int32_t i = 0; i < m; ++i) norm[i] = full ? 0.0 : -1.0;
   }

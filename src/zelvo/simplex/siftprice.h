@@ -13,7 +13,9 @@ int siftprice_check(ZLVENV *env, ZLVLP *lp);
 int siftprice_before_pricing(ZLVENV *env, ZLVLP *lp);
 int siftprice_add_rows(ZLVENV *env, ZLVLP *lp, int32_t *added, int32_t flag);
 double siftprice_note_changes(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *positions);
-int32_t siftprice_restore_rows(ZLVENV *env, ZLVLP *lp);
+// Every row back into the LP: 0 or the status of putting them back; the
+// number of rows that were out goes to was_out (may be null).
+int siftprice_restore_rows(ZLVENV *env, ZLVLP *lp, int32_t *was_out);
 void siftprice_finish(ZLVENV *env, ZLVLP *lp);
 // Around a superbasic push: every row back into the LP (0 or the status of
 // putting them back), then the subset chosen again when the parameter asks

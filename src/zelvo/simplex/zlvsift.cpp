@@ -1615,7 +1615,7 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
     double markowitz = simparam::dbl_or<ZLV_PARAM_EPMRK>(env, 0.01);
     if (simparam::int_or<ZLV_PARAM_NUMERICALEMPHASIS>(env, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
     int32_t unscaled_ok = 1;
-    st = primopt_run(env, lp, 0, 0, 0, timer, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0), &markowitz, 0,
+    st = primopt_run(env, lp, 0, 0, 0, timer, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0), &markowitz, nullptr,
                      &unscaled_ok, 0);
     // The call reports why the sifting stopped.
     out->counters.record(lp);
