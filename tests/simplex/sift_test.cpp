@@ -182,6 +182,103 @@ TEST(SiftState, RightHandSideFollowsTheColumnsOutside) {
   zlvsift_free_state(e.env, &s);
 }
 
+// Columns enter the work LP after the row artificials, with no cost in
+// phase 1 and their true cost once the work LP is reloaded; a drop passes
+// over columns whose full index is protected, and the columns it takes out
+// wait at their nonbasic status or, when basic, at the nearer bound (the
+// lower one on a tie), with the right-hand side following them.
+TEST(SiftState, WorkLpColumnsComeAndGo) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "cols");
+  // Rows x0 + x3 = 4, x1 = 6, x2 = 5; every column in [0, 10], x3 costs 1.
+  const double obj[] = {0, 0, 0, 1}, rhs[] = {4, 6, 5}, lb[] = {0, 0, 0, 0}, ub[] = {10, 10, 10, 10};
+  const int beg[] = {0, 1, 2, 3}, cnt[] = {1, 1, 1, 1}, ind[] = {0, 1, 2, 0};
+  const double val[] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 4, 3, 1, obj, rhs, "EEE", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(e.env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(e.env, s->work_lp, 3, rhs, "EEE", nullptr, nullptr), 0);
+  s->work_index.assign(4, -1);
+  s->col_position.assign(4, 0);
+  const int32_t arts[] = {-1, -2, -3}, cols[] = {0, 1, 2, 3};
+  ASSERT_EQ(zlvsift_add_columns(e.env, s, arts, 3), 0);
+  s->phase = 1;
+  ASSERT_EQ(zlvsift_add_columns(e.env, s, cols, 4), 0);
+  EXPECT_EQ(s->full_index, (std::vector<int32_t>{-1, -2, -3, 0, 1, 2, 3}));
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{3, 4, 5, 6}));
+  EXPECT_EQ(s->col_position, (std::vector<int32_t>{1, 1, 1, 1}));
+  std::vector<double> c(7, -1), l(7, -1), u(7, -1);
+  ASSERT_EQ(ZLVgetobj(e.env, s->work_lp, c.data(), 0, 6), 0);
+  EXPECT_EQ(c, std::vector<double>(7, 0.0));
+  ASSERT_EQ(ZLVgetlb(e.env, s->work_lp, l.data(), 0, 6), 0);
+  ASSERT_EQ(ZLVgetub(e.env, s->work_lp, u.data(), 0, 6), 0);
+  EXPECT_EQ(l, std::vector<double>(7, 0.0));
+  EXPECT_EQ(u, (std::vector<double>{0, 0, 0, 10, 10, 10, 10}));
+  s->phase = 2;
+  ASSERT_EQ(zlvsift_reload_work_lp(e.env, s), 0);
+  ASSERT_EQ(ZLVgetobj(e.env, s->work_lp, c.data(), 0, 6), 0);
+  EXPECT_EQ(c, (std::vector<double>{0, 0, 0, 0, 0, 0, 1}));
+  ASSERT_EQ(ZLVprimopt(e.env, s->work_lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, s->work_lp), ZLV_STAT_OPTIMAL);
+  // Work positions 3 and 4 hold full columns 0 and 1, both protected.
+  s->protected_cols = 2;
+  int32_t kept[] = {1, 0};
+  ASSERT_EQ(zlvsift_drop_columns(e.env, s, kept, 2), 0);
+  EXPECT_EQ(s->work_cols, 7);
+  // x3 nonbasic at 0, x1 basic at 6, x0 at 4, x2 at 5 (a tie).
+  s->protected_cols = 0;
+  int32_t drop[] = {3, 1, 0, 2};
+  ASSERT_EQ(zlvsift_drop_columns(e.env, s, drop, 4), 0);
+  EXPECT_EQ(s->work_cols, 3);
+  EXPECT_EQ(s->full_index, (std::vector<int32_t>{-1, -2, -3}));
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{-1, -1, -1, -1}));
+  EXPECT_EQ(s->col_position, (std::vector<int32_t>{0, 2, 0, 0}));
+  std::vector<double> b(3);
+  ASSERT_EQ(ZLVgetrhs(e.env, s->work_lp, b.data(), 0, 2), 0);
+  EXPECT_EQ(b, (std::vector<double>{4, -4, 5}));
+  EXPECT_EQ(ZLVgetnumcols(e.env, s->work_lp), 3);
+  zlvsift_free_state(e.env, &s);
+}
+
+// An add takes its temporary arrays from the environment's allocator in
+// one block before it changes anything: when that fails it reports 1001
+// with the maps and the work LP as they were, and nothing leaks.
+TEST(SiftState, AddWhoseArraysCannotBeHadChangesNothing) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "add");
+  const double obj[] = {1, 2}, rhs[] = {1}, lb[] = {0, 0}, ub[] = {1, 1};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(env, lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(env, s->work_lp, 1, rhs, "G", nullptr, nullptr), 0);
+  s->work_index.assign(2, -1);
+  s->col_position.assign(2, 0);
+  const int32_t list[] = {-1, 1};
+  fa.set_fail_at(fa.requests() + 1);
+  EXPECT_EQ(zlvsift_add_columns(env, s, list, 2), 1001);
+  fa.set_fail_at(0);
+  EXPECT_EQ(s->work_cols, 0);
+  EXPECT_TRUE(s->full_index.empty());
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{-1, -1}));
+  EXPECT_EQ(s->col_position, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(ZLVgetnumcols(env, s->work_lp), 0);
+  ASSERT_EQ(zlvsift_add_columns(env, s, list, 2), 0);
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(ZLVgetnumcols(env, s->work_lp), 2);
+  zlvsift_free_state(env, &s);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   // Columns: boxed, free below, free above, boxed. After two stalled
   // iterations the finite bounds of the work-LP columns move outwards by
