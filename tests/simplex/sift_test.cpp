@@ -242,6 +242,84 @@ TEST(SiftState, WorkLpColumnsComeAndGo) {
   zlvsift_free_state(e.env, &s);
 }
 
+// Phase 1 relaxes the artificial of each violated row by its residual plus
+// the number of rows, in the direction of the violation, and prices the
+// work LP by the amount the artificials absorb; entering again keeps the
+// costs given before. Leaving from the set-up phase only moves the phase
+// and protects the columns then in the work LP.
+TEST(SiftState, PhaseOneRelaxesTheViolatedRows) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "phase1");
+  // Ten rows x_i = b_i with x_i in [0, 10], but x_3 fixed at 0 while row 3
+  // asks for 2.5: a residual of 2.5 whichever basis the solve ends in.
+  std::vector<double> obj(10, 1.0), rhs(10, 1.0), lb(10, 0.0), ub(10, 10.0), val(10, 1.0);
+  std::vector<int> beg(10), cnt(10, 1), ind(10);
+  for (int j = 0; j < 10; ++j) beg[size_t(j)] = ind[size_t(j)] = j;
+  rhs[3] = 2.5;
+  ub[3] = 0.0;
+  const std::string sense(10, 'E');
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 10, 10, 1, obj.data(), rhs.data(), sense.c_str(), beg.data(),
+                      cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr), 0);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(e.env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(e.env, s->work_lp, 10, rhs.data(), sense.c_str(), nullptr, nullptr), 0);
+  s->work_index.assign(10, -1);
+  s->col_position.assign(10, 0);
+  std::vector<int32_t> list;
+  for (int32_t i = 0; i < 10; ++i) list.push_back(-(i + 1));
+  for (int32_t j = 0; j < 10; ++j) list.push_back(j);
+  ASSERT_EQ(zlvsift_add_columns(e.env, s, list.data(), 20), 0);
+  s->phase = 2;
+  // Unpresolved, so that the infeasible work LP keeps its basic solution.
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVdualopt(e.env, s->work_lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, s->work_lp), ZLV_STAT_INFEASIBLE);
+  s->method = -1;  // no solve inside: the changes alone are looked at
+  ASSERT_EQ(zlvsift_enter_phase1(e.env, s), 0);
+  EXPECT_EQ(s->phase, 1);
+  EXPECT_EQ(ZLVgetobjsen(e.env, s->work_lp), 1);
+  std::vector<double> c(20), l(20), u(20);
+  auto read = [&] {
+    ASSERT_EQ(ZLVgetobj(e.env, s->work_lp, c.data(), 0, 19), 0);
+    ASSERT_EQ(ZLVgetlb(e.env, s->work_lp, l.data(), 0, 19), 0);
+    ASSERT_EQ(ZLVgetub(e.env, s->work_lp, u.data(), 0, 19), 0);
+  };
+  read();
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(c[size_t(k)], k == 3 ? 1.0 : 0.0) << k;
+    EXPECT_EQ(l[size_t(k)], 0.0) << k;
+    EXPECT_EQ(u[size_t(k)], k == 3 ? 12.5 : 0.0) << k;
+    EXPECT_EQ(c[size_t(10 + k)], 0.0) << k;
+  }
+  double objllim = 0;
+  ASSERT_EQ(ZLVgetdblparam(e.env, ZLV_PARAM_OBJLLIM, &objllim), 0);
+  EXPECT_DOUBLE_EQ(objllim, 0.01 * 1e-6);
+  // Row 5 now asks for -1, below what x_5 can give.
+  const int five = 5;
+  const double minus_one = -1;
+  ASSERT_EQ(ZLVchgrhs(e.env, s->work_lp, 1, &five, &minus_one), 0);
+  ASSERT_EQ(ZLVdualopt(e.env, s->work_lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, s->work_lp), ZLV_STAT_INFEASIBLE);
+  ASSERT_EQ(zlvsift_enter_phase1(e.env, s), 0);
+  read();
+  EXPECT_EQ(c[3], 1.0);
+  EXPECT_EQ(u[3], 12.5);
+  EXPECT_EQ(c[5], -1.0);
+  EXPECT_EQ(l[5], -11.0);
+  EXPECT_EQ(u[5], 0.0);
+  ASSERT_EQ(ZLVsetdblparam(e.env, ZLV_PARAM_OBJLLIM, -1e75), 0);
+  s->phase = 0;
+  s->protected_cols = 0;
+  ASSERT_EQ(zlvsift_leave_phase1(e.env, s), 0);
+  EXPECT_EQ(s->phase, 2);
+  EXPECT_EQ(s->protected_cols, 20);
+  read();
+  EXPECT_EQ(l[5], -11.0);
+  zlvsift_free_state(e.env, &s);
+}
+
 // An add takes its temporary arrays from the environment's allocator in
 // one block before it changes anything: when that fails it reports 1001
 // with the maps and the work LP as they were, and nothing leaks.
