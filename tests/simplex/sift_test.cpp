@@ -182,6 +182,181 @@ TEST(SiftState, RightHandSideFollowsTheColumnsOutside) {
   zlvsift_free_state(e.env, &s);
 }
 
+// Columns enter the work LP after the row artificials, with no cost in
+// phase 1 and their true cost once the work LP is reloaded; a drop passes
+// over columns whose full index is protected, and the columns it takes out
+// wait at their nonbasic status or, when basic, at the nearer bound (the
+// lower one on a tie), with the right-hand side following them.
+TEST(SiftState, WorkLpColumnsComeAndGo) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "cols");
+  // Rows x0 + x3 = 4, x1 = 6, x2 = 5; every column in [0, 10], x3 costs 1.
+  const double obj[] = {0, 0, 0, 1}, rhs[] = {4, 6, 5}, lb[] = {0, 0, 0, 0}, ub[] = {10, 10, 10, 10};
+  const int beg[] = {0, 1, 2, 3}, cnt[] = {1, 1, 1, 1}, ind[] = {0, 1, 2, 0};
+  const double val[] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 4, 3, 1, obj, rhs, "EEE", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(e.env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(e.env, s->work_lp, 3, rhs, "EEE", nullptr, nullptr), 0);
+  s->work_index.assign(4, -1);
+  s->col_position.assign(4, 0);
+  const int32_t arts[] = {-1, -2, -3}, cols[] = {0, 1, 2, 3};
+  ASSERT_EQ(zlvsift_add_columns(e.env, s, arts, 3), 0);
+  s->phase = 1;
+  ASSERT_EQ(zlvsift_add_columns(e.env, s, cols, 4), 0);
+  EXPECT_EQ(s->full_index, (std::vector<int32_t>{-1, -2, -3, 0, 1, 2, 3}));
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{3, 4, 5, 6}));
+  EXPECT_EQ(s->col_position, (std::vector<int32_t>{1, 1, 1, 1}));
+  std::vector<double> c(7, -1), l(7, -1), u(7, -1);
+  ASSERT_EQ(ZLVgetobj(e.env, s->work_lp, c.data(), 0, 6), 0);
+  EXPECT_EQ(c, std::vector<double>(7, 0.0));
+  ASSERT_EQ(ZLVgetlb(e.env, s->work_lp, l.data(), 0, 6), 0);
+  ASSERT_EQ(ZLVgetub(e.env, s->work_lp, u.data(), 0, 6), 0);
+  EXPECT_EQ(l, std::vector<double>(7, 0.0));
+  EXPECT_EQ(u, (std::vector<double>{0, 0, 0, 10, 10, 10, 10}));
+  s->phase = 2;
+  ASSERT_EQ(zlvsift_reload_work_lp(e.env, s), 0);
+  ASSERT_EQ(ZLVgetobj(e.env, s->work_lp, c.data(), 0, 6), 0);
+  EXPECT_EQ(c, (std::vector<double>{0, 0, 0, 0, 0, 0, 1}));
+  ASSERT_EQ(ZLVprimopt(e.env, s->work_lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, s->work_lp), ZLV_STAT_OPTIMAL);
+  // Work positions 3 and 4 hold full columns 0 and 1, both protected.
+  s->protected_cols = 2;
+  int32_t kept[] = {1, 0};
+  ASSERT_EQ(zlvsift_drop_columns(e.env, s, kept, 2), 0);
+  EXPECT_EQ(s->work_cols, 7);
+  // x3 nonbasic at 0, x1 basic at 6, x0 at 4, x2 at 5 (a tie).
+  s->protected_cols = 0;
+  int32_t drop[] = {3, 1, 0, 2};
+  ASSERT_EQ(zlvsift_drop_columns(e.env, s, drop, 4), 0);
+  EXPECT_EQ(s->work_cols, 3);
+  EXPECT_EQ(s->full_index, (std::vector<int32_t>{-1, -2, -3}));
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{-1, -1, -1, -1}));
+  EXPECT_EQ(s->col_position, (std::vector<int32_t>{0, 2, 0, 0}));
+  std::vector<double> b(3);
+  ASSERT_EQ(ZLVgetrhs(e.env, s->work_lp, b.data(), 0, 2), 0);
+  EXPECT_EQ(b, (std::vector<double>{4, -4, 5}));
+  EXPECT_EQ(ZLVgetnumcols(e.env, s->work_lp), 3);
+  zlvsift_free_state(e.env, &s);
+}
+
+// Phase 1 relaxes the artificial of each violated row by its residual plus
+// the number of rows, in the direction of the violation, and prices the
+// work LP by the amount the artificials absorb; entering again keeps the
+// costs given before. Leaving from the set-up phase only moves the phase
+// and protects the columns then in the work LP.
+TEST(SiftState, PhaseOneRelaxesTheViolatedRows) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "phase1");
+  // Ten rows x_i = b_i with x_i in [0, 10], but x_3 fixed at 0 while row 3
+  // asks for 2.5: a residual of 2.5 whichever basis the solve ends in.
+  std::vector<double> obj(10, 1.0), rhs(10, 1.0), lb(10, 0.0), ub(10, 10.0), val(10, 1.0);
+  std::vector<int> beg(10), cnt(10, 1), ind(10);
+  for (int j = 0; j < 10; ++j) beg[size_t(j)] = ind[size_t(j)] = j;
+  rhs[3] = 2.5;
+  ub[3] = 0.0;
+  const std::string sense(10, 'E');
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 10, 10, 1, obj.data(), rhs.data(), sense.c_str(), beg.data(),
+                      cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr), 0);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(e.env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(e.env, s->work_lp, 10, rhs.data(), sense.c_str(), nullptr, nullptr), 0);
+  s->work_index.assign(10, -1);
+  s->col_position.assign(10, 0);
+  std::vector<int32_t> list;
+  for (int32_t i = 0; i < 10; ++i) list.push_back(-(i + 1));
+  for (int32_t j = 0; j < 10; ++j) list.push_back(j);
+  ASSERT_EQ(zlvsift_add_columns(e.env, s, list.data(), 20), 0);
+  s->phase = 2;
+  // Unpresolved, so that the infeasible work LP keeps its basic solution.
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVdualopt(e.env, s->work_lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, s->work_lp), ZLV_STAT_INFEASIBLE);
+  s->method = -1;  // no solve inside: the changes alone are looked at
+  ASSERT_EQ(zlvsift_enter_phase1(e.env, s), 0);
+  EXPECT_EQ(s->phase, 1);
+  EXPECT_EQ(ZLVgetobjsen(e.env, s->work_lp), 1);
+  std::vector<double> c(20), l(20), u(20);
+  auto read = [&] {
+    ASSERT_EQ(ZLVgetobj(e.env, s->work_lp, c.data(), 0, 19), 0);
+    ASSERT_EQ(ZLVgetlb(e.env, s->work_lp, l.data(), 0, 19), 0);
+    ASSERT_EQ(ZLVgetub(e.env, s->work_lp, u.data(), 0, 19), 0);
+  };
+  read();
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(c[size_t(k)], k == 3 ? 1.0 : 0.0) << k;
+    EXPECT_EQ(l[size_t(k)], 0.0) << k;
+    EXPECT_EQ(u[size_t(k)], k == 3 ? 12.5 : 0.0) << k;
+    EXPECT_EQ(c[size_t(10 + k)], 0.0) << k;
+  }
+  double objllim = 0;
+  ASSERT_EQ(ZLVgetdblparam(e.env, ZLV_PARAM_OBJLLIM, &objllim), 0);
+  EXPECT_DOUBLE_EQ(objllim, 0.01 * 1e-6);
+  // Row 5 now asks for -1, below what x_5 can give.
+  const int five = 5;
+  const double minus_one = -1;
+  ASSERT_EQ(ZLVchgrhs(e.env, s->work_lp, 1, &five, &minus_one), 0);
+  ASSERT_EQ(ZLVdualopt(e.env, s->work_lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, s->work_lp), ZLV_STAT_INFEASIBLE);
+  ASSERT_EQ(zlvsift_enter_phase1(e.env, s), 0);
+  read();
+  EXPECT_EQ(c[3], 1.0);
+  EXPECT_EQ(u[3], 12.5);
+  EXPECT_EQ(c[5], -1.0);
+  EXPECT_EQ(l[5], -11.0);
+  EXPECT_EQ(u[5], 0.0);
+  ASSERT_EQ(ZLVsetdblparam(e.env, ZLV_PARAM_OBJLLIM, -1e75), 0);
+  s->phase = 0;
+  s->protected_cols = 0;
+  ASSERT_EQ(zlvsift_leave_phase1(e.env, s), 0);
+  EXPECT_EQ(s->phase, 2);
+  EXPECT_EQ(s->protected_cols, 20);
+  read();
+  EXPECT_EQ(l[5], -11.0);
+  zlvsift_free_state(e.env, &s);
+}
+
+// An add takes its temporary arrays from the environment's allocator in
+// one block before it changes anything: when that fails it reports 1001
+// with the maps and the work LP as they were, and nothing leaks.
+TEST(SiftState, AddWhoseArraysCannotBeHadChangesNothing) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "add");
+  const double obj[] = {1, 2}, rhs[] = {1}, lb[] = {0, 0}, ub[] = {1, 1};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(env, lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  s->work_lp = ZLVcreateprob(env, &st, "work");
+  ASSERT_EQ(ZLVnewrows(env, s->work_lp, 1, rhs, "G", nullptr, nullptr), 0);
+  s->work_index.assign(2, -1);
+  s->col_position.assign(2, 0);
+  const int32_t list[] = {-1, 1};
+  fa.set_fail_at(fa.requests() + 1);
+  EXPECT_EQ(zlvsift_add_columns(env, s, list, 2), 1001);
+  fa.set_fail_at(0);
+  EXPECT_EQ(s->work_cols, 0);
+  EXPECT_TRUE(s->full_index.empty());
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{-1, -1}));
+  EXPECT_EQ(s->col_position, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(ZLVgetnumcols(env, s->work_lp), 0);
+  ASSERT_EQ(zlvsift_add_columns(env, s, list, 2), 0);
+  EXPECT_EQ(s->work_index, (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(ZLVgetnumcols(env, s->work_lp), 2);
+  zlvsift_free_state(env, &s);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   // Columns: boxed, free below, free above, boxed. After two stalled
   // iterations the finite bounds of the work-LP columns move outwards by

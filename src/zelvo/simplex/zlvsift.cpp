@@ -387,6 +387,35 @@ int zlvsift_shift_rhs(ZLVENV *env, SiftState *s, int32_t count, const int32_t *l
 
 int zlvsift_add_columns(ZLVENV *env, SiftState *s, const int32_t *list, int32_t count) {
   if (count <= 0) return 0;
+  // The new columns' begins, entries, objective and bounds, in one block.
+  int64_t nz = 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t j = list[t];
+    nz += j < 0 ? 1 : int64_t(s->cbeg[size_t(j) + 1]) - s->cbeg[size_t(j)];
+  }
+  const int64_t nzroom = nz > 0 ? nz : 1;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 6, sizeof(int64_t), int64_t(count) + 1, sizeof(int32_t), nzroom,
+                       sizeof(double), nzroom, sizeof(double), int64_t(count), sizeof(double),
+                       int64_t(count), sizeof(double), int64_t(count)))
+    return 1001;
+  Allocator *a = env->allocator;
+  char *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  auto r16 = [](uint64_t b) { return (b + 15) & ~uint64_t(15); };
+  uint64_t off = 0;
+  auto *beg = reinterpret_cast<int64_t *>(block + off);
+  off += r16(sizeof(int64_t) * (uint64_t(count) + 1));
+  auto *ind = reinterpret_cast<int32_t *>(block + off);
+  off += r16(sizeof(int32_t) * uint64_t(nzroom));
+  auto *val = reinterpret_cast<double *>(block + off);
+  off += r16(sizeof(double) * uint64_t(nzroom));
+  auto *obj = reinterpret_cast<double *>(block + off);
+  off += r16(sizeof(double) * uint64_t(count));
+  auto *lo = reinterpret_cast<double *>(block + off);
+  off += r16(sizeof(double) * uint64_t(count));
+  auto *up = reinterpret_cast<double *>(block + off);
+
   const int32_t base = s->work_cols;
   s->full_index.resize(static_cast<size_t>(base) + size_t(count));
   for (int32_t t = 0; t < count; ++t) {
@@ -395,35 +424,30 @@ int zlvsift_add_columns(ZLVENV *env, SiftState *s, const int32_t *list, int32_t 
   }
   s->work_cols += count;
   int st = zlvsift_shift_rhs(env, s, count, list, +1);
-  if (st != 0) return st;
-  std::vector<int> beg(static_cast<size_t>(count) + 1, 0);
-  std::vector<int> ind;
-  std::vector<double> val, obj(static_cast<size_t>(count)), lo(static_cast<size_t>(count)), up(static_cast<size_t>(count));
-  siftpert_entry_bounds(env, &s->perturbation, count, list, lo.data(), up.data());
-  for (int32_t t = 0; t < count; ++t) {
-    const int32_t j = list[t];
-    beg[size_t(t)] = int(ind.size());
-    if (j < 0) {
-      ind.push_back(-j - 1);
-      val.push_back(1.0);
-      obj[size_t(t)] = 0;
-      lo[size_t(t)] = up[size_t(t)] = 0;
-    } else {
-      for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) {
-        ind.push_back(s->cind[size_t(k)]);
-        val.push_back(s->cval[size_t(k)]);
+  if (st == 0) {
+    siftpert_entry_bounds(env, &s->perturbation, count, list, lo, up);
+    int64_t k = 0;
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t j = list[t];
+      beg[t] = k;
+      if (j < 0) {
+        ind[k] = -j - 1;
+        val[k++] = 1.0;
+        obj[t] = 0;
+        lo[t] = up[t] = 0;
+      } else {
+        for (int32_t q = s->cbeg[size_t(j)]; q < s->cbeg[size_t(j) + 1]; ++q, ++k) {
+          ind[k] = s->cind[size_t(q)];
+          val[k] = s->cval[size_t(q)];
+        }
+        obj[t] = s->phase == 1 ? 0.0 : s->obj[size_t(j)];
       }
-      obj[size_t(t)] = s->phase == 1 ? 0.0 : s->obj[size_t(j)];
     }
+    beg[count] = k;
+    detmt_charge(env, uint64_t(k) + uint64_t(count));
+    st = ZLVLaddcols(env, s->work_lp, count, k, obj, beg, ind, val, lo, up, nullptr);
   }
-  beg[size_t(count)] = int(ind.size());
-  detmt_charge(env, uint64_t(ind.size()) + uint64_t(count));
-  if (ind.empty()) {
-    ind.push_back(0);
-    val.push_back(0);
-  }
-  st = ZLVaddcols(env, s->work_lp, count, beg[size_t(count)], obj.data(), beg.data(), ind.data(),
-                  val.data(), lo.data(), up.data(), nullptr);
+  zlvsys_free(a, &block);
   if (st != 0) return st;
   for (int32_t t = 0; t < count; ++t)
     if (list[t] >= 0) s->col_position[size_t(list[t])] = 1;
