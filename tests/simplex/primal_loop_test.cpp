@@ -563,11 +563,18 @@ TEST(PrimalLoop, DualSuperbasicCleanUp) {
 // Both drivers print the caller's timer report when one is due and the
 // display is on, and nothing with the display off.
 TEST(PrimalLoop, ElapsedTimeReportOfBothDrivers) {
-  using Run = int (*)(ZLVENV *, ZLVLP *, int64_t, int64_t, int64_t, TimerRecord *, int32_t, double *, int32_t,
-                      int32_t *, int32_t);
-  for (const Run run : {Run(primopt_run), Run(dualopt_run)})
+  // The primal takes its aborted flag by address, the dual by value.
+  using Run = int (*)(ZLVENV *, ZLVLP *, TimerRecord *, double *, int32_t *);
+  const Run primal = [](ZLVENV *e, ZLVLP *p, TimerRecord *t, double *mk, int32_t *u) {
+    int32_t aborted = 0;
+    return primopt_run(e, p, 0, 0, 0, t, 0, mk, &aborted, u, 0);
+  };
+  const Run dual = [](ZLVENV *e, ZLVLP *p, TimerRecord *t, double *mk, int32_t *u) {
+    return dualopt_run(e, p, 0, 0, 0, t, 0, mk, 0, u, 0);
+  };
+  for (const Run run : {primal, dual})
   for (int32_t display : {1, 0}) {
-    SCOPED_TRACE(run == Run(primopt_run) ? "primal" : "dual");
+    SCOPED_TRACE(run == primal ? "primal" : "dual");
     int st = -1;
     ZLVENV *env = env_openzelvo(&st);
     ZLVLP *lp = ZLVcreateprob(env, &st, "bandm");
@@ -583,7 +590,7 @@ TEST(PrimalLoop, ElapsedTimeReportOfBothDrivers) {
     timer.tick_mark = -1e5;  // a report is due at once
     double markowitz = 0.01;
     int32_t unscaled = 1;
-    ASSERT_EQ(run(env, lp, 0, 0, 0, &timer, 0, &markowitz, 0, &unscaled, 0), 0);
+    ASSERT_EQ(run(env, lp, &timer, &markowitz, &unscaled), 0);
     EXPECT_EQ(lp->solstat, 1);
     EXPECT_EQ(out.find("Elapsed time = ") != std::string::npos, display == 1) << out.substr(0, 400);
     if (display == 0) {
