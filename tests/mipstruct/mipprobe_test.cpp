@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bruteforce.h"
@@ -959,6 +960,75 @@ TEST_F(ProbeTest, WorkersWithoutThreadsLeaveProbingToOneWorker) {
     EXPECT_EQ(four.out.cliques, one.out.cliques) << "seed " << seed;
   }
   EXPECT_GT(probed, 0);
+}
+
+// What the local-progress context of probing saw.
+struct ProgressCalls {
+  std::atomic<int> calls{0}, off_thread{0};
+  std::thread::id caller;
+  int stop_at = -1;  // the call that asks to stop, -1 never
+};
+
+int count_probe_progress(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *h) {
+  auto *p = static_cast<ProgressCalls *>(h);
+  if (id != ZLV_CALLBACK_CONTEXT_LOCAL_PROGRESS) return 0;
+  if (std::this_thread::get_id() != p->caller) ++p->off_thread;
+  return p->calls++ == p->stop_at ? 1 : 0;
+}
+
+// Probing before the LP shows the generic callback's local-progress
+// context from worker 0 only: at its start, before each candidate it
+// probes and at its end. A callback asking to stop ends probing there.
+TEST_F(ProbeTest, ProbingCallsTheLocalProgressContext) {
+  struct Case {
+    int32_t workers, stop_at;
+  };
+  int probed = 0, several = 0, stopped = 0;
+  for (const Case c : {Case{1, -1}, Case{3, -1}, Case{1, 0}}) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(testing::Message() << "workers " << c.workers << " stop " << c.stop_at << " seed " << seed);
+      const bruteforce::Mip m = random_mip(seed);
+      ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 3), 0);
+      int status = 0;
+      ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
+      ASSERT_EQ(status, 0);
+      ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      ProgressCalls seen;
+      seen.caller = std::this_thread::get_id();
+      seen.stop_at = c.stop_at;
+      ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLV_CALLBACK_CONTEXT_LOCAL_PROGRESS, count_probe_progress, &seen), 0);
+      ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+      ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+      MipSearchState *st = lp->mipdata->search;
+      ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+      mipsoln_countintvars(env, lp, st);
+      mipprobe_force_workers(c.workers);
+      status = mipprobe_run(env, lp, st, nullptr, nullptr, 3, 0, 0, nullptr, nullptr);
+      mipprobe_force_workers(0);
+      ProbeRunStats stats{};
+      mipprobe_last_stats(&stats);
+      EXPECT_EQ(seen.off_thread.load(), 0);
+      if (c.stop_at >= 0) {
+        if (stats.candidates > 0) {
+          ++stopped;
+          EXPECT_NE(status, 0);
+          EXPECT_EQ(seen.calls.load(), 1);
+        }
+      } else if (status == 0 && stats.candidates > 0) {
+        ++probed;
+        if (stats.workers == 1) {
+          EXPECT_EQ(seen.calls.load(), stats.probes + 2);
+        } else {
+          ++several;
+          EXPECT_GE(seen.calls.load(), 3);
+        }
+      }
+      ZLVfreeprob(handle, &lp);
+    }
+  }
+  EXPECT_GT(probed, 0);
+  EXPECT_GT(several, 0);
+  EXPECT_GT(stopped, 0);
 }
 
 // The candidate order's seed adds the row count, the column count and the

@@ -276,6 +276,31 @@ TEST_F(MipState, PostsolveOffersTheUncrushedIncumbent) {
   EXPECT_DOUBLE_EQ(obj, 1 + 8 - 0.5 + 3 + 2);
 }
 
+// A point offered to the presolved search's store is kept in the model's
+// columns as well: readers in the user's space (the callbacks' incumbent)
+// take it from the store, before any postsolve.
+TEST_F(MipState, OfferedPointIsKeptInTheModelsColumns) {
+  substitute_x2();
+  stack_fix(3, 1.0);
+  build();
+  ZLVLP *r = ps->presolved;
+  r->self2 = lp;  // linked as the optimiser's presolve links it
+  ASSERT_EQ(mip_resetmipdata(inner(), r), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner(), r, 0, 1, nullptr), 0);
+  MipIncumbentStore *rs = r->mipdata->search->incumbent;
+  ASSERT_NE(rs, nullptr);
+  ASSERT_EQ(mipincum_get_count_original(rs), 7);
+  std::vector<double> prex(size_t(pcols()), 0.0);
+  prex[size_t(ps->col_code[0])] = 1;
+  prex[size_t(ps->col_code[1])] = 4;
+  prex[size_t(ps->col_code[4])] = 2;
+  ASSERT_EQ(mipincum_offer_point(rs, inner(), r, prex.data(), pcols(), 0.0, 0), 0);
+  std::vector<double> x(7, -1);
+  ASSERT_EQ(mipincum_read_x_original(inner(), rs, x.data()), 0);
+  EXPECT_EQ(x, (std::vector<double>{1, 4, 0.5, 1, 2, 0, 0}));
+  EXPECT_EQ(x, uncrush(prex));
+}
+
 // Presolve that removed every column: the records alone give the point.
 TEST_F(MipState, PostsolveWithoutPresolvedProblem) {
   for (int32_t j : {0, 1, 2, 4, 5, 6}) {

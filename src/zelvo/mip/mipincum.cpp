@@ -1564,6 +1564,17 @@ int mipincum_offer_point(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, const dou
   cand.x_len = n;
   cand.filled = 1;
   cand.objective = objective;
+  // The incumbent carries its point in the original model's columns too:
+  // readers in the user's space (callbacks, the pool, the final solution)
+  // take it from there. A point of another length than lp's is offered
+  // without it, as the map would read past it.
+  if (lp != nullptr && n == cols_of(lp)) {
+    st = mipincum_map_to_original(env, lp, cand.x, n, nullptr, nullptr, &cand.x_original, &cand.x_original_len);
+    if (st != 0) {
+      mipincum_solution_clear(env, &cand);
+      return st;
+    }
+  }
   mipincum_solution_setinfo(&cand, 0, 0, nodes, 0, int64_t(detmt_env_clock(env)->count));
   int accepted = 0;
   st = mipincum_offer_solution(s, env, lp, nullptr, &cand, 0, 0, &accepted);

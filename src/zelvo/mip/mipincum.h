@@ -235,7 +235,9 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
                             int *accepted);
 // Offers a copy of the dense point x (n columns, internal objective) to the
 // store through the central offer, recorded as found after `nodes`
-// processed nodes; 1001 without a store record.
+// processed nodes, with its point in the original model's columns mapped
+// up lp's presolve links (n equal to lp's column count); 1001 without a
+// store record, or the map's status when it fails.
 int mipincum_offer_point(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
                          double objective, int64_t nodes);
 void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double obj);
