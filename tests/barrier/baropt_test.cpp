@@ -1276,3 +1276,57 @@ TEST(Baropt, ConvexityTestOutOfMemoryIsPrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dispatcher hands the crossover's indicator arrays to the
+// normal-equations barrier. The standard variant fills them (the
+// homogeneous ones report none): on afiro every equality row reads -1,
+// every infinite upper bound -1, and each column's lower-bound indicator
+// tells a column at its bound (near 0) from one away from it (near 1).
+TEST(Baropt, DispatcherReturnsTheActivityIndicators) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+  const size_t N = size_t(n), M = size_t(m);
+  std::vector<double> x(N), dj(N), slack(M), pi(M), ic(N, 7.0), iu(N, 7.0), ir(M, 7.0);
+  std::vector<char> sense(M);
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense.data(), 0, m - 1), 0);
+  BarrierOutput out;
+  out.x = x.data();
+  out.dj = dj.data();
+  out.slack = slack.data();
+  out.pi = pi.data();
+  out.ind_col = ic.data();
+  out.ind_upper = iu.data();
+  out.ind_row = ir.data();
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(zlvbar_solve(r.env, r.lp, &out), 1);
+  EXPECT_EQ(out.indvalid, 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
+  ASSERT_EQ(zlvbar_solve(r.env, r.lp, &out), 1);
+  EXPECT_EQ(out.indvalid, 1);
+  for (size_t i = 0; i < M; ++i) {
+    if (sense[i] == 'E') {
+      EXPECT_EQ(ir[i], -1.0) << i;
+    } else {
+      EXPECT_GE(ir[i], 0.0) << i;
+    }
+  }
+  int at_bound = 0, away = 0;
+  for (size_t j = 0; j < N; ++j) {
+    EXPECT_EQ(iu[j], -1.0) << j;
+    ASSERT_GE(ic[j], 0.0) << j;
+    if (x[j] < 1e-6) {
+      EXPECT_LT(ic[j], 0.25) << j;
+      ++at_bound;
+    } else if (x[j] > 1e-2) {
+      EXPECT_GT(ic[j], 0.75) << j;
+      ++away;
+    }
+  }
+  EXPECT_GT(at_bound, 0);
+  EXPECT_GT(away, 0);
+}
+
+}  // namespace
