@@ -318,6 +318,15 @@ struct SolutionRecord {
   // Set by the dual simplex once the basic costs and bounds (drow[2],
   // drow[3], drow[4]) belong to the current basis (simplex/doptutil.h).
   int32_t basic_costs_set;
+  // Activity indicators of a barrier solution for the crossover, in a block
+  // of their own: the lower and upper bound of each working column and each
+  // row's slack (near 1 away from the bound, near 0 at it, -1 without one).
+  // barind_filled is 1 when the last barrier run wrote them.
+  void *barind_block;
+  double *barind_col;
+  double *barind_upper;
+  double *barind_row;
+  int32_t barind_filled;
 };
 
 // Counters of the simplex work record: fixed columns, free columns, and
