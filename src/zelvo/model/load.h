@@ -118,6 +118,9 @@ struct IndicatorSet {
   double *scale;      // null, or the violation scale of each constraint
   int32_t byind_cols;  // columns of the filled index by indicator column, else 0
   int32_t byind_count; // constraint count when that index was filled
+  // Columns each prefix array has room for (it holds room + 2 entries).
+  int32_t byind_room;
+  int32_t bylin_room;
 };
 
 // True when the index by indicator column is filled and matches the set.
