@@ -24,6 +24,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -1273,6 +1274,150 @@ TEST(Baropt, ConvexityTestOutOfMemoryIsPrinted) {
   message_delfuncdest(env, env->chnl_error, &log, Cap::fn);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// The dispatcher hands the crossover's indicator arrays to the
+// normal-equations barrier. The standard variant fills them (the
+// homogeneous ones report none): on afiro every equality row reads -1,
+// every infinite upper bound -1, and each column's lower-bound indicator
+// tells a column at its bound (near 0) from one away from it (near 1).
+TEST(Baropt, DispatcherReturnsTheActivityIndicators) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+  const size_t N = size_t(n), M = size_t(m);
+  std::vector<double> x(N), dj(N), slack(M), pi(M), ic(N, 7.0), iu(N, 7.0), ir(M, 7.0);
+  std::vector<char> sense(M);
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense.data(), 0, m - 1), 0);
+  BarrierOutput out;
+  out.x = x.data();
+  out.dj = dj.data();
+  out.slack = slack.data();
+  out.pi = pi.data();
+  out.ind_col = ic.data();
+  out.ind_upper = iu.data();
+  out.ind_row = ir.data();
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(zlvbar_solve(r.env, r.lp, &out), 1);
+  EXPECT_EQ(out.indvalid, 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 3), 0);
+  ASSERT_EQ(zlvbar_solve(r.env, r.lp, &out), 1);
+  EXPECT_EQ(out.indvalid, 1);
+  for (size_t i = 0; i < M; ++i) {
+    if (sense[i] == 'E') {
+      EXPECT_EQ(ir[i], -1.0) << i;
+    } else {
+      EXPECT_GE(ir[i], 0.0) << i;
+    }
+  }
+  int at_bound = 0, away = 0;
+  for (size_t j = 0; j < N; ++j) {
+    EXPECT_EQ(iu[j], -1.0) << j;
+    ASSERT_GE(ic[j], 0.0) << j;
+    if (x[j] < 1e-6) {
+      EXPECT_LT(ic[j], 0.25) << j;
+      ++at_bound;
+    } else if (x[j] > 1e-2) {
+      EXPECT_GT(ic[j], 0.75) << j;
+      ++away;
+    }
+  }
+  EXPECT_GT(at_bound, 0);
+  EXPECT_GT(away, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A problem carrying orbit maps is solved folded first; when the fold
+// fails, the barrier run ends with its status negated (already reported)
+// whichever allocation failed. Two equal columns in one row fold to one.
+TEST(Baropt, FailedFoldEndsTheRunNegated) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "fold");
+  double obj[2] = {1, 1}, rhs[1] = {2}, lb[2] = {0, 0}, ub[2] = {10, 10}, val[2] = {1, 1};
+  ZLVNNZ beg[2] = {0, 1};
+  int cnt[2] = {1, 1}, ind[2] = {0, 0};
+  char sense[1] = {'G'};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0), 0);
+  LpData *d = lp->lpdata;
+  d->colsym = static_cast<int32_t *>(zlvsys_calloc(env->allocator, 2, sizeof(int32_t)));
+  d->rowsym = static_cast<int32_t *>(zlvsys_calloc(env->allocator, 1, sizeof(int32_t)));
+  ASSERT_NE(d->colsym, nullptr);
+  ASSERT_NE(d->rowsym, nullptr);
+  std::vector<int> codes;
+  for (int64_t k = 1; k < 400; ++k) {
+    lp->solstat = 0;
+    int32_t nearfeasible = 0;
+    fa.set_fail_at(fa.requests() + k);
+    const int64_t failed = fa.failures();
+    const int code = hybopt_barrier_run(env, lp, 0, &nearfeasible, nullptr);
+    fa.set_fail_at(0);
+    if (fa.failures() == failed) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(lp->solstat, 1);
+      break;
+    }
+    codes.push_back(code);
+  }
+  // The set-up's own failures come first and are not yet reported; from
+  // the fold's first allocation on every failure travels negated.
+  size_t k = 0;
+  while (k < codes.size() && codes[k] == 1001) ++k;
+  EXPECT_LE(k, 4u);
+  ASSERT_LT(k, codes.size());
+  for (; k < codes.size(); ++k) {
+    EXPECT_EQ(codes[k], -1001) << k;
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// A barrier run leaves the crossover's indicators in the solution record
+// with their filled flag: set after the standard variant, clear after a
+// homogeneous one (which computes none).
+TEST(Baropt, SolutionRecordCarriesTheIndicators) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0), 0);
+  const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+  std::vector<char> sense(static_cast<size_t>(m));
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense.data(), 0, m - 1), 0);
+  for (int alg : {3, 1}) {
+    SCOPED_TRACE(alg);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, alg), 0);
+    int32_t nearfeasible = 0;
+    ASSERT_EQ(hybopt_barrier_run(r.env, r.lp, 0, &nearfeasible, nullptr), 0);
+    EXPECT_EQ(r.lp->solstat, 1);
+    const SolutionRecord *s = r.lp->solution;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->barind_filled, alg == 3 ? 1 : 0);
+    if (alg != 3) continue;
+    ASSERT_NE(s->barind_row, nullptr);
+    for (int i = 0; i < m; ++i) {
+      if (sense[size_t(i)] == 'E') {
+        EXPECT_EQ(s->barind_row[i], -1.0) << i;
+      }
+    }
+    for (int j = 0; j < n; ++j) {
+      EXPECT_GE(s->barind_col[j], 0.0) << j;
+      EXPECT_EQ(s->barind_upper[j], -1.0) << j;
+    }
+  }
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ TEST(BarDampedSteps, QuadraticObjectiveKeepsBothSidesEqual) {
     BarrierProblem bp;
     bp.qobj = c.quadratic ? q : nullptr;
     BarrierIterate it{};
-    it.pref = it.s34a = it.dref1 = 0.0;
-    it.priminf = c.pinf;
-    it.upperinf = 0.0;
-    it.dualinf = c.dinf;
+    it.normx = it.normxcols = it.normy = 0.0;
+    it.pinf = c.pinf;
+    it.uinf = 0.0;
+    it.dinf = c.dinf;
     double fp = 0.0, fd = 0.0;
     barpdpc_damped_steps(&bp, &it, 1e-7, 0.0, 1e-5, 0.9, 0.9, &fp, &fd);
     EXPECT_NEAR(fp, c.fp, 1e-12) << c.quadratic << " " << c.pinf << " " << c.dinf;
@@ -75,14 +75,14 @@ TEST(BarTerminate, BrokenMeasuresEndTheRun) {
     bp.objsense = 1;
     BarrierIterate it{};
     BarrierWork w{};
-    it.primobj = 2.0;
-    it.dualobj = 1.0;
+    it.pobj = 2.0;
+    it.dobj = 1.0;
     it.gap = 1.0;
     it.compl_ = 1.0;
-    it.priminf = 1e-3;
-    it.upperinf = 0.0;
-    it.dualinf = 1e-3;
-    double *fields[] = {&it.primobj, &it.dualobj, &it.gap, &it.compl_, &it.priminf, &it.dualinf, &it.upperinf};
+    it.pinf = 1e-3;
+    it.uinf = 0.0;
+    it.dinf = 1e-3;
+    double *fields[] = {&it.pobj, &it.dobj, &it.gap, &it.compl_, &it.pinf, &it.dinf, &it.uinf};
     if (c.field >= 0) *fields[c.field] = c.value;
     BarrierModel model;
     model.problem = &bp;
@@ -102,7 +102,7 @@ TEST(BarTerminate, BrokenMeasuresEndTheRun) {
 // a large objective shift.
 struct TermCase {
   const char *what;
-  double compl_ = 1e-10, gap = 1e-10, primobj = 1.0, dualobj = 1.0, relp = 1e-9, reld = 1e-9;
+  double compl_ = 1e-10, gap = 1e-10, pobj = 1.0, dobj = 1.0, relp = 1e-9, reld = 1e-9;
   int32_t pfeasible = 1;
   double pinf = 0.0;      // row residual (1-norm)
   double objoffset = 0.0;
@@ -121,7 +121,7 @@ struct TermCase {
 int stop_callback(ZLVCENVptr, void *, int, void *handle) { return *static_cast<int *>(handle); }
 
 TEST(BarTerminate, LimitsAcceptanceRangeAndCallback) {
-  std::vector<TermCase> cases(10);
+  std::vector<TermCase> cases(11);
   cases[0].what = "iteration limit 0";
   cases[0].itlim = 0;
   cases[0].status = 10;
@@ -150,7 +150,7 @@ TEST(BarTerminate, LimitsAcceptanceRangeAndCallback) {
   cases[5].what = "primal objective below the range";
   cases[5].compl_ = 1.0;
   cases[5].gap = 1.0;
-  cases[5].primobj = -2e20;
+  cases[5].pobj = -2e20;
   cases[5].relp = cases[5].reld = 1.0;
   cases[5].status = 21;
   cases[6] = cases[5];
@@ -163,10 +163,15 @@ TEST(BarTerminate, LimitsAcceptanceRangeAndCallback) {
   cases[7].status = 13;
   cases[8].what = "large objective shift";
   cases[8].objoffset = 1e6;
-  cases[8].primobj = -1e6 + 50;
-  cases[8].dualobj = -1e6 + 50;
+  cases[8].pobj = -1e6 + 50;
+  cases[8].dobj = -1e6 + 50;
   cases[8].status = 1;
   cases[8].warning = "\nWarning:  Barrier optimality criterion affected by large objective shift.\n";
+  // Broken measures end a run with 42 (BrokenMeasuresEndTheRun), but an
+  // iteration limit reached first still reads as the limit.
+  cases[10] = cases[0];
+  cases[10].what = "iteration limit 0, broken step";
+  cases[10].compl_ = std::nan("");
   struct Cap {
     static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
   };
@@ -196,17 +201,17 @@ TEST(BarTerminate, LimitsAcceptanceRangeAndCallback) {
     bp.objoffset = c.objoffset;
     BarrierIterate it{};
     BarrierWork w{};
-    w.primreached = c.pfeasible;
-    w.dualreached = 1;
-    it.primobj = c.primobj;
-    it.dualobj = c.dualobj;
+    w.pfeasible = c.pfeasible;
+    w.dfeasible = 1;
+    it.pobj = c.pobj;
+    it.dobj = c.dobj;
     it.gap = c.gap;
     it.compl_ = c.compl_;
-    it.prevrelprim = c.relp;
-    it.prevreldual = c.reld;
-    it.primres1 = it.primres2 = it.dualres = 1.0;
-    it.priminf = c.pinf;
-    it.upperinf = it.dualinf = 0.0;
+    it.relpinf = c.relp;
+    it.reldinf = c.reld;
+    it.pinfmax = it.uinfmax = it.dinfmax = 1.0;
+    it.pinf = c.pinf;
+    it.uinf = it.dinf = 0.0;
     it.tau = 1.0;
     double xv[2] = {1.0, 1.0};
     it.x = xv;
@@ -221,7 +226,7 @@ TEST(BarTerminate, LimitsAcceptanceRangeAndCallback) {
     EXPECT_EQ(first, c.first_after);
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(warning, c.warning);
-    EXPECT_DOUBLE_EQ(obj, c.primobj + c.objoffset);
+    EXPECT_DOUBLE_EQ(obj, c.pobj + c.objoffset);
     message_delfuncdest(env, env_results_channel(env), &results, Cap::fn);
     message_delfuncdest(env, env_warning_channel(env), &warning, Cap::fn);
     ZLVcloseZELVO(&env);

@@ -211,6 +211,36 @@ TEST_F(DualForm, BoundColumnsAndSenses) {
   }
 }
 
+// Without names the bound columns are still named "z"/"w" with their
+// primal column's index; the other lines take their default names.
+TEST_F(DualForm, UnnamedProblemNamesItsBoundColumns) {
+  const Model m{{0, -INF, 0, 2},
+                {INF, INF, 0, 5},
+                {1, -2, 1.5, -1},
+                {{1, 2, 1, 3}, {2, -1, 3, 1}, {1, 1, -2, 2}},
+                "LLL",
+                {12, 1, 10}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREDUAL, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 0), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(ZLVgetnumcols(env, red), 6);
+  std::vector<std::string> cols;
+  for (int k = 0; k < 6; ++k) {
+    char buf[32] = {};
+    int surplus = 0;
+    char *p[1] = {nullptr};
+    EXPECT_EQ(ZLVgetcolname(env, red, p, buf, sizeof buf, &surplus, k, k), 0);
+    cols.push_back(p[0] != nullptr ? p[0] : "");
+  }
+  EXPECT_EQ(cols, (std::vector<std::string>{"c1", "c2", "c3", "w2", "z3", "w3"}));
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 3), 0);
+}
+
 // Rows and columns presolve removes leave the dual: its rows are the
 // surviving columns and its first columns the surviving rows, named after
 // their original lines.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -299,6 +300,31 @@ TEST_F(PresolveLp, ImpliedBoundsAfterThePassesProveACrossedColumn) {
     EXPECT_EQ(log.text.find("Bound infeasibility column 'x1'.\n") != std::string::npos, folding != 0)
         << log.text;
   }
+}
+
+// The driver charges its own loops over the columns: the bound
+// strengthening looks at every column twice (the crossing test and the
+// strengthening), so switching it on costs its implied bounds and 2 ticks
+// per column more.
+TEST_F(PresolveLp, BoundStrengtheningChargesItsColumnLoops) {
+  const Model m{{0, 0, 0}, {INF, INF, INF}, {1, 2, 1}, {{1, 1, 1}, {2, 1, 3}}, "LL", {4, 6}};
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREPASS, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREDUAL, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FOLDING, 0), 0);
+  auto ticks = [&](int strengthen) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, strengthen), 0);
+    EXPECT_EQ(presolve_test::load(env, lp, m), 0);
+    DetClock *clk = detmt_env_clock(inner());
+    const uint64_t t0 = detclock_read(clk);
+    EXPECT_EQ(ZLVpresolve(env, lp, 1), 0);
+    const uint64_t t = detclock_read(clk) - t0;
+    EXPECT_EQ(ZLVfreepresolve(env, lp), 0);
+    return t;
+  };
+  const uint64_t on = ticks(1), off = ticks(0);
+  // The implied bounds and what follows from the strengthened bounds come
+  // to 243 on this model; the two loops over its 3 columns add 6.
+  EXPECT_EQ(on - off, 249u);
 }
 
 // Status queries: the ranged row made an equality, its range column, the

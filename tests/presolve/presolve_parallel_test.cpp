@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -727,6 +728,41 @@ TEST_F(Parallel, RangeColumnsOfSeveralPairsKeepWholeNames) {
     const std::string want = "Rg" + std::to_string(first[size_t(k)]);
     EXPECT_STREQ(ps->col_names[2 + k], want.c_str()) << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The free merge of two opposed half-bounded copies walks the rows of the
+// kept column to move its bound into them: 2 ticks per entry. Measured
+// against the same pair left alone (reformulations off), which costs the
+// same scan: the difference is the merge's own work.
+TEST_F(Parallel, FreeMergeChargesItsRowWalk) {
+  const Model m{{0, -INF, 0}, {INF, 0, 4}, {1, 1, -1},
+                {{1, 1, 1}, {2, 2, 1}, {-1, -1, 3}}, "LLL", {4, 6, 5}};
+  auto ticks = [&](int reform, int *kind) {
+    EXPECT_EQ(presolve_test::load(env, lp, m), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREREFORM, reform), 0);
+    EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_env_clock(inner()));
+    DetClock *clk = detmt_env_clock(inner());
+    const uint64_t t0 = detclock_read(clk);
+    EXPECT_EQ(presolve_duplicate_columns(inner(), lp), 0);
+    const uint64_t t = detclock_read(clk) - t0;
+    *kind = ps->reduction_top != nullptr ? ps->reduction_top->kind : 0;
+    EXPECT_EQ(ZLVfreepresolve(env, lp), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREREFORM, 3), 0);
+    return t;
+  };
+  int merged = 0, left = 0;
+  const uint64_t with = ticks(3, &merged), without = ticks(0, &left);
+  EXPECT_EQ(merged, 19);
+  EXPECT_NE(left, 19);
+  // The merge's records, the fix of k and the bound relaxed on j's three
+  // rows come to 10; the rhs walk over those rows adds 6.
+  EXPECT_EQ(with - without, 16u);
 }
 
 }  // namespace

@@ -2,14 +2,21 @@
 // and the work-array loan, on presolve states of small models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "presolve_fixture.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/uchange_link.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 using namespace presolve_test;
 
@@ -233,6 +240,82 @@ TEST_F(StateFixture, AddedRowsAndColumnsAreNamedFromOne) {
   preutil_return_work(inner(), ps, &again);
   ASSERT_EQ(preutil_grow_matrix(inner(), ps, 100), 0);
   EXPECT_GE(ps->nnz_capacity, 100);
+}
+
+// Names appended one line at a time stay distinct, also when a name was
+// written at the end of the store between two appends without a new line
+// (as the range-column rewrite does).
+TEST_F(StateFixture, RepeatedAppendsKeepNamesApart) {
+  Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "L", {1}, {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  int ix[2] = {0, 1};
+  char a[] = "a", b[] = "b";
+  char *cn[2] = {a, b};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 2, ix, cn), 0);
+  ASSERT_EQ(ZLVchgrowname(env, lp, 1, ix, cn), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  ps = lp->presolve;
+  ASSERT_NE(ps->col_names, nullptr);
+  ASSERT_NE(ps->row_names, nullptr);
+  for (int k = 0; k < 60; ++k) {
+    ASSERT_EQ(preutil_add_columns(inner(), ps, 1, 'C', 0, 0, 1), 0);
+    ASSERT_EQ(preutil_add_rows(inner(), ps, 1, 'L', 0), 0);
+    if (k == 30) {
+      // Another writer renames the last column into fresh room at the end.
+      int64_t end = 0;
+      for (int32_t j = 0; j < ps->ncols; ++j)
+        end = std::max<int64_t>(end, ps->col_names[j] - ps->col_name_store + int64_t(std::strlen(ps->col_names[j])) + 1);
+      ASSERT_LE(end + 8, ps->col_name_store_size);
+      std::snprintf(ps->col_name_store + end, 8, "Rg%d", k);
+      ps->col_names[ps->ncols - 1] = ps->col_name_store + end;
+    }
+  }
+  EXPECT_STREQ(ps->col_names[0], "a");
+  EXPECT_STREQ(ps->col_names[1], "b");
+  EXPECT_STREQ(ps->col_names[32], "Rg30");
+  EXPECT_STREQ(ps->col_names[33], "x34");
+  EXPECT_STREQ(ps->col_names[61], "x62");
+  EXPECT_STREQ(ps->row_names[0], "a");
+  EXPECT_STREQ(ps->row_names[1], "c2");
+  EXPECT_STREQ(ps->row_names[60], "c61");
+  for (int32_t j = 0; j + 1 < ps->ncols; ++j) {
+    EXPECT_NE(ps->col_names[j], ps->col_names[j + 1]) << j;
+  }
+}
+
+// A state with a Benders partition refuses column growth, also for no column.
+TEST_F(StateFixture, AddingColumnsWithABendersPartitionIsRefused) {
+  const int32_t cols = ps->ncols;
+  ps->benders_part = static_cast<int32_t *>(zlvsys_malloc(inner()->allocator, 3 * sizeof(int32_t)));
+  ASSERT_NE(ps->benders_part, nullptr);
+  EXPECT_EQ(preutil_add_columns(inner(), ps, 0, 'C', 0.0, 0.0, 1.0), 2004);
+  EXPECT_EQ(preutil_add_columns(inner(), ps, 1, 'C', 0.0, 0.0, 1.0), 2004);
+  EXPECT_EQ(ps->ncols, cols);
+  zlvsys_free(inner()->allocator, &ps->benders_part);
+  EXPECT_EQ(preutil_add_columns(inner(), ps, 0, 'C', 0.0, 0.0, 1.0), 0);
+}
+
+// The indicator copy's prefix arrays follow the column capacity when it
+// grows, from the room they hold (here less than the capacity, as after a
+// copy made for fewer columns): the index then fills for every column.
+TEST_F(StateFixture, ColumnGrowthCarriesTheIndicatorPrefixArrays) {
+  ASSERT_EQ(preutil_append_indicators(inner(), ps, 1, 'L', 0, 1.0), 0);
+  auto *set = static_cast<IndicatorSet *>(ps->ind_copy);
+  ASSERT_NE(set, nullptr);
+  set->lincol[0] = 1;
+  ASSERT_EQ(preind_link->mipivar_bucketindex2_reserve(inner(), set, set->count, 1), 0);
+  ASSERT_EQ(preind_link->mipivar_bucketindex_reserve(inner(), set, set->count, 1), 0);
+  const int32_t cap = ps->col_capacity;
+  ASSERT_EQ(preutil_add_columns(inner(), ps, cap - ps->ncols + 3, 'B', 0.0, 0.0, 1.0), 0);
+  ASSERT_GT(ps->col_capacity, cap);
+  EXPECT_EQ(set->byind_room, ps->col_capacity);
+  EXPECT_EQ(set->bylin_room, ps->col_capacity);
+  set->indcol[0] = ps->ncols - 1;
+  ASSERT_EQ(uchange_link->mipivar_bucketindex2(inner(), set, ps->col_capacity, 0), 0);
+  ASSERT_EQ(uchange_link->mipivar_bucketindex(inner(), set, ps->col_capacity, 0), 0);
+  int hits = 0;
+  mipivar_each_on_indicator(set, ps->ncols - 1, [&](int32_t i) { hits += i == 0 ? 1 : 100; });
+  EXPECT_EQ(hits, 1);
 }
 
 // Row and column counts that would pass 2147483647 are refused before any

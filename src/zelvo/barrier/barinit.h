@@ -87,11 +87,15 @@ struct BarrierIterate {
   double *z = nullptr;
   double *t = nullptr;
   double *w = nullptr;
-  double s34a;
-  double pref, dref1, dref2, compl_, priminf, primres1, prevrelprim, upperinf, primres2, dualinf,
-      dualres, prevreldual;
+  // Measures of the iterate: the 1-norms of x over the columns, of x, y
+  // and z; the complementarity (compl is a reserved token, hence compl_);
+  // the row, upper-bound and dual residuals with their largest entries and
+  // the relative residuals; the objective values and their gap.
+  double normxcols;
+  double normx, normy, normz, compl_, pinf, pinfmax, relpinf, uinf, uinfmax, dinf,
+      dinfmax, reldinf;
   int32_t progress, primstat, dualstat;
-  double primobj, dualobj, gap;
+  double pobj, dobj, gap;
   int64_t iternum;
   double s34b, s34c;
   int32_t s34i;
@@ -107,8 +111,8 @@ constexpr int kBarWorkVectors = 18;
 
 struct BarrierWork {
   // Set once primal, respectively dual, feasibility is reached.
-  int32_t primreached;
-  int32_t dualreached;
+  int32_t pfeasible;
+  int32_t dfeasible;
   double *vec[kBarWorkVectors];  // m+n each; vec[0] is theta, vec[1] scratch
   double *rowvec[2];             // m each
   double *colvec[7];             // n each, only with finite upper bounds
@@ -123,7 +127,7 @@ struct BarrierWork {
   double **altval;
   int32_t conegroup;
   double wref1, wref2, wref3, wref4;
-  double dtau, dkappa, sigma, rho;
+  double dtau, dkappa, sigma, ratio0;  // ratio0: tau/kappa at the start
   IterateSlot spare;
   IterateSlot best;
   int32_t algorithm;

@@ -28,6 +28,13 @@ struct BarrierOutput {
   int32_t solstat = 0;   // 1 when the four vectors were written
   int64_t itcnt = 0;
   int32_t nearfeasible = 0;  // small primal and dual residuals reached
+  // Activity indicators for the crossover, when given: the lower and upper
+  // bound of each working column and each row's slack; indvalid is 1 when
+  // the normal-equations barrier wrote them.
+  double *ind_col = nullptr;
+  double *ind_upper = nullptr;
+  double *ind_row = nullptr;
+  int32_t indvalid = 0;
 };
 
 int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, double *slack,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "zelvo/barrier/barpdpc.h"
@@ -77,6 +78,9 @@ int attach_arrays(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   out->dj = s->dcol;
   out->slack = s->slack;
   out->pi = s->drow[0];
+  out->ind_col = s->barind_col;
+  out->ind_upper = s->barind_upper;
+  out->ind_row = s->barind_row;
   return 0;
 }
 
@@ -97,6 +101,17 @@ int hybopt_attach_solution_arrays(ZLVENV *env, ZLVLP *lp) {
   s->dcol = block + n;
   s->slack = block + 2 * n;
   s->drow[0] = block + 2 * n + m;
+  // The crossover's indicators: lower and upper bound per column, one per row.
+  s->barind_filled = 0;
+  zlvsys_free(a, &s->barind_block);
+  s->barind_col = s->barind_upper = s->barind_row = nullptr;
+  if (!zlvsys_size_sum(&bytes, 1, 2 * n + m, sizeof(double))) return 1001;
+  auto *ind = static_cast<double *>(zlvsys_malloc(a, size_t(bytes)));
+  if (ind == nullptr) return 1001;
+  s->barind_block = ind;
+  s->barind_col = ind;
+  s->barind_upper = ind + n;
+  s->barind_row = ind + 2 * n;
   return 0;
 }
 
@@ -157,6 +172,7 @@ int dispatch(ZLVENV *env, ZLVLP *lp, int32_t *nearfeasible) {
   s->dscalar[0] = out.objval;
   s->lscalar[QUERY_CNT_BARRIER] = out.itcnt;
   s->available = out.solstat;
+  s->barind_filled = out.indvalid;
   return 0;
 }
 
@@ -332,9 +348,10 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
     if ((qp && handles) || ((!qp || ouris_qp_is_diagonal(lp)) && full_presolve_settings(env))) {
       if (ps == nullptr) {
         // The problem itself, folded first when it carries orbit maps.
+        // A failure of the fold ends the run as reported (negated).
         int f = 0;
         const bool settled = lp->solstat <= 0 && solved_folded(env, lp, timer, &f);
-        st = settled ? f : dispatch(env, lp, nearfeasible);
+        st = settled ? -std::abs(f) : dispatch(env, lp, nearfeasible);
       } else if (ZLVLP *red = ps->presolved; red != nullptr) {
         freezer_invalidate(env, red, 0x29);
         load_prepare_for_change(env, red);
@@ -342,7 +359,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
         if (st == 0)
           st = with_compression(env, lp, compress, [&] {
             int f = 0;
-            return solved_folded(env, red, timer, &f) ? f : dispatch(env, red, nearfeasible);
+            return solved_folded(env, red, timer, &f) ? -std::abs(f) : dispatch(env, red, nearfeasible);
           });
         if (st != 0) drop_presolve();
         else postsolve = red->solution != nullptr && red->solution->available != 0;

@@ -101,8 +101,8 @@ int augmented(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
 
 int normal_equations_once(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   return barpdpc_driver(env, lp, lp->barrier, out->x, out->slack, out->dj, out->pi, &out->objval,
-                        &out->pfeas, &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible, nullptr,
-                        nullptr, nullptr, nullptr);
+                        &out->pfeas, &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible,
+                        &out->indvalid, out->ind_col, out->ind_upper, out->ind_row);
 }
 
 // The homogeneous variants (the automatic choice for an LP) can stall with
@@ -126,6 +126,7 @@ int normal_equations(ZLVENV *env, ZLVLP *lp, BarrierOutput *out, bool qp) {
 int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   const LpData *d = lp->lpdata;
   int code;
+  out->indvalid = 0;  // only the normal-equations barrier writes indicators
   const bool qp = ouris_is_qp(lp) && lp->qpdata != nullptr && lp->qpdata->q != nullptr;
   const bool diagq = !qp || barinit_diag_q(lp) != nullptr;
   bool convex = true;

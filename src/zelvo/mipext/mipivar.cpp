@@ -1,5 +1,6 @@
 #include "zelvo/mipext/mipivar.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -29,13 +30,15 @@ int alloc_arrays(Allocator *a, IndicatorSet *s, int32_t cap) {
 }
 
 // (Re)sizes an index: starts of ncols + 2 entries, positions of items.
-int reserve_index(Allocator *a, int32_t **beg, int32_t **pos, int32_t items, int32_t ncols) {
+int reserve_index(Allocator *a, int32_t **beg, int32_t **pos, int32_t *room, int32_t items,
+                  int32_t ncols) {
   if (ncols < 0 || items < 0) return 1003;
   const size_t nb = (size_t(ncols) + 2) * sizeof(int32_t);
   const size_t np = size_t(items > 0 ? items : 1) * sizeof(int32_t);
   void *b = *beg == nullptr ? zlvsys_malloc(a, nb) : zlvsys_realloc(a, *beg, nb);
   if (b == nullptr) return 1001;
   *beg = static_cast<int32_t *>(b);
+  *room = ncols;
   void *p = *pos == nullptr ? zlvsys_malloc(a, np) : zlvsys_realloc(a, *pos, np);
   if (p == nullptr) return 1001;
   *pos = static_cast<int32_t *>(p);
@@ -157,16 +160,18 @@ int mipivar_copy(ZLVENV *env, IndicatorSet **out, const IndicatorSet *src, int32
   const size_t nb = (size_t(ncols) + 2) * sizeof(int32_t);
   if (src->byind_beg != nullptr && src->byind_pos != nullptr) {
     const int32_t items = src->byind_beg[ncols];
-    st = reserve_index(a, &s->byind_beg, &s->byind_pos, items, ncols);
+    st = reserve_index(a, &s->byind_beg, &s->byind_pos, &s->byind_room, items, ncols);
     if (st != 0) return st;
     std::memcpy(s->byind_beg, src->byind_beg, nb);
     std::memcpy(s->byind_pos, src->byind_pos, sizeof(int32_t) * size_t(items));
-    s->byind_cols = src->byind_cols;
+    // The copy's prefix array holds ncols columns: an index filled for more
+    // would be read past it, so it counts as filled for those only.
+    s->byind_cols = std::min(src->byind_cols, ncols);
     s->byind_count = src->byind_count;
   }
   if (src->bylin_beg != nullptr && src->bylin_pos != nullptr) {
     const int32_t items = src->bylin_beg[ncols];
-    st = reserve_index(a, &s->bylin_beg, &s->bylin_pos, items, ncols);
+    st = reserve_index(a, &s->bylin_beg, &s->bylin_pos, &s->bylin_room, items, ncols);
     if (st != 0) return st;
     std::memcpy(s->bylin_beg, src->bylin_beg, nb);
     std::memcpy(s->bylin_pos, src->bylin_pos, sizeof(int32_t) * size_t(items));
@@ -196,7 +201,7 @@ void mipivar_free(ZLVENV *env, IndicatorSet **set) {
 
 int mipivar_bucketindex2(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc) {
   if (alloc != 0) {
-    int st = reserve_index(alloc_of(env), &set->byind_beg, &set->byind_pos, set->count, ncols);
+    int st = reserve_index(alloc_of(env), &set->byind_beg, &set->byind_pos, &set->byind_room, set->count, ncols);
     if (st != 0) return st;
   }
   if (set->byind_beg == nullptr || set->byind_pos == nullptr) return 1004;
@@ -210,7 +215,7 @@ int mipivar_bucketindex2(ZLVENV *env, IndicatorSet *set, int32_t ncols, int allo
 
 int mipivar_bucketindex(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc) {
   if (alloc != 0) {
-    int st = reserve_index(alloc_of(env), &set->bylin_beg, &set->bylin_pos, set->count, ncols);
+    int st = reserve_index(alloc_of(env), &set->bylin_beg, &set->bylin_pos, &set->bylin_room, set->count, ncols);
     if (st != 0) return st;
   }
   if (set->bylin_beg == nullptr || set->bylin_pos == nullptr) return 1004;
@@ -221,11 +226,11 @@ int mipivar_bucketindex(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc
 
 int mipivar_bucketindex2_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols) {
   set->byind_cols = 0;  // sized, not filled
-  return reserve_index(alloc_of(env), &set->byind_beg, &set->byind_pos, items, ncols);
+  return reserve_index(alloc_of(env), &set->byind_beg, &set->byind_pos, &set->byind_room, items, ncols);
 }
 
 int mipivar_bucketindex_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols) {
-  return reserve_index(alloc_of(env), &set->bylin_beg, &set->bylin_pos, items, ncols);
+  return reserve_index(alloc_of(env), &set->bylin_beg, &set->bylin_pos, &set->bylin_room, items, ncols);
 }
 
 void mipivar_mark_locks(const IndicatorSet *set, int32_t *flags) {

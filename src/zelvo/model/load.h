@@ -118,6 +118,9 @@ struct IndicatorSet {
   double *scale;      // null, or the violation scale of each constraint
   int32_t byind_cols;  // columns of the filled index by indicator column, else 0
   int32_t byind_count; // constraint count when that index was filled
+  // Columns each prefix array has room for (it holds room + 2 entries).
+  int32_t byind_room;
+  int32_t bylin_room;
 };
 
 // True when the index by indicator column is filled and matches the set.
@@ -318,6 +321,15 @@ struct SolutionRecord {
   // Set by the dual simplex once the basic costs and bounds (drow[2],
   // drow[3], drow[4]) belong to the current basis (simplex/doptutil.h).
   int32_t basic_costs_set;
+  // Activity indicators of a barrier solution for the crossover, in a block
+  // of their own: the lower and upper bound of each working column and each
+  // row's slack (near 1 away from the bound, near 0 at it, -1 without one).
+  // barind_filled is 1 when the last barrier run wrote them.
+  void *barind_block;
+  double *barind_col;
+  double *barind_upper;
+  double *barind_row;
+  int32_t barind_filled;
 };
 
 // Counters of the simplex work record: fixed columns, free columns, and

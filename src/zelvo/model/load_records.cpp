@@ -41,6 +41,7 @@ void free_solution_record(ZLVENV *env, SolutionRecord **slot) {
   ivlist_release(a, &s->dlist);
   zlvsys_free(a, &s->posmap);  // one block (simplex/build.h)
   zlvsys_free(a, &s->owned);
+  zlvsys_free(a, &s->barind_block);
   release_qcvec(a, s);
   zlvsys_free(a, &s->block);
   zlvsys_free(a, slot);
@@ -53,6 +54,7 @@ void reset_header(SolutionRecord *s, int32_t method) {
   std::memset(s->lscalar, 0, sizeof(s->lscalar));
   s->minus_one = -1;
   std::memset(s->dscalar, 0, sizeof(s->dscalar));
+  s->barind_filled = 0;  // the indicators belong to the run that wrote them
 }
 
 bool reusable(const ZLVLP *lp, const SolutionRecord *s, int32_t t) {

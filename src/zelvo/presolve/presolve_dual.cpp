@@ -175,10 +175,10 @@ char *put_name(char **w, const char *s, char prefix, int32_t original) {
 // The dual's names: its rows take the primal's column names, its first m
 // columns the primal's row names, and each bound column "z" (lower) or "w"
 // (upper) with the primal column's presolved index. Lines without a name
-// take the default of their original line. Both lists move into stores of
-// their own; the primal's lists and stores are released.
+// take the default of their original line, also in a problem without names,
+// so that the bound columns keep their names. Both lists move into stores
+// of their own; the primal's lists and stores are released.
 int dual_names(ZLVENV *env, PresolveState *ps, int32_t m, int32_t n, int32_t dn, double X) {
-  if (ps->col_names == nullptr && ps->row_names == nullptr) return 0;
   Allocator *a = env->allocator;
   // Original index of each presolved row and column: the dense numbering
   // follows the original order.

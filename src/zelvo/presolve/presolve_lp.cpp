@@ -131,9 +131,11 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool qp, bool pure_lp,
 
 // "Bound infeasibility column" when the implied lower bound of a live
 // column exceeds its implied upper bound by more than the tolerance: 1117.
+// The columns looked at are added to *work.
 int implied_bounds_cross(ZLVENV *env, const PresolveState *ps, const double *lower,
-                         const double *upper) {
+                         const double *upper, uint64_t *work) {
   for (int32_t j = 0; j < ps->ncols; ++j) {
+    ++*work;
     if (ps->col_count0[j] < 0 || !(lower[j] - upper[j] > ps->feas_tol)) continue;
     if (zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0 && j < ps->orig_ncols_full) {
       char buf[32];
@@ -164,9 +166,10 @@ bool alloc_implied(ZLVENV *env, const PresolveState *ps, double **upper, double 
 
 // LP bound strengthening: bounds the rows imply, relaxed by a margin, replace
 // looser bounds of the columns; strengthened records which moved. The
-// implied bounds computed for folding are taken when given.
+// implied bounds computed for folding are taken when given. The columns
+// looked at are added to *work.
 int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method, const double *given_upper,
-                      const double *given_lower) {
+                      const double *given_lower, uint64_t *work) {
   const int32_t bs = ps->bound_strength;
   const bool on = bs == 1 || (bs < 0 && (method == 1 || method == 2) && ps->orig_ncols > 10000);
   if (!on || bit(ps, 0x20000)) return 0;
@@ -185,9 +188,10 @@ int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method, const doub
     if (ps->strengthened == nullptr) status = 1001;
   }
   if (status == 0 && !given) status = presolve_implied_finite_bounds(env, ps, own_upper, own_lower, 1);
-  if (status == 0) status = implied_bounds_cross(env, ps, lower, upper);
+  if (status == 0) status = implied_bounds_cross(env, ps, lower, upper, work);
   bool changed = false;
   for (int32_t j = 0; j < n && status == 0; ++j) {
+    ++*work;
     if (ps->col_count0[j] < 0) continue;
     if (ps->lb[j] < lower[j] - ps->bound_relax) {
       ps->lb[j] = lower[j] - ps->bound_relax;
@@ -290,6 +294,8 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   int status = 0;
   int32_t step_limit = kFirstAttempt;
   bool primal = true, dual = true;
+  // The driver's own loops over the columns, charged at the end.
+  uint64_t work = 0;
   if (presolve_link->stubs_is_multiobj(lp)) {
     status = 1070;
   } else {
@@ -351,7 +357,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
             const double *fold_lb = ps->lb, *fold_ub = ps->ub;
             if (alloc_implied(env, ps, &implied_up, &implied_lo)) {
               status = presolve_implied_finite_bounds(env, ps, implied_up, implied_lo, 1);
-              if (status == 0) status = implied_bounds_cross(env, ps, implied_lo, implied_up);
+              if (status == 0) status = implied_bounds_cross(env, ps, implied_lo, implied_up, &work);
               if (status != 0) break;
               preutil_row_activities(ps, detmt_env_clock(env));
               fold_lb = implied_lo;
@@ -398,7 +404,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
       if (status == 0) status = decide_dual(env, ps);
       if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
       if (status == 0 && !qp && !qcp && ps->is_mip == 0 && ps->dual_mode == -1 && primal)
-        status = strengthen_bounds(env, ps, method, implied_up, implied_lo);
+        status = strengthen_bounds(env, ps, method, implied_up, implied_lo, &work);
       if (status == 0) {
         preutil_row_activities(ps, detmt_env_clock(env));
         status = preutil_summary(env, lp, ps);
@@ -432,6 +438,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
     if (!dual) status = 1117;
   }
   callback_call_info_hook(env, 5);
+  detclock_charge(detmt_env_clock(env), work);
   return status;
 }
 

@@ -158,6 +158,7 @@ int merge_free(ColPair &P) {
   presolve_relax_column_bound(ps, j, lj_inf ? 1 : 0, clock);
   for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t)
     if (ps->row_count[ps->col_rowidx[t]] > 0) ps->rhs[ps->col_rowidx[t]] -= ps->col_value[t] * bj;
+  detclock_charge(clock, 2 * uint64_t(ps->col_end[j] - ps->col_start[j]));
   ps->obj_offset += ps->obj[j] * bj;
   if (ps->changes.track_mode != 0 && ps->changes.cols2_flag != nullptr) {
     if (ps->changes.cols2_flag[j] < 2 && ps->changes.cols2_count < ps->col_capacity)

@@ -147,6 +147,14 @@ constexpr int32_t PRESOLVE_LOCK_INDICATOR = 0x7000;
 constexpr int32_t MIPIVAR_LOCK_UP = 0x3000;    // restricted from increasing
 constexpr int32_t MIPIVAR_LOCK_DOWN = 0x5000;  // restricted from decreasing
 
+// End of the names written into a name store, for the store and the line
+// count it was taken at.
+struct PresolveNameEnd {
+  const char *store;
+  int32_t lines;
+  int64_t end;
+};
+
 struct PresolveState {
   int32_t mode;
   int32_t num_binary;
@@ -250,6 +258,11 @@ struct PresolveState {
   char *row_name_store;
   int64_t row_name_store_size;
   NameSet *row_nameset;
+  // End of the names in use in each store, kept by the line appends so that
+  // they need not scan every name (preutil_matrix.cpp); trusted only for
+  // the store and line count it was taken at.
+  PresolveNameEnd col_name_end;
+  PresolveNameEnd row_name_end;
   int32_t *row_code;
   int32_t *col_code;
   int32_t num_sos;

@@ -56,6 +56,28 @@ int grow_array(ZLVENV *env, T **array, int64_t used, int64_t old_cap, int64_t ne
   return 0;
 }
 
+// The end of the names in use in a store (the offset after the furthest
+// terminator). The kept end is trusted while the store and the line count
+// are those it was taken at and no name has been written at it since (the
+// byte there is kept 0); otherwise every name is scanned once.
+int64_t names_end(char *const *names, char *store, int64_t size, int32_t lines, PresolveNameEnd *kept) {
+  if (kept->store == store && kept->lines == lines && kept->end <= size &&
+      (kept->end == size || store[kept->end] == '\0'))
+    return kept->end;
+  int64_t end = 0;
+  for (int32_t j = 0; j < lines; ++j)
+    if (names[j] != nullptr)
+      end = std::max<int64_t>(end, names[j] - store + int64_t(std::strlen(names[j])) + 1);
+  return end;
+}
+
+void keep_names_end(char *store, int64_t size, int32_t lines, int64_t end, PresolveNameEnd *kept) {
+  if (end < size) store[end] = '\0';
+  kept->store = store;
+  kept->lines = lines;
+  kept->end = end;
+}
+
 }  // namespace
 
 int preutil_grow_i64(ZLVENV *env, int64_t **a, int64_t used, int64_t o, int64_t n) {
@@ -437,6 +459,21 @@ int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n) {
   if (s == 0) s = grow_array(env, &cl.cols2_flag, used, old, h);
   if (s == 0) s = preutil_grow_i32(env, &cl.cols1_list, used, old, h);
   if (s == 0) s = preutil_grow_i32(env, &cl.cols2_list, used, old, h);
+  // The indicator copy's prefix arrays (two entries beyond their columns)
+  // grow from the room they hold, which need not be the column capacity:
+  // clearing up to a capacity they never had would write past them.
+  if (auto *set = static_cast<IndicatorSet *>(ps->ind_copy); s == 0 && set != nullptr) {
+    if (set->byind_beg != nullptr && set->byind_room < h) {
+      const int64_t r = set->byind_room;
+      s = preutil_grow_i32(env, &set->byind_beg, std::min<int64_t>(set->byind_cols, r) + 2, r + 2, h + 2);
+      if (s == 0) set->byind_room = int32_t(h);
+    }
+    if (s == 0 && set->bylin_beg != nullptr && set->bylin_room < h) {
+      const int64_t r = set->bylin_room;
+      s = preutil_grow_i32(env, &set->bylin_beg, std::min<int64_t>(used, r) + 2, r + 2, h + 2);
+      if (s == 0) set->bylin_room = int32_t(h);
+    }
+  }
   if (s != 0) return s;
   // A lent array is no longer the state's; it is freed when it comes back.
   if (h > ps->row_capacity) preutil_release_work(env, ps);
@@ -449,11 +486,8 @@ int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n) {
   if (s == 0 && ps->col_names != nullptr) {
     s = grow_array(env, &ps->col_names, used, old, h);
     if (s == 0) {
-      int64_t in_use = 0;
-      for (int64_t j = 0; j < used; ++j)
-        if (ps->col_names[j] != nullptr)
-          in_use = std::max<int64_t>(in_use, ps->col_names[j] - ps->col_name_store +
-                                                 int64_t(std::strlen(ps->col_names[j])) + 1);
+      const int64_t in_use = names_end(ps->col_names, ps->col_name_store, ps->col_name_store_size,
+                                       int32_t(used), &ps->col_name_end);
       const int64_t need = in_use + 19 * (h - used);
       if (need > ps->col_name_store_size) {
         char *old_store = ps->col_name_store;
@@ -464,6 +498,7 @@ int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n) {
         ps->col_name_store = ns;
         ps->col_name_store_size = need;
       }
+      keep_names_end(ps->col_name_store, ps->col_name_store_size, int32_t(used), in_use, &ps->col_name_end);
     }
   }
   if (s == 0 && ps->strengthened != nullptr)
@@ -477,17 +512,15 @@ int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n) {
 
 int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, double obj,
                         double lb, double ub) {
-  if (n <= 0) return 0;
+  if (n < 0) return 0;
+  // The growth refuses a state with a Benders partition even for no column.
   int s = presolve_grow_columns(env, ps, n);
-  if (s != 0) return s;
+  if (s != 0 || n == 0) return s;
   const int32_t first = ps->ncols;
   const int64_t end = first > 0 ? ps->col_end[first - 1] : 0;
   int64_t name_at = 0;
   if (ps->col_names != nullptr)
-    for (int32_t j = 0; j < first; ++j)
-      if (ps->col_names[j] != nullptr)
-        name_at = std::max<int64_t>(name_at, ps->col_names[j] - ps->col_name_store +
-                                                 int64_t(std::strlen(ps->col_names[j])) + 1);
+    name_at = names_end(ps->col_names, ps->col_name_store, ps->col_name_store_size, first, &ps->col_name_end);
   for (int32_t j = first; j < first + n; ++j) {
     ps->col_start[j] = ps->col_end[j] = end;
     ps->obj[j] = obj;
@@ -516,6 +549,8 @@ int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, do
     }
   }
   ps->col_start[first + n] = end;
+  if (ps->col_names != nullptr)
+    keep_names_end(ps->col_name_store, ps->col_name_store_size, first + n, name_at, &ps->col_name_end);
   ps->ncols += n;
   ps->cols_added += n;
   if (ps->agg_forest != nullptr) s = preutil_mip_link->mipdbagg_extend(env, ps->agg_forest, n);
@@ -562,11 +597,8 @@ int preutil_add_rows(ZLVENV *env, PresolveState *ps, int32_t n, char sense, doub
     if (s == 0) s = preutil_grow_f64(env, &ps->dual_row_ub, m, old, need);
     if (s == 0 && ps->row_names != nullptr) {
       s = grow_array(env, &ps->row_names, m, old, need);
-      int64_t in_use = 0;
-      for (int32_t i = 0; s == 0 && i < m; ++i)
-        if (ps->row_names[i] != nullptr)
-          in_use = std::max<int64_t>(in_use, ps->row_names[i] - ps->row_name_store +
-                                                 int64_t(std::strlen(ps->row_names[i])) + 1);
+      const int64_t in_use =
+          s == 0 ? names_end(ps->row_names, ps->row_name_store, ps->row_name_store_size, m, &ps->row_name_end) : 0;
       const int64_t bytes = in_use + 19 * (int64_t(need) - old);
       if (s == 0 && bytes > ps->row_name_store_size) {
         char *old_store = ps->row_name_store;
@@ -580,6 +612,7 @@ int preutil_add_rows(ZLVENV *env, PresolveState *ps, int32_t n, char sense, doub
           ps->row_name_store_size = bytes;
         }
       }
+      if (s == 0) keep_names_end(ps->row_name_store, ps->row_name_store_size, m, in_use, &ps->row_name_end);
     }
     if (s != 0) return s;
     preutil_release_work(env, ps);
@@ -588,10 +621,7 @@ int preutil_add_rows(ZLVENV *env, PresolveState *ps, int32_t n, char sense, doub
   const int64_t end = m > 0 ? ps->row_end[m - 1] : 0;
   int64_t name_at = 0;
   if (ps->row_names != nullptr)
-    for (int32_t i = 0; i < m; ++i)
-      if (ps->row_names[i] != nullptr)
-        name_at = std::max<int64_t>(name_at, ps->row_names[i] - ps->row_name_store +
-                                                 int64_t(std::strlen(ps->row_names[i])) + 1);
+    name_at = names_end(ps->row_names, ps->row_name_store, ps->row_name_store_size, m, &ps->row_name_end);
   for (int32_t i = m; i < need; ++i) {
     ps->row_start[i] = ps->row_end[i] = end;
     ps->rhs[i] = rhs;
@@ -611,6 +641,8 @@ int preutil_add_rows(ZLVENV *env, PresolveState *ps, int32_t n, char sense, doub
     }
   }
   ps->row_start[need] = end;
+  if (ps->row_names != nullptr)
+    keep_names_end(ps->row_name_store, ps->row_name_store_size, need, name_at, &ps->row_name_end);
   ps->nrows = need;
   ps->rows_added += n;
   detclock_charge(clock_of(env), 4 * uint64_t(n));
