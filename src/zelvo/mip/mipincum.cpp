@@ -189,14 +189,21 @@ int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *ou
     down = true;
   }
   if (k < 0) return kNotLinked;
-  std::vector<double> cur(x, x + std::max(0, cols_of(from)));
+  // A problem without columns has a valid empty point: the buffers keep at
+  // least one slot so that the point handed to the crush or uncrush is
+  // never null, which they refuse as missing data.
+  int32_t len = std::max(0, cols_of(from));
+  std::vector<double> cur(size_t(std::max(1, len)), 0.0);
+  std::copy(x, x + len, cur.begin());
   if (!down && k > 0) {
     // Up: the chain runs from `from` to `to`, one uncrush per level.
     double *w = nullptr;
-    int32_t len = 0;
-    const int s = preadv_uncrushx_chain(env, chain + 1, k, cur.data(), &w, &len);
+    int32_t wlen = 0;
+    const int s = preadv_uncrushx_chain(env, chain + 1, k, cur.data(), &w, &wlen);
     if (s != 0) return s;
-    cur.assign(w, w + std::max(0, len));
+    len = std::max(0, wlen);
+    cur.assign(size_t(std::max(1, len)), 0.0);
+    std::copy(w, w + len, cur.begin());
     zlvsys_free(alloc_of(env), &w);
   }
   for (int i = 1; down && i <= k; ++i) {
@@ -205,11 +212,11 @@ int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *ou
     std::vector<double> next(size_t(std::max(1, cols_of(at))), 0.0);
     const int s = preadv_crushx_search(env, chain[k - i + 1], cur.data(), next.data());
     if (s != 0) return s;
-    next.resize(size_t(std::max(0, cols_of(at))));
+    len = std::max(0, cols_of(at));
     cur.swap(next);
   }
-  std::copy(cur.begin(), cur.end(), out);
-  detclock_charge(clock_of(env), uint64_t(cur.size()) * uint64_t(k + 1));
+  std::copy(cur.begin(), cur.begin() + len, out);
+  detclock_charge(clock_of(env), uint64_t(len) * uint64_t(k + 1));
   return 0;
 }
 int32_t *alloc_int(ZLVENV *env, int64_t n) {
