@@ -37,6 +37,29 @@ class MipQbb : public ::testing::Test {
     ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
   }
   void TearDown() override { ZLVcloseZELVO(&env); }
+  // 3 x0 x1 - z2^2 (the off-diagonal pair 3, 3 and -2 on the square) over
+  // x0 in [-1, 2], x1 in [lb1, ub1], z2 in [0, 2], all continuous, under the
+  // global target, linearised into *q with the point x0 = 0.5, x1 = 2, z2 = 1
+  // (the product columns 0: both products violated).
+  void product_model(double lb1, double ub1, ZLVLPptr *lp, ZLVLP **q, std::vector<double> *x) {
+    int st = 0;
+    *lp = ZLVcreateprob(env, &st, "prod");
+    const double obj[3] = {0, 0, 0}, lb[3] = {-1, lb1, 0}, ub[3] = {2, ub1, 2};
+    const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+    int ind[1] = {0};
+    double val[1] = {0};
+    ASSERT_EQ(ZLVcopylp(env, *lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+    const double qv[3] = {3, 3, -2};
+    ASSERT_EQ(ZLVcopyquad(env, *lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(ZLVcopyctype(env, *lp, "CCC"), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+    ASSERT_EQ(mipqprod_linearise(env, *lp, q), 0);
+    x->assign(size_t((*q)->lpdata->cols), 0.0);
+    (*x)[0] = 0.5;
+    (*x)[1] = 2;
+    (*x)[2] = 1;
+  }
   ZLVENVptr env = nullptr;
 };
 
@@ -383,24 +406,11 @@ TEST_F(MipQbb, RootCutsThroughThePool) {
 // preferred child comes first, by the column's priority-order direction,
 // else the branching direction, else down.
 TEST_F(MipQbb, ProductBranchingTakesThePreferredDirection) {
-  int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(env, &st, "prod");
-  const double obj[3] = {0, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2};
-  const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
-  int ind[1] = {0};
-  double val[1] = {0};
-  ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
-  const double qv[3] = {3, 3, -2};
-  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
-  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLPptr lp = nullptr;
   ZLVLP *q = nullptr;
-  ASSERT_EQ(mipqprod_linearise(env, lp, &q), 0);
-  std::vector<double> x(size_t(q->lpdata->cols), 0.0);
-  x[0] = 0.5;
-  x[1] = 2;
-  x[2] = 1;  // the product columns stay 0: x0 x1 and x2^2 are violated
+  std::vector<double> x;
+  product_model(1, 3, &lp, &q, &x);
+  ASSERT_NE(q, nullptr);
   std::vector<int32_t> pref(size_t(q->lpdata->cols), 0);
   MipBranchCands cands{};
   cands.prefdir = pref.data();
@@ -437,24 +447,11 @@ TEST_F(MipQbb, ProductBranchingTakesThePreferredDirection) {
 // no history (the defaults) or no table the larger range times total wins,
 // not the first candidate.
 TEST_F(MipQbb, ProductBranchingScoresContinuousFactorsByPseudoCosts) {
-  int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(env, &st, "prod");
-  const double obj[3] = {0, 0, 0}, lb[3] = {-1, 0, 0}, ub[3] = {2, 4, 2};
-  const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
-  int ind[1] = {0};
-  double val[1] = {0};
-  ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
-  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
-  const double qv[3] = {3, 3, -2};
-  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
-  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLPptr lp = nullptr;
   ZLVLP *q = nullptr;
-  ASSERT_EQ(mipqprod_linearise(env, lp, &q), 0);
-  std::vector<double> x(size_t(q->lpdata->cols), 0.0);
-  x[0] = 0.5;
-  x[1] = 2;
-  x[2] = 1;
+  std::vector<double> x;
+  product_model(0, 4, &lp, &q, &x);
+  ASSERT_NE(q, nullptr);
   struct Case {
     const char *what;
     bool table;
