@@ -30,6 +30,22 @@ class SocpReduced : public QpEnvLpTest {
     QpEnvLpTest::SetUp();
     ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
   }
+  // x0 + x1 >= 1, x0 + 2 x1 >= 1.5, 2 x0 + x1 >= 1.5 over x0, x1 in
+  // [0, 10], with the cone 1^2 <= 2^2 over the fixed columns 2 and 3 (all
+  // costs 1); ctype: the columns' types, or none.
+  void dropped_cone_model(const char *ctype) {
+    const double obj[4] = {1, 1, 1, 1}, lb[4] = {0, 0, 1, 2}, ub[4] = {10, 10, 1, 2};
+    ASSERT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, ctype, nullptr), 0);
+    const double rhs[3] = {1, 1.5, 1.5};
+    const char sense[3] = {'G', 'G', 'G'};
+    const ZLVNNZ rb[3] = {0, 2, 4};
+    const int ri[6] = {0, 1, 0, 1, 0, 1};
+    const double rv[6] = {1, 1, 1, 2, 2, 1};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+    const int ci[2] = {2, 3};
+    const double cv[2] = {1, -1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  }
 };
 
 // Every column kind of the shape around known optima: a ball without a
@@ -429,17 +445,7 @@ TEST_F(SocpReduced, LimitStopThenTheNextRunFinishes) {
 // columns; at 0 it keeps an empty quadratic-constraint block. Both end at
 // the optimum x + y = 1 with the fixed columns' 3.
 TEST_F(SocpReduced, DroppedConesLeaveABlockOnlyUnder1087AtZero) {
-  const double obj[4] = {1, 1, 1, 1}, lb[4] = {0, 0, 1, 2}, ub[4] = {10, 10, 1, 2};
-  ASSERT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, nullptr, nullptr), 0);
-  const double rhs[3] = {1, 1.5, 1.5};
-  const char sense[3] = {'G', 'G', 'G'};
-  const ZLVNNZ rb[3] = {0, 2, 4};
-  const int ri[6] = {0, 1, 0, 1, 0, 1};
-  const double rv[6] = {1, 1, 1, 2, 2, 1};
-  ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
-  const int ci[2] = {2, 3};
-  const double cv[2] = {1, -1};
-  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  dropped_cone_model(nullptr);
   for (int h1087 : {1, 0}) {
     SCOPED_TRACE(h1087);
     ASSERT_EQ(ZLVsetintparam(env, 1087, h1087), 0);
@@ -621,18 +627,7 @@ namespace {
 // keeps an empty quadratic-constraint block only under 1087 at 0, and the
 // search ends at the optimum x0 = 1, x1 = 0.25 either way.
 TEST_F(SocpReduced, MixedIntegerDroppedConesLeaveABlockOnlyUnder1087AtZero) {
-  const double obj[4] = {1, 1, 1, 1}, lb[4] = {0, 0, 1, 2}, ub[4] = {10, 10, 1, 2};
-  const char ct[4] = {'I', 'C', 'C', 'C'};
-  ASSERT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, ct, nullptr), 0);
-  const double rhs[3] = {1, 1.5, 1.5};
-  const char sense[3] = {'G', 'G', 'G'};
-  const ZLVNNZ rb[3] = {0, 2, 4};
-  const int ri[6] = {0, 1, 0, 1, 0, 1};
-  const double rv[6] = {1, 1, 1, 2, 2, 1};
-  ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
-  const int ci[2] = {2, 3};
-  const double cv[2] = {1, -1};
-  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  dropped_cone_model("ICCC");
   for (int h1087 : {1, 0}) {
     SCOPED_TRACE(h1087);
     ASSERT_EQ(ZLVsetintparam(env, 1087, h1087), 0);
