@@ -157,9 +157,11 @@ TEST_F(DispatchTest, CompressedFilesAreProbedByContent) {
 
 TEST_F(DispatchTest, ReadFailures) {
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, (dir + "/none.lp").c_str(), nullptr), 1423);
-  // A type no reader knows is refused before the file is looked for.
-  EXPECT_EQ(ZLVreadcopyprob(handle, lp, (dir + "/none.lp").c_str(), "XYZ"), 1424);
   EXPECT_NE(errors.find("none.lp"), std::string::npos);
+  // With a type no reader knows the file is still looked for: a missing
+  // file is reported as missing, not as of an unknown type.
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, (dir + "/gone.dat").c_str(), "XYZ"), 1423);
+  EXPECT_NE(errors.find("gone.dat"), std::string::npos);
   const std::string f = write_file("plain", "plain.txt", "NAME x\n");
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, f.c_str(), "XYZ"), 1424);
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, f.c_str(), "m"), 1424);

@@ -466,9 +466,9 @@ int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char
   const char *ext = nullptr;
   char letter = RWUTIL_KIND_UNKNOWN;
   if (type != nullptr) {
+    // A type no reader knows still opens the file (a missing file is
+    // reported as such); the builder then refuses the kind.
     rwutil_type_from_string(env, type, &kind, &text, &ext);
-    // A type no reader knows is refused before the file is opened.
-    if (kind == RWUTIL_KIND_UNKNOWN) return 1424;
   } else if (kind_from_name(filename, &letter)) {
     // The name decides before the content is looked at: the probe streams
     // would be opened and closed unread.
