@@ -752,9 +752,17 @@ TEST_F(MipIncumTest, CandidateSubmission) {
   struct Case {
     double xo0;         // original-space value of the first column
     int marked;         // the point maps back to another vector: marked
+    int partition = -1;  // Benders record: -1 none, 0 own, 1 a master's copy
   };
-  const Case cases[] = {{1, 0}, {1 + 2e-6, 1}, {1 + 5e-7, 0}};
+  // An own partition marks every candidate for the subproblem checks; a
+  // master's copy of one is compared like a problem without a partition.
+  const Case cases[] = {{1, 0}, {1 + 2e-6, 1}, {1 + 5e-7, 0}, {1, 1, 0}, {1 + 2e-6, 1, 1}, {1, 0, 1}};
   for (const Case &c : cases) {
+    zlvbenders_free_partition(env, &lp->benders);
+    if (c.partition >= 0) {
+      ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+      lp->benders->status = uint32_t(c.partition);
+    }
     mipincum_store_free(env, &st->incumbent);
     ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
     MipIncumbentStore *s = st->incumbent;
@@ -765,10 +773,11 @@ TEST_F(MipIncumTest, CandidateSubmission) {
     ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
     mipincum_solution_free(env, &cnd);
     EXPECT_EQ(s->record->solution.objective, 6);
-    EXPECT_EQ(s->record->solution.unchecked, c.marked) << c.xo0;
+    EXPECT_EQ(s->record->solution.unchecked, c.marked) << c.xo0 << " " << c.partition;
     EXPECT_EQ(s->record->solution.seq, 0);  // provenance counters cleared
     EXPECT_EQ(s->update_count, 0);          // the submission restores the count
   }
+  zlvbenders_free_partition(env, &lp->benders);
   // A kept candidate the store does not take goes into the history.
   MipIncumbentStore *s = st->incumbent;
   ASSERT_EQ(mipincum_resize_history(env, s, 2), 0);

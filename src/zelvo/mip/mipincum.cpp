@@ -2245,7 +2245,9 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
       cand->objective = b;
     } else {
       keep = 1;
-      if (original->benders == nullptr && cand->x != nullptr) {
+      // Only a problem's own usable partition skips the comparison; a
+      // master's non-owning copy does not.
+      if (zlvbenders_link->zlvbenders_get_partition(original) == 0 && cand->x != nullptr) {
         double *y = nullptr;
         int32_t ylen = -1;
         const int ms = mipincum_map_to_original(env, solved, cand->x, cand->x_len, nullptr, nullptr, &y, &ylen);
