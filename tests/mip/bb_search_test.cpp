@@ -541,19 +541,27 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
   for (int threads : {1, 4}) {
   SCOPED_TRACE(threads);
   fresh();
-  knapsack(40, 3);
+  knapsack(100, 3);  // large enough that no search ends within the 30 ms
   setint(ZLV_PARAM_THREADS, threads);
   volatile int flag = 0;
   ASSERT_EQ(ZLVsetterminate(handle, &flag), 0);
   setdbl(ZLV_PARAM_TILIM, 60);
-  std::thread t([&flag]() {
+  std::atomic<bool> stored{false};
+  std::thread t([&flag, &stored]() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     // A relaxed atomic store, as the library's poll is a relaxed load.
     __atomic_store_n(&flag, 1, __ATOMIC_RELAXED);
+    stored = true;
   });
   const int stat = solve();
+  // A search that ended before the flag was raised has nothing to stop.
+  const bool before = !stored;
   t.join();
-  EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  if (before) {
+    EXPECT_EQ(stat, 101) << errors;
+  } else {
+    EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  }
   ASSERT_EQ(ZLVsetterminate(handle, nullptr), 0);
   }
 }
