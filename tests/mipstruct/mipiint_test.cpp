@@ -157,6 +157,47 @@ TEST_F(ImpliedIntTest, ColumnsPresolveAppendedStayContinuous) {
   ZLVfreeprob(handle, &user);
 }
 
+// The root phase installs the detected types into a working problem only
+// when its owning problem holds the presolve state: without one the
+// problem keeps its types while the search state has the detected ones.
+TEST_F(ImpliedIntTest, RootInstallsTypesOnlyUnderAPresolveState) {
+  for (const bool presolved : {false, true}) {
+    int status = 0;
+    ZLVLP *owner = ZLVcreateprob(handle, &status, "owner");
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "iint");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(lp, nullptr);
+    Model m;
+    m.mip.obj = {1, 1, 1};
+    m.mip.lb = {0, 0, 0};
+    m.mip.ub = {3, 3, 5};
+    m.mip.ctype = "III";
+    m.mip.rows.push_back(row('E', 6, {0, 1, 2}, {2, 4, 2}));
+    ASSERT_EQ(bruteforce::load(handle, lp, m.mip), 0);
+    const int idx[] = {0, 1, 2};
+    ASSERT_EQ(ZLVchgctype(handle, lp, 3, idx, "IIC"), 0);
+    PresolveState ps{};
+    ps.presolved = lp;
+    if (presolved) {
+      owner->presolve = &ps;
+      lp->self2 = owner;
+    }
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    int32_t count = -1;
+    EXPECT_EQ(mipiint_root(env, owner, lp, st, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(static_cast<char *>(st->slots[MIPSLOT_CTYPE].data)[2], 'I') << presolved;
+    EXPECT_EQ(lp->lpdata->ctype[2], presolved ? 'I' : 'C') << presolved;
+    owner->presolve = nullptr;
+    lp->self2 = lp;
+    ZLVfreeprob(handle, &lp);
+    ZLVfreeprob(handle, &owner);
+  }
+}
+
 // A column made integral by one row counts as integer in the next: its
 // coefficient there must divide too. p - x = 0 makes p integral; then
 // y + 0.5 p = 3 leaves y fractional at odd x, y + 2 p = 7 does not.

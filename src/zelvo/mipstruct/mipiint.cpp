@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdom.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipimpl.h"
@@ -546,7 +547,11 @@ int mipiint_root(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *st, int32_
       s = mipiint_scan_equality_rows(env, lp, st, br);
     }
   }
-  if (s == 0 && found > 0) s = mipiint_install_types(env, lp, st);
+  // The problem takes the detected types only when it was presolved from a
+  // problem that holds the presolve state: its data are the search's own.
+  const ZLVLP *owner = mipincum_next_link(lp);
+  if (s == 0 && found > 0 && owner != nullptr && ouris_has_presolve_state(owner) != 0)
+    s = mipiint_install_types(env, lp, st);
   if (count != nullptr) *count = found;
   return s;
 }

@@ -42,5 +42,6 @@ int mipiint_scan_equality_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ch
 
 // The root-phase order: detection (unless internal parameter 2100 is
 // negative), the equality-row scan into the search state's branching types
-// (the detected types, copied), and installation when columns were found.
+// (the detected types, copied), and installation when columns were found
+// and the problem was presolved from a problem holding the presolve state.
 int mipiint_root(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int32_t *count);
