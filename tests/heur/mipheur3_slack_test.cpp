@@ -80,9 +80,9 @@ TEST_F(RoundWithSlack, StartsFromAnyNodeLpWithABasis) {
 //   R0: 2 x0 + z >= 1.2,  R1: x0 - 0.6 y <= 0.3,  Rk: wk >= 0.5.
 // The dual simplex stopped after four pivots (x0 = 0.6 and the three w)
 // leaves R1 violated by 0.3. Its room is y's 0.6 less that violation, too
-// little to round x0 up by 0.4; x0 goes down and z up to 2, the optimum
-// 11.5. Counting R1 as holding no violation rounds x0 up to a point no y
-// repairs, and nothing is found.
+// little to round x0 up by 0.4; x0 goes down and z up to 2, which is the
+// optimum, at objective 11.5. Counting R1 as holding no violation rounds x0
+// up to a point no y repairs, and nothing is found.
 TEST_F(RoundWithSlack, ViolatedRowKeepsItsNegativeSlack) {
   ASSERT_NO_FATAL_FAILURE(build(6, 5, {1, 1, 5, 1, 1, 1}, {1.2, 0.3, 0.5, 0.5, 0.5}, "GLGGG", {0, 2, 3, 4, 5, 6},
                                 {2, 1, 1, 1, 1, 1}, {0, 1, 1, 0, 2, 3, 4}, {2, 1, -0.6, 1, 1, 1, 1},

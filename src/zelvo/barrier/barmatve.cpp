@@ -199,10 +199,16 @@ void barmatve_ax_dir(ZLVENV *env, BarrierModel *model, double *out, const double
   ax_columnwise(env, model, out, v, marks, false);
 }
 
+// Whether A x goes by columns: without a row copy with values, or when the
+// columns far outnumber the rows.
+static bool ax_by_columns(const BarrierProblem *bp) {
+  const BarrierRowCopy *rc = bp->rowcopy;
+  return rc == nullptr || rc->rowval == nullptr || double(bp->ncols) > 10.0 * double(bp->rows);
+}
+
 void barmatve_ax(ZLVENV *env, BarrierModel *model, double *out, const double *v) {
   const BarrierProblem *bp = model->problem;
-  const BarrierRowCopy *rc = bp->rowcopy;
-  if (rc == nullptr || rc->rowval == nullptr || double(bp->ncols) > 10.0 * double(bp->rows)) {
+  if (ax_by_columns(bp)) {
     ax_columnwise(env, model, out, v, nullptr, true);
     return;
   }
@@ -277,8 +283,7 @@ void barmatve_ax_aty(ZLVENV *env, BarrierModel *model, double *rowout, double *c
   // The cases in which barmatve_ax goes by columns or either product is
   // split over workers keep the two products, so that every sum adds its
   // terms in the same order whichever way it is formed.
-  if (rc == nullptr || rc->rowval == nullptr || double(n) > 10.0 * double(m) || barmatve_workers(model) > 1 ||
-      rc->colsorted == 0) {
+  if (ax_by_columns(bp) || barmatve_workers(model) > 1 || rc->colsorted == 0) {
     barmatve_ax(env, model, rowout, x);
     barmatve_aty(env, model, colout, y);
     return;
