@@ -574,6 +574,23 @@ TEST_F(LpReadTest, ObjectiveSenseAndEmptyFiles) {
   EXPECT_NE(warnings.find("Warning, line 3: Objective ended unexpectedly."), std::string::npos);
 }
 
+TEST_F(LpReadTest, AnUnlabelledSingleObjectiveTakesTheDefaultName) {
+  // Unlabelled, an empty objective, and a list without objectives: one
+  // objective named obj1; a label is kept as it is.
+  const struct {
+    const char *text, *name;
+  } cases[] = {{"min\n x + y\nst\n c1: x + y >= 1\nend\n", "obj1"},
+               {"max\nend\n", "obj1"},
+               {"min multi-objectives\nst\n x >= 1\nend\n", "obj1"},
+               {"min\n cost: x\nst\n x >= 1\nend\n", "cost"}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(read(c.text), 0) << c.text << errors;
+    ASSERT_NE(out.objectives, nullptr) << c.text;
+    EXPECT_EQ(out.objectives->count, 1) << c.text;
+    EXPECT_STREQ(zlvmultiobj_name(out.objectives, 0), c.name) << c.text;
+  }
+}
+
 TEST_F(LpReadTest, ListsOfObjectivesBecomeTheObjectiveSet) {
   // Attributes are read whatever their case.
   ASSERT_EQ(read("maximize multi-objectives\n o1: Priority=2 weight=1.5 abstol=0 RELTOL=0.1\n"

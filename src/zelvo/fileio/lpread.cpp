@@ -2138,12 +2138,20 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
 }
 
 // The objective set: every objective of a multi-objective section with its
-// attributes and label, or the label of a single objective.
+// attributes and label, or the label of a single objective. An unlabelled
+// single objective gets the default objective name ("obj1"), so the problem
+// read from the file always has a named objective.
 int hand_over_objectives(Reader &r, ReaderOutput *out) {
-  const ReaderRowSet *o = r.objs;
+  ReaderRowSet *o = r.objs;
   const int32_t count = o->row_count;
+  if (count <= 0) return 0;
+  if (!r.multi && nameset_count(o->names) <= 0) {
+    static const char *const placeholder[] = {"*"};
+    int s = nameset_add(r.a, o->names, 1, placeholder);
+    if (s == 0) s = nameset_mkdefault(o->names, '*', nullptr, r.a);
+    if (s != 0) return s;
+  }
   const int32_t named = nameset_count(o->names);
-  if (count <= 0 || (!r.multi && named <= 0)) return 0;
   const int32_t n = r.multi ? count : 1;
   std::vector<const char *> names(static_cast<size_t>(n), nullptr);
   for (int32_t i = 0; i < n && i < named; ++i) names[static_cast<size_t>(i)] = nameset_getname(o->names, i);
