@@ -605,6 +605,19 @@ TEST_F(LpWriteTest, RepairCanBeSwitchedOff) {
   EXPECT_EQ(warnings, "Default row names c1, c2 ... being created.\n");
 }
 
+TEST_F(LpWriteTest, SurplusColumnNamesAreDeletedBeforeTheWrite) {
+  add_cols({"x", "y"}, {0, 0}, {1e20, 1e20});
+  // Two names beyond the structural columns, one of them a copy of "x".
+  static const char *const extra[] = {"x", "spare"};
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(nameset_add(env->allocator, lp->lpdata->colnames, 2, extra), 0);
+  const std::string text = write();
+  EXPECT_NE(text.find(" obj1: x + y\n"), std::string::npos) << text;
+  EXPECT_EQ(warnings.find("Output names have been modified"), std::string::npos) << warnings;
+  EXPECT_EQ(nameset_count(lp->lpdata->colnames), 2);
+  EXPECT_EQ(take_names(handle, lp, 2, false), (std::vector<std::string>{"x", "y"}));
+}
+
 TEST_F(LpWriteTest, NameRepair) {
   struct Case {
     std::vector<const char *> names;

@@ -388,6 +388,12 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   if (name == nullptr || name[0] == 0) return 1421;
+  // Column names beyond the structural columns name nothing; they go before
+  // the write, so that they can neither clash with a written name in the
+  // repair nor be counted as columns.
+  LpData *ld = lp->lpdata;
+  const int32_t named = nameset_count(ld->colnames);
+  if (named > ld->cols) nameset_delrange(env->allocator, ld->colnames, ld->cols, named - 1);
   // Min and max constraints are written linearised, from a working copy.
   ZLVLP *const original = lp;
   s = mipbblin_linearized_copy(env, original, &lp);
