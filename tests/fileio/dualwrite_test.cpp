@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fileiofixture.h"
+#include "zelvo/fileio/mpswrite_dual.h"
+#include "zelvo/runtime/nameset32.h"
 
 namespace {
 
@@ -80,6 +82,38 @@ TEST_F(DualWriteTest, RightHandSideVectorTakesTheObjectiveName) {
   ASSERT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 0) << errors;
   EXPECT_NE(squeeze(slurp(path)).find("RHS\n cost x1 -1\n cost x2 -2\nENDATA\n"), std::string::npos)
       << slurp(path);
+}
+
+TEST_F(DualWriteTest, NameWidth) {
+  // Own names: an unnamed entry counts as its default name (x100 here).
+  int st = 0;
+  NameSet *cols = nameset_create(env->allocator, 100, 2000, 'x', 0, &st);
+  ASSERT_NE(cols, nullptr);
+  ASSERT_EQ(nameset_add(env->allocator, cols, 99, nullptr), 0);
+  static const char *const given[] = {"a_long_name"};
+  ASSERT_EQ(nameset_add(env->allocator, cols, 1, given), 0);
+  const struct {
+    const char *rhs;
+    int32_t n, m;
+    const NameSet *cols;
+    bool bound_duals;
+    size_t width;
+  } cases[] = {
+      {"obj", 2, 3, nullptr, false, 8},
+      {"a_nine_ch", 2, 3, nullptr, false, 9},
+      // Default row names take the width of the number after the last row.
+      {"obj", 2, 9999998, nullptr, false, 8},
+      {"obj", 2, 9999999, nullptr, false, 9},
+      {"obj", 99999999, 3, nullptr, false, 9},
+      {"obj", 9999999, 3, nullptr, false, 8},
+      {"obj", 100, 3, cols, false, 11},
+      {"obj", 99, 3, cols, true, 8},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(mpswrite_dual_name_width(c.rhs, c.n, c.m, c.cols, nullptr, c.bound_duals), c.width)
+        << c.rhs << " n " << c.n << " m " << c.m;
+  }
+  nameset_free(env->allocator, &cols);
 }
 
 TEST_F(DualWriteTest, FixedColumnShiftsTheObjective) {

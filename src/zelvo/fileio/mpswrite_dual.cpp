@@ -94,6 +94,35 @@ struct Names {
 
 }  // namespace
 
+size_t mpswrite_dual_name_width(const char *rhsname, int32_t n, int32_t m, const NameSet *colnames,
+                                const NameSet *rownames, bool bound_duals) {
+  size_t width = 8;
+  auto widen = [&](size_t w) { width = w > width ? w : width; };
+  if (rhsname != nullptr) widen(std::strlen(rhsname));
+  Names cols, rows;
+  cols.set = colnames;
+  cols.own = colnames != nullptr;
+  cols.letter = 'x';
+  rows.set = rownames;
+  rows.own = rownames != nullptr;
+  rows.letter = 'c';
+  // Own names may leave entries unnamed (read as their default), so they
+  // are measured one by one; default names alone are measured by their count.
+  if (cols.own) {
+    for (int32_t j = 0; j < n; ++j) widen(std::strlen(cols.get(j)));
+  } else if (n > 0) {
+    widen(1 + static_cast<size_t>(digits(n)));
+  }
+  if (rows.own) {
+    for (int32_t i = 0; i < m; ++i) widen(std::strlen(rows.get(i)));
+  } else if (m > 0) {
+    // Default row names get the width of the number after the last row.
+    widen(1 + static_cast<size_t>(digits(int64_t{m} + 1)));
+  }
+  if (bound_duals) widen(1 + static_cast<size_t>(digits(n)));
+  return width;
+}
+
 int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift) {
   if (!ouris_is_problem(lp)) return 1009;
   int s = cache_sync_lp(env, lp);
@@ -213,12 +242,9 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
     const char *objname = rwutil_link->zlvmultiobj_name(d->objset, 0);
     const char *const objrow = "rhs", *const bound = "BOUND";
     const char *const rhsname = objname != nullptr && objname[0] != 0 ? objname : "obj";
-    size_t width = 8;
-    auto widen = [&](size_t w) { width = w > width ? w : width; };
-    widen(std::strlen(rhsname));
-    for (int32_t j = 0; j < n; ++j) widen(std::strlen(cols.get(j)));
-    for (int32_t i = 0; i < m; ++i) widen(std::strlen(rows.get(i)));
-    if (lower_duals + upper_duals > 0) widen(1 + static_cast<size_t>(digits(n)));
+    const size_t width =
+        mpswrite_dual_name_width(rhsname, n, m, own_cols ? cols.set : nullptr,
+                                 own_rows ? rows.set : nullptr, lower_duals + upper_duals > 0);
 
     DualOut w;
     w.env = env;
