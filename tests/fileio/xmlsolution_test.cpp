@@ -432,6 +432,7 @@ TEST_F(XmlSolutionTest, MipIncumbentGivenVectorsAndThePool) {
 
   // The file of a given vector, with an indicator constraint added: status
   // 127 and the objective at the vector, no node counts, indicator slacks.
+  // The change dropped the incumbent, so the vector is not named after it.
   const int lind[1] = {2};
   const double lval[1] = {1};
   ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 1, 0.5, 'L', lind, lval, "ind"), 0);
@@ -440,13 +441,31 @@ TEST_F(XmlSolutionTest, MipIncumbentGivenVectorsAndThePool) {
   const std::string g = file("vector.sol");
   ASSERT_EQ(xmlwrite_solwrite_vector(env, lp, g.c_str(), x), 0) << errors;
   text = slurp(g);
-  for (const char *part : {"   solutionName=\"incumbent\"\n   solutionIndex=\"-1\"\n",
+  for (const char *part : {"   solutionName=\"\"\n   solutionIndex=\"-1\"\n",
                            "   objectiveValue=\"-1\"\n", "   solutionStatusValue=\"127\"\n",
                            "<indicatorConstraints>\n  <constraint name=\"ind\" index=\"0\" slack=\"0.25\"/>",
                            "<constraint index=\"0\" slack=\"1\"/>",
                            "<variable name=\"s0\" index=\"2\" value=\"0.25\"/>"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   EXPECT_EQ(text.find("MIPNodes"), std::string::npos);
+}
+
+TEST_F(XmlSolutionTest, GivenVectorIsNamedIncumbentOnlyWhileThereIsOne) {
+  // The vector is written as index -1 under the pool's name of that index:
+  // "incumbent" once the search has one; before it the pool has no name.
+  build_small_mip(handle, lp);
+  std::vector<double> x(size_t(ZLVgetnumcols(handle, lp)), 0.0);
+  const std::string f = file("early.sol");
+  ASSERT_EQ(xmlwrite_solwrite_vector(env, lp, f.c_str(), x.data()), 0) << errors;
+  std::string text = slurp(f);
+  EXPECT_NE(text.find("   solutionName=\"\"\n   solutionIndex=\"-1\"\n"), std::string::npos)
+      << text;
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(xmlwrite_solwrite_vector(env, lp, f.c_str(), x.data()), 0) << errors;
+  text = slurp(f);
+  EXPECT_NE(text.find("   solutionName=\"incumbent\"\n   solutionIndex=\"-1\"\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(XmlSolutionTest, GivenVectorOfAContinuousProblem) {

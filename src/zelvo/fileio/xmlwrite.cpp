@@ -185,16 +185,16 @@ int read_facts(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index, Facts *f)
   f->method = 12;
   f->stat = 127;
   f->named = true;
+  // The name is the pool's name of the index written: a given vector is
+  // written as index -1, "incumbent" only while the problem has one.
+  char buf[64];
+  const char *name = solpool_solname(lp, f->index, buf);
+  std::snprintf(f->name, sizeof f->name, "%s", name != nullptr ? name : "");
   if (x != nullptr) {
     int s = 0;
     f->objval = preutil_objfromx(env, lp, x, &s);
-    if (s != 0) return s;
-    std::snprintf(f->name, sizeof f->name, "%s", "incumbent");
-    return 0;
+    return s;
   }
-  char buf[64];
-  const char *name = solpool_solname(lp, index, buf);
-  std::snprintf(f->name, sizeof f->name, "%s", name != nullptr ? name : "");
   return solpool_get_objval(env, lp, index, &f->objval);
 }
 
