@@ -455,15 +455,22 @@ TEST_F(SavTest, MalformedFilesLeaveTheProblemUntouched) {
       {"column count beyond 32 bits", [](Tiny &t) { t.nc = int64_t{1} << 40; }, 1564},
       {"stored columns fewer than columns", [](Tiny &t) { t.c = 1; }, 1561},
       {"row arrays of another length", [](Tiny &t) { t.rl = 2; }, 1561},
-      {"row index out of range", [](Tiny &t) { t.row1 = 1; }, 1561},
-      {"negative row index", [](Tiny &t) { t.row1 = -1; }, 1561},
+      {"entries in a section without rows",
+       [](Tiny &t) {
+         t.nr = 0;
+         t.rl = 0;
+       },
+       1561},
       {"column past the matrix", [](Tiny &t) { t.beg1 = 2; }, 1561},
       {"negative extent", [](Tiny &t) { t.e = -1; }, 1561},
       {"extent the section cannot hold", [](Tiny &t) { t.e = int64_t{1} << 40; }, 1561},
       {"array shorter than its count", [](Tiny &t) { t.short_objective = true; }, 1561},
       {"names of another count", [](Tiny &t) { t.colnames = 3; }, 1561},
       {"unknown objective sense", [](Tiny &t) { t.objsen = 2; }, 1564},
-      // Row senses and column types are refused by the loader with its codes.
+      // Row indices, row senses and column types are refused by the loader
+      // with its codes.
+      {"row index out of range", [](Tiny &t) { t.row1 = 1; }, 1203},
+      {"negative row index", [](Tiny &t) { t.row1 = -1; }, 1203},
       {"unknown row sense", [](Tiny &t) { t.sense = 'Q'; }, 1215},
       {"unknown column type", [](Tiny &t) { t.ctype = 'X'; }, 3021},
       // The outer element runs past the input: the probe takes it for a

@@ -264,10 +264,12 @@ struct LpArrays {
   }
 };
 
-// What the section's counts, begins and indices promise, checked before
-// anything is installed: the columns must lie in the e items read, and the
-// row indices in the rows (the loader drops the matrix of a problem without
-// rows unchecked). The objective sense is checked here because the loader
+// What the section's counts and begins promise, checked before anything is
+// installed: the columns must lie in the e items read. Row indices are left
+// to the loader, which refuses one outside the rows with its own code; only
+// a section without rows whose columns hold entries is refused here, as the
+// loader takes no matrix from a problem without rows and would drop those
+// entries unseen. The objective sense is checked here because the loader
 // takes any value as minimise or maximise. Row senses and column types are
 // left to the loader and the column-type copy, which report their own codes.
 int check_lp(int32_t nc, int32_t nr, int32_t sense, int64_t e, const LpArrays &a) {
@@ -276,8 +278,7 @@ int check_lp(int32_t nc, int32_t nr, int32_t sense, int64_t e, const LpArrays &a
     const int64_t b = a.beg[j];
     const int32_t k = a.cnt[j];
     if (b < 0 || k < 0 || b > e || k > e - b) return 1561;
-    for (int64_t p = b; p < b + k; ++p)
-      if (a.ind[p] < 0 || a.ind[p] >= nr) return 1561;
+    if (nr == 0 && k > 0) return 1561;
   }
   return 0;
 }
