@@ -8,9 +8,15 @@
 // working feasibility tolerance again after every tightening, up to 0.4
 // here; an optimum reached under a loosened tolerance is tightened until it
 // meets the default one, or the run ends 10 % off the optimum with status 5.
+//
+// Dual on cont-101 unpresolved, every column bounded: the first phase
+// breaks down on an ill-conditioned basis and once ended calling the model
+// unbounded. A bounded QP is never reported unbounded (nor infeasible, as
+// the model is feasible); an optimum must be the known one.
 #include <gtest/gtest.h>
 
 #include "qp_feas.h"
+#include "support/qp_budget.h"
 
 namespace {
 
@@ -48,5 +54,28 @@ TEST_P(NetworkQpLiswet, EndsOptimalAndFeasible) {
 
 INSTANTIATE_TEST_SUITE_P(Presolve, NetworkQpLiswet, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int> &info) { return info.param ? "on" : "off"; });
+
+TEST(DualQpCont101, UnpresolvedIsNeverUnbounded) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetdblparam(env, ZLV_PARAM_TILIM, zelvo_test::kQpSolveLimit);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "cont-101");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("qp/cont-101.qps.gz").c_str(), nullptr), 0);
+  EXPECT_EQ(ZLVdualopt(env, lp), 0);
+  const int stat = ZLVgetstat(env, lp);
+  EXPECT_NE(stat, 2);
+  EXPECT_NE(stat, 3);
+  if (stat == 1) {
+    double obj = 0.0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    EXPECT_LE(qpfeas::objective_error(obj, zelvo_test::known_optimum("qp", "cont-101")), 1e-6) << obj;
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
 
 }  // namespace

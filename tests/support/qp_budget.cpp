@@ -13,7 +13,9 @@ struct Skip {
   int presolve;
 };
 const Skip kSkips[] = {
-    // The dual QP simplex stops at the limit (cvxqp1_l ends in about 50 s).
+    // The dual QP simplex: presolved it reaches the optimum in about 140 s,
+    // past the limit; unpresolved its first phase breaks down and ends not
+    // optimal after 22,084 iterations (qp/qpsplx_verdict_long.cpp).
     {"cont-101", QpRoad::DualSimplex, -1},
     // The primal QP crossover after the barrier takes about 75 s on
     // cont-101 presolved (too near the limit with other tests running) and

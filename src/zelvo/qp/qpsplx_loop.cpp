@@ -737,6 +737,17 @@ int qpsplx_check_dropped(ZLVENV *env, ZLVLP *kkt, int32_t display, int32_t *atte
 
 namespace {
 
+// Whether every column of the QP has both bounds finite: its objective is
+// then bounded on the feasible set, and no ray exists.
+bool columns_boxed(const ZLVLP *qp, DetClock *clock) {
+  const LpData *d = qp->lpdata;
+  if (d == nullptr || d->lb == nullptr || d->ub == nullptr) return false;
+  int32_t j = 0;
+  while (j < d->cols && d->lb[j] > -kInf && d->ub[j] < kInf) ++j;
+  detclock_charge(clock, uint64_t(j) + 1);
+  return j == d->cols;
+}
+
 // The starting basis of a pass from the barrier point held with the QP's
 // basis record: the crossover basis (qpbuild_basis_prepared) on the
 // prepared pass, and the crossover (qpcross_run) that removes its
@@ -1097,6 +1108,14 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   if (result == 0 && method == 2 && (kkt->solstat == 2 || kkt->solstat == 3)) {
     kkt->solstat = 5 - kkt->solstat;
     qp->solstat = kkt->solstat;
+  }
+  // An unbounded verdict on a QP whose columns are all bounded cannot
+  // hold: the iterations broke down (the dual method's first phase on an
+  // ill-conditioned basis took a step that moves only free multipliers
+  // for a ray). Such a run is reported as not optimal, never as unbounded.
+  if (result == 0 && kkt->solstat == 2 && columns_boxed(qp, detmt_env_clock(env))) {
+    kkt->solstat = 6;
+    qp->solstat = 6;
   }
   if (result == 9022) {
     kkt->solstat = 3;
