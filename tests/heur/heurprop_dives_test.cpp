@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/mip/mipview.h"
@@ -761,6 +762,47 @@ TEST_F(HeurDive, LevelOrderFixingLeavesColumnsOutsideTheOrder) {
       EXPECT_TRUE(incumbent_feasible());
     }
     EXPECT_TRUE(snapshot() == before);
+  }
+}
+
+// The order inside a level by variant, on a hand-built structure of a
+// maximisation problem: level 0 holds columns 1 and 0, level 1 columns 3
+// and 2. Edges 0->2, 0->3, 1->3, 2->4, 4->3: column 2 has one edge of its
+// own, column 3 none (though three edges end in it), so the degree order
+// of level 1 is 3 before 2.
+TEST_F(HeurDive, LevelOrderSortsEachLevelByTheVariantKey) {
+  Model m;
+  m.n = 5;
+  m.obj = {1, 5, 2, 7, 0};
+  m.lb = {0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 1};
+  m.ctype = "BBBBB";
+  m.rows.push_back({'L', 4, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}});
+  ASSERT_NO_FATAL_FAILURE(heurfix::load_model(handle, lp, m));
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, ZLV_OBJSEN_MAX), 0);
+  GraphEdge edges[5] = {{0, 2, -1, 1}, {0, 3, -1, -1}, {1, 3, -1, -1}, {2, 4, -1, -1}, {4, 3, -1, -1}};
+  int32_t out_head[5] = {0, 2, 3, -1, 4}, in_head[5] = {-1, -1, -1, -1, -1};
+  AdjacencyGraph g{5, 5, edges, in_head, out_head, 5, 5};
+  int32_t level[5] = {0, 0, 1, 1, 2}, sorted[5] = {1, 0, 3, 2, 4}, starts[4] = {0, 2, 4, 5};
+  MipGraphLevels lev{level, sorted, starts, 2};
+  const double x[5] = {0.25, 0.5, 0.75, 0.5, 0};
+  struct Case {
+    int variant;
+    std::vector<int32_t> order;
+  } table[] = {
+      {0, {0, 1, 2, 3, 4}},  // by column
+      {1, {1, 0, 3, 2, 4}},  // maximising: largest objective first
+      {2, {0, 1, 2, 3, 4}},  // largest objective last
+      {3, {1, 0, 3, 2, 4}},  // fewest own edges first
+      {4, {0, 1, 2, 3, 4}},  // most own edges first
+      {5, {0, 1, 2, 3, 4}},  // objective over max(1, degree): 1 / 2 < 5 / 1, 2 / 1 < 7 / 1
+      {6, {1, 0, 2, 3, 4}},  // largest node LP value first
+      {9, {0, 1, 2, 3, 4}},  // outside 1 to 6: by column
+  };
+  for (const Case &c : table) {
+    std::vector<int32_t> order(5, -1);
+    EXPECT_EQ(mipheur2_level_order(env, lp, &g, &lev, x, c.variant, order.data()), 5) << c.variant;
+    EXPECT_EQ(order, c.order) << c.variant;
   }
 }
 

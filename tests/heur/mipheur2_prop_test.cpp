@@ -285,6 +285,11 @@ TEST_F(PropEngine, IndicatorItemsFollowTheirColumn) {
   view.ind_count = 2;
   mipheur2_prop_free(env, &prop, &trail);
   ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+  // The set has no index by indicator column; the engine lists each
+  // column's items itself.
+  ASSERT_NE(prop.indbeg, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(prop.indbeg, prop.indbeg + 3), (std::vector<int32_t>{0, 2, 2}));
+  EXPECT_EQ(std::vector<int32_t>(prop.indpos, prop.indpos + 2), (std::vector<int32_t>{0, 1}));
   mipheur2_init_activities(env, &prop);
   EXPECT_EQ(fix(0, 1), kPropFeasible);
   EXPECT_EQ(ub[1], 2.0);
@@ -298,6 +303,15 @@ TEST_F(PropEngine, IndicatorItemsFollowTheirColumn) {
   // Against a bound of the other side the item is infeasible.
   mipheur2_set_bound(&prop, &trail, 1, 'U', 3.0);
   EXPECT_EQ(fix(0, 0), kPropInfeasible);
+  mipheur2_undo_step(&prop, &trail);
+  // A removed item is not listed and never acts.
+  stat[1] = MIPIVAR_REMOVED;
+  mipheur2_prop_free(env, &prop, &trail);
+  ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+  EXPECT_EQ(std::vector<int32_t>(prop.indbeg, prop.indbeg + 3), (std::vector<int32_t>{0, 1, 1}));
+  mipheur2_init_activities(env, &prop);
+  EXPECT_EQ(fix(0, 0), kPropFeasible);
+  EXPECT_EQ(lb[1], 0.0);
   mipheur2_undo_step(&prop, &trail);
 }
 

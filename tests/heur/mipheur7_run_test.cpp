@@ -186,6 +186,27 @@ TEST_F(RunTest, OversizedSubMipEndsAfterItsPresolve) {
   EXPECT_NE(r.outcome, 6);
 }
 
+// A sub-MIP that stops on its solution limit with a solution taken is
+// solved again with the nodes it has left, also when none are left: the
+// next pass runs on a node limit of 0 rather than the run ending there.
+TEST_F(RunTest, SolutionLimitStopPassesOnWithTheNodesLeft) {
+  build(1, false, true);
+  incumbent({0, 0, 2, 0});  // 16; the optimum is 13
+  w->submip_nodelim = 0;
+  MipSubmipCounters before{}, after{};
+  mipheur7_counters(&before);
+  Result r = run({0, 0, 0, 0}, {3, 3, 3, 10});
+  mipheur7_counters(&after);
+  EXPECT_EQ(r.status, 0) << errors;
+  EXPECT_EQ(r.found, 1);
+  // The first pass stops on its solution; the later ones, at the root,
+  // lower the cutoff until the sub-MIP is solved.
+  EXPECT_GT(after.solves - before.solves, 1);
+  EXPECT_EQ(r.substat, 101);
+  EXPECT_EQ(r.outcome, 2);
+  EXPECT_NEAR(r.objective, 13.0, 1e-9);
+}
+
 TEST_F(RunTest, FixingsThatContradictTheRowsAreInfeasible) {
   build(1);
   Result r = run({0, 0, 0, 0}, {0, 0, 1, 10});  // x2 <= 1 leaves x0 + x1 + x2 >= 2 out of reach

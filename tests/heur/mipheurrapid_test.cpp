@@ -242,9 +242,10 @@ class RapidModel : public heurfix::LazyNodeLpTest {
     ASSERT_NO_FATAL_FAILURE(finish_node());
   }
   // Cliques of the equality rows (kind 1) or of every row (kind 0).
-  void cliques_from_rows(int kind_of_l) {
+  // with_lists: whether the table keeps per-column occurrence lists.
+  void cliques_from_rows(int kind_of_l, int with_lists = 1) {
     CliqueTable *t = nullptr;
-    ASSERT_EQ(mipcliq_table_create(env, &t, m.cols(), 1, nullptr), 0);
+    ASSERT_EQ(mipcliq_table_create(env, &t, m.cols(), with_lists, nullptr), 0);
     for (const auto &r : m.rows) {
       if (r.sense == 'G' || r.rhs != 1) continue;
       std::vector<int32_t> lit;
@@ -306,6 +307,27 @@ TEST_F(RapidModel, CliqueSearchFindsAPartitionBeyondAFailedLeaf) {
   ASSERT_NE(heurmgr_code_fn(42), nullptr);
   ASSERT_EQ(heurmgr_code_fn(42)(&call, &found, &obj), 0);
   EXPECT_EQ(opt[2], 0);  // stopped at an accepted point with branches left
+}
+
+// The search reads the cliques of each literal from the table's own
+// occurrence lists when it keeps them and builds them otherwise: both give
+// the same point, verdict and completeness.
+TEST_F(RapidModel, CliqueSearchSameWithAndWithoutTheTablesLists) {
+  std::vector<double> point[2];
+  int complete[2] = {-1, -1};
+  for (int lists : {1, 0}) {
+    TearDown();
+    load(partitioning());
+    cliques_from_rows(0, lists);
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheurrapid_run(env, state, lp, node, md, nullptr, record, 0, 1, &found, &obj, &complete[lists], 0),
+              0);
+    ASSERT_EQ(found, 1) << lists;
+    ASSERT_EQ(incumbent_source(&point[lists]), 50);
+  }
+  EXPECT_EQ(point[0], point[1]);
+  EXPECT_EQ(complete[0], complete[1]);
 }
 
 // Without a node the node LP keeps the fixings of the offered point

@@ -39,51 +39,61 @@ namespace {
 
 constexpr uint64_t kTestEvery = 10000000;
 
-// The columns of the levels 0 .. L in their order: each level sorted by
-// the variant's key.
-std::vector<int32_t> level_order(ZLVENV *env, const ZLVLP *mip, const AdjacencyGraph *g, const MipGraphLevels *lev,
-                                 const double *x, int variant) {
+}  // namespace
+
+int32_t mipheur2_level_order(ZLVENV *env, const ZLVLP *mip, const AdjacencyGraph *g, const MipGraphLevels *lev,
+                             const double *x, int variant, int32_t *order) {
+  if (g == nullptr || lev == nullptr || lev->starts == nullptr || lev->max_level < 0 || order == nullptr) return 0;
   const int32_t nn = g->nnodes;
-  std::vector<int32_t> order;
+  const int32_t ncols = mip->lpdata->cols;
   const double s = mip->lpdata->objsen < 0 ? -1.0 : 1.0;
-  std::vector<double> key(static_cast<size_t>(nn > 0 ? nn : 1), 0.0);
-  std::vector<int32_t> degree;
-  if (variant >= 3 && variant <= 5) {
-    degree.assign(size_t(nn > 0 ? nn : 1), 0);
-    for (int32_t e = 0; e < g->nedges; ++e) {
-      ++degree[size_t(g->edges[e].u)];
-      ++degree[size_t(g->edges[e].v)];
+  DetClock *clock = detmt_env_clock(env);
+  std::vector<double> key;
+  if (variant >= 1 && variant <= 6) {
+    key.assign(size_t(nn > 0 ? nn : 1), 0.0);
+    // The degree of a column is the number of its own edges (those
+    // leaving it in the dependency graph).
+    std::vector<int32_t> degree;
+    if (variant >= 3 && variant <= 5) {
+      degree.assign(size_t(nn > 0 ? nn : 1), 0);
+      for (int32_t v = 0; v < nn; ++v)
+        for (int32_t e = g->out_head[v]; e >= 0; e = g->edges[e].next_out) ++degree[size_t(v)];
+    }
+    const double *obj = mip->lpdata->obj;
+    for (int32_t v = 0; v < nn && v < ncols; ++v) {
+      switch (variant) {
+        case 1:
+        case 2: key[size_t(v)] = obj[v]; break;
+        case 3: key[size_t(v)] = degree[size_t(v)]; break;
+        case 4: key[size_t(v)] = -degree[size_t(v)]; break;
+        case 5: key[size_t(v)] = obj[v] / std::max(1, degree[size_t(v)]); break;
+        default: key[size_t(v)] = x != nullptr ? x[v] : 0.0; break;
+      }
     }
   }
-  const double *obj = mip->lpdata->obj;
-  for (int32_t v = 0; v < nn && v < mip->lpdata->cols; ++v) {
-    switch (variant) {
-      case 1: key[size_t(v)] = s * obj[v]; break;
-      case 2: key[size_t(v)] = -s * obj[v]; break;
-      case 3: key[size_t(v)] = degree[size_t(v)]; break;
-      case 4: key[size_t(v)] = -degree[size_t(v)]; break;
-      case 5: key[size_t(v)] = obj[v] / std::max(1, degree[size_t(v)]); break;
-      case 6: key[size_t(v)] = x != nullptr ? -x[v] : 0.0; break;
-      default: key[size_t(v)] = v; break;
-    }
-  }
+  // Variant 1 puts the most attractive objective first, 2 the least
+  // attractive, 6 the largest node LP value; the others ascend.
+  const bool descending = (variant == 1 && s < 0) || (variant == 2 && s > 0) || variant == 6;
+  int32_t count = 0;
   for (int32_t l = 0; l <= lev->max_level; ++l) {
     const int32_t b = lev->starts[l], e = lev->starts[l + 1];
     if (e <= b) continue;
-    std::vector<int32_t> part(lev->sorted + b, lev->sorted + e);
-    if (variant >= 1 && variant <= 6) {
-      // Stable on the key: equal keys keep ascending column order.
-      std::sort(part.begin(), part.end());
-      std::stable_sort(part.begin(), part.end(),
-                       [&](int32_t a, int32_t c) { return key[size_t(a)] < key[size_t(c)]; });
+    int32_t *part = order + count;
+    std::copy(lev->sorted + b, lev->sorted + e, part);
+    if (key.empty()) {
+      sort_int_asc(e - b, part, clock);
+    } else if (descending) {
+      sort_idx_by_dbl_desc(e - b, key.data(), part, clock);
     } else {
-      std::sort(part.begin(), part.end());
+      sort_idx_by_dbl_asc(e - b, key.data(), part, clock);
     }
-    order.insert(order.end(), part.begin(), part.end());
+    count += e - b;
   }
-  detmt_charge(env, 3 * uint64_t(nn) + uint64_t(g->nedges));
-  return order;
+  detmt_charge(env, 2 * uint64_t(nn) + uint64_t(g->nedges));
+  return count;
 }
+
+namespace {
 
 // Offers the point through the fix-and-solve, first on the quick path.
 int complete(const HeurCall *c, const double *x, int *found, double *objective, int source) {
@@ -409,7 +419,8 @@ int mipheur2_level_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       const auto *g = static_cast<const AdjacencyGraph *>(state->slots[MIPSLOT_GRAPH].data);
       const auto *lev = static_cast<const MipGraphLevels *>(state->slots[MIPSLOT_GRAPH_LEVELS].data);
       if (g == nullptr || lev == nullptr || lev->max_level < 1 || lev->starts == nullptr) return;
-      const std::vector<int32_t> order = level_order(env, mip, g, lev, w->x, variant);
+      std::vector<int32_t> order(size_t(g->nnodes > 0 ? g->nnodes : 1));
+      order.resize(size_t(mipheur2_level_order(env, mip, g, lev, w->x, variant, order.data())));
       const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
       const HeurCall call{env, state, mip, nullptr, nodelp, mipdata, run, node, nullptr, slot, 0, 0, nullptr, 46,
                           1e75, 0};

@@ -8,8 +8,10 @@
 
 #include "zelvo.h"
 
+struct AdjacencyGraph;
 struct HeurCall;
 struct MipData;
+struct MipGraphLevels;
 struct MipNode;
 struct MipRunContext;
 struct MipSearchState;
@@ -22,6 +24,11 @@ struct MipSearchState;
 int mipheur2_level_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata,
                           MipRunContext *run, MipNode *node, int *found, double *objective, int variant, int mode,
                           int32_t slot, int source);
+// The columns of levels 0 .. L into order (room for the graph's nodes),
+// each level sorted on its own by the variant's key (x: the node LP's
+// values, read by variant 6 only); gives the count written.
+int32_t mipheur2_level_order(ZLVENV *env, const ZLVLP *mip, const AdjacencyGraph *g, const MipGraphLevels *lev,
+                             const double *x, int variant, int32_t *order);
 // Dispatcher entry of code 46: the options are two int32 words, variant
 // and mode (variant 0, greedy mode without options); source 15.
 int mipheur2_code_level_fixing(const HeurCall *c, int *found, double *objective);

@@ -136,7 +136,8 @@ int mipheur2_prop_create(ZLVENV *env, HeurProp *p, const MipProblemView *view, c
                             2 * uint64_t(n), sizeof(int32_t), uint64_t(q), sizeof(int32_t), uint64_t(q),
                             sizeof(int32_t), 2 * uint64_t(n), sizeof(double), 2 * uint64_t(n), sizeof(char),
                             2 * uint64_t(n), sizeof(int64_t), uint64_t(n) + 1, sizeof(int32_t), uint64_t(nz),
-                            sizeof(double), uint64_t(nz)};
+                            sizeof(double), uint64_t(nz), sizeof(int32_t),
+                            p->ind != nullptr ? uint64_t(n) + 1 : 0, sizeof(int32_t), uint64_t(p->nind)};
   uint64_t bytes = 0;
   if (nz < 0 || !zlvsys_size_sum_pairs(&bytes, int(sizeof pairs / sizeof pairs[0] / 2), pairs)) return 1001;
   p->block = zlvsys_calloc(env->allocator, 1, size_t(bytes > 0 ? bytes : 16));
@@ -170,6 +171,28 @@ int mipheur2_prop_create(ZLVENV *env, HeurProp *p, const MipProblemView *view, c
   p->colbeg = cbeg;
   p->colrow = crow;
   p->colval = cval;
+  if (p->ind != nullptr) {
+    // The items each column activates, bucketed by indicator column, so
+    // that a bound change reaches its own items without a scan of the set.
+    int32_t *ibeg = static_cast<int32_t *>(take(sizeof(int32_t), int64_t(n) + 1));
+    int32_t *ipos = static_cast<int32_t *>(take(sizeof(int32_t), p->nind));
+    const IndicatorSet *s = p->ind;
+    auto listed = [&](int32_t k) {
+      const int32_t z = s->indcol[k];
+      return z >= 0 && z < n && (s->state[k] == MIPIVAR_ACTIVE1 || s->state[k] == MIPIVAR_ACTIVE0);
+    };
+    for (int32_t k = 0; k < p->nind; ++k)
+      if (listed(k)) ++ibeg[s->indcol[k] + 1];
+    for (int32_t j = 0; j < n; ++j) ibeg[j + 1] += ibeg[j];
+    // Filled through the begins, which then stand one bucket on.
+    for (int32_t k = 0; k < p->nind; ++k)
+      if (listed(k)) ipos[ibeg[s->indcol[k]]++] = k;
+    for (int32_t j = n; j > 0; --j) ibeg[j] = ibeg[j - 1];
+    ibeg[0] = 0;
+    p->indbeg = ibeg;
+    p->indpos = ipos;
+    detclock_charge(p->clock, 2 * uint64_t(n) + 2 * uint64_t(p->nind));
+  }
   detclock_charge(p->clock, 2 * uint64_t(nz) + uint64_t(n) + uint64_t(m));
   for (int32_t k = 0; k < p->objlen; ++k)
     if (p->objind[k] >= 0 && p->objind[k] < n) p->objc[p->objind[k]] = p->objval[k];
@@ -235,11 +258,12 @@ void mipheur2_bound_changed(HeurProp *p, int32_t j, char kind, double v, double 
     for (int64_t t = p->colsosbeg[j]; t < p->colsosbeg[j + 1]; ++t) push(p, 2 * p->m + p->colsos[t]);
   if (p->ind != nullptr) {
     const int32_t base = 2 * p->m + p->nsos;
-    mipivar_each_on_indicator(p->ind, j, [&](int32_t k) {
-      if (k < 0 || k >= p->nind) return;
+    for (int32_t t = p->indbeg[j]; t < p->indbeg[j + 1]; ++t) {
+      const int32_t k = p->indpos[t];
       const bool active1 = p->ind->state[k] == MIPIVAR_ACTIVE1;
       if ((v > 0.5 && active1) || (v < 0.5 && !active1)) push(p, base + k);
-    });
+    }
+    work += uint64_t(p->indbeg[j + 1] - p->indbeg[j]);
   }
   if (p->objc[j] != 0.0) {
     if (from_inf) {

@@ -77,6 +77,10 @@ struct HeurProp {
   // Indicator bound items (null when the problem has none).
   const IndicatorSet *ind;
   int32_t nind;
+  // Per column (n + 1 begins) the items of state 1 or -1 whose indicator
+  // it is (owned, in the block; null without indicators).
+  const int32_t *indbeg;
+  const int32_t *indpos;
   // The search's cones over the same columns (null when none): swept
   // whenever the queue runs empty.
   const MipConeRecord *cones;

@@ -424,9 +424,10 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
       if (probe && (last == 203 || last == 204)) continue;
       // Another pass only after a solution-limit stop whose solution was
       // taken: it lowered the cutoff, so the next pass looks further; a
-      // solution the search did not take would only come back again.
+      // solution the search did not take would only come back again. The
+      // pass runs on the nodes left, also when none are: a node limit of 0
+      // still solves the sub-MIP's root under the lowered cutoff.
       if (!(last == 104 && mode != 3) || !accepted_here) break;
-      if (nodes_used >= nodelim) break;
     }
   };
   try {

@@ -34,7 +34,9 @@ struct RapidCliqueCtx {
   const CliqueTable *table = nullptr;
   ZLVLP *lp = nullptr;
   const char *ctype = nullptr;
-  // Cliques holding each literal code, in slot order.
+  // Cliques holding each literal code, in slot order: the table's own
+  // occurrence lists when it keeps them, else built here.
+  const CliqueTable *occ_table = nullptr;
   int64_t *occbeg = nullptr;  // 2n + 1
   int32_t *occ = nullptr;
   // Candidates of the probing.
@@ -52,6 +54,19 @@ int32_t code_of(int32_t lit, int32_t n) {
   return lit > 0 ? n + col : col;
 }
 
+// The cliques holding literal code c.
+struct OccSpan {
+  const int32_t *at;
+  int64_t count;
+};
+OccSpan occ_of(const RapidCliqueCtx *x, int32_t c) {
+  if (const CliqueTable *t = x->occ_table) {
+    const int32_t col = c < x->n ? c : c - x->n;
+    return c < x->n ? OccSpan{t->occ0[col], t->occ_count0[col]} : OccSpan{t->occ1[col], t->occ_count1[col]};
+  }
+  return OccSpan{x->occ + x->occbeg[c], x->occbeg[c + 1] - x->occbeg[c]};
+}
+
 void mipheurrapid_clq_fix(void *user, int32_t, int32_t, int32_t c, DetClock *clock) {
   auto *x = static_cast<RapidCliqueCtx *>(user);
   const int32_t n = x->n;
@@ -59,15 +74,17 @@ void mipheurrapid_clq_fix(void *user, int32_t, int32_t, int32_t c, DetClock *clo
   uint64_t work = 2;
   if (!x->noclique[c]) {
     if (x->lits.marks[c] == 0) mipqueue_push(&x->lits, c);
-    for (int64_t p = x->occbeg[c]; p < x->occbeg[c + 1]; ++p) --x->free_count[x->occ[p]];
-    work += uint64_t(x->occbeg[c + 1] - x->occbeg[c]);
+    const OccSpan o = occ_of(x, c);
+    for (int64_t p = 0; p < o.count; ++p) --x->free_count[o.at[p]];
+    work += uint64_t(o.count);
   }
   if (!x->noclique[opp]) {
-    for (int64_t p = x->occbeg[opp]; p < x->occbeg[opp + 1]; ++p) {
-      const int32_t q = x->occ[p];
+    const OccSpan o = occ_of(x, opp);
+    for (int64_t p = 0; p < o.count; ++p) {
+      const int32_t q = o.at[p];
       if (--x->free_count[q] <= 1 && x->cliques.marks[q] == 0) mipqueue_push(&x->cliques, q);
     }
-    work += uint64_t(x->occbeg[opp + 1] - x->occbeg[opp]);
+    work += uint64_t(o.count);
   }
   detclock_charge(clock, work);
 }
@@ -76,9 +93,13 @@ void mipheurrapid_clq_unfix(void *user, int32_t, int32_t, int32_t c, DetClock *c
   auto *x = static_cast<RapidCliqueCtx *>(user);
   const int32_t n = x->n;
   const int32_t opp = c < n ? c + n : c - n;
-  for (int32_t code : {c, opp})
-    for (int64_t p = x->occbeg[code]; p < x->occbeg[code + 1]; ++p) ++x->free_count[x->occ[p]];
-  detclock_charge(clock, 2 + uint64_t(x->occbeg[c + 1] - x->occbeg[c] + x->occbeg[opp + 1] - x->occbeg[opp]));
+  uint64_t work = 2;
+  for (int32_t code : {c, opp}) {
+    const OccSpan o = occ_of(x, code);
+    for (int64_t p = 0; p < o.count; ++p) ++x->free_count[o.at[p]];
+    work += uint64_t(o.count);
+  }
+  detclock_charge(clock, work);
 }
 
 // Every other literal of the cliques of the true literal (column v at t)
@@ -89,8 +110,9 @@ int mipheurrapid_clq_at_most_one(RapidCliqueCtx *x, int32_t v, int32_t t, DetClo
   const int32_t code = t != 0 ? n + v : v;
   uint64_t work = 1;
   int conflict = 0;
-  for (int64_t p = x->occbeg[code]; p < x->occbeg[code + 1] && !conflict; ++p) {
-    const int32_t q = x->occ[p];
+  const OccSpan o = occ_of(x, code);
+  for (int64_t p = 0; p < o.count && !conflict; ++p) {
+    const int32_t q = o.at[p];
     // Marked while processed so that the fixings below do not queue it.
     const bool marked_here = x->cliques.marks[q] == 0;
     if (marked_here) x->cliques.marks[q] = 1;
@@ -231,14 +253,15 @@ int32_t mipheurrapid_clq_select(void *user, int32_t, const double *lower, const 
     double score = 1.0;
     int32_t cnt = n;
     for (int32_t code : {j, j + n}) {
-      for (int64_t p = x->occbeg[code]; p < x->occbeg[code + 1]; ++p) {
-        const int32_t q = x->occ[p];
+      const OccSpan o = occ_of(x, code);
+      for (int64_t p = 0; p < o.count; ++p) {
+        const int32_t q = o.at[p];
         const int32_t f = x->free_count[q];
         if (!x->equality[q] || f == 0) continue;
         if (score < 1e75) score = std::min(score * double(f), 1e75);
         cnt = std::min(cnt, f);
       }
-      work += uint64_t(x->occbeg[code + 1] - x->occbeg[code]);
+      work += uint64_t(o.count);
     }
     if (best < 0 || score < bestscore - 0.5 || (score <= bestscore + 0.5 && cnt < bestcnt)) {
       best = j;
@@ -273,6 +296,12 @@ void free_ctx(ZLVENV *env, RapidCliqueCtx *x) {
 }
 
 // Context over the table for the bounds in lower/upper; 0 or 1001.
+// The table's occurrence lists serve when it keeps them for these columns.
+bool table_lists_usable(const CliqueTable *t, int32_t n) {
+  return t->occ0 != nullptr && t->occ1 != nullptr && t->occ_count0 != nullptr && t->occ_count1 != nullptr &&
+         t->ncols == n;
+}
+
 int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double *lower, const double *upper,
               DetClock *clock) {
   Allocator *a = env->allocator;
@@ -280,17 +309,18 @@ int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double
   x->k = k;
   x->table = t;
   const size_t kk = size_t(k > 0 ? k : 1), nn = size_t(n > 0 ? n : 1);
+  const bool own = !table_lists_usable(t, n);
   x->free_count = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
   x->equality = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
   x->noclique = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
-  x->occbeg = static_cast<int64_t *>(zlvsys_calloc(a, 2 * nn + 1, 8));
+  if (own) x->occbeg = static_cast<int64_t *>(zlvsys_calloc(a, 2 * nn + 1, 8));
   x->lring = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
   x->lmarks = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
   x->cring = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
   x->cmarks = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
-  if (x->free_count == nullptr || x->equality == nullptr || x->noclique == nullptr || x->occbeg == nullptr ||
-      x->lring == nullptr || x->lmarks == nullptr || x->cring == nullptr || x->cmarks == nullptr ||
-      linkedset_create(env, &x->cand, n) != 0)
+  if (x->free_count == nullptr || x->equality == nullptr || x->noclique == nullptr ||
+      (own && x->occbeg == nullptr) || x->lring == nullptr || x->lmarks == nullptr || x->cring == nullptr ||
+      x->cmarks == nullptr || linkedset_create(env, &x->cand, n) != 0)
     return 1001;
   int64_t total = 0;
   for (int32_t q = 0; q < k; ++q) {
@@ -299,34 +329,43 @@ int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double
     for (int32_t i = 0; i < len; ++i) {
       const int32_t c = code_of(lit[i], n);
       if (c < 0) continue;
-      ++x->occbeg[c + 1];
+      if (own) ++x->occbeg[c + 1];
       ++total;
       const int32_t w = c < n ? c : c - n;
       if (upper[w] - lower[w] >= 0.5) ++x->free_count[q];
     }
     x->equality[q] = len > 0 && t->kinds[q] == 1 ? 1 : 0;
   }
-  for (int32_t c = 0; c < 2 * n; ++c) {
-    x->noclique[c] = x->occbeg[c + 1] == 0 ? 1 : 0;
-    x->occbeg[c + 1] += x->occbeg[c];
-  }
-  x->occ = static_cast<int32_t *>(zlvsys_malloc(a, size_t(total > 0 ? total : 1) * 4));
-  auto *fill = static_cast<int64_t *>(zlvsys_malloc(a, (2 * nn + 1) * 8));
-  if (x->occ == nullptr || fill == nullptr) {
-    zlvsys_free(a, &fill);
-    return 1001;
-  }
-  std::memcpy(fill, x->occbeg, (2 * nn + 1) * 8);
-  for (int32_t q = 0; q < k; ++q) {
-    const int32_t len = t->lengths[q];
-    const int32_t *lit = t->literals[q];
-    for (int32_t i = 0; i < len; ++i) {
-      const int32_t c = code_of(lit[i], n);
-      if (c >= 0) x->occ[fill[c]++] = q;
+  if (!own) {
+    x->occ_table = t;
+    for (int32_t j = 0; j < n; ++j) {
+      x->noclique[j] = t->occ_count0[j] == 0 ? 1 : 0;
+      x->noclique[n + j] = t->occ_count1[j] == 0 ? 1 : 0;
     }
+    detclock_charge(clock, uint64_t(total + k + 2 * int64_t(n)));
+  } else {
+    for (int32_t c = 0; c < 2 * n; ++c) {
+      x->noclique[c] = x->occbeg[c + 1] == 0 ? 1 : 0;
+      x->occbeg[c + 1] += x->occbeg[c];
+    }
+    x->occ = static_cast<int32_t *>(zlvsys_malloc(a, size_t(total > 0 ? total : 1) * 4));
+    auto *fill = static_cast<int64_t *>(zlvsys_malloc(a, (2 * nn + 1) * 8));
+    if (x->occ == nullptr || fill == nullptr) {
+      zlvsys_free(a, &fill);
+      return 1001;
+    }
+    std::memcpy(fill, x->occbeg, (2 * nn + 1) * 8);
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t len = t->lengths[q];
+      const int32_t *lit = t->literals[q];
+      for (int32_t i = 0; i < len; ++i) {
+        const int32_t c = code_of(lit[i], n);
+        if (c >= 0) x->occ[fill[c]++] = q;
+      }
+    }
+    zlvsys_free(a, &fill);
+    detclock_charge(clock, uint64_t(2 * total + k + 4 * int64_t(n)));
   }
-  zlvsys_free(a, &fill);
-  detclock_charge(clock, uint64_t(2 * total + k + 4 * int64_t(n)));
   mipqueue_init(&x->lits, 2 * n, x->lring, x->lmarks, clock);
   mipqueue_init(&x->cliques, k, x->cring, x->cmarks, clock);
   return 0;
