@@ -27,6 +27,8 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -111,6 +113,28 @@ TEST_F(SelectTest, RowViolationScores) {
     EXPECT_NEAR(d[1], 7.0 / std::sqrt(200.0), 1e-9);
     EXPECT_EQ(c->up[0], 0.0);
     EXPECT_EQ(c->up[1], 0.0);
+  }
+}
+
+// The row-violation scores are charged by the entries they scan: both
+// candidates' columns have three entries (two loose rows added), so a call
+// with the norms kept costs the 6 entries beyond the slack query, and the
+// first call also the 8 entries of the norm pass.
+TEST_F(SelectTest, RowViolationChargesTheEntriesScanned) {
+  build({{4, 0, 1, 1}, {4, 0, 0, 0}, {0, 10, 1, -1}, {0, 10, 0, 0}}, {1, 1.1, 1, 1.2}, {5, 27, 100, -100}, "GGLG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  DetClock *clock = detmt_env_clock(env);
+  const uint32_t shift = clock->shift & 63;
+  std::vector<double> slack(4);
+  uint64_t before = clock->count;
+  ASSERT_EQ(solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack.data(), nullptr, 0, 3, 0, -1), 0);
+  const uint64_t query = (clock->count - before) >> shift;
+  for (const uint64_t want : {14u, 6u}) {
+    for (int32_t k = 0; k < 2; ++k) c->down[k] = c->up[k] = 0;
+    before = clock->count;
+    ASSERT_EQ(mipbbvar_rowviolation(env, lp, state, w), 0);
+    EXPECT_EQ(((clock->count - before) >> shift) - query, want);
   }
 }
 
