@@ -559,6 +559,43 @@ TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
   mipbbvar_pcost_free(env, &pc);
 }
 
+// Indicator candidates join the unreliable list after the integer ones:
+// with penalties standing in for strong branching (iteration limit 1), an
+// indicator candidate on column 0 (x0 = 1.25) gets its pseudo-costs
+// initialised, and in a second list after an integer candidate on
+// column 2 both columns do.
+TEST_F(SelectTest, ReliabilityListsIndicatorCandidates) {
+  for (const bool with_integer : {false, true}) {
+    SCOPED_TRACE(with_integer);
+    build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+    lp->lpdata->indset = set;
+    ASSERT_EQ(mipivar_add(env, set, 0, 2, 0, 'G', 5.0, -1, nullptr), 0);
+    MipPseudoCosts *pc = nullptr;
+    ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+    state->pseudocosts = pc;
+    ASSERT_EQ(mipbbvar_samenode_reserve(env, w, ZLVgetnumcols(handle, lp)), 0);
+    MipBranchCands *c = w->cands;
+    ASSERT_EQ(c->nint, 2);
+    const int32_t col2 = c->entry[c->value[0] > 0.5 ? 0 : 1];  // x2's entry
+    c->nint = with_integer ? 1 : 0;
+    c->entry[0] = col2;
+    c->value[0] = 0.7;
+    c->nind = 1;
+    c->entry[c->nint] = 0;
+    c->value[c->nint] = 0.5;
+    w->hidden2117 = -1;
+    w->strong_itlim = 1;
+    w->threads = 1;
+    ASSERT_EQ(select(2, 0, 77), 0) << errors;
+    EXPECT_GT(pc->work.down_count[0] + pc->work.up_count[0], 0);
+    EXPECT_EQ(pc->work.down_count[2] + pc->work.up_count[2] > 0, with_integer);
+    state->pseudocosts = nullptr;
+    mipbbvar_pcost_free(env, &pc);
+  }
+}
+
 // Reliability's strong branching switches the objective limits off in its
 // trials: under a user's upper objective limit just above the node
 // objective the pseudo-costs it learns are those learned without a limit.

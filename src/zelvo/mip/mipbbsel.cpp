@@ -1050,7 +1050,8 @@ int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
     c->last_sb_stamp = itstamp;
     mipbbvar_pcost_rdlock(env, pc);
     try {
-      for (int32_t k = 0; k < c->nint; ++k) {
+      // Integer candidates first, then indicator candidates.
+      for (int32_t k = 0; k < c->nint + c->nind; ++k) {
         if (c->down[k] < 0) continue;
         const int32_t j = entry_column(lp, c, k);
         if (j < 0 || j >= d->cols || mipbbvar_pcost_reliable(state, w, itstamp, thr, j)) continue;
@@ -1068,19 +1069,22 @@ int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
   const double z = w->node_obj;
   bool newcollect = false;
   if (!lk.empty()) {
-    // Fallback decision: the most fractional candidate.
+    // Fallback decision: the most fractional integer candidate, then
+    // indicator candidates by their value (down when the indicator column
+    // lies below 0.5 in the LP).
     double best = -1;
-    for (int32_t k = 0; k < c->nint; ++k) {
+    for (int32_t k = 0; k < c->nint + c->nind; ++k) {
       if (c->down[k] < 0) continue;
-      const double m = std::min(c->value[k], 1 - c->value[k]);
+      const int32_t j = entry_column(lp, c, k);
+      const double xj = j >= 0 && j < w->ncols ? w->x[j] : 0;
+      const double m = k < c->nint ? std::min(c->value[k], 1 - c->value[k]) : c->value[k];
       if (m > best) {
         best = m;
-        const int32_t j = entry_column(lp, c, k);
         dec->column = j;
-        dec->value = j >= 0 ? w->x[j] : 0;
+        dec->value = j >= 0 ? xj : 0;
         dec->downdelta = dec->updelta = 0;
         dec->score = m;
-        dec->direction = c->value[k] < 0.5 ? 'D' : 'U';
+        dec->direction = (k < c->nint ? c->value[k] : xj) < 0.5 ? 'D' : 'U';
       }
     }
     const int32_t n = int32_t(lk.size());
