@@ -796,6 +796,32 @@ TEST_F(MipIncumTest, CandidateSubmission) {
   EXPECT_EQ(s->record->history_fill, 1);
 }
 
+// A candidate of a problem with lazy constraints is offered marked, and
+// the store judges the lazy rows at the verified point: one that breaks
+// them is refused, one that keeps them is installed marked, also when the
+// caller's original-space vector broke them.
+TEST_F(MipIncumTest, CandidatesOfALazyProblemAreOfferedMarked) {
+  load(3, "III");
+  const int lbeg = 0, lind[2] = {0, 1};
+  const double lval[2] = {1, 1}, lrhs = 2.5;
+  const char lsense = 'L';
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &lrhs, &lsense, &lbeg, lind, lval, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipIncumbentStore *s = lp->mipdata->search->incumbent;
+  const double bad[3] = {1, 2, 3}, good[3] = {1, 1, 3};
+  MipSolution *cnd = nullptr;
+  ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 6, bad, 3, bad, 0, &cnd), 0);
+  ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
+  mipincum_solution_free(env, &cnd);
+  EXPECT_GE(s->record->solution.objective, 1e75);
+  ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 5, good, 3, bad, 0, &cnd), 0);
+  ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
+  mipincum_solution_free(env, &cnd);
+  EXPECT_EQ(s->record->solution.objective, 5);
+  EXPECT_EQ(s->record->solution.unchecked, 1);
+}
+
 // Kept candidates the store does not take go into the full history ring
 // under the write lock; the entry they push out is freed after it.
 TEST_F(MipIncumTest, HistoryInsertionsFreeNothingUnderTheWriteLock) {
