@@ -707,6 +707,26 @@ TEST_F(MipIncumTest, PointChecks) {
   }
 }
 
+// Quadratic rows (mask bit 2) are held to the feasibility tolerance row
+// by row, whatever the quadratic tolerance argument: the callers pass 0,
+// and a strict test against 0 would reject points for round-off.
+TEST_F(MipIncumTest, QuadraticRowsWithinTheFeasibilityTolerance) {
+  load(3, "CCC", {0, 0, 0}, {10, 10, 10});
+  const int q[1] = {0};
+  const double qv[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 1.0, 'L', nullptr, nullptr, q, q, qv, nullptr), 0) << errors;
+  struct Case {
+    double x0;
+    int feasible;
+  } cases[] = {{1, 1}, {1 + 1e-10, 1}, {1 + 4e-7, 1}, {1 + 1e-6, 0}, {1.01, 0}};
+  for (const Case &c : cases) {
+    const double x[3] = {c.x0, 0, 0};
+    int feas = -1;
+    ASSERT_EQ(mip_checkfeasibility(env, lp, 2, nullptr, 0.0, x, &feas), 0) << errors;
+    EXPECT_EQ(feas, c.feasible) << c.x0;
+  }
+}
+
 // General constraints are checked by their kinds: x1 = 1 -> x2 + x3 <= 2,
 // and x3 = max(x2, 1). Once both are deleted nothing but the model counts.
 TEST_F(MipIncumTest, PointChecksOfGeneralConstraints) {

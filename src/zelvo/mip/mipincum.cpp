@@ -2172,7 +2172,9 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
   }
   if ((mask & 2) && ouris_has_qconstraints(lp)) {
     // Quadratic rows: each one's violation at x (signed by the row's
-    // sense) within the feasibility tolerance.
+    // sense) within the feasibility tolerance. The quadratic tolerance
+    // argument is not read: the callers pass 0, and a test of the largest
+    // violation against 0 would reject points for round-off.
     const int32_t nq = socpqry_numqconstrs(env, lp);
     double *viol = nq > 0 ? static_cast<double *>(zlvsys_malloc(alloc_of(env), sizeof(double) * size_t(nq))) : nullptr;
     if (nq > 0 && viol == nullptr) return 1001;
