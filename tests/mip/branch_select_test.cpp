@@ -27,6 +27,8 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -111,6 +113,28 @@ TEST_F(SelectTest, RowViolationScores) {
     EXPECT_NEAR(d[1], 7.0 / std::sqrt(200.0), 1e-9);
     EXPECT_EQ(c->up[0], 0.0);
     EXPECT_EQ(c->up[1], 0.0);
+  }
+}
+
+// The row-violation scores are charged by the entries they scan: both
+// candidates' columns have three entries (two loose rows added), so a call
+// with the norms kept costs the 6 entries beyond the slack query, and the
+// first call also the 8 entries of the norm pass.
+TEST_F(SelectTest, RowViolationChargesTheEntriesScanned) {
+  build({{4, 0, 1, 1}, {4, 0, 0, 0}, {0, 10, 1, -1}, {0, 10, 0, 0}}, {1, 1.1, 1, 1.2}, {5, 27, 100, -100}, "GGLG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  DetClock *clock = detmt_env_clock(env);
+  const uint32_t shift = clock->shift & 63;
+  std::vector<double> slack(4);
+  uint64_t before = clock->count;
+  ASSERT_EQ(solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack.data(), nullptr, 0, 3, 0, -1), 0);
+  const uint64_t query = (clock->count - before) >> shift;
+  for (const uint64_t want : {14u, 6u}) {
+    for (int32_t k = 0; k < 2; ++k) c->down[k] = c->up[k] = 0;
+    before = clock->count;
+    ASSERT_EQ(mipbbvar_rowviolation(env, lp, state, w), 0);
+    EXPECT_EQ(((clock->count - before) >> shift) - query, want);
   }
 }
 
@@ -533,6 +557,43 @@ TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
   EXPECT_EQ(pc->work.total_down + pc->work.total_up, total);
   state->pseudocosts = nullptr;
   mipbbvar_pcost_free(env, &pc);
+}
+
+// Indicator candidates join the unreliable list after the integer ones:
+// with penalties standing in for strong branching (iteration limit 1), an
+// indicator candidate on column 0 (x0 = 1.25) gets its pseudo-costs
+// initialised, and in a second list after an integer candidate on
+// column 2 both columns do.
+TEST_F(SelectTest, ReliabilityListsIndicatorCandidates) {
+  for (const bool with_integer : {false, true}) {
+    SCOPED_TRACE(with_integer);
+    build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+    lp->lpdata->indset = set;
+    ASSERT_EQ(mipivar_add(env, set, 0, 2, 0, 'G', 5.0, -1, nullptr), 0);
+    MipPseudoCosts *pc = nullptr;
+    ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+    state->pseudocosts = pc;
+    ASSERT_EQ(mipbbvar_samenode_reserve(env, w, ZLVgetnumcols(handle, lp)), 0);
+    MipBranchCands *c = w->cands;
+    ASSERT_EQ(c->nint, 2);
+    const int32_t col2 = c->entry[c->value[0] > 0.5 ? 0 : 1];  // x2's entry
+    c->nint = with_integer ? 1 : 0;
+    c->entry[0] = col2;
+    c->value[0] = 0.7;
+    c->nind = 1;
+    c->entry[c->nint] = 0;
+    c->value[c->nint] = 0.5;
+    w->hidden2117 = -1;
+    w->strong_itlim = 1;
+    w->threads = 1;
+    ASSERT_EQ(select(2, 0, 77), 0) << errors;
+    EXPECT_GT(pc->work.down_count[0] + pc->work.up_count[0], 0);
+    EXPECT_EQ(pc->work.down_count[2] + pc->work.up_count[2] > 0, with_integer);
+    state->pseudocosts = nullptr;
+    mipbbvar_pcost_free(env, &pc);
+  }
 }
 
 // Reliability's strong branching switches the objective limits off in its

@@ -84,6 +84,20 @@ TEST(BranchSplit, SplitFromRowTable) {
   }
 }
 
+// A semi-continuous or semi-integer column never joins: it may sit at 0
+// outside the bounds the right-hand side is built from, so the down
+// child's fixings would cut off its points at 0.
+TEST(BranchSplit, SemiColumnsStayOut) {
+  for (const char *ctype : {"ISIC", "INIC"}) {
+    SCOPED_TRACE(ctype);
+    TableauRow row;
+    row.entries = {entry(0, false, 1.0, 1.0, 0, 10), entry(1, true, -2.0, -0.5, 0, 5),
+                   entry(4, false, -0.5, 0.2, 0, 1e20)};
+    RowSplit sp;
+    EXPECT_EQ(mipbbvar_split_from_row(row, 4, ctype, 2, 3.4, 1e-9, nullptr, &sp), 0);
+  }
+}
+
 // The knapsack arrays: the up part in front, the down part behind, ratios
 // cost over |alpha|, capacities width times |alpha|.
 TEST(BranchSplit, KnapsackArrays) {

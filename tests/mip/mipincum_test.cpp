@@ -707,6 +707,26 @@ TEST_F(MipIncumTest, PointChecks) {
   }
 }
 
+// Quadratic rows (mask bit 2) are held to the feasibility tolerance row
+// by row, whatever the quadratic tolerance argument: the callers pass 0,
+// and a strict test against 0 would reject points for round-off.
+TEST_F(MipIncumTest, QuadraticRowsWithinTheFeasibilityTolerance) {
+  load(3, "CCC", {0, 0, 0}, {10, 10, 10});
+  const int q[1] = {0};
+  const double qv[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 1.0, 'L', nullptr, nullptr, q, q, qv, nullptr), 0) << errors;
+  struct Case {
+    double x0;
+    int feasible;
+  } cases[] = {{1, 1}, {1 + 1e-10, 1}, {1 + 4e-7, 1}, {1 + 1e-6, 0}, {1.01, 0}};
+  for (const Case &c : cases) {
+    const double x[3] = {c.x0, 0, 0};
+    int feas = -1;
+    ASSERT_EQ(mip_checkfeasibility(env, lp, 2, nullptr, 0.0, x, &feas), 0) << errors;
+    EXPECT_EQ(feas, c.feasible) << c.x0;
+  }
+}
+
 // General constraints are checked by their kinds: x1 = 1 -> x2 + x3 <= 2,
 // and x3 = max(x2, 1). Once both are deleted nothing but the model counts.
 TEST_F(MipIncumTest, PointChecksOfGeneralConstraints) {
@@ -794,6 +814,32 @@ TEST_F(MipIncumTest, CandidateSubmission) {
   ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 1, nullptr), 0);
   mipincum_solution_free(env, &cnd);
   EXPECT_EQ(s->record->history_fill, 1);
+}
+
+// A candidate of a problem with lazy constraints is offered marked, and
+// the store judges the lazy rows at the verified point: one that breaks
+// them is refused, one that keeps them is installed marked, also when the
+// caller's original-space vector broke them.
+TEST_F(MipIncumTest, CandidatesOfALazyProblemAreOfferedMarked) {
+  load(3, "III");
+  const int lbeg = 0, lind[2] = {0, 1};
+  const double lval[2] = {1, 1}, lrhs = 2.5;
+  const char lsense = 'L';
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &lrhs, &lsense, &lbeg, lind, lval, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipIncumbentStore *s = lp->mipdata->search->incumbent;
+  const double bad[3] = {1, 2, 3}, good[3] = {1, 1, 3};
+  MipSolution *cnd = nullptr;
+  ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 6, bad, 3, bad, 0, &cnd), 0);
+  ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
+  mipincum_solution_free(env, &cnd);
+  EXPECT_GE(s->record->solution.objective, 1e75);
+  ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 5, good, 3, bad, 0, &cnd), 0);
+  ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
+  mipincum_solution_free(env, &cnd);
+  EXPECT_EQ(s->record->solution.objective, 5);
+  EXPECT_EQ(s->record->solution.unchecked, 1);
 }
 
 // Kept candidates the store does not take go into the full history ring

@@ -11,8 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "mip/miptest.h"
 #include "support/tsp.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipdom.h"
+#include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 
 namespace {
 
@@ -209,6 +216,54 @@ TEST(LazyLoop, RootReductionMovesSlackRowsAndSaysSo) {
   const std::string tight = reduce_root(false, 2, &obj);
   EXPECT_NEAR(obj, -1, 1e-9);
   EXPECT_EQ(tight.find("Lazy constraints: "), std::string::npos) << tight;
+}
+
+// The rows that leave come from the search state's row-wise copy of the
+// model rows, and their slacks from the root LP: with the copy's entries
+// of the slack row doubled, the lazy row carries the copy's coefficients.
+using LazyRootRows = MipTest;
+TEST_F(LazyRootRows, MovedRowsComeFromTheStatesRowCopy) {
+  const double c[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  const char ct[3] = {'B', 'B', 'B'};
+  const int beg[4] = {0, 2, 4, 6}, ind[9] = {0, 1, 1, 2, 0, 2, 0, 1, 2};
+  const double val[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, rhs[4] = {1, 1, 1, 2.5};
+  const char sense[4] = {'L', 'L', 'L', 'L'};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, c, lb, ub, ct, nullptr), 0);
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 4, 9, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *state = lp->mipdata->search;
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  ASSERT_EQ(mipdom_build(env, lp, state), 0);
+  ASSERT_EQ(state->prop_rows, 4);
+  if (state->cutlists[2] == nullptr) {
+    ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, &state->cutlists[2]), 0);
+  }
+  const auto *rb = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *re = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data);
+  auto *rv = static_cast<double *>(state->slots[MIPSLOT_PROP_ROWVAL].data);
+  for (int64_t p = rb[3]; p < re[3]; ++p) rv[p] *= 2;
+  // The root LP: the relaxation, solved at (1/2, 1/2, 1/2).
+  int status = 0;
+  ZLVLPptr root = ZLVcreateprob(handle, &status, "root");
+  ASSERT_EQ(ZLVnewcols(handle, root, 3, c, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddrows(handle, root, 0, 4, 9, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVprimopt(handle, root), 0);
+  ASSERT_EQ(ZLVgetx(handle, root, w->x, 0, 2), 0);
+  EXPECT_EQ(miplazy_reduce_root(env, state, lp, root, w, nullptr, 4), 0) << errors;
+  CutList *lazy = miplazy_lazy_list(state);
+  ASSERT_EQ(mipcpool_cutcount(lazy), 1);
+  CutRecord *r = nullptr;
+  ASSERT_EQ(mipcpool_getcut(lazy, 0, &r), 0);
+  // The list scales its rows: the copy's row reads 2 x <= 2.5, the
+  // matrix's x <= 2.5.
+  ASSERT_EQ(r->nnz, 3);
+  for (int32_t k = 0; k < 3; ++k) {
+    EXPECT_DOUBLE_EQ(r->rhs / r->values[k], 1.25) << k;
+  }
+  EXPECT_EQ(ZLVgetnumnz(handle, root), 6);
+  ZLVfreeprob(handle, &root);
 }
 
 // ---- Ways the loop ends -------------------------------------------------------------------

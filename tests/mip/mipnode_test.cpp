@@ -603,6 +603,7 @@ class NodeFileTest : public NodeTest {
     n->branch_var = int32_t(seq % 3);
     n->domain_word = 0x0123456789abcdefULL ^ uint64_t(seq);
     n->kind = 'U';
+    n->cache_key = seq % 3 == 1 ? 0 : 1000 + seq;  // with and without a cached parent
     n->packed_len = 5;
     n->packed = static_cast<int32_t *>(zlvsys_malloc(env->allocator, 20));
     for (int k = 0; k < 5; ++k) n->packed[k] = int32_t(seq * 7 + k);
@@ -643,6 +644,7 @@ TEST_F(NodeFileTest, RecordRoundTripAndBadRecords) {
   EXPECT_EQ(len, int64_t(b.size()));
   EXPECT_EQ(bytes(r), b);
   EXPECT_EQ(r->data->user_handle, n->data->user_handle);
+  EXPECT_EQ(r->cache_key, 1006);
   r->seq = n->seq = -1;
   mipnode_free(env, &r);
   // Packed length without an array: zeros, read back as an array.
@@ -737,6 +739,7 @@ TEST_F(NodeFileTest, ModesReadBackEveryNodeBitForBit) {
       size_t at = 0;
       while (at < got.size() && at < w.size() && got[at] == w[at]) ++at;
       EXPECT_EQ(got, w) << n->seq << " first difference at byte " << at;
+      EXPECT_EQ(n->cache_key, n->seq % 3 == 1 ? 0 : 1000 + n->seq);
       want.erase(n->seq);
       ++seen;
       n->seq = -1;

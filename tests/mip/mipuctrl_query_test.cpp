@@ -277,6 +277,11 @@ TEST_F(CallbackQueries, ModelSpaceNeedsTheOriginalProblem) {
   ASSERT_EQ(ZLVgetcallbackgloballb(handle, &run, 102, d, 0, 2), 0);
   EXPECT_EQ(d[0], state->glb[0]);
   EXPECT_EQ(d[2], state->glb[2]);
+  // An original problem without MIP data serves no query in its space.
+  MipData *md = lp->mipdata;
+  lp->mipdata = nullptr;
+  EXPECT_EQ(ZLVgetcallbackgloballb(handle, &run, 102, d, 0, 2), 1006);
+  lp->mipdata = md;
 }
 
 TEST_F(CallbackQueries, ConstraintsOfAProposedChild) {

@@ -293,6 +293,57 @@ TEST_F(MipWorkerTest, VariableLocks) {
 
 namespace {
 
+// The counts over columns of every length from 0 to 11 (the four-at-a-time
+// pass and its remainder) against the table, with every row sense, both
+// signs and stored zeros, which count as negative.
+TEST_F(MipWorkerTest, LockCountsFollowTheTableAtEveryColumnLength) {
+  const int m = 12, n = 12;
+  const char senses[] = "LGERLGERLGER";
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val, obj(n, 1.0), lb(n, 0.0), ub(n, 1.0), rhs(m, 1.0);
+  uint32_t seed = 7;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 3; };
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < j; ++i) {
+      ind.push_back((i + j) % m);
+      const uint32_t r = next();
+      val.push_back(r == 0 ? 0.0 : r == 1 ? 2.5 : -1.5);
+    }
+    cnt.push_back(j);
+  }
+  std::vector<double> rng(m, 1.0);
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, m, 1, obj.data(), rhs.data(), senses, beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), rng.data()),
+            0)
+      << errors;
+  ASSERT_NE(make(), nullptr);
+  const LpData *d = lp->lpdata;
+  VarLocks *l = nullptr;
+  ASSERT_EQ(mipvarlocks_build(env, &l, lp), 0);
+  int32_t free_count = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t dn = 0, up = 0;
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const char s = d->sense[d->matind[k]];
+      const bool pos = d->matval[k] > 0;
+      if (s == 'G') {
+        ++(pos ? dn : up);
+      } else if (s == 'L') {
+        ++(pos ? up : dn);
+      } else {
+        ++dn;
+        ++up;
+      }
+    }
+    EXPECT_EQ(mipvarlocks_down(l, j), dn) << j;
+    EXPECT_EQ(mipvarlocks_up(l, j), up) << j;
+    free_count += dn == 0 || up == 0;
+  }
+  EXPECT_EQ(l->free_count, free_count);
+  mipvarlocks_free(env, &l);
+}
+
 TEST_F(MipWorkerTest, NodeProblemLinksToTheSearch) {
   load(3, "BIC");
   ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);

@@ -594,19 +594,23 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     c->rownorm_cols = d->cols;
     double *nr = c->rownorm;
     for (int32_t i = 0; i < m; ++i) nr[i] = 0;
-    for (int32_t j = 0; j < d->cols; ++j)
+    for (int32_t j = 0; j < d->cols; ++j) {
       for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
         if (d->matind[p] < m) {
           const double a = d->matval[p];
           nr[d->matind[p]] += a * a;
         }
+      norm_work += uint64_t(d->matcnt[j] > 0 ? d->matcnt[j] : 0);
+    }
     for (int32_t i = 0; i < m; ++i) nr[i] = std::max(1e-6, std::sqrt(nr[i]));
-    norm_work = uint64_t(d->cols);
   }
   struct {
     const double *p;
   } norm{c->rownorm};
   const double *rs = ouris_is_scaled(lp) ? d->act_rowscale : nullptr;
+  // The work is charged by the entries scanned (norm pass, candidate
+  // columns), not by candidates and rows; the slack query charges its own.
+  uint64_t scanned = 0;
   for (int32_t k = 0; k < c->nint; ++k) {
     if (c->down[k] < 0) continue;
     const int32_t j = entry_column(lp, c, k);
@@ -617,6 +621,7 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
       for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
         const int32_t i = d->matind[p];
         if (i >= m) break;
+        ++scanned;
         double a = d->matval[p] * cs * (rs != nullptr ? rs[i] : 1.0);
         double s = slack.p[i];
         const double nn = norm.p[i];
@@ -637,7 +642,7 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     c->down[k] = D;
     c->up[k] = U;
   }
-  detclock_charge(clock_of(env), norm_work + uint64_t(c->nint) + uint64_t(m));
+  detclock_charge(clock_of(env), norm_work + scanned);
   return 0;
 }
 
@@ -1045,7 +1050,8 @@ int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
     c->last_sb_stamp = itstamp;
     mipbbvar_pcost_rdlock(env, pc);
     try {
-      for (int32_t k = 0; k < c->nint; ++k) {
+      // Integer candidates first, then indicator candidates.
+      for (int32_t k = 0; k < c->nint + c->nind; ++k) {
         if (c->down[k] < 0) continue;
         const int32_t j = entry_column(lp, c, k);
         if (j < 0 || j >= d->cols || mipbbvar_pcost_reliable(state, w, itstamp, thr, j)) continue;
@@ -1063,19 +1069,22 @@ int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
   const double z = w->node_obj;
   bool newcollect = false;
   if (!lk.empty()) {
-    // Fallback decision: the most fractional candidate.
+    // Fallback decision: the most fractional integer candidate, then
+    // indicator candidates by their value (down when the indicator column
+    // lies below 0.5 in the LP).
     double best = -1;
-    for (int32_t k = 0; k < c->nint; ++k) {
+    for (int32_t k = 0; k < c->nint + c->nind; ++k) {
       if (c->down[k] < 0) continue;
-      const double m = std::min(c->value[k], 1 - c->value[k]);
+      const int32_t j = entry_column(lp, c, k);
+      const double xj = j >= 0 && j < w->ncols ? w->x[j] : 0;
+      const double m = k < c->nint ? std::min(c->value[k], 1 - c->value[k]) : c->value[k];
       if (m > best) {
         best = m;
-        const int32_t j = entry_column(lp, c, k);
         dec->column = j;
-        dec->value = j >= 0 ? w->x[j] : 0;
+        dec->value = j >= 0 ? xj : 0;
         dec->downdelta = dec->updelta = 0;
         dec->score = m;
-        dec->direction = c->value[k] < 0.5 ? 'D' : 'U';
+        dec->direction = (k < c->nint ? c->value[k] : xj) < 0.5 ? 'D' : 'U';
       }
     }
     const int32_t n = int32_t(lk.size());

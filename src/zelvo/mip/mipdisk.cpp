@@ -127,6 +127,7 @@ int64_t mipdisk_recordsize(const MipNode *n) {
   int64_t size = kMipRecordFixed;
   if (n->packed_len > 0) size += 4 * int64_t(n->packed_len);
   if (n->data != nullptr) size += data_size(n->data);
+  if (n->cache_key != 0) size += 8;  // the cache key's trailer
   return size;
 }
 
@@ -154,7 +155,10 @@ uint8_t *mipdisk_writerecord(const MipNode *n, uint8_t *out, DetClock *clock) {
   *p++ = uint8_t(n->bin_enc);
   *p++ = uint8_t(n->int_enc);
   p = put<uint32_t>(p, 0);  // padding
-  const int32_t flags = (n->data != nullptr ? 1 : 0) | (n->packed != nullptr ? 2 : 0);
+  // Bit 2: the record's last 8 bytes hold the node's bound-cache key, so a
+  // node read back may still start from its parent's propagated bounds.
+  const int32_t flags =
+      (n->data != nullptr ? 1 : 0) | (n->packed != nullptr ? 2 : 0) | (n->cache_key != 0 ? 4 : 0);
   p = put<int32_t>(p, flags);
   if (n->packed_len > 0) {
     // An absent array still occupies its room; it is written as zeros.
@@ -176,6 +180,7 @@ uint8_t *mipdisk_writerecord(const MipNode *n, uint8_t *out, DetClock *clock) {
     std::memset(p, 0, size_t(out + len - p));
     p = out + len;
   }
+  if (n->cache_key != 0) put<int64_t>(out + len - 8, n->cache_key);
   if (clock != nullptr) detclock_charge(clock, 4 + uint64_t(n->packed_len > 0 ? n->packed_len : 0));
   return p;
 }
@@ -235,6 +240,10 @@ int mipdisk_readrecord(ZLVENV *env, MipNode **out, const uint8_t *in, int64_t av
       if (end - p < 8) st = 1802;
       else d->user_handle = reinterpret_cast<void *>(uintptr_t(get<uint64_t>(p)));
     }
+  }
+  if (st == 0 && (flags & 4) != 0) {
+    if (end - p < 8) st = 1802;
+    else n->cache_key = get<int64_t>(end - 8);
   }
   if (st == 1003) st = 1802;
   if (st != 0) {

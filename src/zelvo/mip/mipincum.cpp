@@ -2172,7 +2172,9 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
   }
   if ((mask & 2) && ouris_has_qconstraints(lp)) {
     // Quadratic rows: each one's violation at x (signed by the row's
-    // sense) within the feasibility tolerance.
+    // sense) within the feasibility tolerance. The quadratic tolerance
+    // argument is not read: the callers pass 0, and a test of the largest
+    // violation against 0 would reject points for round-off.
     const int32_t nq = socpqry_numqconstrs(env, lp);
     double *viol = nq > 0 ? static_cast<double *>(zlvsys_malloc(alloc_of(env), sizeof(double) * size_t(nq))) : nullptr;
     if (nq > 0 && viol == nullptr) return 1001;
@@ -2207,17 +2209,9 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
   if (ouris_is_qcp(original) == 1 || miplazy_needs_check(env, original, solved) || force_mark) cand->unchecked = 1;
   int status = mipincum_solution_verify(env, cand, solved, original);
   if (status != 0) return status;
-  // A candidate that breaks a lazy constraint is not offered.
-  if (miplazy_count(original) > 0) {
-    int ok = 1;
-    if (cand->x_original != nullptr && cand->x_original_len >= original->lpdata->cols)
-      ok = rowtable_satisfied(original->lpdata->lazycons, cand->x_original,
-                              zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
-    else
-      status = miplazy_original_feasible(env, solved, original, cand->x, cand->x_len, &ok);
-    if (status != 0) return status;
-    if (!ok) return 0;
-  }
+  // A candidate of a problem with lazy constraints goes to the store
+  // marked; the store refuses a point that breaks one of them, measured at
+  // the verified point mapped to the problem as given.
   int keep = 0;
   cand->seq = 0;
   cand->aux_count = 0;

@@ -1059,32 +1059,51 @@ int miplazy_reduce_root_body(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVL
   const int32_t m = std::min(model_rows, std::min(d->rows, node_lp->lpdata->rows));
   const int32_t n = d->cols;
   if (m <= 0) return 0;
-  // Row-wise copy of the model rows and their slacks at the root point.
-  std::vector<int64_t> rbeg(size_t(m) + 1, 0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      if (d->matind[p] < m) ++rbeg[size_t(d->matind[p]) + 1];
-  for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] += rbeg[size_t(i)];
-  const size_t total = size_t(rbeg[size_t(m)]);
-  std::vector<int32_t> rind(total + 1);
-  std::vector<double> rval(total + 1), act(size_t(m), 0.0);
-  std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-      const int32_t i = d->matind[p];
-      if (i >= m) continue;
-      rind[size_t(fill[size_t(i)])] = j;
-      rval[size_t(fill[size_t(i)]++)] = d->matval[p];
-      act[size_t(i)] += d->matval[p] * w->x[j];
-    }
+  // The model rows come from the search state's row-wise copy (its
+  // structural entries, up to each row's end) when it covers them; a row
+  // copy of the matrix is built only without one. The slacks are the root
+  // LP's.
+  const auto *pbeg = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *pend = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *pind = static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *pval = static_cast<const double *>(state->slots[MIPSLOT_PROP_ROWVAL].data);
+  std::vector<int64_t> own_beg, own_end;
+  std::vector<int32_t> own_ind;
+  std::vector<double> own_val;
+  if (pbeg == nullptr || pend == nullptr || pind == nullptr || pval == nullptr || state->prop_cols != n ||
+      state->prop_rows < m) {
+    own_beg.assign(size_t(m) + 1, 0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+        if (d->matind[p] < m) ++own_beg[size_t(d->matind[p]) + 1];
+    for (int32_t i = 0; i < m; ++i) own_beg[size_t(i) + 1] += own_beg[size_t(i)];
+    const size_t total = size_t(own_beg[size_t(m)]);
+    own_ind.resize(total + 1);
+    own_val.resize(total + 1);
+    own_end.assign(own_beg.begin(), own_beg.end() - 1);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+        const int32_t i = d->matind[p];
+        if (i >= m) continue;
+        own_ind[size_t(own_end[size_t(i)])] = j;
+        own_val[size_t(own_end[size_t(i)]++)] = d->matval[p];
+      }
+    pbeg = own_beg.data();
+    pend = own_end.data();
+    pind = own_ind.data();
+    pval = own_val.data();
+  }
+  std::vector<double> slack(static_cast<size_t>(m));
+  int st = solution_compute(env, node_lp, nullptr, nullptr, nullptr, nullptr, slack.data(), nullptr, 0, m - 1, 0, -1);
+  if (st != 0) return st;
   std::vector<int32_t> moved;
-  int st = 0;
   for (int32_t i = 0; i < m && st == 0; ++i) {
-    if (d->sense[i] == 'R' || std::fabs(d->rhs[i] - act[size_t(i)]) <= 1e-5) continue;
-    const int64_t b = rbeg[size_t(i)];
-    const int32_t len = int32_t(rbeg[size_t(i) + 1] - b);
-    std::vector<int32_t> ci(rind.begin() + b, rind.begin() + b + len);
-    std::vector<double> cv(rval.begin() + b, rval.begin() + b + len);
+    if (d->sense[i] == 'R' || std::fabs(slack[size_t(i)]) <= 1e-5) continue;
+    const int64_t b = pbeg[i];
+    const int32_t len = int32_t(pend[i] - b);
+    // The list normalises its arguments in place: the row goes in as a copy.
+    std::vector<int32_t> ci(pind + b, pind + b + len);
+    std::vector<double> cv(pval + b, pval + b + len);
     int dup = 0, rejected = 0;
     st = mipcpool_addcut(env, lazy, kCutTable, 1, len, d->sense[i], d->rhs[i], 1e75, ci.data(), cv.data(), &dup,
                          nullptr, &rejected);
@@ -1100,9 +1119,9 @@ int miplazy_reduce_root_body(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVL
   const int64_t nz_before = mipbb_lpnonzeros(node_lp);
   std::vector<int32_t> zr, zc;
   for (int32_t i : moved)
-    for (int64_t k = rbeg[size_t(i)]; k < rbeg[size_t(i) + 1]; ++k) {
+    for (int64_t k = pbeg[i]; k < pend[i]; ++k) {
       zr.push_back(i);
-      zc.push_back(rind[size_t(k)]);
+      zc.push_back(pind[k]);
     }
   std::vector<double> zero(zr.size() + 1, 0.0);
   std::vector<char> lsense(moved.size(), 'L');

@@ -243,7 +243,9 @@ int mipuctrl_space(ZLVENV *env, UctrlCall *c) {
   // application's problem to crush through: its callbacks always see the
   // problem's columns.
   if (zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) != 0 && c->model == nullptr) return 0;
-  if (c->original == nullptr || c->original->lpdata == nullptr) return 1006;
+  // The original problem must carry its MIP data, also when the search
+  // runs on it directly.
+  if (c->original == nullptr || c->original->lpdata == nullptr || c->original->mipdata == nullptr) return 1006;
   if (c->original == c->solved) return 0;
   if (!ouris_has_presolve_state(c->original)) return 1006;
   c->mapped = true;
