@@ -427,14 +427,24 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
   auto *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);
   if (x != nullptr && pc != nullptr && lp->lpdata != nullptr && mipbbvar_pcost_count(pc) >= lp->lpdata->cols) {
     const int32_t n = lp->lpdata->cols;
-    pcdown = static_cast<double *>(zlvsys_malloc(env->allocator, 2 * size_t(n > 0 ? n : 1) * sizeof(double)));
+    pcdown = static_cast<double *>(zlvsys_calloc(env->allocator, 2 * size_t(n > 0 ? n : 1), sizeof(double)));
     if (pcdown == nullptr) return 1001;
     pcup = pcdown + n;
-    for (int32_t j = 0; j < n; ++j) {
-      pcdown[j] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
-      pcup[j] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
-    }
-    detmt_charge(env, 2 * uint64_t(n));
+    // Only the columns of the structures' blocks are weighed.
+    uint64_t asked = 0;
+    if (mipsymm_has_generators(rec) && rec->ncols == n)
+      for (int32_t s = 0; s < rec->nstructs; ++s) {
+        const int64_t first = rec->struct_start[s];
+        const int64_t last = first + int64_t(rec->struct_nblocks[s]) * rec->struct_blocksize[s];
+        for (int64_t q = first; q < last; ++q) {
+          const int32_t j = rec->cols[q];
+          if (j < 0 || j >= n) continue;
+          pcdown[j] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
+          pcup[j] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
+          asked += 2;
+        }
+      }
+    detmt_charge(env, asked);
   }
   int64_t fixed = 0;
   const int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown, pcup, &fixed);
