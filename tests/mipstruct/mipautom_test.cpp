@@ -817,6 +817,61 @@ TEST_F(SymmetricFixing, PseudoCostsAskedOnlyForTheStructures) {
   mipsoln_freesearchstate(env, &s);
 }
 
+// With the search state's row-wise copy the linking rows' activities are
+// summed over those rows only: rows on other columns cost nothing, and the
+// fixings are those of the pass over every column.
+TEST_F(SymmetricFixing, LinkingRowsReadFromTheStateRowCopy) {
+  Model m = binpacking(3, 3);
+  for (int k = 0; k < 300; ++k) {
+    const int32_t c = m.col(2.0 + k, 'C', 0, 10);
+    m.row('L', 5.0 + k, {{c, 1.0}});
+  }
+  detect(m);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  int st = 0;
+  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
+  ASSERT_NE(s, nullptr);
+  std::vector<int64_t> beg, end;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (const auto &row : m.rows) {
+    beg.push_back(int64_t(ind.size()));
+    for (const auto &e : row) {
+      ind.push_back(e.first);
+      val.push_back(e.second);
+    }
+    end.push_back(int64_t(ind.size()));
+  }
+  ASSERT_EQ(s->slots[MIPSLOT_PROP_ROWBEG].data, nullptr);
+  s->slots[MIPSLOT_PROP_ROWBEG].data = beg.data();
+  s->slots[MIPSLOT_PROP_ROWEND].data = end.data();
+  s->slots[MIPSLOT_PROP_ROWIND].data = ind.data();
+  s->slots[MIPSLOT_PROP_ROWVAL].data = val.data();
+  s->prop_rows = int32_t(m.rows.size());
+  std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
+  x[1] = 0.2;
+  x[5] = 0.3;
+  x[9] = 0.5;
+  s->glb = lb.data();
+  s->gub = ub.data();
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t t0 = detclock_read(clock);
+  ASSERT_EQ(mipautom_apply(env, lp, s, r, x.data(), nullptr), 0);
+  const uint64_t t1 = detclock_read(clock);
+  int64_t fixed = 0;
+  ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), x.data(), nullptr, nullptr, &fixed), 0);
+  const uint64_t t2 = detclock_read(clock);
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(lb, lb2);
+  EXPECT_EQ(ub, ub2);
+  EXPECT_LT(t1 - t0, t2 - t1);
+  s->glb = s->gub = nullptr;
+  for (int k : {MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWEND, MIPSLOT_PROP_ROWIND, MIPSLOT_PROP_ROWVAL})
+    s->slots[k].data = nullptr;
+  mipsoln_freesearchstate(env, &s);
+}
+
 TEST_F(SymmetricFixing, AllocationFailuresLeaveTheBoundsAndNoBlocks) {
   Model m = binpacking(3, 3);
   detect(m);

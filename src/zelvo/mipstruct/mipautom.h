@@ -283,8 +283,16 @@ int mipautom_map_generators(ZLVENV *env, const PresolveState *ps, GeneratorList 
 // columns that rows over all blocks force to a bound; lb/ub are the bounds
 // to tighten in place (columns only). x (optional) orders the blocks by the
 // LP values. *nfixed (optional) counts the fixings. 0 or 1001.
+// The linking rows' activities are summed over rows (row-wise copy, given:
+// only those rows are read) or over every column (null).
+struct SymmRowCopy {
+  const int64_t *beg, *end;  // per row: its entries beg[i] .. end[i]-1
+  const int32_t *ind;        // entries on other than column indices (slacks) are passed over
+  const double *val;
+};
 int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, double *lb, double *ub,
-                          const double *x, const double *pcdown, const double *pcup, int64_t *nfixed);
+                          const double *x, const double *pcdown, const double *pcup, int64_t *nfixed,
+                          const SymmRowCopy *rowcopy = nullptr);
 // The root form: tightens the search state's global bounds and, with LP
 // values and at least one fixing, installs them into the node LP.
 int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const SymmetryRecord *rec, const double *x,
