@@ -849,6 +849,7 @@ TEST_F(SymmetricFixing, LinkingRowsReadFromTheStateRowCopy) {
   s->slots[MIPSLOT_PROP_ROWIND].data = ind.data();
   s->slots[MIPSLOT_PROP_ROWVAL].data = val.data();
   s->prop_rows = int32_t(m.rows.size());
+  s->prop_cols = m.n;
   std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
   x[1] = 0.2;
   x[5] = 0.3;

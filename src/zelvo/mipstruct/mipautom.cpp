@@ -459,13 +459,15 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
   }
   int64_t fixed = 0;
   // The linking rows are read from the state's row-wise copy when it holds
-  // the problem's rows.
+  // the problem's rows and columns (its row ends are those of the
+  // structural entries).
   SymmRowCopy rows{static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data),
                    static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data),
                    static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data),
                    static_cast<const double *>(state->slots[MIPSLOT_PROP_ROWVAL].data)};
   const bool have_rows = rows.beg != nullptr && rows.end != nullptr && rows.ind != nullptr && rows.val != nullptr &&
-                         lp->lpdata != nullptr && state->prop_rows == lp->lpdata->rows;
+                         lp->lpdata != nullptr && state->prop_rows == lp->lpdata->rows &&
+                         state->prop_cols == lp->lpdata->cols;
   const int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown, pcup, &fixed,
                                        have_rows ? &rows : nullptr);
   if (st != 0 || fixed == 0 || x == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return st;
