@@ -64,6 +64,9 @@ TEST_F(OrderPairs, GroupOrderAndColumnCountDecide) {
   size_t k = 0;
   for (int32_t i = 0; i < 7; ++i)
     for (int32_t x = i + 1; x < 7; ++x, ++k) EXPECT_EQ(p7[k], std::make_pair(i, x));
+  // Sixty: the whole chain is built however much composition it takes
+  // (1770 pairs).
+  EXPECT_EQ(pairs(60, symmetric(60)).size(), 1770u);
   // A cyclic group of order 7 gives none.
   EXPECT_TRUE(pairs(7, {symmetric(7)[1]}).empty());
   // Five continuous columns of widest range give none, even in a larger

@@ -13,10 +13,12 @@
 #include "structenv.h"
 #include "support/failalloc.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/predbagg.h"
@@ -769,6 +771,106 @@ TEST_F(SymmetricFixing, BinPackingPutsTheItemIntoTheBinOfLargestValue) {
   ub2[0] = 0;
   ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), nullptr, nullptr, nullptr, &fixed), 0);
   EXPECT_EQ(fixed, 0);
+}
+
+// The search's form weighs the blocks by pseudo-cost estimates, asked for
+// the columns of the structures only: the columns outside every structure
+// cost no work, however many there are.
+TEST_F(SymmetricFixing, PseudoCostsAskedOnlyForTheStructures) {
+  Model m = binpacking(3, 3);
+  for (int k = 0; k < 300; ++k) m.col(2.0 + k, 'C', 0, 10);  // pairwise different: fixed points
+  detect(m);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  int64_t positions = 0;
+  for (int32_t q = 0; q < r->nstructs; ++q) positions += int64_t(r->struct_nblocks[q]) * r->struct_blocksize[q];
+  ASSERT_LT(positions, 50);
+  int st = 0;
+  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
+  ASSERT_NE(s, nullptr);
+  MipPseudoCosts *pc = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+  ASSERT_GE(mipbbvar_pcost_count(pc), m.n);
+  s->pseudocosts = pc;
+  std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
+  x[1] = 0.2;
+  x[5] = 0.3;
+  x[9] = 0.5;
+  s->glb = lb.data();
+  s->gub = ub.data();
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t t0 = detclock_read(clock);
+  ASSERT_EQ(mipautom_apply(env, lp, s, r, x.data(), nullptr), 0);
+  const uint64_t t1 = detclock_read(clock);
+  int64_t fixed = 0;
+  ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), x.data(), nullptr, nullptr, &fixed), 0);
+  const uint64_t t2 = detclock_read(clock);
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(lb, lb2);
+  EXPECT_EQ(ub, ub2);
+  // The pseudo-cost part is what the search's form charges beyond the
+  // fixing itself.
+  EXPECT_LT((t1 - t0) - (t2 - t1), uint64_t(2 * m.n) << (clock->shift & 63)) << "positions " << positions;
+  s->glb = s->gub = nullptr;
+  s->pseudocosts = nullptr;
+  mipbbvar_pcost_free(env, &pc);
+  mipsoln_freesearchstate(env, &s);
+}
+
+// With the search state's row-wise copy the linking rows' activities are
+// summed over those rows only: rows on other columns cost nothing, and the
+// fixings are those of the pass over every column.
+TEST_F(SymmetricFixing, LinkingRowsReadFromTheStateRowCopy) {
+  Model m = binpacking(3, 3);
+  for (int k = 0; k < 300; ++k) {
+    const int32_t c = m.col(2.0 + k, 'C', 0, 10);
+    m.row('L', 5.0 + k, {{c, 1.0}});
+  }
+  detect(m);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  int st = 0;
+  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
+  ASSERT_NE(s, nullptr);
+  std::vector<int64_t> beg, end;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (const auto &row : m.rows) {
+    beg.push_back(int64_t(ind.size()));
+    for (const auto &e : row) {
+      ind.push_back(e.first);
+      val.push_back(e.second);
+    }
+    end.push_back(int64_t(ind.size()));
+  }
+  ASSERT_EQ(s->slots[MIPSLOT_PROP_ROWBEG].data, nullptr);
+  s->slots[MIPSLOT_PROP_ROWBEG].data = beg.data();
+  s->slots[MIPSLOT_PROP_ROWEND].data = end.data();
+  s->slots[MIPSLOT_PROP_ROWIND].data = ind.data();
+  s->slots[MIPSLOT_PROP_ROWVAL].data = val.data();
+  s->prop_rows = int32_t(m.rows.size());
+  s->prop_cols = m.n;
+  std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
+  x[1] = 0.2;
+  x[5] = 0.3;
+  x[9] = 0.5;
+  s->glb = lb.data();
+  s->gub = ub.data();
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t t0 = detclock_read(clock);
+  ASSERT_EQ(mipautom_apply(env, lp, s, r, x.data(), nullptr), 0);
+  const uint64_t t1 = detclock_read(clock);
+  int64_t fixed = 0;
+  ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), x.data(), nullptr, nullptr, &fixed), 0);
+  const uint64_t t2 = detclock_read(clock);
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(lb, lb2);
+  EXPECT_EQ(ub, ub2);
+  EXPECT_LT(t1 - t0, t2 - t1);
+  s->glb = s->gub = nullptr;
+  for (int k : {MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWEND, MIPSLOT_PROP_ROWIND, MIPSLOT_PROP_ROWVAL})
+    s->slots[k].data = nullptr;
+  mipsoln_freesearchstate(env, &s);
 }
 
 TEST_F(SymmetricFixing, AllocationFailuresLeaveTheBoundsAndNoBlocks) {

@@ -13,6 +13,8 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipdisj.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -105,6 +107,27 @@ TEST_F(CckLoad, CutRowLevelsAndColumnCopyFollowThePool) {
     for (int64_t q = ctx->col_begin[j]; q < ctx->col_end[j]; ++q) rows.insert(ctx->col_row[q]);
   EXPECT_EQ(rows, (std::set<int32_t>{0, 3}));
   EXPECT_EQ(ctx->col_entries, 4);
+}
+
+// Reduced costs are read only when the node LP holds primal values: a
+// simplex solution without them gives a context without reduced costs.
+TEST_F(CckLoad, ReducedCostsOnlyWithPrimalValues) {
+  build({}, {}, {});
+  ASSERT_EQ(mipcck_load_rows_bounds(env, ctx, lp, node, s, worker), 0);
+  ASSERT_EQ(mipcck_load_redcosts(env, ctx, node), 0);
+  EXPECT_NE(ctx->redcost, nullptr);
+  zlvsys_free(env->allocator, &ctx->redcost);
+  SolutionRecord *sr = node->solution;
+  ASSERT_NE(sr, nullptr);
+  double *kept[3] = {sr->x, sr->slack, sr->drow[1]};
+  sr->x = sr->slack = sr->drow[1] = nullptr;
+  ASSERT_TRUE(ouris_has_simplex_solution(node));
+  ASSERT_FALSE(ouris_has_primal_solution(node));
+  EXPECT_EQ(mipcck_load_redcosts(env, ctx, node), 0);
+  EXPECT_EQ(ctx->redcost, nullptr);
+  sr->x = kept[0];
+  sr->slack = kept[1];
+  sr->drow[1] = kept[2];
 }
 
 TEST_F(CckLoad, DisjunctiveCutLevelIsOneAboveTheHighestPoolLevel) {

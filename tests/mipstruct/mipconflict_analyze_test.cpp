@@ -20,6 +20,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -435,6 +436,51 @@ TEST_F(ConflictAnalysis, ClauseDisjunctionTightensGlobalBounds) {
 // A pool past 1,000,000 entries drops its longest clauses until the
 // lengths taken reach the excess over 500,000; a clause marked deleted
 // already counts towards that, as the purge removes it too.
+// The literal arrays of an analysis come from the environment's recycler
+// and go back to it, so that the next analysis takes the same block.
+TEST_F(ConflictAnalysis, LiteralBuffersComeFromTheRecycler) {
+  bruteforce::Mip mip;
+  mip.obj = {1, 1};
+  mip.lb = {0, 0};
+  mip.ub = {1, 1};
+  mip.ctype = "BB";
+  mip.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &st, "r");
+  ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+  const int both[2] = {0, 1};
+  const char u[2] = {'U', 'U'};
+  const double zero[2] = {0, 0};
+  ASSERT_EQ(ZLVchgbds(handle, lp, 2, both, u, zero), 0);  // the node: x0 = x1 = 0
+  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
+  ASSERT_NE(s, nullptr);
+  std::vector<double> glb{0, 0, 0}, gub{1, 1, 1e75};
+  s->glb = glb.data();
+  s->gub = gub.data();
+  s->probe_level = -1;
+  ASSERT_NE(env->recycler, nullptr);
+  const std::vector<int32_t> cols{0, 1};
+  const std::vector<double> coefs{1, 1};
+  void *first = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    int32_t learned = 0;
+    ASSERT_EQ(mipconflict_from_proof(env, lp, lp, s, nullptr, nullptr, 1, 2, cols.data(), coefs.data(), nullptr,
+                                     &learned),
+              0);
+    EXPECT_EQ(learned, 2);
+    ASSERT_NE(env->recycler->plain, nullptr);
+    if (round == 0) {
+      first = env->recycler->plain;
+    } else {
+      EXPECT_EQ(env->recycler->plain, first);
+    }
+  }
+  s->glb = s->gub = nullptr;
+  mipsoln_freesearchstate(env, &s);
+  ZLVfreeprob(handle, &lp);
+}
+
 TEST_F(ConflictAnalysis, ShrinkCountsClausesMarkedAlready) {
   bruteforce::Mip mip;
   mip.obj = {1, 1};

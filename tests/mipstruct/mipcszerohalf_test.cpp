@@ -172,6 +172,40 @@ TEST(ZeroHalfSide, EquationsFollowTheDualOthersThePoint) {
     EXPECT_EQ(mipcszerohalf_lower_side(c.lo, c.up, c.activity, c.duals, c.dual, c.objsen, 1e-6), c.lower) << c.what;
 }
 
+// A combined row is tried again relaxed when it holds a continuous column,
+// the slack of a row with a fractional coefficient among them; integer
+// columns and the slack of an integral row do not ask for it.
+TEST_F(ZeroHalf, SlackOfAFractionalRowCountsAsContinuous) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.ctype = "BBC";
+  m.rows.push_back({'L', 1, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'L', 1, 0, {0, 1}, {0.5, 1}});
+  m.rows.push_back({'L', 2, 0, {0, 2}, {1, 1}});
+  ASSERT_TRUE(prepare(m));
+  CutRow *row = nullptr;
+  ASSERT_EQ(mipcck_cutrow_new(env, &row, ctx), 0);
+  struct Case {
+    const char *what;
+    int32_t index;
+    bool continuous;
+  };
+  const int32_t n = ctx->ncols;
+  const Case cases[] = {
+      {"binary column", 0, false},         {"continuous column", 2, true},
+      {"slack of an integral row", n, false}, {"slack of a fractional row", n + 1, true},
+  };
+  for (const Case &c : cases) {
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, c.index, 1.0);
+    EXPECT_EQ(mipcszerohalf_has_continuous(ctx, row), c.continuous) << c.what;
+  }
+  mipcck_free_slot(env, &row);
+}
+
 TEST_F(ZeroHalf, NothingWithoutBudget) {
   ASSERT_TRUE(prepare(odd_cycle(5)));
   for (const auto &lim : {std::pair<int32_t, int64_t>{0, 100}, {10, 0}}) {

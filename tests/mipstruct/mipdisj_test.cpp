@@ -311,6 +311,25 @@ TEST_F(DisjSeparator, LowMemoryWarningOnceAndOnlyWithDisplay) {
   ZLVdelfuncdest(env, warnch, &log, collect);
 }
 
+// The extended copy of the node LP takes its blocks from the allocator it
+// is given and gives them back; a refused block is a bad_alloc, which the
+// separator's entry answers with 1001.
+TEST(DisjExtendedCopy, BlocksComeFromTheGivenAllocator) {
+  zelvo_test::FailAllocator fa;
+  {
+    DisjExtLp x(fa.get());
+    x.cbeg.assign(11, 0);
+    x.lb.assign(10, 0.0);
+    x.slack_row.assign(10, -1);
+    EXPECT_EQ(fa.live(), 3);
+  }
+  EXPECT_EQ(fa.live(), 0);
+  fa.set_fail_at(fa.requests() + 1);
+  DisjExtLp y(fa.get());
+  EXPECT_THROW(y.rval.resize(5), std::bad_alloc);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 TEST_F(DisjSeparator, CallerParametersUnchanged) {
   ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPOPT, 1e-4), 0);
   ASSERT_EQ(zlvparams_set_int(in(), 1017, 2), 0);

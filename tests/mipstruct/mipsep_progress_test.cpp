@@ -78,7 +78,8 @@ int count_disjunctive_lines(const std::string &log, std::vector<double> *ticks) 
   return n;
 }
 
-Watch root_solve(const char *name, int display, double charge, int flowcovers, int disjcuts = 0) {
+// nested: the solve runs as a sub-MIP would (one level below the user's).
+Watch root_solve(const char *name, int display, double charge, int flowcovers, int disjcuts = 0, bool nested = false) {
   Watch w;
   w.charge = charge;
   int st = 0;
@@ -97,6 +98,11 @@ Watch root_solve(const char *name, int display, double charge, int flowcovers, i
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_FLOWCOVERS, flowcovers), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_DISJCUTS, disjcuts), 0);
   EXPECT_EQ(ZLVsetinfocallbackfunc(env, charge_ticks, &w), 0);
+  if (nested) {
+    ZLVENV *e = reinterpret_cast<ZLVENV *>(env);
+    e->submip_depth = 1;
+    if (e->inner != nullptr) e->inner->submip_depth = 1;
+  }
   ZLVLPptr lp = ZLVcreateprob(env, &st, name);
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
                             nullptr),
@@ -143,6 +149,14 @@ TEST(SeparatorProgress, LinesOnlyWithDisplayAndAtMostOncePer10000Ticks) {
       for (double t : ticks) EXPECT_GE(t, 10000.0);
     }
   }
+}
+
+// A nested solve prints no Gomory progress line, display on or not.
+TEST(SeparatorProgress, NoGomoryLinesInANestedSolve) {
+  const Watch w = root_solve("p0201", 2, 12000, 0, 0, true);
+  ASSERT_GT(w.charged[0], 10000.0) << "the Gomory separator did not run long enough";
+  std::vector<double> ticks;
+  EXPECT_EQ(count_lines(w.log, "Gomory cuts", &ticks), 0) << w.log;
 }
 
 // The disjunctive separator (at its most aggressive setting, which runs

@@ -218,6 +218,44 @@ TEST_F(Face, CliquePartners) {
   mipcliq_free(env, &t, nullptr);
 }
 
+// A clique table without occurrence lists is searched through a copy that
+// has them; the fixings are those of the table itself. A table with lists
+// needs no copy.
+TEST_F(Face, CliqueIndexForATableWithoutLists) {
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, 5, 0, nullptr), 0);
+  const int32_t a[] = {1, 2, -4}, b[] = {1, 5}, c[] = {-1, 3};
+  ASSERT_EQ(mipcliq_add_clique(env, t, 3, a, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, b, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(t->occ0, nullptr);
+  CliqueTable *copy = nullptr;
+  ASSERT_EQ(mipslack_clique_index(env, t, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->occ1, nullptr);
+  EXPECT_EQ(copy->occ_count1[0], 2);  // x0 at one: the first two cliques
+  EXPECT_EQ(copy->occ_count0[0], 1);
+  const double lo[] = {0, 0, 0, 0, 0}, up[] = {1, 1, 1, 1, 1};
+  const char types[] = "BBBBB";
+  for (int32_t target : {2, 0}) {
+    SCOPED_TRACE(target);
+    int32_t s1[5] = {1, 1, 1, 1, 1}, s2[5] = {1, 1, 1, 1, 1}, cols[5], count1 = 0, count2 = 0, inf = 0;
+    char kinds[5];
+    double vals[5];
+    const int32_t f1 = mipslack_fix_column(t, lo, up, types, s1, cols, kinds, vals, &count1, 0, target, &inf, nullptr);
+    const int32_t f2 =
+        mipslack_fix_column(copy, lo, up, types, s2, cols, kinds, vals, &count2, 0, target, &inf, nullptr);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(f1, target == 2 ? 4 : 2);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(s1[j], s2[j]) << j;
+  }
+  CliqueTable *none = nullptr;
+  ASSERT_EQ(mipslack_clique_index(env, copy, &none), 0);
+  EXPECT_EQ(none, nullptr);
+  mipcliq_free(env, &copy, nullptr);
+  mipcliq_free(env, &t, nullptr);
+}
+
 // The same searches over the fault-injecting allocator.
 class FaceAlloc : public Face {
  protected:

@@ -210,7 +210,8 @@ double mipautom_fix_down_activity(int32_t j, const int64_t *beg, const int32_t *
 }
 
 int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, double *lb, double *ub,
-                          const double *x, const double *pcdown, const double *pcup, int64_t *nfixed) {
+                          const double *x, const double *pcdown, const double *pcup, int64_t *nfixed,
+                          const SymmRowCopy *rowcopy) {
   if (nfixed != nullptr) *nfixed = 0;
   if (!mipsymm_has_generators(rec) || lp == nullptr || lp->lpdata == nullptr) return 0;
   const LpData *d = lp->lpdata;
@@ -258,24 +259,34 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
       }
     }
   // Activity bounds of the linking rows, rounded outward.
-  for (int32_t j = 0; j < n; ++j) {
-    for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) {
-      const int32_t i = d->matind[e];
-      if (mark[i] != -2) continue;
-      const double a = d->matval[e];
-      const double lo = a > 0 ? lb[j] : ub[j], hi = a > 0 ? ub[j] : lb[j];
-      if (lo <= -1e20 || lo >= 1e20) ++ninf_lo[i];
-      else {
-        const double t = a * lo;
-        actlo[i] += t < 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
-      }
-      if (hi <= -1e20 || hi >= 1e20) ++ninf_hi[i];
-      else {
-        const double t = a * hi;
-        acthi[i] += t > 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
-      }
+  auto add_term = [&](int32_t i, int32_t j, double a) {
+    const double lo = a > 0 ? lb[j] : ub[j], hi = a > 0 ? ub[j] : lb[j];
+    if (lo <= -1e20 || lo >= 1e20) ++ninf_lo[i];
+    else {
+      const double t = a * lo;
+      actlo[i] += t < 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
     }
-    work += uint64_t(d->matcnt[j]);
+    if (hi <= -1e20 || hi >= 1e20) ++ninf_hi[i];
+    else {
+      const double t = a * hi;
+      acthi[i] += t > 0 ? t * 1.0000000000000002 : t * 0.9999999999999997;
+    }
+  };
+  if (rowcopy != nullptr) {
+    for (int32_t i = 0; i < m; ++i) {
+      if (mark[i] != -2) continue;
+      for (int64_t p = rowcopy->beg[i]; p < rowcopy->end[i]; ++p) {
+        const int32_t j = rowcopy->ind[p];
+        if (j >= 0 && j < n) add_term(i, j, rowcopy->val[p]);
+      }
+      work += uint64_t(rowcopy->end[i] - rowcopy->beg[i]);
+    }
+  } else {
+    for (int32_t j = 0; j < n; ++j) {
+      for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e)
+        if (mark[d->matind[e]] == -2) add_term(d->matind[e], j, d->matval[e]);
+      work += uint64_t(d->matcnt[j]);
+    }
   }
   for (int32_t i = 0; i < m; ++i) {
     if (mark[i] != -2) continue;
@@ -427,17 +438,38 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
   auto *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);
   if (x != nullptr && pc != nullptr && lp->lpdata != nullptr && mipbbvar_pcost_count(pc) >= lp->lpdata->cols) {
     const int32_t n = lp->lpdata->cols;
-    pcdown = static_cast<double *>(zlvsys_malloc(env->allocator, 2 * size_t(n > 0 ? n : 1) * sizeof(double)));
+    pcdown = static_cast<double *>(zlvsys_calloc(env->allocator, 2 * size_t(n > 0 ? n : 1), sizeof(double)));
     if (pcdown == nullptr) return 1001;
     pcup = pcdown + n;
-    for (int32_t j = 0; j < n; ++j) {
-      pcdown[j] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
-      pcup[j] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
-    }
-    detmt_charge(env, 2 * uint64_t(n));
+    // Only the columns of the structures' blocks are weighed.
+    uint64_t asked = 0;
+    if (mipsymm_has_generators(rec) && rec->ncols == n)
+      for (int32_t s = 0; s < rec->nstructs; ++s) {
+        const int64_t first = rec->struct_start[s];
+        const int64_t last = first + int64_t(rec->struct_nblocks[s]) * rec->struct_blocksize[s];
+        for (int64_t q = first; q < last; ++q) {
+          const int32_t j = rec->cols[q];
+          if (j < 0 || j >= n) continue;
+          pcdown[j] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
+          pcup[j] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
+          asked += 2;
+        }
+      }
+    detmt_charge(env, asked);
   }
   int64_t fixed = 0;
-  const int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown, pcup, &fixed);
+  // The linking rows are read from the state's row-wise copy when it holds
+  // the problem's rows and columns (its row ends are those of the
+  // structural entries).
+  SymmRowCopy rows{static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data),
+                   static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data),
+                   static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data),
+                   static_cast<const double *>(state->slots[MIPSLOT_PROP_ROWVAL].data)};
+  const bool have_rows = rows.beg != nullptr && rows.end != nullptr && rows.ind != nullptr && rows.val != nullptr &&
+                         lp->lpdata != nullptr && state->prop_rows == lp->lpdata->rows &&
+                         state->prop_cols == lp->lpdata->cols;
+  const int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown, pcup, &fixed,
+                                       have_rows ? &rows : nullptr);
   if (st != 0 || fixed == 0 || x == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return st;
   // Only column bounds moved: the columns are installed, the rows left.
   return mipbb_installbounds(env, node_lp, 0, state->glb, state->gub, nullptr);

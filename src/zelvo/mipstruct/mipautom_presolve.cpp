@@ -42,10 +42,6 @@ void perm_inverse_compose(int32_t t, const int64_t *a, const int64_t *b, Perm ou
   for (int32_t k = 0; k < t; ++k) out[k] = scratch[b[k]];
 }
 
-// Composition work that stops the pair derivation: beyond it no pairs are
-// produced (the orbit aggregation then takes over, which is always sound).
-constexpr uint64_t kSimsWorkCap = uint64_t(400) * 1000 * 1000;
-
 }  // namespace
 
 void mipautom_cycles_to_perm(int32_t t, int64_t count, const int64_t *entries, int64_t *perm, uint64_t *work) {
@@ -146,9 +142,8 @@ int mipautom_schreier_sims(ZLVENV *env, int32_t t, int32_t *ngens, int64_t ***ge
             work += 2 * uint64_t(t);
           }
         }
-        if (st != 0 || work > kSimsWorkCap) break;
+        if (st != 0) break;
       }
-      if (work > kSimsWorkCap) st = -1;
     }
     // The stored slots, point by point and by image, generate the stabiliser.
     release_all(S);
@@ -254,7 +249,6 @@ int mipautom_continuous_order_pairs(ZLVENV *env, const char *ctype, const double
     }
   }
   mipautom_free_transversals(env, t, &table);
-  if (st == -1) st = 0;  // work cap: no pairs
   return st;
 }
 

@@ -512,9 +512,10 @@ int mipcck_load_points(ZLVENV *env, SeparationContext *ctx, MipSearchState *stat
 }
 
 int mipcck_load_redcosts(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
-  // Primal values stored, or those of a simplex solution's basis.
+  // Only a node LP that holds primal values (stored, or a simplex basis
+  // with its values) is read.
   if (ctx == nullptr || ctx->redcost != nullptr || node_lp == nullptr || node_lp->lpdata == nullptr ||
-      (ouris_has_primal_solution(node_lp) == 0 && ouris_has_simplex_solution(node_lp) == 0))
+      ouris_has_primal_solution(node_lp) == 0)
     return 0;
   if (!alloc_array(env, &ctx->redcost, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
   double *rc = ctx->redcost;

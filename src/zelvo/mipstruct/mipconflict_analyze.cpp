@@ -25,6 +25,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/scopeend.h"
 #include "zelvo/simplex/advance.h"
@@ -50,6 +51,30 @@ struct Scratch {
   Allocator *a = nullptr;
   void *block = nullptr;
   ~Scratch() { zlvsys_free(a, &block); }
+};
+
+// The proof row's and the literals' block of one analysis: from the
+// environment's recycler, so that repeated analyses do not allocate (a
+// plain allocation when the environment has none); given back on every
+// exit.
+struct RecycledScratch {
+  ZLVENV *env = nullptr;
+  void *block = nullptr;
+  bool recycled = false;
+  bool get(ZLVENV *e, uint64_t bytes) {
+    env = e;
+    if (e->recycler != nullptr) {
+      recycled = mempool_recycler_get(e, e->recycler, &block, bytes, 0) == 0;
+      return recycled;
+    }
+    block = zlvsys_malloc(e->allocator, size_t(bytes));
+    return block != nullptr;
+  }
+  ~RecycledScratch() {
+    if (block == nullptr) return;
+    if (recycled) mempool_recycler_put(env->recycler, &block);
+    else zlvsys_free(env->allocator, &block);
+  }
 };
 
 // Drops the longest clauses until about kShrinkTarget entries remain.
@@ -317,15 +342,13 @@ int mipconflict_from_proof(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, MipS
   if (s == nullptr || s->glb == nullptr || s->gub == nullptr || n <= 0) return 0;
   const char *ctype = mip_problem != nullptr && mip_problem->lpdata != nullptr ? mip_problem->lpdata->ctype : nullptr;
   if (mip_problem != nullptr && mip_problem->lpdata != nullptr && mip_problem->lpdata->cols != n) return 0;
-  Scratch buf;
-  buf.a = env->allocator;
+  RecycledScratch buf;
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 5, sizeof(double), int64_t(n), sizeof(double), int64_t(n), sizeof(int32_t),
                        int64_t(std::max(k, 1)), sizeof(double), int64_t(std::max(k, 1)), sizeof(char),
                        int64_t(std::max(k, 1))))
     return 1001;
-  buf.block = zlvsys_malloc(buf.a, size_t(bytes));
-  if (buf.block == nullptr) return 1001;
+  if (!buf.get(env, bytes)) return 1001;
   auto align = [](size_t b) { return (b + 15) / 16 * 16; };
   char *p = static_cast<char *>(buf.block);
   double *nlb = reinterpret_cast<double *>(p);
@@ -402,14 +425,12 @@ int mipconflict_analyze_node(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, Mi
   const LpData *d = node_lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if (n <= 0) return 0;
-  Scratch buf;
-  buf.a = env->allocator;
+  RecycledScratch buf;
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 5, sizeof(double), int64_t(std::max(m, 1)), sizeof(double), int64_t(n),
                        sizeof(int32_t), int64_t(n), sizeof(double), int64_t(n), sizeof(double), int64_t(n)))
     return 1001;
-  buf.block = zlvsys_malloc(buf.a, size_t(bytes));
-  if (buf.block == nullptr) return 1001;
+  if (!buf.get(env, bytes)) return 1001;
   auto align = [](size_t b) { return (b + 15) / 16 * 16; };
   char *p = static_cast<char *>(buf.block);
   double *y = reinterpret_cast<double *>(p);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
@@ -293,7 +294,9 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     if (score[size_t(k)] > -1) order.push_back(k);
   std::stable_sort(order.begin(), order.end(),
                    [&](int32_t a, int32_t b) { return score[size_t(a)] > score[size_t(b)]; });
-  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
+  // A nested solve (a sub-MIP of a heuristic or a decomposition) prints no
+  // progress lines of its own.
+  const int32_t display = env->submip_depth > 0 ? 0 : zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
   TimerRecord timer;
   zeit_timer_zero(&timer);
   zeit_timer_start(env, &timer);

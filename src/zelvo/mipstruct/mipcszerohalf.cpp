@@ -311,15 +311,21 @@ int mipcszerohalf_fill_matrix(ZLVENV *env, ZeroHalfWork *w) {
   return st;
 }
 
+bool mipcszerohalf_has_continuous(const SeparationContext *ctx, const CutRow *row) {
+  // The slack of a row with fractional coefficients is continuous as well.
+  const int64_t space = int64_t(ctx->ncols) + ctx->nrows;
+  for (int32_t k = 0; k < row->len; ++k) {
+    const int32_t j = row->idx[k];
+    if (j >= 0 && j < space && (ctx->ctype == nullptr || !integer_type(ctx->ctype[j]))) return true;
+  }
+  return false;
+}
+
 int mipcszerohalf_try_cut(ZLVENV *env, ZeroHalfWork *w, const int32_t *rows, int32_t count, bool *found) {
   *found = false;
   mipcck_cutrow_clear(w->base);
-  bool continuous = false;
   for (int32_t q = 0; q < count; ++q) mipcck_cutrow_add_row(w->base, w->ctx, w->urow[size_t(rows[q])], w->umult[size_t(rows[q])]);
-  for (int32_t k = 0; k < w->base->len && !continuous; ++k) {
-    const int32_t j = w->base->idx[k];
-    continuous = j >= 0 && j < w->ncols && (w->ctx->ctype == nullptr || !integer_type(w->ctx->ctype[j]));
-  }
+  const bool continuous = mipcszerohalf_has_continuous(w->ctx, w->base);
   int st = separate_combined(env, w, found);
   if (st == 0 && !*found && continuous) st = mipcszerohalf_try_cut_relaxed(env, w, rows, count, found);
   return st;

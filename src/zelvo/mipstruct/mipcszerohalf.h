@@ -37,6 +37,11 @@ int mipcszerohalf_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *
 bool mipcszerohalf_lower_side(double lo, double up, double activity, bool have_duals, double dual, double objsen,
                               double feastol);
 
+// Whether the combined row holds a continuous column or the slack of a row
+// that is not integral: then a failed attempt is repeated with those
+// terms relaxed by their bounds.
+bool mipcszerohalf_has_continuous(const SeparationContext *ctx, const CutRow *row);
+
 // Working state of one call (internal; exposed for the separator's files).
 struct ZeroHalfWork;
 

@@ -66,29 +66,11 @@ double column_dot(const DisjExtLp *x, int32_t j, const double *y) {
 }
 
 // The derivation's work vectors take their blocks from the environment's
-// allocator; a refused request surfaces as std::bad_alloc and ends the
-// derivation on its low-memory outcome, as an exhausted heap does.
+// allocator too.
 template <class T>
-struct EnvBlocks {
-  using value_type = T;
-  Allocator *a;
-  explicit EnvBlocks(Allocator *alloc) : a(alloc) {}
-  template <class U>
-  EnvBlocks(const EnvBlocks<U> &o) : a(o.a) {}
-  T *allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void *p = zlvsys_malloc(a, n * sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T *>(p);
-  }
-  void deallocate(T *p, size_t) { zlvsys_free_nonnull(a, p); }
-  template <class U>
-  bool operator==(const EnvBlocks<U> &o) const {
-    return a == o.a;
-  }
-};
+using EnvBlocks = DisjBlocks<T>;
 template <class T>
-using WorkVec = std::vector<T, EnvBlocks<T>>;
+using WorkVec = DisjVec<T>;
 
 struct Work {
   explicit Work(Allocator *a)

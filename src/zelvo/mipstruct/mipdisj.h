@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/runtime/zlvsys.h"
 
 struct MipData;
 struct MipSearchState;
@@ -18,20 +20,51 @@ struct CutPool;
 struct CutList;
 struct DetClock;
 
+// Vectors of the separator whose blocks come from the environment's
+// allocator; a refused request surfaces as std::bad_alloc, which the
+// separator's entry turns into 1001 (or the derivation into its low-memory
+// outcome), as an exhausted heap does.
+template <class T>
+struct DisjBlocks {
+  using value_type = T;
+  Allocator *a;
+  explicit DisjBlocks(Allocator *alloc) : a(alloc) {}
+  template <class U>
+  DisjBlocks(const DisjBlocks<U> &o) : a(o.a) {}
+  T *allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void *p = zlvsys_malloc(a, n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, size_t) { zlvsys_free_nonnull(a, p); }
+  template <class U>
+  bool operator==(const DisjBlocks<U> &o) const {
+    return a == o.a;
+  }
+};
+template <class T>
+using DisjVec = std::vector<T, DisjBlocks<T>>;
+
 // The node LP with one slack column per inequality row: columns 0..ns-1
 // are the node LP's, then the slacks of the model rows up to nm, then those
 // of the cut rows. Rows are all equalities.
 struct DisjExtLp {
+  explicit DisjExtLp(Allocator *a)
+      : cbeg(DisjBlocks<int64_t>(a)), crow(DisjBlocks<int32_t>(a)), cval(DisjBlocks<double>(a)),
+        rbeg(DisjBlocks<int64_t>(a)), rcol(DisjBlocks<int32_t>(a)), rval(DisjBlocks<double>(a)),
+        lb(DisjBlocks<double>(a)), ub(DisjBlocks<double>(a)), obj(DisjBlocks<double>(a)), rhs(DisjBlocks<double>(a)),
+        slack_row(DisjBlocks<int32_t>(a)), slack_coef(DisjBlocks<double>(a)) {}
   int32_t n = 0, m = 0, ns = 0, nm = 0;
-  std::vector<int64_t> cbeg;  // n + 1
-  std::vector<int32_t> crow;
-  std::vector<double> cval;
-  std::vector<int64_t> rbeg;  // m + 1
-  std::vector<int32_t> rcol;
-  std::vector<double> rval;
-  std::vector<double> lb, ub, obj, rhs;
-  std::vector<int32_t> slack_row;  // per column: its row for a slack, -1 else
-  std::vector<double> slack_coef;  // +1 for a 'L' row, -1 for a 'G' row
+  DisjVec<int64_t> cbeg;  // n + 1
+  DisjVec<int32_t> crow;
+  DisjVec<double> cval;
+  DisjVec<int64_t> rbeg;  // m + 1
+  DisjVec<int32_t> rcol;
+  DisjVec<double> rval;
+  DisjVec<double> lb, ub, obj, rhs;
+  DisjVec<int32_t> slack_row;  // per column: its row for a slack, -1 else
+  DisjVec<double> slack_coef;  // +1 for a 'L' row, -1 for a 'G' row
 };
 
 // The two optimal branches of candidate p: column statuses (0 at lower,

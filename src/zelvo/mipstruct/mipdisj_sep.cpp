@@ -329,7 +329,7 @@ int run(Separation &s) {
     // the nonbasic columns the candidate's tableau row moves.
     const bool plain = j == 0 || ((j == 1 || j == 2) && call->ctype[p] != 'B');
     if (plain) {
-      objective = x.obj;
+      objective.assign(x.obj.begin(), x.obj.end());
     } else {
       st = advance_binvrow(env, lp, cd.pos, row.data());
       if (st != 0) return st;
@@ -441,7 +441,7 @@ int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *
   st = zlvparams_set_int(child, 1017, 0);
   if (st == 0) st = zlvparams_set_dbl(child, ZLV_PARAM_EPOPT, epopt);
   if (st == 0) st = zlvparams_set_int(child, ZLV_PARAM_THREADS, 1);
-  Separation s{env, child, call, {}, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0};
+  Separation s{env, child, call, DisjExtLp(env->allocator), nullptr, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0};
   if (st == 0) {
     try {
       st = run(s);

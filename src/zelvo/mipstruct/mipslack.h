@@ -31,6 +31,10 @@ struct MipSearchState;
 // clone solve failed), 1001, 1262 without a needed basis, or the status of
 // a failing query, change, presolve, basis installation or simplex call.
 int mipslack_face_search(ZLVENV *env, MipSearchState *state, ZLVLP *root, const char *ctype);
+// A copy of the clique table with occurrence lists when the table has none
+// (*copy null when it has them or holds no clique); the caller frees the
+// copy. 0 or 1001.
+int mipslack_clique_index(ZLVENV *env, const CliqueTable *cliques, CliqueTable **copy);
 // 1 when column j is not continuous, its domain is narrower than 1.5 and
 // lower + tol < x_j < upper - tol.
 int32_t mipslack_is_fractional(const double *lower, const double *upper, const char *ctype, const double *x,

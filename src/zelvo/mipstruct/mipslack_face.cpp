@@ -21,6 +21,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
@@ -178,6 +179,18 @@ int mipslack_presolve_fixings(ZLVENV *env, const CliqueTable *cliques, ZLVLP *cl
   return apply(env, clone, &c);
 }
 
+int mipslack_clique_index(ZLVENV *env, const CliqueTable *cliques, CliqueTable **copy) {
+  *copy = nullptr;
+  const CliqueTable *t = mipcliq_resolve(cliques);
+  if (t == nullptr || t->count <= 0 || (t->occ0 != nullptr && t->occ1 != nullptr)) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  int st = mipcliq_table_create(env, copy, t->ncols, 1, clock);
+  for (int32_t s = 0; s < t->count && st == 0; ++s)
+    if (t->lengths[s] > 0) st = mipcliq_add_clique(env, *copy, t->lengths[s], t->literals[s], t->kinds[s], nullptr, clock);
+  if (st != 0) mipcliq_free(env, copy, clock);
+  return st;
+}
+
 int mipslack_face_search(ZLVENV *env, MipSearchState *state, ZLVLP *root, const char *ctype) {
   if (env == nullptr || root == nullptr || root->lpdata == nullptr || ctype == nullptr) return 0;
   SavedParams saved(env);
@@ -243,6 +256,13 @@ int mipslack_face_search(ZLVENV *env, MipSearchState *state, ZLVLP *root, const 
   if (clone == nullptr) return finish(st != 0 ? st : 1001);
 
   const CliqueTable *cliques = state != nullptr ? static_cast<const CliqueTable *>(state->cliques) : nullptr;
+  // Each binary fixing visits only the cliques of its literal: a table
+  // without occurrence lists is searched through a copy that has them.
+  CliqueTable *indexed = nullptr;
+  AtScopeEnd free_indexed{[&] { mipcliq_free(env, &indexed, nullptr); }};
+  st = mipslack_clique_index(env, cliques, &indexed);
+  if (st != 0) return finish(st);
+  if (indexed != nullptr) cliques = indexed;
   Changes ch{chcol, chkind, chval, 0};
   int32_t infeasible = 0;
   auto fix = [&](int32_t j, int32_t target) {
