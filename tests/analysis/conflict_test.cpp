@@ -321,6 +321,21 @@ TEST(Conflict, DataCheckCodes) {
   }
 }
 
+// Without the data check a NaN preference is refused all the same: taken
+// as it sorts (neither above nor below zero) its group would be fixed and
+// forced into the conflict.
+TEST(Conflict, NanPreferenceRefusedWithoutDataCheck) {
+  Env e;
+  load_small_lp(e);
+  const double pref[] = {std::nan(""), 1};
+  const ZLVNNZ beg[] = {0, 1};
+  const int ind[] = {0, 1};
+  const char type[] = {3, 3};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 2, 2, pref, beg, ind, type), 1225);
+  const double fine[] = {2, 1};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 2, 2, fine, beg, ind, type), 0);
+}
+
 // A refinement that cannot get its memory puts back what it set aside and
 // ends with a nonzero status; with all its memory it gives the conflict.
 TEST(Conflict, AllocationFailuresPutTheSetAsideItemsBack) {

@@ -407,6 +407,12 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
       if (s == 0)
         s = zlvcheck_feasopt_groups(env, lp, ngroups, nmembers, grpbeg, grpind, grptype);
     }
+    // Without the data check a NaN preference is still refused: it is
+    // neither above nor below zero, so the ordering would take its group
+    // as fixed and force it into every conflict.
+    for (int64_t g = 0; g < ngroups && s == 0; ++g) {
+      if (std::isnan(grppref[g])) s = 1225;
+    }
     // Without the data check the groups are still range-checked: every
     // index the caller gives is checked before use.
     for (int64_t g = 0; g < ngroups && s == 0; ++g) {
