@@ -14,6 +14,7 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/analysis/tune.h"
+#include "zelvo/env/env.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -358,6 +359,37 @@ TEST(Tune, AllocationFailuresLeaveTheParameters) {
     if (rc == 0) continue;  // the failure was absorbed where it struck
     EXPECT_EQ(e.ip(ZLV_PARAM_SIMDISPLAY), 2) << "failed at " << at;
     ASSERT_EQ(tune(e, &tunestat), 0) << "after a failure at " << at;
+  }
+}
+
+// A standard allocation failing while a file entry's problem is read or
+// tuned still frees that problem: after every such failure the
+// environment lists no more problems than before the call.
+int listed_problems(const ZLVENV *env) {
+  int n = 0;
+  for (const EnvListNode *k = env->list_head; k != nullptr; k = k->next) n += k->kind == ENV_OBJ_PROBLEM;
+  return n;
+}
+
+TEST(Tune, AllocationFailuresFreeTheFileEntries) {
+  Env e;
+  const std::string file = path("netlib/afiro.mps.gz");
+  char *names[] = {const_cast<char *>(file.c_str())};
+  int tunestat = -1;
+  auto call = [&] {
+    return ZLVtuneparamprobset(e.env, 1, names, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                               nullptr, &tunestat);
+  };
+  const int held = listed_problems(e.env);
+  newfault::arm(1L << 40);
+  ASSERT_EQ(call(), 0);
+  const long total = newfault::counted();
+  newfault::disarm();
+  EXPECT_EQ(listed_problems(e.env), held);
+  const long step = total / 60 + 1;
+  for (long at = 1; at < total; at += step) {
+    const int rc = newfault::armed_call(at, call);
+    EXPECT_EQ(listed_problems(e.env), held) << "failed at " << at << " with " << rc;
   }
 }
 
