@@ -10,6 +10,7 @@
 
 #include "analysis/conflict_fixture.h"
 #include "support/failalloc.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/analysis/explain.h"
 
@@ -318,6 +319,66 @@ TEST(Conflict, DataCheckCodes) {
     const int s = ZLVrefineconflictext(e.env, e.lp, 2, 2, pref, beg, ind, type);
     EXPECT_EQ(s, k.want);
     EXPECT_EQ(ZLVgetnumlazyconstraints(e.env, e.lp), 1);
+  }
+}
+
+// Without the data check a NaN preference is refused all the same: taken
+// as it sorts (neither above nor below zero) its group would be fixed and
+// forced into the conflict.
+TEST(Conflict, NanPreferenceRefusedWithoutDataCheck) {
+  Env e;
+  load_small_lp(e);
+  const double pref[] = {std::nan(""), 1};
+  const ZLVNNZ beg[] = {0, 1};
+  const int ind[] = {0, 1};
+  const char type[] = {3, 3};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 2, 2, pref, beg, ind, type), 1225);
+  const double fine[] = {2, 1};
+  EXPECT_EQ(ZLVrefineconflictext(e.env, e.lp, 2, 2, fine, beg, ind, type), 0);
+}
+
+// The refiner, its LP conflict and the conflict problem take their work
+// memory from the environment's allocator: the standard library's
+// allocations failing anywhere leave no exception escaping, and the
+// refinement gives its conflict.
+TEST(Conflict, NoStandardAllocationsInTheRefiner) {
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    Env e;
+    load_small_lp(e);
+    const double pref[] = {1, 1, -1};
+    const ZLVNNZ beg[] = {0, 1, 2};
+    const int ind[] = {0, 1, 2};
+    const char type[] = {3, 3, 3};
+    auto run = [&] {
+      int s = 0;
+      if (form == 0) s = ZLVrefineconflict(e.env, e.lp, nullptr, nullptr);
+      if (form == 1) s = ZLVrefineconflictext(e.env, e.lp, 3, 3, pref, beg, ind, type);
+      if (form == 2) {
+        s = ZLVrefineconflict(e.env, e.lp, nullptr, nullptr);
+        if (s == 0) s = ZLVclpwrite(e.env, e.lp, "/dev/null");
+      }
+      return s;
+    };
+    newfault::arm(1L << 40);
+    const int s = run();
+    const long counted = newfault::counted();
+    newfault::disarm();
+    ASSERT_EQ(s, 0);
+    for (long at = 0; at < counted; ++at) {
+      int rc = 0;
+      bool thrown = false;
+      try {
+        rc = newfault::armed_call(at, run);
+      } catch (const std::bad_alloc &) {
+        thrown = true;
+      }
+      EXPECT_FALSE(thrown) << "at " << at;
+      (void)rc;
+    }
+    int rows = 0, cols = 0;
+    ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &rows, &cols), 0);
+    EXPECT_GT(rows + cols, 0);
   }
 }
 

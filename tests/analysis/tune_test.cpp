@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "support/newfault.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/analysis/tune.h"
+#include "zelvo/env/env.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -360,6 +362,37 @@ TEST(Tune, AllocationFailuresLeaveTheParameters) {
   }
 }
 
+// A standard allocation failing while a file entry's problem is read or
+// tuned still frees that problem: after every such failure the
+// environment lists no more problems than before the call.
+int listed_problems(const ZLVENV *env) {
+  int n = 0;
+  for (const EnvListNode *k = env->list_head; k != nullptr; k = k->next) n += k->kind == ENV_OBJ_PROBLEM;
+  return n;
+}
+
+TEST(Tune, AllocationFailuresFreeTheFileEntries) {
+  Env e;
+  const std::string file = path("netlib/afiro.mps.gz");
+  char *names[] = {const_cast<char *>(file.c_str())};
+  int tunestat = -1;
+  auto call = [&] {
+    return ZLVtuneparamprobset(e.env, 1, names, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                               nullptr, &tunestat);
+  };
+  const int held = listed_problems(e.env);
+  newfault::arm(1L << 40);
+  ASSERT_EQ(call(), 0);
+  const long total = newfault::counted();
+  newfault::disarm();
+  EXPECT_EQ(listed_problems(e.env), held);
+  const long step = total / 60 + 1;
+  for (long at = 1; at < total; at += step) {
+    const int rc = newfault::armed_call(at, call);
+    EXPECT_EQ(listed_problems(e.env), held) << "failed at " << at << " with " << rc;
+  }
+}
+
 TEST(Tune, Refusals) {
   Env e;
   e.read("netlib/afiro.mps.gz");
@@ -423,7 +456,7 @@ struct Table {
   ZLVENV *env = nullptr;
   TuneProblemList problems;
   TuneTestList tests;
-  TuneResults res;
+  TuneResults *res = nullptr;
   Table(int tests_n, int problems_n) {
     int st = 0;
     env = ZLVopenZELVO(&st);
@@ -435,18 +468,16 @@ struct Table {
       tests.sets.push_back(s);
       tests.names.push_back("t" + std::to_string(j));
     }
-    res.problems = &problems;
-    res.tests = &tests;
-    res.ntest = tests_n;
-    res.nprob = problems_n;
-    res.rows.assign(size_t(tests_n), std::vector<TuneRunRecord>(size_t(problems_n)));
+    TuneResults *made = nullptr;
+    if (tune_results_new(env, &made) == 0 && tune_results_fit(made, &problems, &tests) == 0) res = made;
   }
   ~Table() {
+    tune_results_free(&res);
     tune_testlist_free(env, &tests);
     ZLVcloseZELVO(&env);
   }
   void run(int t, int h, int status, double time, double gap = 0) {
-    TuneRunRecord &r = res.rows[size_t(t)][size_t(h)];
+    TuneRunRecord &r = res->at(t, h);
     r.valid = 1;
     r.status = status;
     r.method = 12;
@@ -486,9 +517,9 @@ TEST(TuneCompare, Rules) {
     for (size_t j = 0; j < c.runs.size(); ++j)
       for (int h = 0; h < np; ++h)
         t.run(int(j), h, int(c.runs[j][size_t(3 * h)]), c.runs[j][size_t(3 * h + 1)], c.runs[j][size_t(3 * h + 2)]);
-    EXPECT_EQ(tune_winner(&t.res, np, c.measure, c.goal), c.winner);
+    EXPECT_EQ(tune_winner(t.res, np, c.measure, c.goal), c.winner);
     ZLVPARAMSET *result = nullptr;
-    ASSERT_EQ(tune_compare(t.env, &t.res, np, true, c.measure, c.goal, 0, &result), 0);
+    ASSERT_EQ(tune_compare(t.env, t.res, np, true, c.measure, c.goal, 0, &result), 0);
     EXPECT_EQ(result != nullptr, c.winner >= 0);
     if (result != nullptr) {
       int v = -1;
@@ -528,7 +559,7 @@ TEST(TuneLp, Winner) {
         t.run(j, 0, c.runs[size_t(j)].first, c.runs[size_t(j)].second);
       }
     }
-    EXPECT_EQ(tune_lp_winner(&t.res, 5), c.winner);
+    EXPECT_EQ(tune_lp_winner(t.res, 5), c.winner);
   }
 }
 
@@ -568,10 +599,10 @@ TEST(TuneCompare, BestCompleteMeasure) {
   t.run(1, 1, 107, 1.0);  // not finished: test 1 is not complete
   t.run(2, 0, 101, 2.0);
   t.run(2, 1, 101, 2.5);
-  EXPECT_EQ(tune_best_complete(&t.res, 0, 1), 1e75);
-  EXPECT_EQ(tune_best_complete(&t.res, 2, 1), 7.0);
-  EXPECT_EQ(tune_best_complete(&t.res, 3, 1), 4.5);
-  EXPECT_EQ(tune_best_complete(&t.res, 3, 2), 2.5);
+  EXPECT_EQ(tune_best_complete(t.res, 0, 1), 1e75);
+  EXPECT_EQ(tune_best_complete(t.res, 2, 1), 7.0);
+  EXPECT_EQ(tune_best_complete(t.res, 3, 1), 4.5);
+  EXPECT_EQ(tune_best_complete(t.res, 3, 2), 2.5);
 }
 
 TEST(TuneCompare, ReportLinesAndSimplexRuns) {
@@ -579,14 +610,14 @@ TEST(TuneCompare, ReportLinesAndSimplexRuns) {
   t.run(0, 0, 1, 2.0);
   t.run(1, 0, 11, 1.0);
   // A simplex run sets the goal back to time.
-  t.res.rows[0][0].method = 2;
-  t.res.rows[1][0].method = 2;
+  t.res->at(0, 0).method = 2;
+  t.res->at(1, 0).method = 2;
   Collected out;
   ZLVCHANNELptr results = nullptr, w = nullptr, er = nullptr, lg = nullptr;
   ZLVgetchannels(t.env, &results, &w, &er, &lg);
   ZLVaddfuncdest(t.env, results, &out, Collected::add);
   ZLVPARAMSET *result = nullptr;
-  ASSERT_EQ(tune_compare(t.env, &t.res, 1, false, 1, 3, 1, &result), 0);
+  ASSERT_EQ(tune_compare(t.env, t.res, 1, false, 1, 3, 1, &result), 0);
   ZLVdelfuncdest(t.env, results, &out, Collected::add);
   EXPECT_EQ(out.text, "\nDefault test: Time = 2.00 sec.\nBest test: 't0'  Time = 2.00 sec.\n\n");
   ZLVparamsetfree(t.env, &result);
@@ -652,6 +683,44 @@ TEST(TuneStaged, LongTestsFromShortRuns) {
   tune_results_free(&table);
   tune_testlist_free(env, &tests);
   ZLVparamsetfree(env, &empty);
+}
+
+// The result table comes from the environment's allocator: when that has
+// no memory the runs end with 1001 and no table.
+TEST(TuneRun, ResultTableFromTheAllocator) {
+  zelvo_test::FailAllocator fa;
+  int st = 0;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "table");
+  ASSERT_NE(lp, nullptr);
+  {
+    TuneProblemList plist;
+    ASSERT_EQ(tune_problist_add(env, &plist, lp, TuneProblemEntry{}), 0);
+    plist.entries[0].problem = lp;
+    TuneTestList tests;
+    ASSERT_EQ(tune_testlist_init(env, &tests, nullptr, nullptr), 0);
+    ZLVPARAMSET *empty = ZLVparamsetcreate(env, &st);
+    ASSERT_EQ(tune_testlist_add(env, &tests, empty, "defaults"), 0);
+    TimerRecord timer{};
+    zeit_timer_start(env, &timer);
+    TuneRunEnv run;
+    run.display = 0;
+    run.timer = &timer;
+    TuneResults *table = nullptr;
+    int32_t tunestat = 0;
+    fa.set_fail_at(fa.requests() + 1, true);
+    EXPECT_EQ(tune_run_tests(env, &plist, &tests, 1, 0, &run, -3, &table, &tunestat), 1001);
+    EXPECT_EQ(table, nullptr);
+    fa.set_fail_at(0);
+    tune_results_free(&table);
+    tune_testlist_free(env, &tests);
+    ZLVparamsetfree(env, &empty);
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 // The sifting test of the linear design follows the problem shapes the

@@ -254,6 +254,18 @@ struct Case {
 
 // ---- The MIP road ---------------------------------------------------------------------
 
+// The statuses that end a round, a loop or a candidate check: every time
+// and deterministic-time limit (of the LP, MIP, conflict and other forms)
+// and the aborts; an ordinary end does not stop.
+TEST(BendersStopStatus, LimitsAndAborts) {
+  for (int st : {11, 33, 107, 108, 1123, 1712, 25, 39, 131, 132, 1124, 1715, 13, 113, 114}) {
+    EXPECT_TRUE(zlvbenders_is_stop_status(st)) << st;
+  }
+  for (int st : {0, 1, 2, 3, 10, 12, 101, 102, 103, 105, 1001}) {
+    EXPECT_FALSE(zlvbenders_is_stop_status(st)) << st;
+  }
+}
+
 TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
   const Case cases[] = {
       {3, 4, 1, 1, false}, {4, 6, 2, 3, false}, {5, 8, 3, 8, false},

@@ -3,6 +3,7 @@
 // extended default groups), reuse of a stored result, refining again from
 // it, and the summary printed after each refinement.
 #include <cmath>
+#include <new>
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/explain_sub.h"
@@ -254,7 +255,9 @@ int explain_refine_again(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
   return s;
 }
 
-int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_t *confnumcols) {
+namespace {
+
+int refine_conflict_plain(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_t *confnumcols) {
   TimerRecord timer;
   zeit_timer_start(env, &timer);
   Aside a;
@@ -328,6 +331,19 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
   zeit_timer_stop(env, &timer);
   explain_conflict_summary(env, lp, &timer, s);
   return s;
+}
+
+}  // namespace
+
+// The refiner's work memory comes from the allocator; a standard
+// allocation failing below it still ends the call with 1001 instead of
+// leaving through the library's boundary.
+int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_t *confnumcols) {
+  try {
+    return refine_conflict_plain(env, lp, confnumrows, confnumcols);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
 
 int explain_refine_default_groups(ZLVENV *env, ZLVLP *lp) {
@@ -407,6 +423,12 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
       if (s == 0)
         s = zlvcheck_feasopt_groups(env, lp, ngroups, nmembers, grpbeg, grpind, grptype);
     }
+    // Without the data check a NaN preference is still refused: it is
+    // neither above nor below zero, so the ordering would take its group
+    // as fixed and force it into every conflict.
+    for (int64_t g = 0; g < ngroups && s == 0; ++g) {
+      if (std::isnan(grppref[g])) s = 1225;
+    }
     // Without the data check the groups are still range-checked: every
     // index the caller gives is checked before use.
     for (int64_t g = 0; g < ngroups && s == 0; ++g) {
@@ -460,7 +482,12 @@ int explain_print_conflict(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmem
                            const char *grptype) {
   TimerRecord timer;
   zeit_timer_start(env, &timer);
-  const int s = explain_refine_groups(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype);
+  int s = 0;
+  try {
+    s = explain_refine_groups(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
+  }
   zeit_timer_stop(env, &timer);
   explain_conflict_summary(env, lp, &timer, s);
   return s;

@@ -4,7 +4,6 @@
 // turned into group statuses and the problem is restored.
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/explain_sub.h"
@@ -44,9 +43,22 @@ int explain_lp_conflict(ZLVENV *env, ZLVLP *lp, int32_t rowtest, int64_t ngroups
       if (kind == 3 && (grpind[k] < 0 || grpind[k] >= m)) return 1200;
     }
   }
-  std::vector<int32_t> prio(size_t(m), 100000), rstat(size_t(m), -1), cstat(size_t(n), -1);
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  std::vector<int32_t> excl;
+  // Row members of excluded groups are relaxed for the analysis.
+  int64_t nexcl = 0;
+  for (int64_t g = 0; g < ngroups; ++g) {
+    if (grppref[g] >= 0) continue;
+    const int64_t b = grpbeg == nullptr ? g : grpbeg[g], e = gend(grpbeg, g, ngroups, nmembers);
+    for (int64_t k = b; k < e; ++k) nexcl += kind_of(grptype, k) == 3;
+  }
+  // All memory, the restore's included, before the problem is changed.
+  const size_t un = size_t(n), um = size_t(m), ux = size_t(nexcl);
+  ExplainArray<int32_t> prio(env), rstat(env), cstat(env), excl(env), idx(env);
+  ExplainArray<double> lb(env), ub(env), rhs(env), big(env), oldr(env);
+  ExplainArray<char> sense(env), ls(env), old(env), lu(env), uu(env);
+  if (!prio.make(um, 100000) || !rstat.make(um, -1) || !cstat.make(un, -1) || !lb.make(un) || !ub.make(un) ||
+      !excl.reserve(ux) || !sense.make(um) || !rhs.make(um) || !ls.make(ux, 'L') || !big.make(ux, kInf) ||
+      !old.make(ux) || !oldr.make(ux) || !idx.make(un) || !lu.make(un, 'L') || !uu.make(un, 'U'))
+    return 1001;
   int s = 0;
   if (n > 0) {
     s = query_getlb(env, lp, lb.data(), 0, n - 1);
@@ -63,7 +75,7 @@ int explain_lp_conflict(ZLVENV *env, ZLVLP *lp, int32_t rowtest, int64_t ngroups
       if (p >= 0) {
         if (kind == 3) prio[size_t(j)] = int32_t(100000.0 / (p + 1.0));
       } else if (kind == 3) {
-        excl.push_back(j);
+        excl.push(j);
       } else if (kind == 1 || kind == 2) {
         const char lu = kind == 1 ? 'L' : 'U';
         const double v = kind == 1 ? -kInf : kInf;
@@ -73,17 +85,11 @@ int explain_lp_conflict(ZLVENV *env, ZLVLP *lp, int32_t rowtest, int64_t ngroups
     }
   }
   detclock_charge(detmt_env_clock(env), uint64_t(nmembers + ngroups));
-  std::vector<char> sense;
-  std::vector<double> rhs;
   bool rows_changed = false;
   if (s == 0 && !excl.empty() && m > 0) {
-    sense.resize(static_cast<size_t>(m));
-    rhs.resize(static_cast<size_t>(m));
     s = query_getsense(env, lp, sense.data(), 0, m - 1);
     if (s == 0) s = query_getrhs(env, lp, rhs.data(), 0, m - 1);
     if (s == 0) {
-      std::vector<char> ls(excl.size(), 'L');
-      std::vector<double> big(excl.size(), kInf);
       rows_changed = true;
       s = uchange_chgsense(env, lp, int32_t(excl.size()), excl.data(), ls.data());
       if (s == 0) s = uchange_chgrhs(env, lp, int32_t(excl.size()), excl.data(), big.data());
@@ -141,8 +147,6 @@ int explain_lp_conflict(ZLVENV *env, ZLVLP *lp, int32_t rowtest, int64_t ngroups
   }
   // Restore: rows first, then the bounds written straight back.
   if (rows_changed) {
-    std::vector<char> old(excl.size());
-    std::vector<double> oldr(excl.size());
     for (size_t k = 0; k < excl.size(); ++k)
       old[k] = sense[size_t(excl[k])], oldr[k] = rhs[size_t(excl[k])];
     int r = uchange_chgsense(env, lp, int32_t(excl.size()), excl.data(), old.data());
@@ -150,8 +154,6 @@ int explain_lp_conflict(ZLVENV *env, ZLVLP *lp, int32_t rowtest, int64_t ngroups
     if (result == 0 && r != 0) result = r;
   }
   if (bounds_changed && n > 0) {
-    std::vector<int32_t> idx(static_cast<size_t>(n));
-    std::vector<char> lu(size_t(n), 'L'), uu(size_t(n), 'U');
     for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;
     int r = uchange_chgbds(env, lp, n, idx.data(), lu.data(), lb.data());
     if (r == 0) r = uchange_chgbds(env, lp, n, idx.data(), uu.data(), ub.data());

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <new>
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -89,13 +88,10 @@ int lists(ZLVENV *env, ZLVLP *lp, int32_t *rowind, int32_t *rowstat, int32_t *nr
   const ConflictResult *r = explain_result(lp);
   if (r == nullptr) return 1719;
   const int32_t n = query_numcols(env, lp);
-  std::vector<int32_t> map;
-  std::vector<ColumnState> cs;
-  try {
-    map.assign(size_t(n > 0 ? n : 1), -1);
-  } catch (...) {
-    return 1001;
-  }
+  // A column appears once in cs however many of its bounds are members.
+  ExplainArray<int32_t> map(env);
+  ExplainArray<ColumnState> cs(env);
+  if (!map.make(size_t(n > 0 ? n : 1), -1) || !cs.reserve(size_t(n > 0 ? n : 1))) return 1001;
   int32_t rc = 0, cc = 0;
   walk_members(r, [&](char kind, int32_t i, int32_t st) {
     if (st == -1) return;
@@ -106,7 +102,7 @@ int lists(ZLVENV *env, ZLVLP *lp, int32_t *rowind, int32_t *rowstat, int32_t *nr
     } else if ((kind == 1 || kind == 2) && i >= 0 && i < n) {
       if (map[size_t(i)] < 0) {
         map[size_t(i)] = cc++;
-        cs.emplace_back();
+        cs.push(ColumnState{});
         if (colind != nullptr) colind[cc - 1] = i;
       }
       ColumnState &c = cs[size_t(map[size_t(i)])];
@@ -400,14 +396,15 @@ namespace {
 
 // Adds the kept quadratic, SOS, indicator and piecewise-linear constraints
 // of lp to the conflict problem cp, columns renumbered through colmap.
-int conflict_add_others(ZLVENV *env, ZLVLP *lp, ZLVLP *cp, const std::vector<int32_t> *objst,
-                        const std::vector<int32_t> &colmap) {
+int conflict_add_others(ZLVENV *env, ZLVLP *lp, ZLVLP *cp, const ExplainArray<int32_t> *objst,
+                        const ExplainArray<int32_t> &colmap) {
   int s = 0;
   const QConstrBlock *qb = lp->qcdata;
   for (int32_t q = 0; q < int32_t(objst[4].size()) && s == 0; ++q) {
     if (objst[4][size_t(q)] == -1 || qb == nullptr || q >= qb->count) continue;
     const QConstr *c = qb->records[q];
-    std::vector<int32_t> li(size_t(c->lincnt)), qr(size_t(c->quadcnt)), qc(size_t(c->quadcnt));
+    ExplainArray<int32_t> li(env), qr(env), qc(env);
+    if (!li.make(size_t(c->lincnt)) || !qr.make(size_t(c->quadcnt)) || !qc.make(size_t(c->quadcnt))) return 1001;
     for (int32_t k = 0; k < c->lincnt; ++k) li[size_t(k)] = colmap[size_t(c->linind[k])];
     for (int64_t k = 0; k < c->quadcnt; ++k)
       qr[size_t(k)] = colmap[size_t(c->quadrow[k])], qc[size_t(k)] = colmap[size_t(c->quadcol[k])];
@@ -420,8 +417,9 @@ int conflict_add_others(ZLVENV *env, ZLVLP *lp, ZLVLP *cp, const std::vector<int
   for (int32_t t = 0; t < int32_t(objst[5].size()) && s == 0; ++t) {
     if (objst[5][size_t(t)] == -1 || sos == nullptr) continue;
     const int64_t b = sos->begins[t], e = sos->begins[t + 1], b0 = 0;
-    std::vector<int32_t> mi;
-    for (int64_t k = b; k < e; ++k) mi.push_back(colmap[size_t(sos->members[k])]);
+    ExplainArray<int32_t> mi(env);
+    if (!mi.reserve(size_t(e - b))) return 1001;
+    for (int64_t k = b; k < e; ++k) mi.push(colmap[size_t(sos->members[k])]);
     char buf[32];
     const char *nm = sos->names != nullptr ? nameset_getname(sos->names, t) : nullptr;
     if (nm == nullptr) std::snprintf(buf, sizeof buf, "s%d", t + 1), nm = buf;
@@ -438,8 +436,7 @@ int conflict_add_others(ZLVENV *env, ZLVLP *lp, ZLVLP *cp, const std::vector<int
       // Indicator constraints keep their names, piecewise-linear ones go
       // without.
       const char *nm = kind == 6 ? mipbblin_gc_getname(env, lp, kind, i) : nullptr;
-      std::string keep = nm != nullptr ? nm : "";
-      if (s == 0) s = mipbblin_gc_change(env, cp, dup, kind, nm != nullptr ? keep.c_str() : nullptr);
+      if (s == 0) s = mipbblin_gc_change(env, cp, dup, kind, nm);
       if (s != 0 && dup != nullptr && ops->free != nullptr) ops->free(env, &dup);
     }
   }
@@ -460,13 +457,16 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
                 nind = mipbblin_gc_count(env, lp, 6), npwl = mipbblin_gc_count(env, lp, 7);
   const LpData *d = lp->lpdata;
   // Kept quadratic, SOS, indicator and piecewise-linear constraints.
-  std::vector<int32_t> objst[8];
-  objst[4].assign(size_t(nq), 0), objst[5].assign(size_t(nsos), 0);
-  objst[6].assign(size_t(nind), 0), objst[7].assign(size_t(npwl), 0);
-  std::vector<int32_t> rowst(size_t(m), 0);
-  std::vector<int32_t> flags(size_t(n), 0);
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), rhs(static_cast<size_t>(m)), rng;
-  std::vector<char> sense(static_cast<size_t>(m)), ctype;
+  ExplainArray<int32_t> objst[8] = {ExplainArray<int32_t>(env), ExplainArray<int32_t>(env), ExplainArray<int32_t>(env),
+                                    ExplainArray<int32_t>(env), ExplainArray<int32_t>(env), ExplainArray<int32_t>(env),
+                                    ExplainArray<int32_t>(env), ExplainArray<int32_t>(env)};
+  ExplainArray<int32_t> rowst(env), flags(env);
+  ExplainArray<double> lb(env), ub(env), rhs(env), rng(env);
+  ExplainArray<char> sense(env), ctype(env);
+  if (!objst[4].make(size_t(nq), 0) || !objst[5].make(size_t(nsos), 0) || !objst[6].make(size_t(nind), 0) ||
+      !objst[7].make(size_t(npwl), 0) || !rowst.make(size_t(m), 0) || !flags.make(size_t(n), 0) ||
+      !lb.make(size_t(n)) || !ub.make(size_t(n)) || !rhs.make(size_t(m)) || !sense.make(size_t(m)))
+    return 1001;
   int s = 0;
   if (n > 0) {
     s = query_getlb(env, lp, lb.data(), 0, n - 1);
@@ -476,13 +476,16 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     s = query_getrhs(env, lp, rhs.data(), 0, m - 1);
     if (s == 0) s = query_getsense(env, lp, sense.data(), 0, m - 1);
     if (s == 0 && d->rngval != nullptr) {
-      rng.resize(static_cast<size_t>(m));
-      s = query_getrngval(env, lp, rng.data(), 0, m - 1);
+      s = rng.make(size_t(m)) ? 0 : 1001;
+      if (s == 0) s = query_getrngval(env, lp, rng.data(), 0, m - 1);
     }
   }
   if (s != 0) return s;
   const bool has_types = d->ctype != nullptr;
-  if (has_types) ctype.assign(d->ctype, d->ctype + n);
+  if (has_types) {
+    if (!ctype.make(size_t(n))) return 1001;
+    if (n > 0) std::memcpy(ctype.data(), d->ctype, size_t(n));
+  }
   for (int32_t j = 0; j < n; ++j) {
     const bool bin = has_types && ctype[size_t(j)] == 'B';
     if (bin ? lb[size_t(j)] > 0 : lb[size_t(j)] > -kInf) flags[size_t(j)] |= 1;
@@ -509,7 +512,8 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     if (objst[5][size_t(t)] == -1 || sos == nullptr) continue;
     for (int64_t k = sos->begins[t]; k < sos->begins[t + 1]; ++k) flags[size_t(sos->members[k])] |= 4;
   }
-  std::vector<int32_t> used(size_t(n > 0 ? n : 1), 0);
+  ExplainArray<int32_t> used(env);
+  if (!used.make(size_t(n > 0 ? n : 1), 0)) return 1001;
   for (int kind = 6; kind <= 7; ++kind) {
     const GcKindOps *ops = mipbblin_kind_registry[kind];
     for (int32_t i = 0; i < int32_t(objst[kind].size()); ++i) {
@@ -525,16 +529,18 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
   // Kept rows and their entries.
   int64_t nz = query_getnumnz(env, lp, &s);
   if (s != 0) return s;
-  std::vector<int64_t> rb(size_t(m) + 1);
-  std::vector<int32_t> ri(static_cast<size_t>(nz > 0 ? nz : 1));
-  std::vector<double> rv(static_cast<size_t>(nz > 0 ? nz : 1));
+  ExplainArray<int64_t> rb(env);
+  ExplainArray<int32_t> ri(env);
+  ExplainArray<double> rv(env);
+  if (!rb.make(size_t(m) + 1, 0) || !ri.make(size_t(nz > 0 ? nz : 1)) || !rv.make(size_t(nz > 0 ? nz : 1))) return 1001;
   if (m > 0) {
     int64_t got = 0, sur = 0;
     s = query_getrows(env, lp, &got, rb.data(), ri.data(), rv.data(), nz, &sur, 0, m - 1);
     if (s != 0) return s;
     rb[size_t(m)] = got;
   }
-  std::vector<int32_t> rowmap(size_t(m), -1), colmap(size_t(n), -1);
+  ExplainArray<int32_t> rowmap(env), colmap(env);
+  if (!rowmap.make(size_t(m), -1) || !colmap.make(size_t(n), -1)) return 1001;
   int32_t kr = 0, kc = 0;
   for (int32_t i = 0; i < m; ++i) {
     if (rowst[size_t(i)] == -1) continue;
@@ -545,11 +551,15 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     if (flags[size_t(j)] != 0) colmap[size_t(j)] = kc++;
   // Columns: bounds by the flags and types.
   const bool carry_types = has_types && r->mode != 4;
-  std::vector<double> obj(size_t(kc), 0.0), clo(static_cast<size_t>(kc)), cup(static_cast<size_t>(kc));
-  std::vector<char> ct;
-  if (carry_types) ct.resize(static_cast<size_t>(kc));
-  std::vector<std::string> cname(static_cast<size_t>(kc)), rname(static_cast<size_t>(kr));
-  char buf[32];
+  // Names: the problem's own, or defaults written into 32 bytes each.
+  constexpr size_t kNameRoom = 32;
+  ExplainArray<double> obj(env), clo(env), cup(env);
+  ExplainArray<char> ct(env), defaults(env);
+  ExplainArray<const char *> cn(env), rn(env);
+  if (!obj.make(size_t(kc), 0.0) || !clo.make(size_t(kc)) || !cup.make(size_t(kc)) ||
+      (carry_types && !ct.make(size_t(kc))) || !defaults.make((size_t(kc) + size_t(kr)) * kNameRoom) ||
+      !cn.make(size_t(kc), nullptr) || !rn.make(size_t(kr), nullptr))
+    return 1001;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t c = colmap[size_t(j)];
     if (c < 0) continue;
@@ -564,13 +574,16 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     }
     clo[size_t(c)] = lo, cup[size_t(c)] = up;
     if (carry_types) ct[size_t(c)] = t;
-    cname[size_t(c)] = nameset_name_or_default(d->colnames, 'x', j, buf);
+    cn[size_t(c)] = nameset_name_or_default(d->colnames, 'x', j, defaults.data() + size_t(c) * kNameRoom);
   }
-  std::vector<double> krhs(static_cast<size_t>(kr)), krng;
-  std::vector<char> ksense(static_cast<size_t>(kr));
-  if (!rng.empty()) krng.resize(static_cast<size_t>(kr));
-  std::vector<int32_t> ei, ej;
-  std::vector<double> ev, sum(size_t(kc), 0.0);
+  // Entries of the kept rows: at most the problem's.
+  ExplainArray<double> krhs(env), krng(env), ev(env), sum(env);
+  ExplainArray<char> ksense(env);
+  ExplainArray<int32_t> ei(env), ej(env);
+  const size_t ecap = size_t(nz > 0 ? nz : 0);
+  if (!krhs.make(size_t(kr)) || !ksense.make(size_t(kr)) || (!rng.empty() && !krng.make(size_t(kr))) ||
+      !ei.reserve(ecap) || !ej.reserve(ecap) || !ev.reserve(ecap) || !sum.make(size_t(kc), 0.0))
+    return 1001;
   double sumrhs = 0;
   for (int32_t i = 0; i < m; ++i) {
     const int32_t q = rowmap[size_t(i)];
@@ -578,11 +591,11 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     krhs[size_t(q)] = rhs[size_t(i)];
     ksense[size_t(q)] = sense[size_t(i)];
     if (!krng.empty()) krng[size_t(q)] = rng[size_t(i)];
-    rname[size_t(q)] = nameset_name_or_default(d->rownames, 'c', i, buf);
+    rn[size_t(q)] = nameset_name_or_default(d->rownames, 'c', i, defaults.data() + (size_t(kc) + size_t(q)) * kNameRoom);
     if (sense[size_t(i)] == 'E') sumrhs += rhs[size_t(i)];
     for (int64_t k = rb[size_t(i)]; k < rb[size_t(i) + 1]; ++k) {
       const int32_t c = colmap[size_t(ri[size_t(k)])];
-      ei.push_back(q), ej.push_back(c), ev.push_back(rv[size_t(k)]);
+      ei.push(q), ej.push(c), ev.push(rv[size_t(k)]);
       if (sense[size_t(i)] == 'E') sum[size_t(c)] += rv[size_t(k)];
     }
   }
@@ -590,13 +603,11 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
   char pname[512] = {};
   int64_t sur = 0;
   query_getprobname(env, lp, pname, sizeof pname - 16, &sur);
-  std::string name = std::string(pname) + "_conflict";
-  ZLVLP *cp = load_createprob(env, &s, name.c_str());
+  char name[512 + 16];
+  std::snprintf(name, sizeof name, "%s_conflict", pname);
+  ZLVLP *cp = load_createprob(env, &s, name);
   if (cp == nullptr) return s != 0 ? s : 1001;
   *out = cp;
-  std::vector<const char *> cn(static_cast<size_t>(kc)), rn(static_cast<size_t>(kr));
-  for (int32_t c = 0; c < kc; ++c) cn[size_t(c)] = cname[size_t(c)].c_str();
-  for (int32_t q = 0; q < kr; ++q) rn[size_t(q)] = rname[size_t(q)].c_str();
   if (kc > 0)
     s = uchange_newcols(env, cp, kc, obj.data(), clo.data(), cup.data(),
                         carry_types ? ct.data() : nullptr, cn.data());
@@ -607,10 +618,11 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     s = uchange_chgcoeflist(env, cp, int64_t(ev.size()), ei.data(), ej.data(), ev.data());
   if (s == 0) s = uchange_chgobjsen(env, cp, d->objsen);
   if (s != 0) return s;
-  std::vector<int32_t> si;
-  std::vector<double> sv;
+  ExplainArray<int32_t> si(env);
+  ExplainArray<double> sv(env);
+  if (!si.reserve(size_t(kc)) || !sv.reserve(size_t(kc))) return 1001;
   for (int32_t c = 0; c < kc; ++c)
-    if (std::fabs(sum[size_t(c)]) > 1e-13) si.push_back(c), sv.push_back(sum[size_t(c)]);
+    if (std::fabs(sum[size_t(c)]) > 1e-13) si.push(c), sv.push(sum[size_t(c)]);
   if (!si.empty()) {
     const int64_t b0 = 0;
     const char e = 'E';
@@ -629,8 +641,12 @@ int explain_clpwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (!explain_has_conflict(env, lp)) return 1719;
   ZLVLP *cp = nullptr;
   int32_t sumrow = 0;
-  s = explain_conflict_problem(env, lp, &cp, &sumrow);
-  if (s == 0) s = lpwrite_write_conflict(env, cp, filename, sumrow);
+  try {
+    s = explain_conflict_problem(env, lp, &cp, &sumrow);
+    if (s == 0) s = lpwrite_write_conflict(env, cp, filename, sumrow);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
+  }
   if (cp != nullptr) load_freeprob(env, &cp);
   return s;
 }

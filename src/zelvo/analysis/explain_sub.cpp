@@ -71,6 +71,10 @@ Allocator *explain_alloc(ZLVENV *env) {
   return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
 }
 
+void *explain_array_block(Allocator *a, size_t n, size_t size) { return zlvsys_calloc(a, n, size); }
+
+void explain_array_free(Allocator *a, void *p) { zlvsys_free(a, &p); }
+
 bool explain_subproblem_fits(int64_t n, int64_t m, int64_t q) {
   return n >= 0 && m >= 0 && q >= 0 && n + m <= INT32_MAX && n + m + q <= INT32_MAX;
 }
@@ -771,8 +775,13 @@ int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
       st->gstat == nullptr || st->sc_cols == nullptr || st->sc_ids == nullptr ||
       st->sc_vals == nullptr)
     return 1001;
-  // Members, checked, sorted by id within each group.
+  // Members, checked, sorted by id within each group (ids: scratch of the
+  // largest group).
   bool bounds = false;
+  int64_t widest = 0;
+  for (int64_t g = 0; g < ngroups; ++g) widest = std::max(widest, std::min(nmembers, group_end(st, g) - group_begin(st, g)));
+  ExplainArray<int64_t> ids(env);
+  if (!ids.make(size_t(widest > 1 ? widest : 1))) return 1001;
   for (int64_t g = 0; g < ngroups; ++g) {
     const int64_t b = group_begin(st, g), e = group_end(st, g);
     if (b < 0 || e > nmembers || e < b) return 1200;
@@ -785,9 +794,8 @@ int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
       bounds = bounds || kind == 1 || kind == 2;
     }
     if (e - b > 1) {
-      std::vector<int64_t> ids(static_cast<size_t>(e - b));
       for (int64_t k = b; k < e; ++k) ids[size_t(k - b)] = st->offset[int(st->mkind[k])] + st->mind[k];
-      std::sort(ids.begin(), ids.end());
+      std::sort(ids.data(), ids.data() + (e - b));
       for (int64_t k = b; k < e; ++k) {
         const int64_t id = ids[size_t(k - b)];
         const int32_t kind = kind_of_id(st->offset, id);
@@ -806,7 +814,8 @@ int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
     if (s != 0) return s;
   }
   // Order: candidates by preference, largest first; fixed; excluded last.
-  std::vector<double> key(ng);
+  ExplainArray<double> key(env);
+  if (!key.make(ng)) return 1001;
   for (int64_t g = 0; g < ngroups; ++g) {
     const double p = pref[g];
     key[size_t(g)] = p > 0 ? -1.0 - p : p < 0 ? 1.0 : 0.0;

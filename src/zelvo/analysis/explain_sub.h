@@ -5,11 +5,15 @@
 // (mode 2) a bound-propagation structure over the problem itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zelvo.h"
 
 struct Allocator;
+// The blocks of ExplainArray (zero-filled; null on failure) and their release.
+void *explain_array_block(Allocator *a, size_t n, size_t size);
+void explain_array_free(Allocator *a, void *p);
 struct DetClock;
 struct PropagationContext;
 struct ConflictResult;
@@ -89,6 +93,51 @@ struct RefinerState {
 };
 
 Allocator *explain_alloc(ZLVENV *env);
+
+// A work array of plain values in the environment's allocator, freed with
+// its scope. `make` and `reserve` are false when the memory could not be
+// had; `push` appends within the capacity given to `reserve`.
+template <class T>
+class ExplainArray {
+ public:
+  explicit ExplainArray(ZLVENV *env) : a_(explain_alloc(env)) {}
+  ExplainArray(const ExplainArray &) = delete;
+  ExplainArray &operator=(const ExplainArray &) = delete;
+  ~ExplainArray() { release(); }
+  // Capacity cap (at least one entry) and no entries yet.
+  bool reserve(size_t cap) { return fill(cap, 0, T()); }
+  // n entries set to init.
+  bool make(size_t n, T init = T()) { return fill(n, n, init); }
+  void push(T v) {
+    if (n_ < cap_) p_[n_++] = v;
+  }
+  bool ok() const { return p_ != nullptr; }
+  T *data() { return p_; }
+  const T *data() const { return p_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  T &operator[](size_t k) { return p_[k]; }
+  const T &operator[](size_t k) const { return p_[k]; }
+
+ private:
+  bool fill(size_t cap, size_t n, T init) {
+    release();
+    p_ = static_cast<T *>(explain_array_block(a_, cap > 0 ? cap : 1, sizeof(T)));
+    if (p_ == nullptr) return false;
+    cap_ = cap;
+    n_ = n <= cap ? n : cap;
+    for (size_t k = 0; k < n_; ++k) p_[k] = init;
+    return true;
+  }
+  void release() {
+    explain_array_free(a_, p_);
+    p_ = nullptr;
+    cap_ = n_ = 0;
+  }
+  Allocator *a_;
+  T *p_ = nullptr;
+  size_t cap_ = 0, n_ = 0;
+};
 // Whether a clone of n columns, m rows and q quadratic constraints keeps
 // its slot counts (n + m and n + m + q) in the 32-bit range.
 bool explain_subproblem_fits(int64_t n, int64_t m, int64_t q);

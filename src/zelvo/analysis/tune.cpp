@@ -87,7 +87,13 @@ int install_result(ZLVENV *env, ZLVCPARAMSETptr fixed, ZLVCPARAMSETptr result) {
 std::string printable(ZLVENV *env, const std::string &name) {
   char *u = nullptr;
   if (zlvicu_latin1_to_utf8(env, name.c_str(), &u) != 0 || u == nullptr) return name;
-  std::string out(u);
+  std::string out;
+  try {
+    out = u;
+  } catch (...) {
+    zlvsys_free(env->allocator, &u);
+    throw;
+  }
   zlvsys_free(env->allocator, &u);
   return out;
 }
@@ -144,13 +150,19 @@ int tune_problist_add_file(ZLVENV *env, TuneProblemList *list, const char *name,
   int st = 0;
   ZLVLP *lp = load_createprob(env, &st, "");
   if (lp == nullptr) return st != 0 ? st : 1001;
-  message_printf(env, env->chnl_results, "\nReading problem '%s' for tuning.\n", printable(env, e.file).c_str());
-  int s = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
-  if (s == 0) {
-    ++lp->busy_count;
-    s = zlvmodelasst_before_optimize(env, lp);
-    if (s == 0) s = tune_problist_add(env, list, lp, std::move(e));
-    --lp->busy_count;
+  // The problem read here is freed however the reading ends, a failing
+  // standard allocation included.
+  int s = 0;
+  try {
+    message_printf(env, env->chnl_results, "\nReading problem '%s' for tuning.\n", printable(env, e.file).c_str());
+    s = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
+    if (s == 0) {
+      Busy busy(lp);
+      s = zlvmodelasst_before_optimize(env, lp);
+      if (s == 0) s = tune_problist_add(env, list, lp, std::move(e));
+    }
+  } catch (const std::bad_alloc &) {
+    s = 1001;
   }
   load_freeprob(env, &lp);
   return s;
@@ -364,25 +376,32 @@ int probset_body(ZLVENV *env, int filecnt, const char *const *filename, const ch
   if ((s = build_fixed(env, intcnt, intnum, intval, dblcnt, dblnum, dblval, strcnt, strnum, strval, &fixed)) != 0)
     return s;
   TuneProblemList list;
-  for (int k = 0; k < filecnt && s == 0; ++k) {
-    if (filename[k] == nullptr) {
-      s = 1004;
-      break;
-    }
-    s = tune_problist_add_file(env, &list, filename[k], filetype != nullptr ? filetype[k] : nullptr);
-  }
   ZLVPARAMSET *result = nullptr;
-  if (s == 0) s = stubs_tune(env, &list, fixed, &result, tunestat);
-  if (s == 0) s = install_result(env, fixed, result);
-  if (s == 0 && zlvmodelasst_is_active(env)) {
-    for (TuneProblemEntry &e : list.entries) {
-      s = tune_load_problem(env, e);
-      if (s != 0) break;
-      s = zlvmodelasst_after_optimize(env, e.problem);
-      tune_unload_problem(env, e);
-      if (s != 0) break;
+  // A standard allocation failing in here still frees the two sets and
+  // every problem loaded for a file entry.
+  try {
+    for (int k = 0; k < filecnt && s == 0; ++k) {
+      if (filename[k] == nullptr) {
+        s = 1004;
+        break;
+      }
+      s = tune_problist_add_file(env, &list, filename[k], filetype != nullptr ? filetype[k] : nullptr);
     }
+    if (s == 0) s = stubs_tune(env, &list, fixed, &result, tunestat);
+    if (s == 0) s = install_result(env, fixed, result);
+    if (s == 0 && zlvmodelasst_is_active(env)) {
+      for (TuneProblemEntry &e : list.entries) {
+        s = tune_load_problem(env, e);
+        if (s != 0) break;
+        s = zlvmodelasst_after_optimize(env, e.problem);
+        tune_unload_problem(env, e);
+        if (s != 0) break;
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    s = 1001;
   }
+  for (TuneProblemEntry &e : list.entries) tune_unload_problem(env, e);
   paramset_free(env, &result);
   paramset_free(env, &fixed);
   return s;

@@ -12,6 +12,8 @@
 
 #include "zelvo.h"
 
+struct Allocator;
+
 struct TimerRecord;
 
 // ---- Problem list ------------------------------------------------------------
@@ -99,11 +101,20 @@ struct TuneRunRecord {
   int32_t columns = 0, rows = 0;
 };
 
+// The run records of a test design, one row of prob_cap records per test
+// (test_cap rows), in one block of the environment's allocator; a zero
+// record is "not run".
 struct TuneResults {
   const TuneProblemList *problems = nullptr;
   const TuneTestList *tests = nullptr;
   int32_t nprob = 0, ntest = 0;
-  std::vector<std::vector<TuneRunRecord>> rows;  // [test][problem]
+  int32_t test_cap = 0, prob_cap = 0;
+  TuneRunRecord *records = nullptr;
+  Allocator *alloc = nullptr;  // of the table and its records
+  TuneRunRecord &at(int32_t test, int32_t problem) { return records[size_t(test) * size_t(prob_cap) + size_t(problem)]; }
+  const TuneRunRecord &at(int32_t test, int32_t problem) const {
+    return records[size_t(test) * size_t(prob_cap) + size_t(problem)];
+  }
 };
 
 // Twenty statistics S0..S19 of one test over its valid runs, and N.
@@ -140,6 +151,12 @@ int tune_compare(ZLVENV *env, const TuneResults *results, int32_t nprob, bool ti
 // (measure 1) or worst time (measure 2) over the tests that finished every
 // problem; 1e75 when none did.
 double tune_best_complete(const TuneResults *results, int32_t start, int32_t measure);
+// An empty table in the environment's allocator; 0 or 1001 (*results null).
+int tune_results_new(ZLVENV *env, TuneResults **results);
+// Grows the table to the list's tests and problems, doubling its test
+// count and its row length as needed; new records are "not run". 0 or
+// 1001 (the table is then unchanged).
+int tune_results_fit(TuneResults *results, const TuneProblemList *list, const TuneTestList *tests);
 void tune_results_free(TuneResults **results);
 // The limit of a run from the best finished time R (one problem), or from
 // the best complete measure Y and the test's accumulated measure (several

@@ -52,28 +52,47 @@ bool tune_status_time_limited(int32_t s) {
 
 bool tune_status_aborted(int32_t s) { return s == 13 || s == 113 || s == 114; }
 
+int tune_results_new(ZLVENV *env, TuneResults **results) {
+  Allocator *a = env->allocator;
+  auto *r = static_cast<TuneResults *>(zlvsys_calloc(a, 1, sizeof(TuneResults)));
+  *results = r;
+  if (r == nullptr) return 1001;
+  r->alloc = a;
+  return 0;
+}
+
+int tune_results_fit(TuneResults *r, const TuneProblemList *list, const TuneTestList *tests) {
+  int64_t nt = std::max<int32_t>(r->test_cap, 1), np = std::max<int32_t>(r->prob_cap, 1);
+  while (nt < tests->count()) nt *= 2;
+  while (np < list->count()) np *= 2;
+  if (nt > INT32_MAX || np > INT32_MAX) return 1001;
+  if (nt != r->test_cap || np != r->prob_cap || r->records == nullptr) {
+    auto *rec = static_cast<TuneRunRecord *>(zlvsys_calloc(r->alloc, size_t(nt) * size_t(np), sizeof(TuneRunRecord)));
+    if (rec == nullptr) return 1001;
+    for (int32_t t = 0; t < r->test_cap; ++t)
+      for (int32_t h = 0; h < r->prob_cap; ++h) rec[size_t(t) * size_t(np) + size_t(h)] = r->at(t, h);
+    zlvsys_free(r->alloc, &r->records);
+    r->records = rec;
+    r->test_cap = int32_t(nt);
+    r->prob_cap = int32_t(np);
+  }
+  r->problems = list;
+  r->tests = tests;
+  r->ntest = tests->count();
+  r->nprob = list->count();
+  return 0;
+}
+
 void tune_results_free(TuneResults **results) {
-  delete *results;
-  *results = nullptr;
+  if (results == nullptr || *results == nullptr) return;
+  Allocator *a = (*results)->alloc;
+  zlvsys_free(a, &(*results)->records);
+  zlvsys_free(a, results);
 }
 
 namespace {
 
 constexpr int kReadFlagParam = 1117;
-
-// Grows the table to the list's tests and problems; new records are "not run".
-void fit_table(TuneResults *r, const TuneProblemList *list, const TuneTestList *tests) {
-  r->problems = list;
-  r->tests = tests;
-  int32_t nt = std::max<int32_t>(r->ntest, 1);
-  while (nt < tests->count()) nt *= 2;
-  int32_t np = r->rows.empty() ? std::max<int32_t>(list->count(), 1) : int32_t(r->rows.front().size());
-  while (np < list->count()) np *= 2;
-  r->rows.resize(size_t(nt));
-  for (auto &row : r->rows) row.resize(size_t(np));
-  r->ntest = tests->count();
-  r->nprob = list->count();
-}
 
 // The MIP statistics summary of the problem's last MIP solve, from its
 // statistics records (one per pass): only records with a root value count.
@@ -326,11 +345,11 @@ double tune_best_complete(const TuneResults *results, int32_t start, int32_t mea
   double best = 1e75;
   if (results == nullptr) return best;
   const int32_t n = results->nprob;
-  for (int32_t i = 0; i < start && i < int32_t(results->rows.size()); ++i) {
+  for (int32_t i = 0; i < start && i < results->test_cap; ++i) {
     double v = 0.0;
     int32_t h = 0;
     for (; h < n; ++h) {
-      const TuneRunRecord &r = results->rows[size_t(i)][size_t(h)];
+      const TuneRunRecord &r = results->at(i, h);
       if (!r.valid || !tune_status_finished(r.status)) break;
       v = measure == 1 ? v + r.time : std::max(v, r.time);
     }
@@ -345,9 +364,13 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
   *tunestat = 0;
   auto *list = const_cast<TuneProblemList *>(list_in);
   const int32_t n = list->count(), m = tests->count(), s0 = start;
-  if (*results == nullptr) *results = new TuneResults;
+  if (*results == nullptr) {
+    const int made = tune_results_new(env, results);
+    if (made != 0) return made;
+  }
   TuneResults *table = *results;
-  fit_table(table, list, tests);
+  const int fitted = tune_results_fit(table, list, tests);
+  if (fitted != 0) return fitted;
   std::vector<double> acc(size_t(std::max<int32_t>(m, 1)), 0.0);
   const double Y = s0 == 0 ? 1e75 : tune_best_complete(table, s0, run->measure);
   bool F = Y < 1e74;
@@ -363,7 +386,7 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
       load_link_benders_free(env, e.problem);
     }
     for (int32_t t = s0; t < m; ++t) {
-      TuneRunRecord &rec = table->rows[size_t(t)][size_t(h)];
+      TuneRunRecord &rec = table->at(t, h);
       if (rec.valid) continue;
       status = uset_reset_for_tuning(env);
       if (status == 0) status = paramset_apply(env, tests->fixed);
@@ -446,11 +469,11 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
 
 int32_t tune_test_stats(const TuneResults *results, int32_t test, TuneTestStats *out) {
   *out = TuneTestStats{};
-  if (results == nullptr || test < 0 || test >= int32_t(results->rows.size())) return 0;
+  if (results == nullptr || test < 0 || test >= results->test_cap) return 0;
   int32_t N = 0;
   double sum[20] = {};
   for (int32_t h = 0; h < results->nprob; ++h) {
-    const TuneRunRecord &r = results->rows[size_t(test)][size_t(h)];
+    const TuneRunRecord &r = results->at(test, h);
     if (!r.valid) continue;
     ++N;
     if (!tune_status_finished(r.status)) sum[0] += 1;
@@ -490,7 +513,7 @@ int32_t goal_winner(const TuneResults *res, int32_t n, int32_t measure, int32_t 
   auto raw = [&](const TuneRunRecord &r) { return goal == 2 ? r.gap : goal == 3 ? r.objective : r.bound; };
   for (int32_t h = 0; h < n; ++h)
     for (int32_t j = 0; j < m; ++j) {
-      const TuneRunRecord &r = res->rows[size_t(j)][size_t(h)];
+      const TuneRunRecord &r = res->at(j, h);
       if (r.valid) ref[size_t(h)] = std::min(ref[size_t(h)], raw(r));
     }
   if (measure == 1)
@@ -503,7 +526,7 @@ int32_t goal_winner(const TuneResults *res, int32_t n, int32_t measure, int32_t 
   std::vector<int32_t> cnt(size_t(std::max(m, 1)), 0);
   for (int32_t j = 0; j < m; ++j)
     for (int32_t h = 0; h < n; ++h) {
-      const TuneRunRecord &r = res->rows[size_t(j)][size_t(h)];
+      const TuneRunRecord &r = res->at(j, h);
       if (!r.valid) continue;
       const double v = value(r, h);
       agg[size_t(j)] = cnt[size_t(j)] == 0 ? v : measure == 2 ? std::max(agg[size_t(j)], v) : agg[size_t(j)] + v;
@@ -542,7 +565,7 @@ int32_t tune_winner(const TuneResults *res, int32_t n, int32_t measure, int32_t 
   bool any = false;
   for (int32_t j = 0; j < m; ++j)
     for (int32_t h = 0; h < n; ++h) {
-      const TuneRunRecord &r = res->rows[size_t(j)][size_t(h)];
+      const TuneRunRecord &r = res->at(j, h);
       if (!r.valid) continue;
       any = true;
       if (r.method == 1 || r.method == 2 || r.method == 4) eff = 0;
@@ -556,11 +579,11 @@ int32_t tune_winner(const TuneResults *res, int32_t n, int32_t measure, int32_t 
     std::vector<double> prod(size_t(m), 1.0);
     std::vector<int32_t> cnt(size_t(m), 0);
     for (int32_t h = 0; h < n; ++h) {
-      const TuneRunRecord &d = res->rows[0][size_t(h)];
+      const TuneRunRecord &d = res->at(0, h);
       if (!d.valid) continue;
       const double b = std::max(0.05, d.time);
       for (int32_t j = 0; j < m; ++j) {
-        const TuneRunRecord &r = res->rows[size_t(j)][size_t(h)];
+        const TuneRunRecord &r = res->at(j, h);
         if (!r.valid) continue;
         prod[size_t(j)] *= tune_status_finished(r.status) ? b / std::max(0.05, r.time) : 0.1;
         ++cnt[size_t(j)];
@@ -582,7 +605,7 @@ int32_t tune_winner(const TuneResults *res, int32_t n, int32_t measure, int32_t 
     std::vector<int32_t> unfinished(size_t(m), 0), cnt(size_t(m), 0);
     for (int32_t j = 0; j < m; ++j)
       for (int32_t h = 0; h < n; ++h) {
-        const TuneRunRecord &r = res->rows[size_t(j)][size_t(h)];
+        const TuneRunRecord &r = res->at(j, h);
         if (!r.valid) continue;
         ++cnt[size_t(j)];
         ++counted;
@@ -634,7 +657,7 @@ int tune_compare(ZLVENV *env, const TuneResults *res, int32_t n, bool ticks, int
     double sum = 0.0;
     int32_t valid = 0, unfinished = 0;
     for (int32_t h = 0; h < n; ++h) {
-      const TuneRunRecord &r = res->rows[size_t(j)][size_t(h)];
+      const TuneRunRecord &r = res->at(j, h);
       if (!r.valid) continue;
       ++valid;
       sum += r.time;
@@ -652,7 +675,7 @@ int tune_compare(ZLVENV *env, const TuneResults *res, int32_t n, bool ticks, int
   message_printf(env, out, c0 ? "Default test: %s = %.2f %s\n" : "Default test: %s >= %.2f %s\n", label, v0, unit);
   bool any_unfinished = false;
   for (int32_t h = 0; h < n; ++h) {
-    const TuneRunRecord &r = res->rows[size_t(w)][size_t(h)];
+    const TuneRunRecord &r = res->at(w, h);
     if (r.valid && !tune_status_finished(r.status)) any_unfinished = true;
   }
   message_printf(env, out, !any_unfinished ? "Best test: '%s'  %s = %.2f %s\n\n" : "Best test: '%s'  %s >= %.2f %s\n\n",

@@ -204,8 +204,11 @@ int zlvbenders_requested(ZLVENV *env, ZLVLP *lp) {
 }
 
 bool zlvbenders_is_stop_status(int status) {
-  return status == 11 || status == 25 || status == 13 || status == 107 || status == 108 ||
-         status == 131 || status == 132 || status == 113 || status == 114;
+  // Every time-limit and deterministic-time-limit status, and a user abort.
+  // The MIP forms of an abort (113, 114) stop too: a solve aborted by the
+  // user is not to be taken as a settled round.
+  return callback_is_time_status(status) != 0 || callback_is_dettime_status(status) != 0 || status == 13 ||
+         status == 113 || status == 114;
 }
 
 // ---- Building the partition ----------------------------------------------------------------

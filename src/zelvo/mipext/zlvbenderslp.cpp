@@ -1551,6 +1551,9 @@ int zlvbenders_postprocess_cut(ZLVENV *env, BendersRound *r, const BendersSubpro
       act += v * ref[j];
       continue;
     }
+    // The master's global bounds, not a node's: the pooled cut is added as
+    // a globally valid row, and a term moved out at a node's tighter bound
+    // would make it valid at that node only.
     const double *bounds = v > 0 ? list->master_lb : list->master_ub;
     const double b = bounds != nullptr && j < nm ? bounds[j] : (v > 0 ? -1e75 : 1e75);
     if (std::fabs(b) < 1e10) rhs -= v * b;
