@@ -660,18 +660,22 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     }
     // The node heuristic schedule on the root LP; a solution it found is
     // followed by a re-solve and evaluation of the root.
-    if (outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1) {
+    if (outcome == kEvalBranch && usable_basis(node)) {
       int found = 0;
       double hobj = 1e75;
-      heur_ran = true;
-      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0,
-                                                kRootOpenAddend, 0);
+      if (w->heur_freq != -1) {
+        heur_ran = true;
+        st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0,
+                                                  kRootOpenAddend, 0);
+      }
       // Without an incumbent the first round of the first pass also tries
       // the LP-integrality fixing sub-MIP.
       if (st == 0 && !found && r == 0 && pass == 0 && env->submip_depth == 0 && !ouris_is_qcp(lp) &&
-          zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent))
+          zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent)) {
+        heur_ran = true;
         st = mipheur_link->heurmgr_dispatch(env, state->heur, 37, state, lp, nullptr, node, md, &run, root, nullptr, 0,
                                             kRootOpenAddend, 0, &found, &hobj, nullptr);
+      }
       // A closed gap closes the root through its re-evaluation below.
       if (found && (st == 101 || st == 102)) st = 0;
       const int next = after_heuristic(found);
