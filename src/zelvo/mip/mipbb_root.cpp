@@ -789,6 +789,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     std::fill(last_counts, last_counts + 30, 0);
     gomory_last = 0;
     bool success = false;
+    bool bounds_moved = false;  // the round's separators tightened bounds of the root LP
     if (outcome == kEvalBranch && pool != nullptr) {
       // The cone cuts are the relaxation of quadratic rows kept out of the
       // searched problem, not separated cuts: they take no room of the
@@ -878,6 +879,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
             mipivar_link->mipivar_propagate_bounds(env, nullptr, set, state->glb, state->gub, nullptr, 0, 1);
           int moved = 0;
           st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &moved);
+          bounds_moved = moved != 0;
           if (st == 0 && moved) {
             st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
             if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
@@ -896,7 +898,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           mipcpool_slottypecounts(pool, 0, counts);
           for (int32_t c : counts) cuts_last += c;
           gomory_last = counts[4];
-          success = cuts_last > 0;
+          // Tightened bounds make the round count as cuts do.
+          success = cuts_last > 0 || bounds_moved;
           if (!success && legacy_cuts && !exit_flag) {
             ug = 0;
             st = legacy_round(kMipCbCutLast);
