@@ -140,6 +140,10 @@ TEST_F(GrabNodesTest, AllOpenNodesCurrentFirstEachASubproblemOfItsBound) {
     EXPECT_GE(node_lp_bound(g, k), g.bound[size_t(k)] - 1e-6) << k;
   }
   EXPECT_GE(with_changes, 3);
+  // The nodes were unpacked with a row store for the searched problem.
+  const ZLVLP *searched = searched_problem(lp);
+  ASSERT_NE(searched->mipdata->rowstore, nullptr);
+  EXPECT_EQ(searched->mipdata->rowstore->cols, searched->lpdata->cols);
   EXPECT_EQ(g.surplus, 400 - g.cnt);
   EXPECT_EQ(g.rowsurplus, 50 - g.rows);
   EXPECT_EQ(g.nzsurplus, 4000 - g.nz);

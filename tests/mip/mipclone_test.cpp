@@ -563,11 +563,11 @@ TEST_F(MipCloneTest, SymmetrySlotReleaseKeepsTheOwnersRecord) {
   ASSERT_NE(rec, nullptr);
   mipdata_replace_symmetry(env, owner, rec);
   // Borrowed as the worker set-up does.
-  pthread_mutex_lock(owner->symmetry.mutex_in_use);
-  ++owner->symmetry.refcount;
-  borrower->symmetry.data = rec;
-  borrower->symmetry.shared_from = &owner->symmetry;
-  pthread_mutex_unlock(owner->symmetry.mutex_in_use);
+  ASSERT_EQ(mipdata_share_symmetry(env, borrower, owner), 0);
+  EXPECT_EQ(owner->symmetry.refcount, 1);
+  EXPECT_EQ(borrower->symmetry.data, rec);
+  EXPECT_EQ(borrower->symmetry.shared_from, &owner->symmetry);
+  EXPECT_EQ(borrower->symmetry.refcount, 0);
   EXPECT_EQ(mipdata_release_symmetry(env, borrower), 0);
   EXPECT_EQ(borrower->symmetry.data, nullptr);
   EXPECT_EQ(borrower->symmetry.shared_from, nullptr);
@@ -578,6 +578,30 @@ TEST_F(MipCloneTest, SymmetrySlotReleaseKeepsTheOwnersRecord) {
   EXPECT_EQ(owner->symmetry.data, nullptr);
   mipclone_freeworker(env, &owner, 0);
   mipclone_freeworker(env, &borrower, 0);
+}
+
+// A worker block that borrowed the record hands the reference back when it
+// is freed; a parent without a record lends nothing.
+TEST_F(MipCloneTest, FreedWorkerBlockReturnsItsSymmetryReference) {
+  MipData *owner = nullptr, *worker = nullptr, *bare = nullptr;
+  ASSERT_EQ(mip_newmipdata(env, &owner, 1), 0);
+  ASSERT_EQ(mip_newmipdata(env, &worker, 1), 0);
+  ASSERT_EQ(mip_newmipdata(env, &bare, 1), 0);
+  ASSERT_EQ(mipdata_share_symmetry(env, worker, bare), 0);
+  EXPECT_EQ(worker->symmetry.data, nullptr);
+  EXPECT_EQ(worker->symmetry.shared_from, nullptr);
+  EXPECT_EQ(bare->symmetry.refcount, 0);
+  auto *rec = static_cast<SymmetryRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(SymmetryRecord)));
+  ASSERT_NE(rec, nullptr);
+  mipdata_replace_symmetry(env, owner, rec);
+  ASSERT_EQ(mipdata_share_symmetry(env, worker, owner), 0);
+  EXPECT_EQ(owner->symmetry.refcount, 1);
+  mipclone_freeworker(env, &worker, 0);
+  EXPECT_EQ(worker, nullptr);
+  EXPECT_EQ(owner->symmetry.refcount, 0);
+  EXPECT_EQ(owner->symmetry.data, rec);
+  mipclone_freeworker(env, &bare, 0);
+  mipclone_freeworker(env, &owner, 0);
 }
 
 // Allocation failures in preparation and clone: 1001, nothing leaked and,

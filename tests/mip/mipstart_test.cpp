@@ -608,10 +608,10 @@ TEST_F(MipStartTest, SubSolvedStartOfAProblemWithAGeneralConstraint) {
 // (whose y comes from the barrier, without a basis) offered under the
 // sub-solve source; solved to the end the problem keeps its optimum.
 // That run solves its fixed problem to the end (it has no solution limit).
-// With the semi-continuous y its root ends with the incumbent x1 = 1, y = 0
-// (-1) above the bound -2.4142 (x1 = 1, y = sqrt(2) with y's indicator
-// fractional), so its root repair schedule runs one neighbourhood sub-MIP
-// around that incumbent inside it: two runs counted in all.
+// With the semi-continuous y the search's first root round tightens
+// bounds without a cut, so the root goes on to a second round, whose stop
+// test ends the search at the start's solution before any other sub-MIP:
+// again one run.
 TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
   struct Case {
     const char *ctype;
@@ -621,7 +621,7 @@ TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
     int64_t runs;
   };
   for (const Case c : {Case{"IIC", 0.0, "-2.4142", -1 - std::sqrt(2.0), -3.0, 1},
-                       Case{"IIS", 1.6, "-1.7321", -std::sqrt(3.0), -2.0, 2}}) {
+                       Case{"IIS", 1.6, "-1.7321", -std::sqrt(3.0), -2.0, 1}}) {
     SCOPED_TRACE(c.ctype);
     ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
     int st = 0;

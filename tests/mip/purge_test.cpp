@@ -13,6 +13,9 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -141,6 +144,32 @@ TEST_F(PurgeTest, RowPurgeTakesEveryTypeAndDoesNotResolve) {
   // Start at the row count: nothing to do.
   EXPECT_EQ(mippurge_purgerows(env, st, node, w, 1, ZLVgetnumrows(handle, node), 1, 0, 0), 0);
   EXPECT_EQ(ZLVgetnumrows(handle, node), 3);
+}
+
+// The row purge charges the deterministic clock for the rows it examines
+// and the cuts it handles, beyond what reading the basis and deleting the
+// rows cost by themselves (measured on a copy of the node LP).
+TEST_F(PurgeTest, RowPurgeChargesTheRowsItExamines) {
+  build(kMixed);
+  DetClock *clock = detmt_env_clock(env);
+  ASSERT_NE(clock, nullptr);
+  const int m = ZLVgetnumrows(handle, node);
+  int s = 0;
+  ZLVLP *copy = ZLVcloneprob(handle, node, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_EQ(ZLVlpopt(handle, copy), 0);
+  uint64_t before = clock->count;
+  std::vector<int32_t> rstat(static_cast<size_t>(m)), map(static_cast<size_t>(m), 0);
+  ASSERT_EQ(query_getbase(env, copy, nullptr, rstat.data()), 0);
+  for (int r = 1; r < m; ++r) map[size_t(r)] = rstat[size_t(r)] == 1 ? 1 : 0;
+  ASSERT_EQ(uchange_delsetrows(env, copy, map.data()), 0);
+  const uint64_t bare = clock->count - before;
+  ZLVfreeprob(handle, &copy);
+  before = clock->count;
+  ASSERT_EQ(mippurge_purgerows(env, st, node, lp->mipdata->worker, 1, 1, 1, 0, 0), 0);
+  ASSERT_EQ(ZLVgetnumrows(handle, node), 3);
+  // Six rows examined, four pool cuts purged.
+  EXPECT_GE(clock->count - before, bare + uint64_t(m - 1) + 4);
 }
 
 // Local rows of the node sit between the model rows and the pool cuts: the

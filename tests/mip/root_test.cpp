@@ -15,6 +15,7 @@
 
 #include "miptest.h"
 #include "support/support.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -558,3 +559,64 @@ TEST_F(RootTest, PassAfterARestartPrintsNoRootLpLine) {
 }
 
 }  // namespace
+
+// The first root round of a search without incumbent tries the
+// LP-integrality fixing sub-MIP (heuristic code 37) by the heuristic
+// effort alone: also with the node heuristics off (frequency -1), not
+// with effort 0.
+TEST_F(RootTest, FixingSubMipRunsWithTheNodeHeuristicsOff) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  for (double effort : {1.0, 0.0}) {
+    SCOPED_TRACE(effort);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, effort), 0);
+    MipSubmipCounters before{}, after{};
+    mipheur7_counters(&before);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    mipheur7_counters(&after);
+    const int stat = ZLVgetstat(handle, lp);
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0201"), 1e-6 * (1 + std::fabs(z)));
+    EXPECT_EQ(after.calls[37] - before.calls[37], effort > 0 ? 1 : 0);
+    // A fresh search for the next setting.
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  }
+}
+
+namespace {
+
+// Calls of a user-cut callback at the root that adds nothing, by code.
+struct RootCutCalls {
+  int round = 0, last = 0;
+  static int cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+    auto *c = static_cast<RootCutCalls *>(h);
+    *action = 0;
+    int depth = -1;
+    if (ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 204, &depth) == 0 && depth == 0) {
+      if (where == 106) ++c->round;
+      if (where == 114) ++c->last;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+// A root round whose separators tighten bounds of the root LP but find no
+// cut still counts as a successful round: the loop goes on. bell3a's third
+// round is such a round (the loop used to end after it).
+TEST_F(RootTest, RoundThatOnlyTightensBoundsKeepsTheRootGoing) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/bell3a.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  RootCutCalls calls;
+  ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, RootCutCalls::cb, &calls), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, nullptr, nullptr), 0);
+  EXPECT_GT(calls.round, 3);
+  // The last-round call comes once, when a round finds nothing.
+  EXPECT_EQ(calls.last, 1);
+}

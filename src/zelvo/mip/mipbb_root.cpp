@@ -660,18 +660,22 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     }
     // The node heuristic schedule on the root LP; a solution it found is
     // followed by a re-solve and evaluation of the root.
-    if (outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1) {
+    if (outcome == kEvalBranch && usable_basis(node)) {
       int found = 0;
       double hobj = 1e75;
-      heur_ran = true;
-      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0,
-                                                kRootOpenAddend, 0);
+      if (w->heur_freq != -1) {
+        heur_ran = true;
+        st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0,
+                                                  kRootOpenAddend, 0);
+      }
       // Without an incumbent the first round of the first pass also tries
       // the LP-integrality fixing sub-MIP.
       if (st == 0 && !found && r == 0 && pass == 0 && env->submip_depth == 0 && !ouris_is_qcp(lp) &&
-          zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent))
+          zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent)) {
+        heur_ran = true;
         st = mipheur_link->heurmgr_dispatch(env, state->heur, 37, state, lp, nullptr, node, md, &run, root, nullptr, 0,
                                             kRootOpenAddend, 0, &found, &hobj, nullptr);
+      }
       // A closed gap closes the root through its re-evaluation below.
       if (found && (st == 101 || st == 102)) st = 0;
       const int next = after_heuristic(found);
@@ -785,6 +789,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     std::fill(last_counts, last_counts + 30, 0);
     gomory_last = 0;
     bool success = false;
+    bool bounds_moved = false;  // the round's separators tightened bounds of the root LP
     if (outcome == kEvalBranch && pool != nullptr) {
       // The cone cuts are the relaxation of quadratic rows kept out of the
       // searched problem, not separated cuts: they take no room of the
@@ -874,6 +879,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
             mipivar_link->mipivar_propagate_bounds(env, nullptr, set, state->glb, state->gub, nullptr, 0, 1);
           int moved = 0;
           st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &moved);
+          bounds_moved = moved != 0;
           if (st == 0 && moved) {
             st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
             if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
@@ -892,7 +898,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           mipcpool_slottypecounts(pool, 0, counts);
           for (int32_t c : counts) cuts_last += c;
           gomory_last = counts[4];
-          success = cuts_last > 0;
+          // Tightened bounds make the round count as cuts do.
+          success = cuts_last > 0 || bounds_moved;
           if (!success && legacy_cuts && !exit_flag) {
             ug = 0;
             st = legacy_round(kMipCbCutLast);

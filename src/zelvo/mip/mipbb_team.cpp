@@ -362,6 +362,10 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   MipWorkerContext *mw = lp->mipdata->worker;
   int st = mipclone_createworker_from(env, lp->presolved, mw, wenv, &m->node_lp, &m->mipdata);
   if (st != 0) return st;
+  // The worker's block borrows the problem's symmetry record rather than
+  // copying it; the team's release hands the reference back.
+  st = mipdata_share_symmetry(wenv, m->mipdata, lp->mipdata);
+  if (st != 0) return st;
   // The clone starts warm: the master's basis with its norms, then its
   // solution record.
   if (ouris_has_basis(lp->presolved)) st = oddutil_transfer_basis(wenv, lp->presolved, m->node_lp);

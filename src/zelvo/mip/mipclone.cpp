@@ -789,6 +789,8 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
   MipData *d = *md;
   mip_freeworkerctx(env, &d->worker, count);
   mip_freerowstore(env, &d->rowstore);
+  // A borrowed symmetry record hands its reference back to the parent.
+  mipdata_release_symmetry(env, d);
   if (d->symmetry.mutex_in_use == &d->symmetry.mutex) {
     pthread_mutex_destroy(&d->symmetry.mutex);
     d->symmetry.mutex_in_use = nullptr;

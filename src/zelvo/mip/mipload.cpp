@@ -311,6 +311,21 @@ int mipdata_release_symmetry(ZLVENV *env, MipData *md) {
   return md != nullptr ? mipopt_link->mipsymm_install(env, md, nullptr) : 0;
 }
 
+int mipdata_share_symmetry(ZLVENV *env, MipData *clone, MipData *parent) {
+  if (clone == nullptr) return 0;
+  int s = mipdata_release_symmetry(env, clone);
+  MipSharedSlot *from = parent != nullptr && parent != clone ? &parent->symmetry : nullptr;
+  if (s != 0 || from == nullptr || from->mutex_in_use == nullptr) return s;
+  pthread_mutex_lock(from->mutex_in_use);
+  if (from->data != nullptr) {
+    ++from->refcount;
+    clone->symmetry.data = from->data;
+    clone->symmetry.shared_from = from;
+    clone->symmetry.refcount = 0;
+  }
+  return pthread_mutex_unlock(from->mutex_in_use);
+}
+
 int mip_neworder(ZLVENV *env, PriorityOrder **out) {
   *out = static_cast<PriorityOrder *>(zlvsys_calloc(alloc_of(env), 1, sizeof(PriorityOrder)));
   return *out != nullptr ? 0 : 1001;

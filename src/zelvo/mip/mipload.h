@@ -109,6 +109,12 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);
 struct SymmetryRecord;
 void mipdata_replace_symmetry(ZLVENV *env, MipData *md, SymmetryRecord *rec);
 int mipdata_release_symmetry(ZLVENV *env, MipData *md);
+// Makes clone's symmetry slot borrow parent's record: under the parent
+// slot's mutex its reference count rises and the clone points at its
+// record; with no record (or no parent) the clone's slot is left empty.
+// Whatever the clone's slot held before is released first. 0, or the
+// mutex-unlock status.
+int mipdata_share_symmetry(ZLVENV *env, MipData *clone, MipData *parent);
 // Frees the node link of a node problem, when it has one.
 void mip_freenodelplink(ZLVENV *env, ZLVLP *lp);
 // A fresh row store for the problem's block (an existing one is freed

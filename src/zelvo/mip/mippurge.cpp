@@ -231,6 +231,8 @@ int mippurge_purgerows(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipWorke
   } else if (st == 0 && !slot_mode) {
     w->cut_readpos = mipcpool_activelen(active);
   }
+  // The rows examined and the cuts and local rows handled.
+  if (DetClock *c = detmt_env_clock(env); c != nullptr) detclock_charge(c, uint64_t(m - start) + uint64_t(npos) + uint64_t(nlocal));
   zlvsys_free(a, &pos);
   zlvsys_free(a, &kept);
   zlvsys_free(a, &map);

@@ -171,13 +171,17 @@ int map_row(ZLVENV *env, GrabSearch *gs, GrabOut *out, int32_t len, int32_t *ind
 
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// The work problem's node LP, worker context and column buckets, each
-// made when missing (a stopped search keeps its own for a later resume).
+// The work problem's node LP, worker context, row store and column
+// buckets, each made when missing (a stopped search keeps its own for a
+// later resume).
 int prepare_work(ZLVENV *env, ZLVLP *work, ZLVLP **node_lp) {
   int s = 0;
   if (work->presolved == nullptr || work->presolved->probtype != ZLV_PROB_NODELP)
     s = mipload_probtypeswitch(env, work);
   if (s == 0 && work->mipdata->worker == nullptr) s = mip_newworkerctx(env, work);
+  // The row store a search makes for its heuristics, which the search
+  // frees when it stops.
+  if (s == 0 && work->mipdata->rowstore == nullptr) s = mip_newrowstore(env, work);
   MipPackInfo *info = nullptr;
   if (s == 0) s = mippack_attach(env, work, &info);
   *node_lp = s == 0 ? work->presolved : nullptr;
