@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,6 +66,8 @@ TEST(CrossoverNetlibLong, BarrierThenCrossoverEndsWithAnOptimalBasis) {
       for (int v : rstat) basic += v == 1;
       EXPECT_EQ(basic, m);
       EXPECT_GT(ZLVgetbaritcnt(env, lp), 0);
+      std::printf("%-10s %c iterations %8lld  objective %.10g\n", model.c_str(), how == 4 ? 'a' : char(how),
+                  static_cast<long long>(ZLVgetitcnt(env, lp)), obj);
       ZLVfreeprob(env, &lp);
       ZLVcloseZELVO(&env);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,6 +80,8 @@ TEST(CrossoverNetlibLong, InteriorStartsReachTheOptimumThroughBothCrossovers) {
       double obj = 0;
       ZLVgetobjval(env, q, &obj);
       EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " dual " << dual;
+      std::printf("%-10s %s iterations %8lld  objective %.10g\n", model.c_str(), dual ? "dual  " : "primal",
+                  static_cast<long long>(ZLVgetitcnt(env, q)), obj);
       ZLVfreeprob(env, &q);
     }
     ZLVcloseZELVO(&env);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "factor_count.h"
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo.h"
@@ -460,6 +461,31 @@ TEST(CrossoverUtil, PrimalPushBackFromBeyondTheBoundRefreshesTheTouchedPositions
     EXPECT_GE(pricecore::basic_upper(s)[i], 1e20);
   }
   megscratch_free(t.env, &sc);
+}
+
+// The basic values factorise only a missing or updated factorisation, in
+// the repair mode their flag gives: mode 0 repairs a singular basis
+// without counting the repair, mode 1 counts it; a valid factorisation is
+// kept whatever the flag.
+TEST(CrossoverUtil, BasicValuesFactoriseInTheGivenRepairMode) {
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    // Columns 0 and 1 are equal: a basis of both is singular.
+    sxtest::Lp t(2, 2, {1, 2, 1, 2}, "LL", {3, 6});
+    int32_t *head = solution_head(t.lp->solution);
+    head[0] = 0;
+    head[1] = 1;
+    t.stat()[0] = t.stat()[1] = 1;
+    t.stat()[t.S()] = t.stat()[t.S() + 1] = 0;
+    const LpData *d = t.lp->lpdata;
+    const int32_t repairs = t.lp->simplex->repair_count;
+    EXPECT_EQ(pmegiddo_basic_values(t.env, t.lp, nullptr, d->lb, d->ub, d->rhs, mode, nullptr), 9002);
+    EXPECT_EQ(t.lp->simplex->repair_count, repairs + mode);
+    ASSERT_TRUE(t.lp->factor != nullptr && t.lp->factor->valid);
+    const long before = zelvo_test::factorisations();
+    EXPECT_EQ(pmegiddo_basic_values(t.env, t.lp, nullptr, d->lb, d->ub, d->rhs, 1, nullptr), 0);
+    EXPECT_EQ(zelvo_test::factorisations(), before);
+  }
 }
 
 TEST(CrossoverUtil, BasicBoundsAndStoredPrimalValuesByColumnKind) {

@@ -19,7 +19,9 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/sparse.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/disable_core.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/price.h"
@@ -680,28 +682,63 @@ TEST(DisableRecord, ProblemScalingUnderAHiddenLayoutCoversTheHiddenEntries) {
   disable_release(P->env, P->lp);
 }
 
+// The same fold through the row-wise copy that hides the row and, without
+// a copy, through the hidden parts of the columns.
 TEST(DisableRecord, DroppingABasicLogicalMovesItsCostOntoTheRowsColumns) {
-  std::unique_ptr<Problem> P(small());
-  ASSERT_EQ(dualopt_init_work(P->env, P->lp), 0);
-  SolutionRecord *s = P->lp->solution;
-  int32_t *stat = solution_colstat(s);
-  stat[2] = 2;  // x2 at its upper bound, x1 at its lower bound, x0 basic at position 2
-  double *dj = solution_redcost(s);
-  for (int32_t j = 0; j < P->d()->icols_art; ++j) dj[j] = 0.0;
-  ASSERT_EQ(disable_build(P->env, P->lp), 0);
-  solution_basiccost(s)[0] = 2.0;  // the slack of row 0 carries a cost
-  int32_t pos[] = {0};
-  ASSERT_EQ(disable_rows_at_positions(P->env, P->lp, 1, pos), 0);
-  const double *cost = P->lp->dual->cost;
-  EXPECT_EQ(solution_basicval(s)[0], 0.0);
-  EXPECT_EQ(solution_basiccost(s)[0], 0.0);
-  EXPECT_EQ(cost[P->d()->wcols], 0.0);
-  // Row 0 is x0 + x1 + x2: each cost loses 2.
-  EXPECT_EQ(cost[0], -1.0);
-  EXPECT_EQ(solution_basiccost(s)[2], -1.0);  // x0 basic at position 2
-  EXPECT_EQ(dj[1], -2.0);
-  EXPECT_EQ(dj[2], 2.0);
-  disable_release(P->env, P->lp);
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy);
+    std::unique_ptr<Problem> P(small());
+    ASSERT_EQ(dualopt_init_work(P->env, P->lp), 0);
+    SolutionRecord *s = P->lp->solution;
+    int32_t *stat = solution_colstat(s);
+    stat[2] = 2;  // x2 at its upper bound, x1 at its lower bound, x0 basic at position 2
+    double *dj = solution_redcost(s);
+    for (int32_t j = 0; j < P->d()->icols_art; ++j) dj[j] = 0.0;
+    ASSERT_EQ(disable_build(P->env, P->lp), 0);
+    if (copy) {
+      ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+    }
+    solution_basiccost(s)[0] = 2.0;  // the slack of row 0 carries a cost
+    int32_t pos[] = {0};
+    ASSERT_EQ(disable_rows_at_positions(P->env, P->lp, 1, pos), 0);
+    EXPECT_EQ(disablecore::row_hidden_in_copy(P->lp, 0), copy);
+    const double *cost = P->lp->dual->cost;
+    EXPECT_EQ(solution_basicval(s)[0], 0.0);
+    EXPECT_EQ(solution_basiccost(s)[0], 0.0);
+    EXPECT_EQ(cost[P->d()->wcols], 0.0);
+    // Row 0 is x0 + x1 + x2: each cost loses 2.
+    EXPECT_EQ(cost[0], -1.0);
+    EXPECT_EQ(solution_basiccost(s)[2], -1.0);  // x0 basic at position 2
+    EXPECT_EQ(dj[1], -2.0);
+    EXPECT_EQ(dj[2], 2.0);
+    disable_release(P->env, P->lp);
+  }
+}
+
+// Through the copy the fold reads the row's own entries: its work does not
+// grow with the entries of other hidden rows.
+TEST(DisableRecord, FoldThroughTheCopyReadsOnlyTheRowsEntries) {
+  uint64_t ticks[2] = {0, 0};
+  for (int other : {0, 1}) {
+    std::unique_ptr<Problem> P(small());
+    ASSERT_EQ(dualopt_init_work(P->env, P->lp), 0);
+    ASSERT_EQ(disable_build(P->env, P->lp), 0);
+    ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+    std::vector<int32_t> pos = {0};
+    if (other != 0) pos.push_back(1);
+    ASSERT_EQ(disable_rows_at_positions(P->env, P->lp, int32_t(pos.size()), pos.data()), 0);
+    ASSERT_TRUE(disablecore::row_hidden_in_copy(P->lp, 0));
+    solution_basiccost(P->lp->solution)[0] = 2.0;
+    DetClock *clock = detmt_env_clock(P->env);
+    const uint64_t before = clock->count;
+    const int32_t row = 0;
+    disable_drop_basic_rows(P->env, P->lp, 1, &row);
+    ticks[other] = clock->count - before;
+    EXPECT_EQ(P->lp->dual->cost[0], -1.0) << other;
+    disable_release(P->env, P->lp);
+  }
+  EXPECT_GT(ticks[0], 0u);
+  EXPECT_EQ(ticks[0], ticks[1]);
 }
 
 // Rows of the copy the current layout and statuses call for: a nonbasic

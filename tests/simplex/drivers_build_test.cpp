@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "factor_count.h"
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo.h"
@@ -391,6 +392,23 @@ TEST(DriversBuild, DualCrashLowersAUnitRow) {
     EXPECT_EQ(stat_of(p.lp)[0], 0);
     EXPECT_EQ(stat_of(p.lp)[1], 0);
   }
+}
+
+// A row that no column and no artificial column can cover leaves the
+// crash short of a basis: 9001, without factorising the head's unwritten
+// positions.
+TEST(DriversBuild, DualCrashShortOfABasisFactorisesNothing) {
+  sxtest::Lp p(1, 2, {1, 1}, "E", {1}, {1e-9, 1e-9}, {1, 1}, {2, 2});
+  prepare(p.env, p.lp, 2);
+  LpData *d = p.lp->lpdata;
+  double *coef = d->slack_coef;
+  d->slack_coef = nullptr;  // no artificial column can be added
+  head_of(p.lp)[0] = 12345;
+  const long before = zelvo_test::factorisations();
+  EXPECT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 9001);
+  d->slack_coef = coef;
+  EXPECT_EQ(zelvo_test::factorisations(), before);
+  EXPECT_FALSE(ouris_has_factor(p.lp));
 }
 
 TEST(DriversBuild, DualCrashExclusions) {

@@ -141,6 +141,31 @@ TEST(DriversCapacity, GrowthRules) {
   }
 }
 
+// Rows share their 32-bit range with the general and the quadratic
+// constraints: a row count that fits alone overflows with either.
+TEST(DriversCapacity, RowsWithGeneralAndQuadraticConstraintsOverflow) {
+  for (int kind : {0, 1}) {
+    Env e;
+    const double lb = 0, ub = 1;
+    const char type = 'B';
+    ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, nullptr, &lb, &ub, kind == 0 ? &type : nullptr, nullptr), 0);
+    const int ind = 0;
+    const double one = 1.0;
+    if (kind == 0) {
+      ASSERT_EQ(ZLVaddindconstr(e.env, e.lp, 0, 0, 1, 1.0, 'L', &ind, &one, nullptr), 0);
+    } else {
+      ASSERT_EQ(ZLVaddqconstr(e.env, e.lp, 0, 1, 1.0, 'L', nullptr, nullptr, &ind, &ind, &one, nullptr), 0);
+    }
+    LpData *d = e.lp->lpdata;
+    const int32_t rows = d->rows;
+    d->rows = INT32_MAX;  // no entry is read on the way to the answer
+    EXPECT_EQ(oddutil_reserve_for_add(e.env, e.lp, 0, 0, 0, 0, 0, 0, 0), 1810) << kind;
+    EXPECT_EQ(oddutil_reserve(e.env, e.lp, 1, INT32_MAX, 1, 0), 1810) << kind;
+    d->rows = rows;
+    EXPECT_EQ(oddutil_reserve_for_add(e.env, e.lp, 0, 1, 0, 0, 0, 0, 0), 0) << kind;
+  }
+}
+
 TEST(DriversSparse, CompactFindTransposeMerge) {
   // Columns stored as [0,2) [5,7) [7,9).
   std::vector<int64_t> beg = {0, 5, 7}, end = {2, 7, 9};
@@ -168,6 +193,12 @@ TEST(DriversSparse, CompactFindTransposeMerge) {
   oddutil_find_in_column(&d, 1, 2, &found, &pos, nullptr);
   EXPECT_EQ(found, 0);
   EXPECT_EQ(pos, 6);
+  // A column outside the matrix is not found and has no position.
+  for (int32_t j : {-1, 3}) {
+    oddutil_find_in_column(&d, 1, j, &found, &pos, nullptr);
+    EXPECT_EQ(found, 0) << j;
+    EXPECT_EQ(pos, -1) << j;
+  }
 
   // Transpose: column 0 holds row 3 twice, column 1 rows 0 and 3.
   Env e;

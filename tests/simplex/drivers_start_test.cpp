@@ -123,6 +123,16 @@ TEST(DriversStart, DualNormsWithTheirHeads) {
   ASSERT_EQ(b->last_word, 3);
   EXPECT_EQ(std::vector<int>(b->rowint, b->rowint + 3), (std::vector<int>{0, -2, -3}));
   EXPECT_EQ(b->dnorm[2], 4.0);
+  // Missing norms: the statuses go in first, then the answer is 1004.
+  {
+    Model q;
+    EXPECT_EQ(oddutil_copybasednorms(q.env, q.lp, cstat, rstat, nullptr), 1004);
+    EXPECT_TRUE(ouris_has_basis(q.lp));
+    EXPECT_FALSE(ouris_has_dnorms(q.lp));
+    Model r;
+    EXPECT_EQ(oddutil_copybasednorms(r.env, r.lp, nullptr, rstat, dn), 1004);
+    EXPECT_FALSE(ouris_has_basis(r.lp));
+  }
   // One basic variable too many: the statuses are installed, no norms.
   const int many[] = {1, 1};
   EXPECT_EQ(ZLVcopybasednorms(p.env, p.lp, many, rstat, dn), 1262);

@@ -479,6 +479,28 @@ namespace {
 // the finish recomputes only those of basic and fixed columns: after each
 // pivot the duals price every basic column at zero and every reduced cost
 // is c - A^T pi of the fresh duals, with and without a fixed column.
+// The column ratio test solves the column with its spike kept in the
+// factor, so that a pivot on it updates the factor with that solve.
+TEST(PivotSetup, ColumnRatioKeepsTheSpikeForTheUpdate) {
+  Problem p;
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  int cstat[3], rstat[3];
+  ASSERT_EQ(ZLVgetbase(p.env, p.lp, cstat, rstat), 0);
+  int32_t q = -1;
+  for (int32_t j = 0; j < 3 && q < 0; ++j)
+    if (cstat[j] != 1) q = j;
+  ASSERT_GE(q, 0);
+  ASSERT_EQ(pivot_setup_scaled(p.env, p.lp, 1, 1), 0);
+  double up = 0.0;
+  int32_t leave = -2, lstat = -1, st = -1;
+  pivot_column_ratio(p.env, p.lp, &q, 1, nullptr, &up, nullptr, &leave, nullptr, &lstat, nullptr, &st);
+  LuFactor *f = p.lp->factor;
+  const int64_t spike = lu_visit(f, [&]<class R, class I>() { return int64_t(lu_as<R, I>(f)->spike.count); });
+  EXPECT_GT(spike, 0);
+  EXPECT_GT(p.lp->simplex->vec.nnz, 0);
+  ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
+}
+
 TEST(PivotSetup, PivotsLeaveDualsAndReducedCostsOfTheNewBasis) {
   const double obj[3] = {-3, -2, -4};
   const double a[3][3] = {{1, 1, 2}, {2, 0, 3}, {2, 1, 3}};  // a[row][col]

@@ -10,6 +10,9 @@
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/qp/qp.h"
+#include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/ratio_primal.h"
@@ -142,6 +145,24 @@ TEST(PrimalPerturb, StartWidensBasicBoundsAndRemovalRestores) {
   ASSERT_EQ(perturb_remove_primal(t.ps(), t.env, t.lp), 0);
   EXPECT_EQ(t.out, "Removing shift (2).\n");
   EXPECT_EQ(t.ps()->shifting, 0);
+
+  // A perturbed QP simplex state on the problem is a perturbation too: no
+  // shift message, the tolerance kept and shifting still allowed.
+  QpSimplexState qp{};
+  qp.perturb.state = 1;
+  qp_register_slot();  // as the state's creation does
+  t.lp->qpsimplex = &qp;
+  EXPECT_EQ(ouris_has_perturbation(t.lp), 1);
+  t.out.clear();
+  t.ps()->shifting = 1;
+  t.ps()->shifts = 2;
+  const double tol = w->work_feas_tol;
+  ASSERT_EQ(perturb_remove_primal(t.ps(), t.env, t.lp), 0);
+  t.lp->qpsimplex = nullptr;
+  EXPECT_EQ(t.out, "Removing perturbation.\n");
+  EXPECT_EQ(t.ps()->shifting, 1);
+  EXPECT_EQ(w->work_feas_tol, tol);
+  EXPECT_EQ(ouris_has_perturbation(t.lp), 0);
   t.lp->solstat = 0;
 }
 

@@ -164,6 +164,23 @@ TEST(PrimalPivot, UnblockedColumnIsUnbounded) {
   EXPECT_EQ(solution_head(t.lp->solution)[0], 2);
 }
 
+// Unboundedness in phase 2 is verified on fresh duals: the entering column
+// alone is priced again and the pivot repeated; the other reduced costs
+// wait for the next pricing.
+TEST(PrimalPivot, UnboundednessVerifiedOnTheEnteringColumn) {
+  PivotLp t({10, 1e20});
+  LpData *d = t.lp->lpdata;
+  for (int64_t k = d->matbeg[1]; k < d->matend[1]; ++k) d->matval[k] = -1.0;
+  double *dj = solution_redcost(t.lp->solution);
+  dj[0] = 123.0;  // not read by the verification
+  ASSERT_EQ(primopt_iterate(t.env, t.lp, 1), 0);
+  EXPECT_EQ(t.lp->solstat, 2);
+  EXPECT_EQ(t.lp->solution->minus_one, 1);
+  EXPECT_DOUBLE_EQ(dj[1], -1.0);
+  EXPECT_EQ(dj[0], 123.0);
+  EXPECT_EQ(t.lp->primal->recompute_request, kPrimalNotSet);
+}
+
 TEST(PrimalPivot, BadArgumentsAndLimitStatuses) {
   PivotLp t;
   double change = 0.0;

@@ -284,6 +284,33 @@ TEST(SuperbClassify, NonbasicStatusesAndListedValues) {
   EXPECT_EQ(stat_of(p.lp)[n], 1);  // the row's slack stays basic
 }
 
+// Held scaled, a column's bound distance is divided by its column scale
+// factor, the free column's 1e20 included; a logical's is multiplied by its
+// row's factor.
+TEST(SuperbClassify, ScaledBoundDistances) {
+  constexpr double I = 1e20;
+  sxtest::Lp p(1, 3, {1, 1, 1}, "L", {10}, {}, {-I, 0, 2}, {I, 10, 2});
+  const double x[] = {3, 4, 2}, slack[] = {1.5};
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, nullptr, nullptr), 0);
+  p.lp->simplex->valid = 0;
+  prepare(p.env, p.lp, 1);
+  LpData *d = p.lp->lpdata;
+  double cs[] = {4, 2, 8}, rs[] = {0.5};
+  double *keep_c = d->act_colscale, *keep_r = d->act_rowscale;
+  d->act_colscale = cs;
+  d->act_rowscale = rs;
+  const struct {
+    int32_t j;
+    double plain, scaled;
+  } cases[] = {{0, I, I / 4}, {1, 4, 2}, {2, 0, 0}, {3, 1.5, 0.75}};
+  for (const auto &c : cases) {
+    EXPECT_DOUBLE_EQ(buildcore_distance(p.lp, c.j, false), c.plain) << c.j;
+    EXPECT_DOUBLE_EQ(buildcore_distance(p.lp, c.j, true), c.scaled) << c.j;
+  }
+  d->act_colscale = keep_c;
+  d->act_rowscale = keep_r;
+}
+
 // Without dual values the threshold search tries 1e-4 and 1e-5 only.
 // x0 + 10000 x1 = 10.01 at x = (9.99, 2e-6): x0 is basic, and x1 stays
 // superbasic only under a threshold below its distance 2e-6; at 1e-4 and

@@ -150,6 +150,15 @@ int load_link_work_active(const ZLVLP *lp) {
   const LoadQpSlot *qp = qp_ops();
   return qp != nullptr && qp->qpsimplex_rejecting(lp) ? 1 : 0;
 }
+// A perturbation is active on the primal or the dual work record or on the
+// QP simplex state.
+int load_link_perturbation_active(const ZLVLP *lp) {
+  if (lp == nullptr) return 0;
+  const LoadSimplexSlot *ops = simplex_ops();
+  if (ops != nullptr && ops->perturbed(lp)) return 1;
+  const LoadQpSlot *qp = qp_ops();
+  return qp != nullptr && qp->qpsimplex_perturbed(lp) ? 1 : 0;
+}
 // The dual's dynamic-rows record keeps rows out.
 int load_link_dual_list_nonempty(const ZLVLP *lp) {
   const LoadSimplexSlot *ops = simplex_ops();

@@ -70,6 +70,8 @@ struct LoadSimplexSlot {
   LoadLinkStep disable_free_cache;
   // Nonzero while the problem holds a built row-wise copy of its matrix.
   LoadLinkCount rowwise_built;
+  // Nonzero while the primal or the dual work record is perturbed.
+  LoadLinkCount perturbed;
 };
 // The barrier model (lp->barrier).
 struct LoadBarrierSlot {
@@ -152,6 +154,8 @@ struct LoadQpSlot {
   int (*kkt_build)(ZLVENV *env, ZLVLP *lp);
   // The QP simplex state counts refused candidates.
   LoadLinkCount qpsimplex_rejecting;
+  // The QP simplex state is perturbed.
+  LoadLinkCount qpsimplex_perturbed;
 };
 // The MIP data block and the solution pool with its filter sets.
 struct LoadMipSlot {
@@ -346,6 +350,7 @@ int load_link_qlin_active(const ZLVLP *lp);
 int32_t load_link_qc_count(const ZLVLP *lp);
 int32_t load_link_gc_count(const ZLVLP *lp);
 int load_link_work_active(const ZLVLP *lp);
+int load_link_perturbation_active(const ZLVLP *lp);
 int load_link_dual_list_nonempty(const ZLVLP *lp);
 int load_link_benders_usable(const ZLVLP *lp);
 int load_link_rowwise_built(const ZLVLP *lp);

@@ -233,6 +233,9 @@ int ouris_has_simplex_work(const ZLVLP *p) {
 int ouris_simplex_work_active(const ZLVLP *p) {
   return p != nullptr && load_link_work_active(p) ? 1 : 0;
 }
+int ouris_has_perturbation(const ZLVLP *p) {
+  return p != nullptr && load_link_perturbation_active(p) ? 1 : 0;
+}
 int ouris_dual_work_list_nonempty(const ZLVLP *p) {
   return p != nullptr && p->dual != nullptr && load_link_dual_list_nonempty(p) ? 1 : 0;
 }

@@ -61,6 +61,9 @@ int ouris_has_solution_record(const ZLVLP *p);
 int ouris_has_primal_solution(const ZLVLP *p);
 int ouris_has_psb_list(const ZLVLP *p);
 int ouris_has_dsb_list(const ZLVLP *p);
+// A perturbation is active on the primal or the dual work record or on the
+// QP simplex state.
+int ouris_has_perturbation(const ZLVLP *p);
 
 // Solution kind.
 int ouris_is_primal_solution(const ZLVLP *p);

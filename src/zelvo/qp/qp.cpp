@@ -305,6 +305,9 @@ void slot_kkt_flag_clear(ZLVENV *, ZLVLP *lp) { qp_mark_kkt_stale(lp); }
 int slot_qpsimplex_rejecting(const ZLVLP *lp) {
   return lp->qpsimplex != nullptr && lp->qpsimplex->refused != 0 ? 1 : 0;
 }
+int slot_qpsimplex_perturbed(const ZLVLP *lp) {
+  return lp->qpsimplex != nullptr && lp->qpsimplex->perturb.state != 0 ? 1 : 0;
+}
 void slot_range_columns(ZLVENV *, ZLVLP *lp, int32_t first, int32_t end) {
   qp_range_columns(lp, first, end);
 }
@@ -338,6 +341,7 @@ constexpr LoadQpSlot kQpSlot = {
     qcon_delnames,
     qppreso_kkt,
     slot_qpsimplex_rejecting,
+    slot_qpsimplex_perturbed,
 };
 
 }  // namespace

@@ -399,6 +399,9 @@ int run(DualCrash &c) {
   }
   simputil_drop_artificials(c.lp);
   buildcore_complete(c.lp, c.stat, c.head, &c.k, c.rows, c.clock);
+  // Too few basic columns fail before the factorisation: the head's
+  // positions from k on were never written, and a factor of them would
+  // stay behind a failed crash.
   if (c.k < m) return kBuildNoBasis;
   double t, q;
   buildcore_thresholds(c.lp, &t, &q);

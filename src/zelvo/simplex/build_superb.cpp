@@ -55,7 +55,8 @@ double buildcore_distance(const ZLVLP *lp, int32_t j, bool sc) {
       t = 0.0;
     else
       t = std::fabs(std::min(v - l, u - v));
-    if (sc && t != 0.0 && t != 1e20) {
+    // Scaled like any other distance, a free column's 1e20 too.
+    if (sc) {
       if (j < d->cols) {
         t /= d->act_colscale[j];
       } else {

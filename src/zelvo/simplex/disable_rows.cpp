@@ -214,6 +214,7 @@ void disable_drop_basic_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_
   fill_logical_positions(lp, rec);
   const int32_t *pos = build_position_map(lp);
   int64_t work = int64_t(d->rows);
+  int32_t excluded = -1;  // columns out of the copy, listed on first need
   for (int32_t k = 0; k < count; ++k) {
     const int32_t r = rows[k];
     if (r < 0 || r >= d->rows || r >= rec->row_room) continue;
@@ -231,17 +232,45 @@ void disable_drop_basic_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_
     const int32_t q = head[p];
     w->cost[q] = 0.0;
     c *= logical_coef(d, q);
-    for (int32_t j = 0; j < d->cols; ++j) {
-      for (int64_t e = d->matend[j]; e < rec->full_end[j]; ++e) {
-        if (d->matind[e] != r) continue;
-        const double a = d->matval[e];
-        w->cost[j] -= a * c;
-        if (stat != nullptr && stat[j] == 1) {
-          if (pos != nullptr && cb != nullptr && pos[j] >= 0) cb[pos[j]] = w->cost[j] * sense;
-        } else if (dj != nullptr) {
-          dj[j] += (stat != nullptr && stat[j] == 2 ? 1.0 : -1.0) * a * c * sense;
-        }
+    auto fold = [&](int32_t j, double a) {
+      w->cost[j] -= a * c;
+      if (stat != nullptr && stat[j] == 1) {
+        if (pos != nullptr && cb != nullptr && pos[j] >= 0) cb[pos[j]] = w->cost[j] * sense;
+      } else if (dj != nullptr) {
+        dj[j] += (stat != nullptr && stat[j] == 2 ? 1.0 : -1.0) * a * c * sense;
       }
+    };
+    const RowwiseMatrix *rc = lp->rowwise;
+    if (rc != nullptr && rc->block_count == 1 && row_hidden_in_copy(lp, r) && rec->col_list != nullptr &&
+        rec->col_room >= d->cols) {
+      // The row's entries in the row-wise copy, as hidden there: a full copy
+      // keeps them in place, unsigned; a nonbasic copy keeps the model
+      // columns' entries, unsigned, behind the visible logicals.
+      const int64_t from = rc->kind == 1 ? rc->row_start[r] : rec->hidden_end[r];
+      const int64_t to = rec->row_ends[r];
+      for (int64_t e = from; e < to; ++e)
+        if (rc->col[e] >= 0 && rc->col[e] < d->cols) fold(rc->col[e], rc->val[e]);
+      work += to - from;
+      // Columns taken out of the run are not in the copy: their hidden
+      // parts are searched (listed once per call in the column scratch).
+      if (excluded < 0) {
+        excluded = 0;
+        for (int32_t j = 0; j < d->cols; ++j)
+          if (pricecore::mark(lp, j) == kPriceMarkExcluded) rec->col_list[excluded++] = j;
+        work += d->cols;
+      }
+      for (int32_t t = 0; t < excluded; ++t) {
+        const int32_t j = rec->col_list[t];
+        for (int64_t e = d->matend[j]; e < rec->full_end[j]; ++e)
+          if (d->matind[e] == r) fold(j, d->matval[e]);
+        work += rec->full_end[j] - d->matend[j];
+      }
+      continue;
+    }
+    // Without the row in the copy: the hidden part of every column.
+    for (int32_t j = 0; j < d->cols; ++j) {
+      for (int64_t e = d->matend[j]; e < rec->full_end[j]; ++e)
+        if (d->matind[e] == r) fold(j, d->matval[e]);
       work += rec->full_end[j] - d->matend[j];
     }
   }

@@ -326,6 +326,13 @@ int slot_disable_copy(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   return 0;
 }
 
+int slot_perturbed(const ZLVLP *lp) {
+  return (lp->primal != nullptr && lp->primal->perturbation.state != 0) ||
+                 (lp->dual != nullptr && lp->dual->perturb.state != 0)
+             ? 1
+             : 0;
+}
+
 int slot_rowwise_built(const ZLVLP *lp) {
   return lp->rowwise != nullptr && price_rowcopy_kind(lp->rowwise) != -1 ? 1 : 0;
 }
@@ -361,6 +368,7 @@ constexpr LoadSimplexSlot kSimplexSlot = {
     build_position_map,
     disable_free_cache,
     slot_rowwise_built,
+    slot_perturbed,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -38,6 +39,14 @@ int64_t grown(int64_t need, int64_t param, int64_t extra, int64_t limit, bool pr
 int64_t matrix_end(const LpData *d) {
   if (d->wcols <= 0) return 0;
   return d->matbeg[d->wcols - 1] + d->matcnt[d->wcols - 1];
+}
+
+// Rows, general constraints and quadratic constraints are counted in one
+// 32-bit range: rows + general constraints, and that plus the quadratic
+// constraints, must stay within it.
+bool rows_overflow(const ZLVLP *lp, int64_t rows) {
+  const int64_t g = rows + load_link_gc_count(lp);
+  return rows > INT32_MAX || g > INT32_MAX || g + load_link_qc_count(lp) > INT32_MAX;
 }
 
 int grow_to(ZLVENV *env, ZLVLP *lp, int64_t colcap, int64_t rowcap, int64_t nzcap) {
@@ -108,7 +117,7 @@ int oddutil_reserve_for_add(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t new
   int64_t colneed = static_cast<int64_t>(d->wcols) + newcols + newrange + d->reserve_cols;
   int64_t rowneed = static_cast<int64_t>(d->rows) + newrows;
   int64_t nzneed = end + extra_nz;
-  if (colneed > INT32_MAX || rowneed > INT32_MAX) return 1810;
+  if (colneed > INT32_MAX || rows_overflow(lp, rowneed)) return 1810;
   int64_t c = d->colcap, r = d->rowcap, z = d->nzcap;
   int64_t pc = growth_param(env, 1047), pr = growth_param(env, 1046);
   int64_t pz = growth_param(env, 1048);
@@ -123,6 +132,7 @@ int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t 
   if (!lp || !lp->lpdata) return 1009;
   LpData *d = lp->lpdata;
   if (cols < 0 || rows < 0 || nzs < 0) return 1003;
+  if (rows_overflow(lp, rows)) return 1810;
   const bool g = growth != 0;
   int64_t c = d->colcap, r = d->rowcap, z = d->nzcap;
   // A nonzero growth flag grows in proportion unless a growth parameter is set.
@@ -134,9 +144,11 @@ int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t 
 
 void oddutil_find_in_column(const LpData *d, int32_t row, int32_t j, int32_t *found,
                             int64_t *pos, DetClock *clock) {
+  *found = 0;
+  *pos = -1;
+  if (j < 0 || j >= d->wcols) return;
   const int64_t b = d->matbeg[j];
   const int64_t e = d->matend != nullptr ? d->matend[j] : b + d->matcnt[j];
-  *found = 0;
   *pos = e;
   for (int64_t k = b; k < e; ++k)
     if (d->matind[k] == row) {

@@ -96,7 +96,8 @@ void oddutil_print_iteration_log_header(ZLVENV *env);
 
 // ---- Sparse segments ----------------------------------------------------------------
 // Position of row in column j's entries: *found 1 and *pos at the first
-// match, else *found 0 and *pos the column's end.
+// match, else *found 0 and *pos the column's end (-1 for a column outside
+// the matrix).
 void oddutil_find_in_column(const LpData *d, int32_t row, int32_t j, int32_t *found,
                             int64_t *pos, DetClock *clock);
 // Row-wise copy of a column-wise matrix (ends may be null: next begin);

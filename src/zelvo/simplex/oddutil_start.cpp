@@ -253,11 +253,13 @@ int oddutil_copybase(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t
 int oddutil_copybasednorms(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat,
                            const double *dnorm) {
   if (!ouris_is_problem(lp)) return 1009;
-  if (cstat == nullptr || rstat == nullptr || dnorm == nullptr) return 1004;
+  // The statuses go in first (missing ones answer 1004 there); missing
+  // norms answer 1004 when they are stored, the statuses staying installed.
   int s = cache_sync_lp(env, lp);
   if (s == 0)
     s = oddutil_install_start(env, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, 0);
   if (s != 0) return s;
+  if (cstat == nullptr || rstat == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   Allocator *a = env->allocator;
@@ -274,7 +276,7 @@ int oddutil_copybasednorms(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const i
       if (k == m) over = true; else heads[k++] = -i - 1;
     }
   if (over || k < m) s = 1262;
-  if (s == 0 && oddutil_data_check_on(env)) s = zlvcheck_finite(env, m, dnorm);
+  if (s == 0 && dnorm != nullptr && oddutil_data_check_on(env)) s = zlvcheck_finite(env, m, dnorm);
   if (s == 0) s = oddutil_copydnorms(env, lp, dnorm, heads, m);
   zlvsys_free(a, &heads);
   return s;

@@ -6,6 +6,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -101,8 +102,9 @@ int perturb_remove_primal(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   PrimalSimplexWork *w = lp->primal;
   const LpData *d = lp->lpdata;
   SolutionRecord *sol = lp->solution;
-  const bool dual_active = lp->dual != nullptr && lp->dual->perturb.state != 0;
-  if (s->state == 0 && !dual_active) {
+  // Shifts alone: no perturbation on this state, the other work records or
+  // the QP simplex state.
+  if (s->state == 0 && !ouris_has_perturbation(lp)) {
     if (perturb_display(env) && env_results_channel(env) != nullptr)
       message_printf(env, env_results_channel(env), "Removing shift (%lld).\n", (long long)s->shifts);
     simputil_tighten_tol2(&w->work_feas_tol);

@@ -206,7 +206,8 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
     if (solution_head(sol)[r] >= d->wcols) s = 0;
     if (s != 0 && s != 2) s = 0;
   }
-  const int st = baseupd_pivot(env, lp, r, s, q, nullptr, sq != 3 ? &obj : nullptr, nullptr,
+  // The ratio test's solve of q, spike kept, is the update's column.
+  const int st = baseupd_pivot(env, lp, r, s, q, nullptr, sq != 3 ? &obj : nullptr, &lp->simplex->vec,
                                nullptr, nullptr);
   if (st == 0) refresh_after_update(env, lp);
   return st;

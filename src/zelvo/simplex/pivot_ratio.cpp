@@ -282,7 +282,9 @@ void pivot_column_ratio(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t cou
     SparseVec col;
     sparse_get_column(lp, j, &col);
     sparse_dvec_clear(alpha, clock);
-    lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+    // The spike stays in the factor: a pivot on the column updates the
+    // factor with this solve instead of solving the column again.
+    lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
     // On scaled data the step is in scaled units: a matrix column's model
     // value is its value over its column factor, a logical's its value
     // times its row's factor.

@@ -84,18 +84,19 @@ struct KeepIterations {
 };
 
 // Factorises the head when there is no factorisation, or when iterations
-// ran while the factorisation carries updates. 0, 9002 or a code.
+// ran while the factorisation carries updates; the flag is the repair mode
+// of the factorisation. 0, 9002 or a code.
 int refresh_factor(ZLVENV *env, ZLVLP *lp, int32_t refactor) {
   LuFactor *f = lp->factor;
   SolutionRecord *s = lp->solution;
   SimplexWork *sw = lp->simplex;
-  const bool need = f == nullptr || !f->valid || (s->lscalar[0] != 0 && f->updates > 0) || refactor != 0;
+  const bool need = f == nullptr || !f->valid || (s->lscalar[0] != 0 && f->updates > 0);
   if (!need) return 0;
   int st = f == nullptr ? lu_ensure_factor(env, lp) : 0;
   if (st != 0) return st;
   double markowitz = sw->markowitz > 0.0 ? sw->markowitz : 0.01;
   const double tol = sw->sing_tol > 0.0 ? sw->sing_tol : 1e-11;
-  st = factor_factorize(env, lp, &markowitz, 1, nullptr, tol);
+  st = factor_factorize(env, lp, &markowitz, refactor, nullptr, tol);
   sw->markowitz = markowitz;
   return st;
 }

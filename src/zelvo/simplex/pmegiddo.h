@@ -33,7 +33,10 @@ void megscratch_free(ZLVENV *env, MegScratch *sc);
 // set). 0 or an error code.
 int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted);
 
-// Refreshes the factorisation when needed and computes the basic values
+// Refreshes the factorisation when needed (none, or iterations ran while
+// it carries updates), in repair mode `refactor` (1 counts a repair and
+// raises the Markowitz threshold, 0 repairs uncounted), and computes the
+// basic values
 // from the right-hand side minus the nonbasic and superbasic columns, the
 // bounds and indicators of every position (ind may be null) and, when
 // bcost is given, the basic costs (objective times sense, 0 for logical

@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -59,6 +60,16 @@ int price(ZLVENV *env, ZLVLP *lp, int32_t *col) {
   PrimalSimplexWork *w = lp->primal;
   if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
   return pprice_select_column(env, w, lp, col);
+}
+
+// The duals of the basic costs by one backward solve.
+void btran_duals(ZLVENV *env, ZLVLP *lp) {
+  LuFactor *f = lp->factor;
+  SolutionRecord *s = lp->solution;
+  if (f == nullptr || !f->valid) return;
+  lu_visit(f, [&]<class R, class I>() {
+    solve_btran<R, I>(lu_as<R, I>(f), solution_duals(s), solution_basiccost(s), clock_of(env));
+  });
 }
 
 void set_status(ZLVLP *lp, int32_t st, int32_t feas) {
@@ -329,7 +340,9 @@ after_pivot:
     }
     poptutil_set_phase(w->phase_tol, lp, 0, clock);
     if (w->phase == 1) return 9003;
-    primopt_refresh_reduced_costs(env, lp);
+    // Only the entering column is priced again, from fresh duals; the phase
+    // decision left the other reduced costs to the next pricing.
+    btran_duals(env, lp);
     poptutil_dual_residual_tol(env, lp, &w->opt_tol, clock);
     spdprice_reduced_cost(lp, q, &dj[q], solution_duals(lp->solution), clock);
     primopt_column_direction(lp, q, &dir, &d);
