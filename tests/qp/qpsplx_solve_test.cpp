@@ -22,6 +22,8 @@
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
@@ -599,6 +601,10 @@ TEST(QpSimplexCrossover, BarrierPointWithoutBasisIsCrossedOverInTheLoop) {
   EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
   ZLVsetdblparam(e.env, ZLV_PARAM_DETTILIM, 1e75);
   EXPECT_EQ(ZLVgetstat(e.env, lp), 25);
+  // The KKT factor is discarded, its record kept.
+  ASSERT_TRUE(lp->qpdata != nullptr && lp->qpdata->kkt != nullptr);
+  ASSERT_NE(lp->qpdata->kkt->factor, nullptr);
+  EXPECT_EQ(lp->qpdata->kkt->factor->valid, 0);
   double obj = 0.0;
   ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
   EXPECT_NEAR(obj, bar_obj, 1e-9 * std::fabs(bar_obj));

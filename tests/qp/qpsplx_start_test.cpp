@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qppreso.h"
@@ -205,7 +206,15 @@ TEST_F(QpsStart, ClosingAnOpenPairTakesTheHighestPairWithNeitherBasic) {
   s[12] = 3;
   s[15] = 3;
   state->open_pair = 0;
+  // A factor switched to extended precision keeps its record through the
+  // closing: only its validity goes.
+  ASSERT_EQ(lu_switch_to_extended(env, kkt), 0);
+  const LuFactor *factor = kkt->factor;
+  ASSERT_NE(factor, nullptr);
   ASSERT_EQ(qpsplx_close_pair(env, lp), 0);
+  ASSERT_EQ(kkt->factor, factor);
+  EXPECT_EQ(kkt->factor->extended, 1);
+  EXPECT_EQ(kkt->factor->valid, 0);
   EXPECT_FALSE(ouris_has_basis(lp));  // closing alone copies nothing
   EXPECT_EQ(s[10], 3);
   EXPECT_EQ(s[15], 1);

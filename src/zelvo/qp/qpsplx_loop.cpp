@@ -437,7 +437,7 @@ int transfer_stopped(QpsEngine &e) {
   const BasisRecord *b = qp->basis;
   if (b == nullptr || b->x == nullptr || b->rowval == nullptr || b->dj == nullptr || b->pi == nullptr) return 0;
   load_free_solution_arrays(e.env, qp);
-  lu_free_any(e.env, e.kkt);
+  lu_discard_any(e.env, e.kkt);
   int st = load_set_solution(e.env, qp, 4);
   if (st != 0) return st;
   SolutionRecord *sol = qp->solution;
@@ -1264,7 +1264,11 @@ int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {
   head[pos] = K + k;
   map[K + k] = pos;
   map[K + p] = -1;
-  lu_free_any(env, kkt);
+  // The basis changed under the factor: a factorisation of the QP
+  // refactorisation (held) only loses its validity, any other is
+  // discarded; the record and its precision stay.
+  if (kkt->factor != nullptr)
+    lu_visit(kkt->factor, [&]<class R, class I>() { lu_discard_unless_held<R, I>(env, kkt); });
   return 0;
 }
 

@@ -243,7 +243,7 @@ int qpsplx_start_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int32_t advanced, int
       const int32_t p = open_pair_of(c);
       if (p >= 0) {
         state->open_pair = p;
-        // The closing discards the factor; the pass factors the new basis.
+        // The closing invalidates the factor; the pass factors the new basis.
         int st = qpsplx_close_pair(env, qp);
         if (st == 0 && kkt->factor == nullptr) st = lu_ensure_factor(env, kkt);
         if (st != 0) return st;
