@@ -58,6 +58,32 @@ TEST(BarInit, ProblemStatistics) {
   EXPECT_EQ(bp->freecols[1], 3);
 }
 
+// An empty costless free column of the caller's is a free column like any
+// other; only the columns a run holds at their value (given as a list) are
+// kept out of the list, on creation and on refresh alike.
+TEST(BarInit, HeldColumnsAloneStayOutOfTheFreeList) {
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(2, {{}, {{0, 1.0}}, {}, {{1, 2.0}}}, false), 0);
+  BarrierProblem *bp = s.bp();
+  for (int32_t j : {0, 2, 3}) {
+    bp->lb[j] = -1e20;
+    bp->ub[j] = 1e20;
+    bp->obj[j] = 0.0;
+  }
+  ASSERT_EQ(barinit_setthreads(s.env, s.lp, bp, 0), 0);
+  ASSERT_EQ(bp->nfree, 3);
+  EXPECT_EQ(bp->freecols[0], 0);
+  EXPECT_EQ(bp->freecols[1], 2);
+  EXPECT_EQ(bp->freecols[2], 3);
+  const int32_t held[] = {2, 5};  // 5: beyond the columns, never met
+  ASSERT_EQ(barinit_setthreads_held(s.env, s.lp, bp, 0, held, 2), 0);
+  ASSERT_EQ(bp->nfree, 2);
+  EXPECT_EQ(bp->freecols[0], 0);
+  EXPECT_EQ(bp->freecols[1], 3);
+  ASSERT_EQ(barinit_setthreads_held(s.env, s.lp, bp, 1, held, 1), 0);
+  EXPECT_EQ(bp->nfree, 2);
+}
+
 TEST(BarInit, ParallelModeLinesAndAlgorithm) {
   struct Case {
     int display, threads;

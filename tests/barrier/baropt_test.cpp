@@ -412,6 +412,36 @@ TEST(Baropt, FixedColumnsWithoutPresolveEndOptimal) {
   }
 }
 
+// A column the run holds at its value stays out of the kept model's
+// free-column list; the caller's own empty costless free column is listed.
+// The run resumed from the kept model reaches the optimum.
+TEST(Baropt, HeldColumnsStayOutOfTheFreeListAndACallersEmptyFreeColumnIsIn) {
+  BarRun r;
+  Dense d;
+  // min x0 + 2 x1 + 3 x2: x2 fixed at 1.5, x3 free, empty and costless,
+  // x0 + x1 + x2 >= 4, x0 - x2 <= 1, x0 <= 2: objective 7.5.
+  d.obj = {1.0, 2.0, 3.0, 0.0};
+  d.lb = {0, 0, 1.5, -1e20};
+  d.ub = {2, 1e20, 1.5, 1e20};
+  d.rhs = {4, 1};
+  d.sense = {'G', 'L'};
+  d.rows = {{1, 1, 1, 0}, {1, 0, -1, 0}};
+  ASSERT_EQ(load_unpresolved(r, d), 0);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ASSERT_EQ(ZLVgetstat(r.env, r.lp), 10);
+  const BarrierModel *model = kept_model(r.lp);
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->problem->nfree, 1);
+  EXPECT_EQ(model->problem->freecols[0], 3);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_NEAR(obj, 7.5, 1e-6);
+}
+
 // An iteration limit keeps the model (on the kept presolved problem); the
 // next run resumes from its best iterate and counts on. Each algorithm; range rows read 'R' after each call.
 TEST(Baropt, IterationLimitThenResume) {

@@ -53,16 +53,25 @@ double *aligned_doubles(Allocator *a, int64_t n) {
   return static_cast<double *>(zlvsys_aligned_malloc(a, 32, bytes == 0 ? 32 : size_t(bytes)));
 }
 
-// An empty column without cost or bounds (as the driver leaves a column it
-// holds at its value) takes no part in the iteration, so it is left out of
-// the free-column treatment.
-bool inert_column(const BarrierProblem *bp, int32_t j) {
-  return bp->colend[j] <= bp->colbeg[j] && bp->obj[j] == 0.0;
-}
+// Walks a list of held columns (increasing) beside a pass over the columns:
+// a column the normal-equations driver holds at its value for the run looks
+// free (emptied, costless, bounds opened) but takes no part in the
+// iteration, so it is left out of the free-column treatment. Any other
+// free column, an empty costless one of the caller's included, is listed.
+struct HeldCursor {
+  const int32_t *cols;
+  int32_t count;
+  int32_t at = 0;
+  bool held(int32_t j) {
+    while (at < count && cols[at] < j) ++at;
+    return at < count && cols[at] == j;
+  }
+};
 
 // Thread count, display line, statistics, unit columns, free columns and
 // column sorting of a model's problem view (shared by creation and refresh).
-int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists) {
+int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists, const int32_t *held,
+                    int32_t nheld) {
   Allocator *a = barinit_alloc(env);
   DetClock *clk = barinit_clock(env);
   const int32_t wanted = par_threads_wanted(env);
@@ -81,12 +90,14 @@ int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists) {
   const int32_t n = bp->ncols;
   int32_t lbnz = 0, lbfin = 0, ubfin = 0, nfree = 0;
   int64_t nnz = 0;
+  if (held == nullptr) nheld = 0;
+  HeldCursor hc{held, nheld};
   for (int32_t j = 0; j < n; ++j) {
     const double l = bp->lb[j], u = bp->ub[j];
     if (!(l == 0.0)) ++lbnz;
     if (l > -1e20) ++lbfin;
     if (u < 1e20) ++ubfin;
-    if (l <= -1e20 && u >= 1e20 && !inert_column(bp, j)) ++nfree;
+    if (l <= -1e20 && u >= 1e20 && !hc.held(j)) ++nfree;
     nnz += bp->colcnt[j];
   }
   bp->nlbnonzero = lbnz;
@@ -125,8 +136,9 @@ int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists) {
     bp->freecap = nfree;
   }
   bp->nfree = nfree;
+  HeldCursor hl{held, nheld};
   for (int32_t j = 0, k = 0; j < n && k < nfree; ++j)
-    if (bp->lb[j] <= -1e20 && bp->ub[j] >= 1e20 && !inert_column(bp, j)) bp->freecols[k++] = j;
+    if (bp->lb[j] <= -1e20 && bp->ub[j] >= 1e20 && !hl.held(j)) bp->freecols[k++] = j;
   for (int32_t j = 0; j < n; ++j)
     sort_int_dbl_asc(bp->colend[j] - bp->colbeg[j], bp->rowind + bp->colbeg[j],
                      bp->colval + bp->colbeg[j], clk);
@@ -210,6 +222,11 @@ constexpr LoadBarrierSlot kBarrierSlot = {slot_free, barengin_best_unscale, bare
 void barinit_register_slot() { load_link_register(&kBarrierSlot); }
 
 BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
+  return barinit_model_new_held(env, lp, nullptr, 0, status);
+}
+
+BarrierModel *barinit_model_new_held(ZLVENV *env, ZLVLP *lp, const int32_t *held, int32_t nheld,
+                                     int *status) {
   Allocator *a = barinit_alloc(env);
   barinit_register_slot();
   int st = 0;
@@ -229,7 +246,7 @@ BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
       *model->problem = BarrierProblem{};
       model->problem->threads = 2100000000;
       zlvbar_link_model(model, lp);
-      st = refresh_problem(env, model->problem, 0);
+      st = refresh_problem(env, model->problem, 0, held, nheld);
       // Cone lists of the quadratic constraints (entries are sorted now).
       if (st == 0 && ouris_is_qcp(lp)) st = barinit_link->socp_bar_conesetup(env, lp, model->problem);
     }
@@ -240,8 +257,13 @@ BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
 }
 
 int barinit_setthreads(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate) {
+  return barinit_setthreads_held(env, lp, bp, reallocate, nullptr, 0);
+}
+
+int barinit_setthreads_held(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate,
+                            const int32_t *held, int32_t nheld) {
   if (bp == nullptr) return 0;
-  int st = refresh_problem(env, bp, reallocate);
+  int st = refresh_problem(env, bp, reallocate, held, nheld);
   // A reallocating refresh builds the cone lists anew from the problem's
   // quadratic constraints, as creation does.
   if (st == 0 && reallocate) {

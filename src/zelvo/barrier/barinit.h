@@ -226,6 +226,12 @@ struct BarrierModel {
 
 BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status);
 int barinit_setthreads(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate);
+// As above, for a run that holds the columns `held` (nheld, increasing) at
+// their values: they are kept out of the free-column list.
+BarrierModel *barinit_model_new_held(ZLVENV *env, ZLVLP *lp, const int32_t *held, int32_t nheld,
+                                     int *status);
+int barinit_setthreads_held(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate,
+                            const int32_t *held, int32_t nheld);
 int barinit_dense_new(ZLVENV *env, BarrierModel *model);
 // Frees a dense-column record and its arrays; nothing for none.
 void barinit_densecols_free(ZLVENV *env, DenseColumns **slot);

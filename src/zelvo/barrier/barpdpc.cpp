@@ -1643,8 +1643,9 @@ double indicator(double v, double d, double step) { return std::fabs(v / (v - st
 // They are held at their lower bound for the run: the column is emptied,
 // its contribution moved into the right-hand sides and the objective
 // offset, and its bounds opened, so it takes no part in any kernel (zero
-// cost, no entries, no bound pairs, theta 0; the free-column treatment
-// leaves such columns out). The problem's data are put back afterwards.
+// cost, no entries, no bound pairs, theta 0; the model is given the list,
+// and the free-column treatment leaves them out). The problem's data are
+// put back afterwards.
 struct HeldColumns {
   int32_t count = 0;
   int32_t *cols = nullptr;
@@ -1783,7 +1784,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   const QMatrix *heldq = barinit_diag_q(lp);
   if ((st = hold_fixed_columns(env, d, &held, heldq != nullptr ? heldq->diag : nullptr)) != 0) return st;
   if (model == nullptr) {
-    model = barinit_model_new(env, lp, &st);
+    model = barinit_model_new_held(env, lp, held.cols, held.count, &st);
     if (model == nullptr) {
       release_fixed_columns(env, d, &held);
       held_free(a, &held);
@@ -1791,7 +1792,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
     }
   } else {
     // A refresh that cannot list the free columns ends the run.
-    st = barinit_setthreads(env, lp, model->problem, 0);
+    st = barinit_setthreads_held(env, lp, model->problem, 0, held.cols, held.count);
     if (model->work->algorithm != 0) {
       barpdpc_scale_iterate(model, 0, clk);
       scaled = true;

@@ -17,6 +17,7 @@
 #include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/model/gcagg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -853,6 +854,27 @@ int take_start(ZLVENV *env, ZLVLP *working, PresolveState *ps, const CopyShape &
   return 0;
 }
 
+// A quadratic equality with a quadratic column that its bounds leave
+// open. One whose quadratic columns are all fixed is a linear row, which
+// the quadratic-constraint presolve finds; aggregating through it would
+// substitute a constant as a quadratic form.
+bool open_quadratic_equality(ZLVENV *env, const ZLVLP *lp) {
+  if (!gcagg_applies(env, lp)) return false;
+  const LpData *d = lp->lpdata;
+  const QConstrBlock *b = lp->qcdata;
+  auto open = [&](int32_t j) { return j >= 0 && j < d->cols && !(d->ub[j] - d->lb[j] <= 1e-10); };
+  uint64_t work = 0;
+  bool found = false;
+  for (int32_t q = 0; q < b->count && !found; ++q) {
+    const QConstr *c = b->records[q];
+    if (c->sense != 'E') continue;
+    for (int64_t t = 0; t < c->quadcnt && !found; ++t) found = open(c->quadrow[t]) || open(c->quadcol[t]);
+    work += uint64_t(c->quadcnt);
+  }
+  detclock_charge(clock_of(env), work + uint64_t(b->count));
+  return found;
+}
+
 bool is_node_problem(const ZLVLP *lp) {
   return lp->probtype == ZLV_PROB_NODELP || lp->probtype == ZLV_PROB_NODEQP || lp->probtype == ZLV_PROB_NODEQCP;
 }
@@ -881,6 +903,11 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
     if (working_out != nullptr) *working_out = lp;
     return 0;
   }
+  // Columns a quadratic equality defines are aggregated out of the copy,
+  // and so is an objective that is one free column held by the single
+  // quadratic constraint (the constraint's form replaces it).
+  const bool aggregate = open_quadratic_equality(env, lp);
+  const bool objective_held = ouris_is_qcp_epigraph(lp, clock_of(env)) != 0;
   ZLVLP *copy = preind_link->mipbblin_working_copy(env, lp, &s);
   if (copy == nullptr) return s != 0 ? s : 1001;
   const bool made = copy != lp;
@@ -888,10 +915,19 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   // copy's records replace both.
   if (made) preutil_free_presolve(env, lp);
   if (made) preutil_free_attachments(env, copy);
+  // The definitions join the copy's reformulation records, which go to the
+  // problem below and give the columns their values when a point is mapped
+  // back. The aggregation rewrites all or nothing: one that would raise a
+  // degree above two leaves the copy as it was.
+  if (aggregate || objective_held) {
+    s = gcagg_presolve(env, copy, objective_held ? 1 : 0);
+    if (s == -1) s = 0;
+  }
   const bool benders = preind_link->zlvbenders_get_partition(lp) != 0;
   const int64_t masks[2] = {lparam(env, benders ? 1505 : 2189), lparam(env, benders ? 1506 : 2200)};
-  s = preind_link->mipbblin_linearize_preind(
-      env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : constraints_link->mipbblin_param_preind(env));
+  if (s == 0)
+    s = preind_link->mipbblin_linearize_preind(
+        env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : constraints_link->mipbblin_param_preind(env));
   if (s == 0) {
     s = preutil_mip_link->mipopt_report_bound_infeasibility(env, copy);
     if (s == 9022) {
@@ -957,8 +993,10 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   } made{env, lp};
   if (working == nullptr) {
     if (ouris_is_mip(lp) && preind_link->mipbblin_gc_total(env, lp) == 0 &&
-        !ouris_has_gc_or_semicont(lp, nullptr)) {
-      // A plain mixed-integer problem is its own working problem.
+        !ouris_has_gc_or_semicont(lp, nullptr) && !open_quadratic_equality(env, lp) &&
+        !ouris_is_qcp_epigraph(lp, nullptr)) {
+      // A plain mixed-integer problem is its own working problem (one with
+      // columns to aggregate is not).
       working = lp;
     } else {
       // General constraints and semi-continuous or semi-integer columns are
@@ -1180,9 +1218,13 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->col_capacity = sh.n > 0 ? sh.n : 1;
   // How Q is carried (a mixed-integer problem keeps it, after its tests),
   // with room for the rows, columns and entries of its separable form.
+  // Q is read from the problem, or from a working copy that aggregation
+  // rewrote: substituted definitions move quadratic terms into the copy's
+  // objective, which the problem's Q (if it has one) does not hold.
+  ZLVLP *qsrc = working != lp && (working->mode_word & GCAGG_MARK_AGGREGATED) != 0 ? working : lp;
   QpSepPlan qsep{};
-  if (lp->qpdata != nullptr && !qcp) {
-    const int s = preutil_link->qppreso_sep_plan(env, lp, mode, &qsep);
+  if (qsrc->qpdata != nullptr && !qcp) {
+    const int s = preutil_link->qppreso_sep_plan(env, qsrc, mode, &qsep);
     ps->q_strict = qsep.strict;
     ps->q_convex = qsep.convex;
     if (s != 0) return s;
@@ -1300,9 +1342,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   if (status == 0) status = preutil_copy_problem(env, working, ps, sh, basic_ran, tight.lb, tight.ub);
   if (status == 0 && cones != nullptr)
     status = preutil_link->socppre_reformulate(env, ps, cones, 1e-13);
-  if (status == 0 && lp->qpdata != nullptr && !qcp)
-    status = qsep.form != 0 ? preutil_link->qppreso_sep_load(env, lp, ps, qsep.form)
-                            : preutil_link->qppreso_load_state(env, lp, ps);
+  if (status == 0 && qsrc->qpdata != nullptr && !qcp)
+    status = qsep.form != 0 ? preutil_link->qppreso_sep_load(env, qsrc, ps, qsep.form)
+                            : preutil_link->qppreso_load_state(env, qsrc, ps);
   // The indicator constraints are presolved with the problem; a node
   // problem's set serves the search's bound propagation alone.
   if (status == 0 && d->indset != nullptr && !is_node_problem(working))
