@@ -785,7 +785,8 @@ TEST_F(MipQbb, NodeProblemKeepsTheQuadraticRest) {
   double v = 0;
   const int32_t n = std::min(node->lpdata->cols, Q->colcap);
   if (Q->diagonal != 0 || Q->beg == nullptr) {
-    for (int32_t j = 0; Q->diag != nullptr && j < n; ++j) v += 0.5 * Q->diag[j] * x[size_t(j)] * x[size_t(j)];
+    for (int32_t j = 0; Q->diag != nullptr && j < n; ++j)
+      v += 0.5 * Q->diag[j] * x[size_t(j)] * x[size_t(j)];
   } else {
     for (int32_t j = 0; j < n; ++j)
       for (int64_t t = Q->beg[j]; t < Q->beg[j] + Q->cnt[j]; ++t)
