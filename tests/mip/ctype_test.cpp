@@ -1,10 +1,14 @@
 // Column types through the callable interface, their counts, the change
 // rules for bounds, pending columns, and the rounding of integer bounds.
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -164,6 +168,31 @@ TEST_F(CtypeTest, RoundingOfIntegerBounds) {
   double lb[2] = {0.5, 0.5}, ub[2] = {2.5, 2.5};
   mipload_roundintbounds(env, lb, ub, "II", 2);
   EXPECT_EQ(warnings, "Warning:  Non-integral bounds for integer variables rounded.\n");
+}
+
+// An installed type array: only the first column-count entries are
+// counted, and the working columns beyond them (a ranged row's column)
+// become continuous whatever the caller left there.
+TEST_F(CtypeTest, InstalledArrayCountsTheColumnsAndClearsTheWorkingOnes) {
+  load(3, "CCC");
+  const int row = 0;
+  const char sense = 'R';
+  const double range = 5;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &sense), 0) << errors;
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &range), 0) << errors;
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  const LpData *d = lp->lpdata;
+  ASSERT_GT(d->wcols, d->cols);
+  char *types = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(d->colcap)));
+  ASSERT_NE(types, nullptr);
+  std::memset(types, 'I', size_t(d->colcap));
+  types[1] = 'C';
+  mip_setctype(env, lp, &types);
+  EXPECT_EQ(types, nullptr);
+  EXPECT_EQ(d->nonc_count, 2);
+  EXPECT_EQ(std::string(d->ctype, size_t(d->cols)), "ICI");
+  for (int32_t j = d->cols; j < d->wcols; ++j) EXPECT_EQ(d->ctype[j], 'C') << j;
 }
 
 }  // namespace

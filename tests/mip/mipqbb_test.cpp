@@ -749,6 +749,54 @@ TEST_F(MipQbb, NodeProblemCompanions) {
   ZLVfreeprob(env, &lp);
 }
 
+// The entries a linearisation cannot write stay in the linearised
+// problem's Q: of 3 x0 x1 + x2^2 the convex square x2^2. The node problem
+// keeps that rest beside its companion (a node QP); without it the node
+// relaxations would bound the objective without x2^2.
+TEST_F(MipQbb, NodeProblemKeepsTheQuadraticRest) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "rest");
+  const double obj[3] = {1, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2}, rhs[1] = {4};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1};
+  int ind[3] = {0, 0, 0};
+  double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3, 3, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &w), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, w), 0);
+  ZLVLP *node = w->presolved;
+  ASSERT_NE(node, nullptr);
+  EXPECT_NE(node->indefqp, nullptr);
+  EXPECT_EQ(node->probtype, 9);
+  ASSERT_TRUE(ouris_has_qpdata(node));
+  const QMatrix *Q = node->qpdata->q;
+  ASSERT_NE(Q, nullptr);
+  // x'Qx/2 of the node problem at a point is x2^2 alone.
+  std::vector<double> x(size_t(node->lpdata->cols), 0.0);
+  x[0] = 0.5;
+  x[1] = 2;
+  x[2] = 1.5;
+  double v = 0;
+  const int32_t n = std::min(node->lpdata->cols, Q->colcap);
+  if (Q->diagonal != 0 || Q->beg == nullptr) {
+    for (int32_t j = 0; Q->diag != nullptr && j < n; ++j)
+      v += 0.5 * Q->diag[j] * x[size_t(j)] * x[size_t(j)];
+  } else {
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t t = Q->beg[j]; t < Q->beg[j] + Q->cnt[j]; ++t)
+        v += 0.5 * Q->val[t] * x[size_t(Q->rowind[t])] * x[size_t(j)];
+  }
+  EXPECT_NEAR(v, 1.5 * 1.5, 1e-12);
+  load_freeprob(env, &w);
+  ZLVfreeprob(env, &lp);
+}
+
 // min x0^2 + x1^2 - 3 x0 x1 - x0 - x1 + z (x in [0, 2]^2, z binary,
 // x0 + x1 + z <= 3) under the global target, its products linearised: the
 // form the repair works on.

@@ -3,6 +3,7 @@
 // dual removal of directions with the records that complete points.
 #include "presolve/preind_fixture.h"
 #include "support/failalloc.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -194,6 +195,46 @@ TEST_F(Presolve, UnneededDirectionIsRemovedAndRecorded) {
   std::vector<int32_t> d2;
   ASSERT_EQ(run(d2, kNoDual), 0);
   EXPECT_EQ(d2[0], 1);
+}
+
+// Lock counts that the directions of a form 2 x0 - x1 + 0 x2 (sense) b put
+// on its columns: a <= requirement locks positive coefficients up and
+// negative ones down, a >= requirement the other way round, and a zero
+// coefficient takes every requirement as a down-lock. The work is charged.
+TEST(PreindDirectionLocks, CountsByDirectionAndSense) {
+  int32_t idx[3] = {0, 1, 2};
+  double val[3] = {2, -1, 0};
+  GcIndicatorRecord r{};
+  r.row.indices = idx;
+  r.row.values = val;
+  r.row.count = 3;
+  struct Case {
+    char sense;
+    int32_t dirs;
+    int64_t up[3], down[3];
+  };
+  const Case cases[] = {
+      {'L', 1, {1, 0, 0}, {0, 1, 1}}, {'L', 2, {0, 1, 0}, {1, 0, 1}},
+      {'G', 1, {0, 1, 0}, {1, 0, 1}}, {'G', 2, {1, 0, 0}, {0, 1, 1}},
+      {'E', 3, {2, 2, 0}, {2, 2, 4}}, {'E', 2, {1, 1, 0}, {1, 1, 2}},
+  };
+  DetClock clock{};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.sense) + std::to_string(c.dirs));
+    int64_t up[3] = {5, 5, 5}, down[3] = {5, 5, 5};
+    const uint64_t before = detclock_read(&clock);
+    preind_direction_locks(&r, c.dirs, c.sense, up, down, 1, &clock);
+    EXPECT_GT(detclock_read(&clock), before);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(up[j], 5 + c.up[j]) << j;
+      EXPECT_EQ(down[j], 5 + c.down[j]) << j;
+    }
+    preind_direction_locks(&r, c.dirs, c.sense, up, down, -1, &clock);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(up[j], 5);
+      EXPECT_EQ(down[j], 5);
+    }
+  }
 }
 
 // A ranged row holds z on both sides as an equality row does. z + w in

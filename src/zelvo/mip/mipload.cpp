@@ -475,6 +475,9 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // columns are the problem's.
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
   const bool quad = ouris_has_qpdata(lp) != 0;
+  // Also with products written by columns ("indefqp" below): the entries
+  // the linearisation left in lp's Q are the convex rest of the objective,
+  // and a node problem without them would bound the objective too low.
   if (s == 0 && quad) s = qpload_cloneq(env, node, lp);
   // Quadratic rows stay on the node problem (its relaxation is the QCP),
   // unless the search approximates them by cuts: then the node problem is

@@ -10,6 +10,7 @@
 
 struct GconstrBlock;
 struct GcIndicatorRecord;
+struct DetClock;
 
 // ---- queries on the block's indicator constraints (i is not checked) ----
 int32_t preind_indicator_count(const GconstrBlock *blk);
@@ -58,12 +59,13 @@ int preind_define_column(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
 // directions still to formulate per constraint.
 int preind_presolve(ZLVENV *env, ZLVLP *lp, const int64_t masks[2], int32_t *dirs,
                     const int32_t *row_flags);
-// One unnamed row over the binaries z and y (z at zval forces y to yval for
-// sense 'G'; 'L' the converse, 'E' both).
 // Adds delta (+1 or -1) to the up and down lock counts of the form's
 // columns for the given directions (bit 1 forward, bit 2 reverse) of an
-// indicator constraint whose form has the given sense.
+// indicator constraint whose form has the given sense; the work goes to
+// clock.
 void preind_direction_locks(const GcIndicatorRecord *r, int32_t dirs, char sense, int64_t *up,
-                            int64_t *down, int delta);
+                            int64_t *down, int delta, DetClock *clock);
+// One unnamed row over the binaries z and y (z at zval forces y to yval for
+// sense 'G'; 'L' the converse, 'E' both).
 int preind_add_binary_implication_row(ZLVENV *env, ZLVLP *lp, int32_t z, char sense, int32_t y,
                                       double zval, double yval);

@@ -86,7 +86,7 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
 
 // Removed-direction records: a copy of the constraint whose type holds the
 // directions no longer formulated.
-int crush_removed(ZLVENV *env, void *data, double *x, int32_t *known) {
+int preind_crush_removed_directions(ZLVENV *env, void *data, double *x, int32_t *known) {
   const auto *r = static_cast<const GcIndicatorRecord *>(data);
   const int32_t z = indicator_of(r);
   if (z < 0 || r->type == 0) return 0;
@@ -107,18 +107,21 @@ int crush_removed(ZLVENV *env, void *data, double *x, int32_t *known) {
   return 0;
 }
 
-int uncrush_removed(ZLVENV *env, void *data, double *x, int) { return crush_removed(env, data, x, nullptr); }
+int preind_uncrush_removed_directions(ZLVENV *env, void *data, double *x, int) {
+  return preind_crush_removed_directions(env, data, x, nullptr);
+}
 
 void free_removed(ZLVENV *env, void **data) {
   if (constraints_indicator_ops.free != nullptr) constraints_indicator_ops.free(env, data);
 }
 
-const GcReformOps kRemovedOps = {crush_removed, uncrush_removed, free_removed};
+const GcReformOps kRemovedOps = {preind_crush_removed_directions,
+                                 preind_uncrush_removed_directions, free_removed};
 
 int stage1(ZLVENV *env, ZLVLP *lp, int32_t n) {
   const LpData *d = lp->lpdata;
   const int32_t ncols = d->cols;
-  std::vector<int32_t> eq_index(size_t(ncols), -1), eq_rel(size_t(ncols), 0);
+  std::vector<int32_t> eq_index(size_t(ncols), -1), eq_relation(size_t(ncols), 0);
   for (int32_t k = 0; k < n; ++k) {
     const GcIndicatorRecord *r = record(lp, k);
     const int32_t z = indicator_of(r);
@@ -126,18 +129,18 @@ int stage1(ZLVENV *env, ZLVLP *lp, int32_t n) {
     const int t = target_of(d, r);
     int rel = t == 1 ? 1 : t == 0 ? -1 : 2;
     if (r->complemented) rel = -rel;
-    eq_rel[size_t(z)] = rel;
+    eq_relation[size_t(z)] = rel;
     eq_index[size_t(z)] = k;
   }
   for (int32_t k = 0; k < n; ++k) {
     GcIndicatorRecord *r = record(lp, k);
     if (r->type != 1) continue;
     const int32_t z = indicator_of(r);
-    if (z >= 0 && (eq_rel[size_t(z)] == 1 || eq_rel[size_t(z)] == -1)) {
+    if (z >= 0 && (eq_relation[size_t(z)] == 1 || eq_relation[size_t(z)] == -1)) {
       int32_t cur = z, steps = 0;
       int parity = 0;
-      while (eq_index[size_t(cur)] >= 0 && std::abs(eq_rel[size_t(cur)]) == 1 && steps < n) {
-        if (eq_rel[size_t(cur)] == -1) parity ^= 1;
+      while (eq_index[size_t(cur)] >= 0 && std::abs(eq_relation[size_t(cur)]) == 1 && steps < n) {
+        if (eq_relation[size_t(cur)] == -1) parity ^= 1;
         ++steps;
         cur = record(lp, eq_index[size_t(cur)])->row.indices[0];
       }
@@ -151,7 +154,7 @@ int stage1(ZLVENV *env, ZLVLP *lp, int32_t n) {
     int32_t cur = r->row.indices[0], steps = 0, found = -1;
     while (eq_index[size_t(cur)] >= 0 && steps < n) {
       const int32_t h = eq_index[size_t(cur)];
-      const int rel = eq_rel[size_t(cur)];
+      const int rel = eq_relation[size_t(cur)];
       if (rel == 2) {
         found = t == 1 ? h : -2;
         break;
@@ -368,34 +371,37 @@ void lazy_constraint_locks(const LpData *d, std::vector<int64_t> &up, std::vecto
 int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_flags,
            int32_t rows0) {
   LpData *d = lp->lpdata;
+  DetClock *clock = detmt_env_clock(env);
   const int32_t ncols = d->cols;
-  std::vector<int64_t> up(size_t(ncols), 0), down(size_t(ncols), 0);
+  std::vector<int64_t> up_locks(size_t(ncols), 0), down_locks(size_t(ncols), 0);
   std::vector<int32_t> ind_up(size_t(ncols), 0), ind_down(size_t(ncols), 0);
   for (int32_t j = 0; j < ncols; ++j) {
     const double c = d->obj[j] * d->objsen;
-    if (c > 1e-10) ++up[size_t(j)];
-    if (c < -1e-10) ++down[size_t(j)];
+    if (c > 1e-10) ++up_locks[size_t(j)];
+    if (c < -1e-10) ++down_locks[size_t(j)];
   }
-  quadratic_objective_locks(d, lp->qpdata, up, down);
-  for (int32_t j = 0; j < ncols; ++j) up[size_t(j)] = down[size_t(j)] = up[size_t(j)] + down[size_t(j)];
+  quadratic_objective_locks(d, lp->qpdata, up_locks, down_locks);
+  for (int32_t j = 0; j < ncols; ++j)
+    up_locks[size_t(j)] = down_locks[size_t(j)] = up_locks[size_t(j)] + down_locks[size_t(j)];
   for (int32_t k = 0; k < n; ++k) {
     const GcIndicatorRecord *r = record(lp, k);
     dirs[k] = r->type;
     const int32_t z = indicator_of(r);
     if (r->type == 0 || r->row.sense == 0 || z < 0) continue;
     if (r->row.sense == 'E') {
-      if (d->ub[z] < 0.5) ++up[size_t(z)];
-      if (d->lb[z] > 0.5) ++down[size_t(z)];
+      if (d->ub[z] < 0.5) ++up_locks[size_t(z)];
+      if (d->lb[z] > 0.5) ++down_locks[size_t(z)];
     }
-    preind_direction_locks(r, r->type, r->row.sense, up.data(), down.data(), 1);
+    preind_direction_locks(r, r->type, r->row.sense, up_locks.data(), down_locks.data(), 1, clock);
     const int updir = r->complemented ? 2 : 1, downdir = r->complemented ? 1 : 2;
     if (r->type & updir) ++ind_up[size_t(z)];
     if (r->type & downdir) ++ind_down[size_t(z)];
   }
   if (d->sos != nullptr)
-    for (int64_t k = 0; k < d->sos->begins[d->sos->count]; ++k) ++up[size_t(d->sos->members[k])];
-  quadratic_constraint_locks(d, lp->qcdata, up, down);
-  lazy_constraint_locks(d, up, down);
+    for (int64_t k = 0; k < d->sos->begins[d->sos->count]; ++k)
+      ++up_locks[size_t(d->sos->members[k])];
+  quadratic_constraint_locks(d, lp->qcdata, up_locks, down_locks);
+  lazy_constraint_locks(d, up_locks, down_locks);
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   d = lp->lpdata;
@@ -409,9 +415,9 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
       const int updir = r->complemented ? 2 : 1, downdir = r->complemented ? 1 : 2;
       const int32_t own_up = (dirs[k] & updir) ? 1 : 0;
       int32_t own_down = (dirs[k] & downdir) ? 1 : 0;
-      const int64_t others_up = ind_up[size_t(z)] + up[size_t(z)] - own_up;
+      const int64_t others_up = ind_up[size_t(z)] + up_locks[size_t(z)] - own_up;
       int64_t row_up = 0, row_down = 0;
-      if (others_up == 0 || own_down == ind_down[size_t(z)] + down[size_t(z)]) {
+      if (others_up == 0 || own_down == ind_down[size_t(z)] + down_locks[size_t(z)]) {
         const int64_t e = d->matend != nullptr ? d->matend[z] : d->matbeg[z] + d->matcnt[z];
         for (int64_t p = d->matbeg[z]; p < e; ++p) {
           const int32_t i = d->matind[p];
@@ -428,13 +434,15 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
       }
       const int32_t before = dirs[k];
       if (others_up + row_up == 0 && (dirs[k] & downdir)) {
-        preind_direction_locks(r, downdir, r->row.sense, up.data(), down.data(), -1);
+        preind_direction_locks(r, downdir, r->row.sense, up_locks.data(), down_locks.data(), -1,
+                               clock);
         dirs[k] &= ~downdir;
         --ind_down[size_t(z)];
         own_down = 0;
       }
-      if (own_down == ind_down[size_t(z)] + down[size_t(z)] + row_down && (dirs[k] & updir)) {
-        preind_direction_locks(r, updir, r->row.sense, up.data(), down.data(), -1);
+      if (own_down == ind_down[size_t(z)] + down_locks[size_t(z)] + row_down && (dirs[k] & updir)) {
+        preind_direction_locks(r, updir, r->row.sense, up_locks.data(), down_locks.data(), -1,
+                               clock);
         dirs[k] &= ~updir;
         --ind_up[size_t(z)];
       }
@@ -455,7 +463,7 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
 }  // namespace
 
 void preind_direction_locks(const GcIndicatorRecord *r, int32_t dirs, char sense, int64_t *up,
-                            int64_t *down, int delta) {
+                            int64_t *down, int delta, DetClock *clock) {
   int nle = 0, nge = 0;
   const int f = dirs & 1, rv = (dirs & 2) ? 1 : 0;
   if (sense == 'L') nle = f, nge = rv;
@@ -468,6 +476,7 @@ void preind_direction_locks(const GcIndicatorRecord *r, int32_t dirs, char sense
     else if (a < 0) down[j] += nle * delta, up[j] += nge * delta;
     else down[j] += (nle + nge) * delta;
   }
+  detclock_charge(clock, 2 * uint64_t(r->row.count > 0 ? r->row.count : 0));
 }
 
 int preind_add_binary_implication_row(ZLVENV *env, ZLVLP *lp, int32_t z, char sense, int32_t y,
