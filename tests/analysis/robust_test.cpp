@@ -589,6 +589,35 @@ TEST(Robust, GreaterRowSlackIsNegated) {
   EXPECT_NEAR(e.lp->solution->rowarr[2], 1.0, 1e-9);
 }
 
+// Row budgets below 0, or NaN, and a NaN objective budget protect
+// nothing, as a budget of 0 does: the nominal optimum comes back.
+TEST(Robust, NegativeOrNanRowBudgetKeepsTheRow) {
+  for (const double g : {-1.0, std::nan("")}) {
+    SCOPED_TRACE(g);
+    Env e;
+    nominal(e.env, e.lp);
+    deviation(e.env, e.lo, 0, 0, 0.0);
+    deviation(e.env, e.up, 0, 0, 1.0);
+    const double budgets[2] = {g, g};
+    int status = 0;
+    EXPECT_NEAR(solve(e, 0, budgets, &status), 18.0, 1e-6);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
+  }
+  // A NaN objective budget protects nothing either.
+  Env e;
+  nominal(e.env, e.lp);
+  deviation(e.env, e.lo, 0, 0, 0.0);
+  deviation(e.env, e.up, 0, 0, 0.0);
+  const double one = 1;
+  const int col = 0;
+  ASSERT_EQ(ZLVchgobj(e.env, e.up, 1, &col, &one), 0);
+  const double budgets[2] = {0, 0};
+  int status = 0;
+  EXPECT_NEAR(solve(e, std::nan(""), budgets, &status), 18.0, 1e-6);
+  EXPECT_EQ(status, 1);
+}
+
 // An integer-infeasible counterpart has no values to install: the call
 // ends with the error of reading them, the problem restored and its
 // status 103.

@@ -496,6 +496,49 @@ TEST(LazyModels, UnboundedRootTakesTheRowsItsRayViolates) {
   ZLVcloseZELVO(&env);
 }
 
+// More than 500 lazy rows violated at the scaled ray of an unbounded root:
+// the first 500 (x1 + (k+1)/1000 x2 >= 0.5, which the ray breaks and goes
+// on breaking once in the LP) come with the row x0 - x1 <= 5 behind them
+// that bounds the ray; all of them enter in one round.
+TEST(LazyModels, UnboundedRootTakesEveryRowItsRayViolates) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "u");
+  const double obj[3] = {-1, -1, 0}, lb[3] = {0, 0, 0}, ub[3] = {1e20, 1, 1};
+  const char ct[3] = {'C', 'B', 'C'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, ct, nullptr), 0);
+  const int beg[1] = {0}, ind[1] = {1};
+  const double one[1] = {1}, rhs[1] = {1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, rhs, "L", beg, ind, one, nullptr, nullptr), 0);
+  std::vector<double> lrhs, lval;
+  std::vector<char> lsense;
+  std::vector<ZLVNNZ> lbeg;
+  std::vector<int> lind;
+  for (int k = 0; k < 500; ++k) {
+    lbeg.push_back(ZLVNNZ(lind.size()));
+    lind.insert(lind.end(), {1, 2});
+    lval.insert(lval.end(), {1, (k + 1) * 1e-3});
+    lrhs.push_back(0.5);
+    lsense.push_back('G');
+  }
+  lbeg.push_back(ZLVNNZ(lind.size()));
+  lind.insert(lind.end(), {0, 1});
+  lval.insert(lval.end(), {1, -1});
+  lrhs.push_back(5);
+  lsense.push_back('L');
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, int(lrhs.size()), ZLVNNZ(lind.size()), lrhs.data(), lsense.data(),
+                                  lbeg.data(), lind.data(), lval.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -7, 1e-9);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 // p0033 with copies of its rows as user cuts, or with some of its rows
 // moved into lazy constraints, keeps its optimum, presolved or not.
 TEST(LazyModels, P0033KeepsItsOptimum) {

@@ -515,7 +515,9 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
   int s = m > 0 ? query_getsense(env, lp, sense.data(), 0, m - 1) : 0;
   if (s != 0) return s;
   const int32_t z0 = n;
-  const double c0 = sigma * objbudget, lb0 = 0, ub0 = kInf;
+  // The objective budget likewise: a NaN (a negative one is replaced by
+  // the default before the build) would be z0's cost.
+  const double c0 = objbudget > 0 ? sigma * objbudget : 0.0, lb0 = 0, ub0 = kInf;
   if ((s = uchange_newcols(env, lp, 1, &c0, &lb0, &ub0, nullptr, nullptr)) != 0) return s;
   if (m > 0) {
     // z_r enters only one-sided rows: in an equality or ranged row nothing
@@ -526,8 +528,12 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
     for (int32_t r = 0; r < m; ++r) {
       beg[size_t(r)] = int64_t(ind.size());
       if (sense[size_t(r)] == 'L' || sense[size_t(r)] == 'G') {
+        // A negative or NaN budget counts as 0, like the protection below:
+        // entering with its own value, z_r (unbounded above, no cost)
+        // would relax the row away, or put a NaN into the matrix.
+        const double g = rowbudgets[r] > 0 ? rowbudgets[r] : 0.0;
         ind.push_back(r);
-        val.push_back(sense[size_t(r)] == 'G' ? -rowbudgets[r] : rowbudgets[r]);
+        val.push_back(sense[size_t(r)] == 'G' ? -g : g);
       }
     }
     std::vector<double> zero(static_cast<size_t>(m), 0.0), lo(static_cast<size_t>(m), 0.0), up(static_cast<size_t>(m), kInf);

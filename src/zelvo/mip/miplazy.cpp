@@ -54,6 +54,7 @@ namespace {
 
 constexpr int kCutTable = 16;
 constexpr int32_t kCollectRows = 500;
+constexpr int32_t kAllRows = INT32_MAX;
 constexpr int64_t kNoNzLimit = 9223372036800000000LL;
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
@@ -1182,7 +1183,10 @@ int miplazy_separate_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *origin
     const int32_t before = node_lp->lpdata->rows;
     int st = 0;
     if (pending) {
-      // The rows violated at the ray scaled to 1e20. When none is, a
+      // Every row violated at the ray scaled to 1e20, with no row limit: a
+      // row the LP holds already can still be violated there (0 > rhs), and
+      // under a limit such rows would come first again each round, keep the
+      // LP from growing and leave the root unbounded. When none is, a
       // problem with sets or indicator constraints takes every pending row
       // (the ray of its relaxation need not show the row that bounds it);
       // so does an LP whose ray cannot be read.
@@ -1193,14 +1197,14 @@ int miplazy_separate_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *origin
       int violated = 0;
       if (have_ray) {
         for (double &v : scaled) v *= 1e20;
-        st = mipcpool_collectviolated(env, lazy, scaled.data(), kCollectRows, kNoNzLimit, target, 1e-10, &rows,
+        st = mipcpool_collectviolated(env, lazy, scaled.data(), kAllRows, kNoNzLimit, target, 1e-10, &rows,
                                       nullptr, &violated);
       }
       const LpData *ld = lp != nullptr ? lp->lpdata : nullptr;
       const bool structured = ld != nullptr && ((ld->sos != nullptr && ld->sos->count > 0) ||
                                                 (ld->indset != nullptr && ld->indset->count > 0));
       if (st == 0 && (!have_ray || (rows == 0 && structured)))
-        st = mipcpool_collectviolated(env, lazy, x, kCollectRows, kNoNzLimit, target, -1e75, &rows, nullptr,
+        st = mipcpool_collectviolated(env, lazy, x, kAllRows, kNoNzLimit, target, -1e75, &rows, nullptr,
                                       &violated);
     }
     if (st == 0 && legacy) {
