@@ -83,6 +83,26 @@ TEST_F(MipConflict, EntryGrowthStopsDoublingAtTheCap) {
   mipconflict_pool_free(env, &p);
 }
 
+// A copy into a pool made for fewer columns carries every column's weights.
+TEST_F(MipConflict, CopyIntoANarrowerPoolCarriesAllWeights) {
+  ConflictPool *src = nullptr, *dst = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &src, 6), 0);
+  ASSERT_EQ(mipconflict_pool_create(env, &dst, 2, 1, 1), 0);
+  ASSERT_EQ(add(src, {4, 5}, "0G", {0.0, 2.5}), 0);
+  ASSERT_EQ(mipconflict_pool_copy(env, dst, src, 1), 0);
+  EXPECT_EQ(dst->ncols, 6);
+  EXPECT_EQ(mipconflict_pool_count(dst), 1);
+  double d = 0, u = 0;
+  mipconflict_pool_weights(dst, 4, &d, &u);
+  EXPECT_DOUBLE_EQ(d, 0.5);
+  mipconflict_pool_weights(dst, 5, &d, &u);
+  EXPECT_DOUBLE_EQ(u, 0.5);
+  ASSERT_NE(dst->values, nullptr);
+  EXPECT_EQ(dst->values[1], 2.5);
+  mipconflict_pool_free(env, &src);
+  mipconflict_pool_free(env, &dst);
+}
+
 TEST_F(MipConflict, IndexWithOnlyUpLiterals) {
   ConflictPool *p = nullptr;
   ASSERT_EQ(mipconflict_pool_create_default(env, &p, 4), 0);
