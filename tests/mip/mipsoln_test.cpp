@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/debug.h"
@@ -278,6 +279,43 @@ TEST(MipSolnMemory, FailedAttachLeavesNothing) {
   }
   EXPECT_GE(failures, 4);
   EXPECT_NE(p->mipdata->search, nullptr);
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+// A copying clone takes a copy of the row-clause pool; a clone whose copy
+// of the pool runs out of memory leaves nothing behind.
+TEST(MipSolnMemory, RowClausePoolCopyGoesWithAFailedClone) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  double obj[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "IIC", nullptr), 0);
+  ASSERT_EQ(ZLVnewrows(e, p, 2, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
+  MipSearchState *m = p->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(inner, p, m), 0);
+  // A private, indexed pool with values: its copy allocates past creation.
+  ConflictPool *pool = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(inner, &pool, 3), 0);
+  const int32_t cols[2] = {0, 2};
+  const double vals[2] = {0.0, 1.5};
+  ASSERT_EQ(mipconflict_pool_add(inner, pool, 2, cols, vals, "0G", nullptr), 0);
+  ASSERT_EQ(mipconflict_pool_build_index(inner, pool), 0);
+  mipconflict_pool_set_private(pool);
+  mipsoln_set_row_clause_pool(inner, m, pool);
+  const int failures = zelvo_test::clone_failure_sweep(fa, inner, p, m, 15, [&](MipSearchState *made, int64_t k) {
+    const auto *copied = static_cast<const ConflictPool *>(made->slots[MIPSLOT_CONFLICT_POOL].data);
+    ASSERT_NE(copied, nullptr) << k;
+    EXPECT_NE(copied, pool) << k;
+    EXPECT_EQ(copied->count, 1) << k;
+  });
+  EXPECT_GE(failures, 5);
   ASSERT_EQ(ZLVfreeprob(e, &p), 0);
   ASSERT_EQ(ZLVcloseZELVO(&e), 0);
   EXPECT_EQ(fa.live(), 0);

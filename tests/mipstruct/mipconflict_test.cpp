@@ -83,6 +83,26 @@ TEST_F(MipConflict, EntryGrowthStopsDoublingAtTheCap) {
   mipconflict_pool_free(env, &p);
 }
 
+// A copy into a pool made for fewer columns carries every column's weights.
+TEST_F(MipConflict, CopyIntoANarrowerPoolCarriesAllWeights) {
+  ConflictPool *src = nullptr, *dst = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &src, 6), 0);
+  ASSERT_EQ(mipconflict_pool_create(env, &dst, 2, 1, 1), 0);
+  ASSERT_EQ(add(src, {4, 5}, "0G", {0.0, 2.5}), 0);
+  ASSERT_EQ(mipconflict_pool_copy(env, dst, src, 1), 0);
+  EXPECT_EQ(dst->ncols, 6);
+  EXPECT_EQ(mipconflict_pool_count(dst), 1);
+  double d = 0, u = 0;
+  mipconflict_pool_weights(dst, 4, &d, &u);
+  EXPECT_DOUBLE_EQ(d, 0.5);
+  mipconflict_pool_weights(dst, 5, &d, &u);
+  EXPECT_DOUBLE_EQ(u, 0.5);
+  ASSERT_NE(dst->values, nullptr);
+  EXPECT_EQ(dst->values[1], 2.5);
+  mipconflict_pool_free(env, &src);
+  mipconflict_pool_free(env, &dst);
+}
+
 TEST_F(MipConflict, IndexWithOnlyUpLiterals) {
   ConflictPool *p = nullptr;
   ASSERT_EQ(mipconflict_pool_create_default(env, &p, 4), 0);
@@ -243,6 +263,46 @@ TEST_F(MipConflict, MergeAfterCloneAndAfterSharedPurge) {
   EXPECT_EQ(T->seen_version, W->version);
   for (ConflictState **s : {&T, &T2, &TS}) mipconflict_state_free(env, s);
   for (ConflictPool **p : {&S, &W, &W2}) mipconflict_pool_free(env, p);
+}
+
+// A worker pool purged since its last merge is exchanged whole: it
+// overwrites an unchanged shared pool, or first takes what a changed one
+// gained and then overwrites it; either way the shared version moves on.
+TEST_F(MipConflict, MergeOfAPurgedWorkerPoolOverwritesTheSharedPool) {
+  for (const bool shared_changed : {false, true}) {
+    SCOPED_TRACE(shared_changed ? "shared pool changed" : "shared pool unchanged");
+    ConflictPool *S = nullptr, *W = nullptr;
+    ConflictState *T = nullptr;
+    ASSERT_EQ(mipconflict_pool_create_default(env, &S, 4), 0);
+    add(S, {0, 1}, "01");
+    ASSERT_EQ(mipconflict_pool_clone(env, &W, S), 0);
+    ASSERT_EQ(mipconflict_state_create(env, &T, 4, 1, 0), 0);
+    add(W, {2}, "1");
+    add(W, {3}, "0");
+    ASSERT_EQ(mipconflict_state_attach_new(env, T, W), 0);
+    mipconflict_state_delete(W, T, 1);
+    mipconflict_pool_wrlock(env, W);
+    mipconflict_pool_purge(W, T, detmt_dummy_clock());
+    mipconflict_pool_wrunlock(W);
+    ASSERT_EQ(W->count, 2);
+    if (shared_changed) add(S, {1}, "1");
+    ASSERT_EQ(mipconflict_pool_merge(env, S, W, T, detmt_dummy_clock()), 0);
+    const int32_t want = shared_changed ? 3 : 2;
+    EXPECT_EQ(S->count, want);
+    EXPECT_EQ(W->count, want);
+    EXPECT_EQ(S->version, 1);
+    EXPECT_EQ(W->columns[W->begins[1]], 3);  // the survivor of the purge
+    if (shared_changed) {
+      EXPECT_EQ(S->columns[S->begins[2]], 1);  // the shared pool's gain, through the worker
+    }
+    EXPECT_EQ(W->peer_count, want);
+    EXPECT_EQ(W->peer_version, 1);
+    EXPECT_EQ(W->sync_count, want);
+    EXPECT_EQ(W->sync_version, W->version);
+    mipconflict_state_free(env, &T);
+    mipconflict_pool_free(env, &S);
+    mipconflict_pool_free(env, &W);
+  }
 }
 
 // Random clauses over a few binaries and bounded integers: propagation never

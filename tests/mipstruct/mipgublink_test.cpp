@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "structenv.h"
+#include "support/failalloc.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipgublink.h"
@@ -43,7 +44,8 @@ int build(ZLVENV *env, const Rows &r, const std::string &ctype, const CliqueTabl
                r.sense.data(),        ctype.data(),          ctype.data(), nullptr,      5,
                nullptr,               nullptr};
   double *marked = nullptr;
-  const int s = mipgublink_build_from(env, &v, t, g, &marked, member_rows != nullptr ? member_rows->data() : nullptr);
+  int32_t *rows = member_rows != nullptr ? member_rows->data() : nullptr;
+  const int s = mipgublink_build_from(env, &v, t, g, &marked, member_rows != nullptr ? &rows : nullptr);
   if (marked != nullptr && *g != nullptr && (*g)->nlinks > 0) {
     for (int32_t k = 0; k < (*g)->nlinks; ++k) EXPECT_EQ(marked[(*g)->link_rows[k]], 1e76);
   }
@@ -130,6 +132,50 @@ TEST_F(GubTest, ContradictionsFixedAtTheFirstQualifyingRow) {
     mipgublink_free(env, &g);
     mipcliq_free(env, &t, nullptr);
   }
+}
+
+// The member-row array is made only by a staircase row, and every work
+// array comes from the environment's allocator: short of memory at any
+// allocation, 1001 and nothing left but what the caller owns.
+TEST_F(GubTest, MemberRowsOnFirstNeedAndWorkFromTheAllocator) {
+  const std::string cti = "BBBBBI";
+  Rows plain, stair;
+  plain.add('L', 6, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, -1});
+  stair.add('E', 0, {0, 1, 2, 3, 4, 5}, {8, 4, 2, 1, 1, -1});
+  CliqueTable *t = table_of(env, 6, {{1, 2, 3, 4, 5}}, MIPCLIQ_PACKING);
+  Allocator *own = env->allocator;
+  for (const Rows *r : {&plain, &stair}) {
+    const bool staircase = r == &stair;
+    MipGubRows v{1, 6, r->beg.data(), r->end.data(), r->ind.data(), r->val.data(), r->sense.data(), cti.data(),
+                 cti.data(), nullptr, 5, nullptr, nullptr};
+    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+      env->allocator = a;
+      GubLinks *g = nullptr;
+      double *marked = nullptr;
+      int32_t *rows = nullptr;
+      const int st = mipgublink_build_from(env, &v, t, &g, &marked, &rows);
+      if (st == 0) {
+        EXPECT_EQ(g->nlinks, 1);
+        EXPECT_EQ(rows != nullptr, staircase);
+        if (rows != nullptr) {
+          EXPECT_EQ(std::vector<int32_t>(rows, rows + 6), (std::vector<int32_t>{0, 0, 0, 0, 0, -1}));
+        }
+      } else if (g != nullptr || marked != nullptr) {
+        env->allocator = own;
+        return -1;
+      }
+      mipgublink_free(env, &g);
+      zlvsys_free(env->allocator, &marked);
+      zlvsys_free(env->allocator, &rows);
+      env->allocator = own;
+      return st;
+    });
+    env->allocator = own;
+    // Nine work arrays, the marked ranges, the record and, for the
+    // staircase row, the member rows.
+    EXPECT_GE(runs, staircase ? 12 : 11);
+  }
+  mipcliq_free(env, &t, nullptr);
 }
 
 // Random links and boxes: the rule in direct and in record mode keeps

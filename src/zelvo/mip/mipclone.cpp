@@ -280,8 +280,10 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     ConflictPool *pool = nullptr;
     s = mipsoln_link->mipconflict_pool_clone(env, &pool,
                                              static_cast<ConflictPool *>(m->slots[MIPSLOT_CONFLICT_POOL].data));
-    if (s != 0) return s;
+    // A clone that fails part way hands back the partial copy: the slot
+    // holds it so that the failed clone frees it.
     c->slots[MIPSLOT_CONFLICT_POOL].data = pool;
+    if (s != 0) return s;
     if (!carry_slot(env, c, m, MIPSLOT_CONFLICT_AUX, true, mipbb_link->mipconflict_pool_count(pool),
                     sizeof(int32_t), words))
       return 1001;

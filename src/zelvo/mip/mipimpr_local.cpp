@@ -65,7 +65,10 @@ struct Work {
 
 inline bool integer(const Work &w, int32_t j) { return w.ctype != nullptr && w.ctype[j] != 'C'; }
 
-// Whether row r holds with slack s.
+// Whether row r holds with slack s. A ranged row keeps both of its ends: a
+// move checked against one end alone could leave the returned point
+// infeasible. Single-column moves do not repair ranged rows; they only keep
+// them.
 inline bool row_holds(const Work &w, int32_t r, double s) {
   if (w.sense[r] == 'E') return std::fabs(s) <= w.f;
   if (w.sense[r] == 'R') return s >= -w.f && s <= w.width[r] + w.f;

@@ -191,6 +191,8 @@ int mipconflict_pool_copy(ZLVENV *env, ConflictPool *dst, const ConflictPool *sr
   int st = mipconflict_pool_reserve_conflicts(env, dst, src->count);
   if (st == 0) st = mipconflict_pool_reserve_entries(env, dst, e);
   if (st != 0) return st;
+  // A destination made for another column count gets weight arrays of the
+  // source's length first; copying ncols weights would overrun smaller ones.
   if (dst->ncols != src->ncols) {
     Allocator *a = env->allocator;
     if (grow_array(a, &dst->down_weight, src->ncols) || grow_array(a, &dst->up_weight, src->ncols)) return 1001;

@@ -86,10 +86,13 @@ struct MipGubRows {
 // fixed at the first qualifying row through rows->fix_state, or by the
 // caller). *out receives the record (an empty one when no row
 // links), *marked_out the row-range copy with 1e76 on linked rows (null
-// when none), member_rows (per column, -1 none; may be null) gets the rows
-// of staircase equality links. 0, 1001 or the contradiction pass's status.
+// when none). *member_rows (per column, -1 none) gets the rows of staircase
+// equality links; when it is null, the first such row allocates it (ncols
+// entries, all -1) and the caller owns it, also after a failure;
+// member_rows itself may be null (not recorded). The work arrays come from
+// the environment's allocator. 0, 1001 or the contradiction pass's status.
 int mipgublink_build_from(ZLVENV *env, const MipGubRows *rows, const CliqueTable *table, GubLinks **out,
-                          double **marked_out, int32_t *member_rows);
+                          double **marked_out, int32_t **member_rows);
 // The same on the search state: installs the record, the marked row ranges
 // and the member rows.
 int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipclone.h"
@@ -18,16 +16,27 @@
 
 namespace {
 
-struct Candidate {
-  int32_t row;
-  int32_t clique;
-  uint8_t flags;
+// Work arrays of one build from the environment's allocator, freed on
+// every exit.
+struct Work {
+  ZLVENV *env;
+  void *ptr[12] = {};
+  int count = 0;
+  template <class T>
+  T *take(int64_t n) {
+    void *p = count < 12 ? zlvsys_malloc(env->allocator, sizeof(T) * size_t(n > 0 ? n : 1)) : nullptr;
+    if (p != nullptr) ptr[count++] = p;
+    return static_cast<T *>(p);
+  }
+  ~Work() {
+    for (int k = 0; k < count; ++k) zlvsys_free(env->allocator, &ptr[k]);
+  }
 };
 
 }  // namespace
 
-static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, const CliqueTable *table, GubLinks **out,
-                          double **marked_out, int32_t *member_rows) {
+int mipgublink_build_from(ZLVENV *env, const MipGubRows *r, const CliqueTable *table, GubLinks **out,
+                          double **marked_out, int32_t **member_rows) {
   *out = nullptr;
   *marked_out = nullptr;
   table = mipcliq_resolve(table);
@@ -35,10 +44,13 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
   DetClock *clock = detmt_env_clock(env);
   uint64_t work = 0;
   bool prepared = false;
-  std::vector<int64_t> mstart;
-  std::vector<int32_t> merged, hits, touched, position;
+  Work mem{env};
+  int64_t *mstart = nullptr;
+  int32_t *merged = nullptr, *hits = nullptr, *touched = nullptr, *position = nullptr;
+  int32_t *cand_row = nullptr, *cand_clique = nullptr;
+  uint8_t *cand_flags = nullptr;
+  int32_t ncand = 0;
   bool P = false, N = false;
-  std::vector<Candidate> cands;
   int64_t Z = 0, O = 0, S = 0;
   auto is_b = [&](const char *types, int32_t j) { return types != nullptr && j >= 0 && j < nc && types[j] == 'B'; };
   for (int32_t i = 0; i < r->nrows; ++i) {
@@ -62,46 +74,58 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
         if (s != 0) return s;
       }
       if (table == nullptr || table->count == 0 || table->occ0 == nullptr) return 0;
-      mstart.assign(size_t(nc) + 1, 0);
+      mstart = mem.take<int64_t>(int64_t(nc) + 1);
+      if (mstart == nullptr) return 1001;
+      mstart[0] = 0;
+      int64_t longest = 0;
       for (int32_t j = 0; j < nc; ++j) {
-        mstart[size_t(j) + 1] = mstart[size_t(j)] + table->occ_count0[j] + table->occ_count1[j];
+        const int64_t cnt = int64_t(table->occ_count0[j]) + table->occ_count1[j];
+        mstart[j + 1] = mstart[j] + cnt;
+        longest = std::max(longest, cnt);
         if (table->occ_count1[j] > 0) P = true;
         if (table->occ_count0[j] > 0) N = true;
       }
-      merged.resize(size_t(mstart[size_t(nc)]) + 1);
-      std::vector<int32_t> keys;
+      merged = mem.take<int32_t>(mstart[nc]);
+      int32_t *keys = mem.take<int32_t>(longest);
+      hits = mem.take<int32_t>(table->count);
+      touched = mem.take<int32_t>(table->count);
+      position = mem.take<int32_t>(nc);
+      cand_row = mem.take<int32_t>(r->nrows);
+      cand_clique = mem.take<int32_t>(r->nrows);
+      cand_flags = mem.take<uint8_t>(r->nrows);
+      if (merged == nullptr || keys == nullptr || hits == nullptr || touched == nullptr || position == nullptr ||
+          cand_row == nullptr || cand_clique == nullptr || cand_flags == nullptr)
+        return 1001;
       for (int32_t j = 0; j < nc; ++j) {
-        int64_t at = mstart[size_t(j)];
-        for (int32_t q = 0; q < table->occ_count0[j]; ++q) merged[size_t(at++)] = table->occ0[j][q];
-        for (int32_t q = 0; q < table->occ_count1[j]; ++q) merged[size_t(at++)] = table->occ1[j][q];
-        const int64_t cnt = at - mstart[size_t(j)];
-        keys.resize(size_t(cnt) + 1);
-        for (int64_t q = 0; q < cnt; ++q) keys[size_t(q)] = -table->lengths[merged[size_t(mstart[size_t(j)] + q)]];
-        sort_int_int_asc(cnt, keys.data(), merged.data() + mstart[size_t(j)], clock);
+        int64_t at = mstart[j];
+        for (int32_t q = 0; q < table->occ_count0[j]; ++q) merged[at++] = table->occ0[j][q];
+        for (int32_t q = 0; q < table->occ_count1[j]; ++q) merged[at++] = table->occ1[j][q];
+        const int64_t cnt = at - mstart[j];
+        for (int64_t q = 0; q < cnt; ++q) keys[q] = -table->lengths[merged[mstart[j] + q]];
+        sort_int_int_asc(cnt, keys, merged + mstart[j], clock);
       }
-      hits.assign(size_t(table->count), 0);
-      position.assign(size_t(nc), -1);
-      work += uint64_t(mstart[size_t(nc)]) + uint64_t(nc);
+      std::fill(hits, hits + table->count, 0);
+      std::fill(position, position + nc, -1);
+      work += uint64_t(mstart[nc]) + uint64_t(nc);
     }
     // Covering clique of the members.
-    int32_t cover = -1;
-    touched.clear();
+    int32_t cover = -1, ntouched = 0;
     for (int32_t m = 0; m < n && cover < 0; ++m) {
       const int32_t y = ind[m];
       bool raised = false;
-      for (int64_t p = mstart[size_t(y)]; p < mstart[size_t(y) + 1] && cover < 0; ++p) {
-        const int32_t t = merged[size_t(p)];
+      for (int64_t p = mstart[y]; p < mstart[y + 1] && cover < 0; ++p) {
+        const int32_t t = merged[p];
         const int32_t len = table->lengths[t];
         ++work;
         if (len < n) break;
-        if (len + hits[size_t(t)] - m < n) continue;
-        if (hits[size_t(t)] == 0) touched.push_back(t);
+        if (len + hits[t] - m < n) continue;
+        if (hits[t] == 0) touched[ntouched++] = t;
         raised = true;
-        if (++hits[size_t(t)] == n) cover = t;
+        if (++hits[t] == n) cover = t;
       }
       if (!raised) break;
     }
-    for (int32_t t : touched) hits[size_t(t)] = 0;
+    for (int32_t q = 0; q < ntouched; ++q) hits[touched[q]] = 0;
     if (cover < 0) continue;
     const char s = r->sense[i];
     uint8_t flags = s == 'L' ? MIPGUB_LE : s == 'G' ? MIPGUB_GE : uint8_t(MIPGUB_LE | MIPGUB_GE);
@@ -113,15 +137,15 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
       flags |= MIPGUB_ONES;
       O = std::max<int64_t>(O, n);
     } else {
-      for (int32_t k = 0; k < n; ++k) position[size_t(ind[k])] = k;
+      for (int32_t k = 0; k < n; ++k) position[ind[k]] = k;
       int32_t seen = 0, negs = 0, poss = 0;
       for (int32_t q = 0; q < table->lengths[cover] && seen < n; ++q) {
         const int32_t v = table->literals[cover][q];
-        if (position[size_t(mipcliq_literal_column(v))] < 0) continue;
+        if (position[mipcliq_literal_column(v)] < 0) continue;
         ++seen;
         (v < 0 ? negs : poss)++;
       }
-      for (int32_t k = 0; k < n; ++k) position[size_t(ind[k])] = -1;
+      for (int32_t k = 0; k < n; ++k) position[ind[k]] = -1;
       if (negs == 0) {
         flags |= MIPGUB_ZEROS;
         Z = std::max<int64_t>(Z, n);
@@ -132,15 +156,17 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
         S += n;
       }
     }
-    cands.push_back({i, cover, flags});
+    cand_row[ncand] = i;
+    cand_clique[ncand] = cover;
+    cand_flags[ncand++] = flags;
   }
   detclock_charge(clock, work);
-  if (cands.empty()) return mipgublink_new(env, out, nc, 0, 0, 0);
+  if (ncand == 0) return mipgublink_new(env, out, nc, 0, 0, 0);
   auto *marked = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * (size_t(r->nrows) + 1)));
   if (marked == nullptr) return 1001;
   for (int32_t i = 0; i < r->nrows; ++i) marked[i] = r->row_range != nullptr ? r->row_range[i] : 0.0;
   GubLinks *g = nullptr;
-  if (mipgublink_new(env, &g, nc, r->nrows, int32_t(cands.size()), Z + O + S) != 0) {
+  if (mipgublink_new(env, &g, nc, r->nrows, ncand, Z + O + S) != 0) {
     zlvsys_free(env->allocator, &marked);
     return 1001;
   }
@@ -148,17 +174,17 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
   std::fill(g->default_values, g->default_values + Z, uint8_t(0));
   std::fill(g->default_values + Z, g->default_values + Z + O, uint8_t(1));
   int64_t p = Z + O;
-  for (size_t k = 0; k < cands.size(); ++k) {
-    const Candidate &c = cands[k];
-    const int64_t b = r->beg[c.row];
-    const int32_t n = int32_t(r->end[c.row] - b - 1);
+  for (int32_t k = 0; k < ncand; ++k) {
+    const int32_t row = cand_row[k], clique = cand_clique[k];
+    const int64_t b = r->beg[row];
+    const int32_t n = int32_t(r->end[row] - b - 1);
     const int32_t *ind = r->ind + b;
     const double *val = r->val + b;
     const int32_t x = ind[n];
-    g->row_link[c.row] = int32_t(k);
-    g->link_rows[k] = c.row;
-    marked[c.row] = 1e76;
-    uint8_t flags = c.flags;
+    g->row_link[row] = k;
+    g->link_rows[k] = row;
+    marked[row] = 1e76;
+    uint8_t flags = cand_flags[k];
     double E = 0.0;
     const uint8_t *t;
     if (flags & MIPGUB_ZEROS) {
@@ -170,19 +196,19 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
       t = g->default_values + Z;
     } else {
       g->default_offset[k] = p;
-      mipgublink_positions(n, ind, position.data(), clock);
+      mipgublink_positions(n, ind, position, clock);
       int32_t written = 0;
-      for (int32_t q = 0; q < table->lengths[c.clique] && written < n; ++q) {
-        const int32_t v = table->literals[c.clique][q];
+      for (int32_t q = 0; q < table->lengths[clique] && written < n; ++q) {
+        const int32_t v = table->literals[clique][q];
         const int32_t col = mipcliq_literal_column(v);
-        const int32_t at = position[size_t(col)];
+        const int32_t at = position[col];
         if (at < 0) continue;
         g->default_values[p + at] = v > 0 ? 0 : 1;
-        position[size_t(col)] = -1;
+        position[col] = -1;
         ++written;
       }
       for (int32_t q = 0; q < n; ++q) {
-        position[size_t(ind[q])] = -1;
+        position[ind[q]] = -1;
         if (g->default_values[p + q] == 1) E += val[q];
       }
       t = g->default_values + p;
@@ -207,9 +233,21 @@ static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, con
           }
         }
       }
-      if (G >= 0.3 * n)
+      if (G >= 0.3 * n) {
+        // The member-row array is made when a row first needs it.
+        if (*member_rows == nullptr) {
+          *member_rows = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(nc)));
+          if (*member_rows == nullptr) {
+            mipgublink_free(env, &g);
+            zlvsys_free(env->allocator, &marked);
+            return 1001;
+          }
+          std::fill(*member_rows, *member_rows + nc, -1);
+        }
+        int32_t *rows = *member_rows;
         for (int32_t q = 0; q < n; ++q)
-          if (member_rows[ind[q]] == -1) member_rows[ind[q]] = c.row;
+          if (rows[ind[q]] == -1) rows[ind[q]] = row;
+      }
     }
   }
   *out = g;
@@ -248,35 +286,14 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     return 0;
   GubLinks *g = nullptr;
   double *marked = nullptr;
-  // The member-row array: an existing one only gets its -1 entries filled;
-  // a new one is kept when some staircase row filled it.
-  auto *members = static_cast<int32_t *>(st->slots[MIPSLOT_COLMARK].data);
-  int32_t *fresh = nullptr;
-  if (members == nullptr) {
-    fresh = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(d->cols)));
-    if (fresh == nullptr) return 1001;
-    std::fill(fresh, fresh + d->cols, -1);
-    members = fresh;
-  }
-  const int s = mipgublink_build_from(env, &rows, table, &g, &marked, members);
-  if (fresh != nullptr) {
-    if (std::any_of(fresh, fresh + d->cols, [](int32_t r) { return r != -1; }))
-      mipsoln_set_gub_member_rows(env, st, fresh);
-    else
-      zlvsys_free(env->allocator, &fresh);
-  }
+  // An existing member-row array only gets its -1 entries filled; a new one
+  // is made by the first staircase row and stays, also after a failure.
+  auto *existing = static_cast<int32_t *>(st->slots[MIPSLOT_COLMARK].data);
+  int32_t *members = existing;
+  const int s = mipgublink_build_from(env, &rows, table, &g, &marked, &members);
+  if (members != existing) mipsoln_set_gub_member_rows(env, st, members);
   if (s != 0) return s;
   st->slots[MIPSLOT_GUBLINKS].data = g;
   mipsoln_set_gub_row_ranges(env, st, marked);
   return 0;
-}
-
-// Work vectors that cannot grow report 1001.
-int mipgublink_build_from(ZLVENV *env, const MipGubRows *r, const CliqueTable *table, GubLinks **out,
-                          double **marked_out, int32_t *member_rows) {
-  try {
-    return mipgublink_build_from_unguarded(env, r, table, out, marked_out, member_rows);
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
 }
