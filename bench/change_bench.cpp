@@ -1,7 +1,8 @@
 // 10^6 single-coefficient changes through ZLVchgcoef on a model of 2000
 // rows and 2000 columns with 5 entries per column: replacing existing
 // entries in place, and creating new entries that wait in the change cache
-// until one synchronisation merges them.
+// until one synchronisation merges them; and one coefficient list over
+// columns still pending in the change cache.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -76,6 +77,35 @@ void BM_ChgcoefNewThenSync(benchmark::State &state) {
   ZLVcloseZELVO(&env);
 }
 BENCHMARK(BM_ChgcoefNewThenSync)->Unit(benchmark::kMillisecond);
+
+// One ZLVchgcoeflist of 10^5 entries, one of them on an existing entry and
+// the rest on 2000 columns still pending in the change cache (50 rows each).
+void BM_ChgcoeflistPendingColumns(benchmark::State &state) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  constexpr int kList = 100000;
+  std::vector<int> rows, cols;
+  std::vector<double> vals;
+  rows.push_back(0), cols.push_back(0), vals.push_back(3.0);
+  for (int k = 1; k < kList; ++k) {
+    rows.push_back((k / kN) % kN);
+    cols.push_back(kN + k % kN);
+    vals.push_back(1.0);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = make_model(env);
+    cache_newcols(api_inner_env(env), lp, kN, nullptr, nullptr, nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    ZLVchgcoeflist(env, lp, kList, rows.data(), cols.data(), vals.data());
+    state.PauseTiming();
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kList);
+  ZLVcloseZELVO(&env);
+}
+BENCHMARK(BM_ChgcoeflistPendingColumns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -333,6 +333,32 @@ TEST_F(ChangeTest, CoefficientLists) {
   EXPECT_EQ(ZLVLchgcoeflist(handle, lp, -1, br, dc, v), 1003);
 }
 
+// Lists that also name pending columns: one row in two pending columns is
+// no duplicate, one position named twice in a pending column is, and the
+// list then changes nothing.
+TEST_F(ChangeTest, CoefficientListsWithPendingColumns) {
+  ASSERT_EQ(cache_newcols(env, lp, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  const int dr[] = {0, 1, 0, 1}, dc[] = {0, 5, 5, 5};
+  const double dv[] = {7, 1, 2, 3};
+  EXPECT_EQ(ZLVchgcoeflist(handle, lp, 4, dr, dc, dv), 1222);
+  EXPECT_EQ(lp->lpdata->matval[0], 1.0);
+
+  const int r[] = {0, 0, 2, 1, 3};
+  const int c[] = {5, 4, 0, 4, 5};
+  const double v[] = {1, 2, 5, 3, 4};  // pending, pending, existing, pending, pending
+  ASSERT_EQ(ZLVchgcoeflist(handle, lp, 5, r, c, v), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  auto m = matrix();
+  EXPECT_EQ(m[std::make_pair(1, 0)], 3.0);  // untouched
+  EXPECT_EQ(m[std::make_pair(2, 0)], 5.0);
+  EXPECT_EQ(m[std::make_pair(0, 4)], 2.0);
+  EXPECT_EQ(m[std::make_pair(1, 4)], 3.0);
+  EXPECT_EQ(m[std::make_pair(0, 5)], 1.0);
+  EXPECT_EQ(m[std::make_pair(3, 5)], 4.0);
+  EXPECT_EQ(lp->lpdata->matcnt[4], 2);
+  EXPECT_EQ(lp->lpdata->matcnt[5], 2);
+}
+
 TEST_F(ChangeTest, ObjectiveSenseOffsetAndCoefficients) {
   struct {
     int in, stored;

@@ -781,10 +781,11 @@ int uchange_chgcoeflist(ZLVENV *env, ZLVLP *lp, int64_t cnt, const int32_t *rowi
     if (colind[k] < 0 || colind[k] >= ncols) return print_index(env, 1201, colind[k]);
   }
 
-  // Scratch: changes bucketed by column (own columns and one bucket for all
-  // pending ones), a row marker and the entry position of every change.
+  // Scratch: changes bucketed by column (own and pending columns alike, so
+  // that duplicates are found with the row marker in one pass), a row
+  // marker and the entry position of every change.
   Allocator *a = alloc_of(env, lp);
-  const int32_t nb = d->cols + 1;
+  const int32_t nb = ncols;
   int64_t *start = load_alloc<int64_t>(a, int64_t(nb) + 1, true);
   int64_t *order = load_alloc<int64_t>(a, cnt);
   int64_t *pos = load_alloc<int64_t>(a, cnt);
@@ -797,7 +798,7 @@ int uchange_chgcoeflist(ZLVENV *env, ZLVLP *lp, int64_t cnt, const int32_t *rowi
       nrow == nullptr || ncol == nullptr || nval == nullptr)
     s = 1001;
 
-  auto bucket = [&](int64_t k) { return colind[k] < d->cols ? colind[k] : d->cols; };
+  auto bucket = [&](int64_t k) { return colind[k]; };
   bool meets = false;
   if (s == 0) {
     for (int64_t k = 0; k < cnt; ++k) start[bucket(k) + 1] += 1;
@@ -819,32 +820,16 @@ int uchange_chgcoeflist(ZLVENV *env, ZLVLP *lp, int64_t cnt, const int32_t *rowi
     for (int32_t c = 0; c < nb && s == 0; ++c) {
       for (int64_t t = start[c]; t < start[c + 1]; ++t) {
         int64_t k = order[t];
-        if (c == d->cols) {
-          pos[k] = -1;
-          continue;
-        }
         int32_t r = rowind[k];
         if (mark[r] == c) {
           s = 1222;
           break;
         }
         mark[r] = c;
-        pos[k] = r < d->rows ? find_entry(d, r, c, clock) : -1;
+        pos[k] = r < d->rows && c < d->cols ? find_entry(d, r, c, clock) : -1;
         if (pos[k] >= 0) meets = true;
       }
-      if (c < d->cols)
-        for (int64_t t = start[c]; t < start[c + 1]; ++t) mark[rowind[order[t]]] = -1;
-    }
-    // Pending columns: duplicates among them.
-    if (s == 0 && start[nb] - start[d->cols] > 1) {
-      for (int64_t t = start[d->cols]; t < start[nb] && s == 0; ++t)
-        for (int64_t u = t + 1; u < start[nb]; ++u) {
-          int64_t k1 = order[t], k2 = order[u];
-          if (rowind[k1] == rowind[k2] && colind[k1] == colind[k2]) {
-            s = 1222;
-            break;
-          }
-        }
+      for (int64_t t = start[c]; t < start[c + 1]; ++t) mark[rowind[order[t]]] = -1;
     }
   }
 
