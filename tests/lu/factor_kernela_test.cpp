@@ -1000,3 +1000,42 @@ TEST(KernelADense, FillCountsTheStoredEntries) {
   EXPECT_EQ(f->factor_size, 12);
   lu_record_free(nullptr, &f);
 }
+
+// The dense hand-off of kernel A works in the record's dense block when
+// that is large enough (a block of NaNs is cleared and written, and the
+// factor is the one of a block of the call's own); otherwise it allocates a
+// block for the call and frees it, leaving the record's block as it was.
+TEST(KernelADense, HandOffKeepsNoBlockOfItsOwn) {
+  DenseMatrix b = structured("dense", 30);
+  Allocator *al = zlvallocator_default;
+  struct Case {
+    const char *what;
+    uint64_t bytes;  // record's block before the call; 0 none
+  } cases[] = {{"none", 0}, {"too small", 64}, {"large enough", uint64_t(1) << 16}};
+  std::vector<int32_t> first;
+  for (const Case &c : cases) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 30, 100, 1)), 0);
+    void *buf = nullptr;
+    if (c.bytes > 0) {
+      buf = zlvsys_malloc(al, c.bytes);
+      ASSERT_NE(buf, nullptr);
+      double *d = static_cast<double *>(buf);
+      for (uint64_t e = 0; e < c.bytes / sizeof(double); ++e) d[e] = std::nan("");
+      f->dense_buffer = buf;
+      f->dense_capacity = c.bytes;
+    }
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0) << c.what;
+    EXPECT_LT(f->rank_before_loop, 30) << c.what;  // the dense kernel ran
+    EXPECT_EQ(f->dense_buffer, buf) << c.what;
+    EXPECT_EQ(f->dense_capacity, c.bytes) << c.what;
+    EXPECT_LT(factor_residual(f, b), 1e-10) << c.what;
+    std::vector<int32_t> rows(f->row_of_slot, f->row_of_slot + 30);
+    if (first.empty()) {
+      first = rows;
+    } else {
+      EXPECT_EQ(rows, first) << c.what;
+    }
+    lu_record_free(nullptr, &f);
+  }
+}

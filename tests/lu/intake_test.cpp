@@ -19,9 +19,9 @@ using namespace zelvo_test;
 namespace {
 
 //   c0 = (2, 1, 0), c1 = 2 c0, c2 = (0, 1, 1), c3 = (1, 0, 0),
-//   c4 = (1, 0, 1); slacks.
-DenseMatrix three_rows() {
-  DenseMatrix a(3, 5);
+//   c4 = (1, 0, 1), then `extra` empty columns; slacks.
+DenseMatrix three_rows(int32_t extra = 0) {
+  DenseMatrix a(3, 5 + extra);
   a.at(0, 4) = 1;  a.at(2, 4) = 1;
   a.at(0, 0) = 2;  a.at(1, 0) = 1;
   a.at(0, 1) = 4;  a.at(1, 1) = 2;
@@ -36,7 +36,7 @@ DenseMatrix three_rows() {
 template <class R, class I>
 struct StepFixture {
   static constexpr int32_t kCols = 4, kColSlots = 20, kRowSlots = 30;
-  Model M{three_rows(), "LLL"};
+  Model M;
   FactorSelectState<R, I> st{};
   Allocator *al = nullptr;
   std::vector<int32_t> col_list = std::vector<int32_t>(kCols, -1), col_piv = {1, 0, 0, 0};
@@ -50,7 +50,7 @@ struct StepFixture {
   double csize = 1.0, rsize = 1.0;
   IntHeap heap{};
 
-  StepFixture() {
+  explicit StepFixture(int32_t extra = 0) : M(three_rows(extra), "LLL") {
     al = M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default;
     col_list[0] = 0;
     st.col_capacity = kCols;
@@ -352,6 +352,83 @@ void intake_row_directed_cases() {
 TEST(SelectIntake, RowDirectedStagePicksFromRowsOfTheInverse) {
   intake_row_directed_cases<double, int64_t>();
   intake_row_directed_cases<long double, int32_t>();
+}
+
+// Counts the requests of at least `limit` bytes and passes every operation
+// on to the allocator it stands in for.
+struct LargeRequests {
+  Allocator head{};
+  Allocator *parent = nullptr;
+  size_t limit = 0;
+  int64_t seen = 0;
+  LargeRequests(Allocator *p, size_t lim) : parent(p), limit(lim) {
+    head.self = &head;
+    head.malloc = [](Allocator *a, size_t n) { return of(a)->note(n)->parent->malloc(of(a)->parent, n); };
+    head.calloc = [](Allocator *a, size_t c, size_t n) {
+      return of(a)->note(c * n)->parent->calloc(of(a)->parent, c, n);
+    };
+    head.memalign = [](Allocator *a, size_t al, size_t n) {
+      return of(a)->note(n)->parent->memalign(of(a)->parent, al, n);
+    };
+    head.realloc = [](Allocator *a, void *q, size_t n) {
+      return of(a)->note(n)->parent->realloc(of(a)->parent, q, n);
+    };
+    head.free = [](Allocator *a, void *q) { of(a)->parent->free(of(a)->parent, q); };
+  }
+  static LargeRequests *of(Allocator *a) { return reinterpret_cast<LargeRequests *>(a); }
+  LargeRequests *note(size_t n) {
+    if (n >= limit) ++seen;
+    return this;
+  }
+};
+
+// The row-directed stage forms each row's product over the candidates in
+// slots of its own: with many variables that are no candidates, it adds no
+// request as large as the variables to those the call makes without it
+// (the independent-column search of the first stage makes its own), and it
+// picks as it does without them.
+TEST(SelectIntake, RowDirectedStageAllocatesNothingPerVariable) {
+  const int32_t extra = 20000;
+  int64_t large[2] = {-1, -1};
+  for (int32_t row_directed : {0, 1}) {
+    StepFixture<double, int64_t> F(extra);
+    F.parked[2] = 1;
+    std::vector<int32_t> all = {0, 1, 2, 3, 4};
+    CandidateRowFile *file = nullptr;
+    ASSERT_EQ(factor_b_candidates_create(F.M.env, F.M.lp, all.data(), 5, nullptr, 0, 1e-9, nullptr,
+                                         0, nullptr, &file, nullptr),
+              0);
+    ASSERT_GE(file->nvars, extra);
+    LRowCopyT<double> *lr = nullptr;
+    ASSERT_EQ(factor_lrows_create<double>(F.M.env, 3, &lr), 0);
+    std::vector<int32_t> cand = {4, 3};
+    int32_t nc = 2, got = -1, restart = -1;
+    // The file's marks, made by its first update.
+    ASSERT_EQ(factor_b_candidates_update(F.M.env, F.M.lp, nc, cand.data(), nullptr, nullptr, file,
+                                         nullptr),
+              0);
+    std::vector<double> w_row(3, 1.0), w_var(size_t(file->nvars), 1.0);
+    Allocator *saved = F.M.env->allocator;
+    LargeRequests big(saved != nullptr ? saved : zlvallocator_default,
+                      sizeof(int32_t) * size_t(file->nvars));
+    F.M.env->allocator = &big.head;
+    const int st = factor_intake_candidates<double, int64_t>(
+        F.M.env, F.M.lp, &F.st, &nc, cand.data(), 1e75, 0.1, 1e-3, w_row.data(), w_var.data(),
+        nullptr, 0, row_directed, lr, &got, 1, &restart, 0, file);
+    F.M.env->allocator = saved;
+    ASSERT_EQ(st, 0);
+    large[row_directed] = big.seen;
+    if (row_directed != 0) {
+      EXPECT_EQ(lr->steps, 1);  // the row-directed stage ran
+      EXPECT_EQ(got, 1);
+      EXPECT_EQ(F.col_list[1], 3);
+      cand.resize(size_t(nc));
+      EXPECT_EQ(cand, std::vector<int32_t>{4});
+    }
+    factor_lrows_free<double>(F.M.env, &lr);
+    factor_b_candidates_free(F.M.env, &file);
+  }
+  EXPECT_EQ(large[1], large[0]);
 }
 
 // A chain after eight steps: column j = 2 e_j + e_{j+1} pivoted on row j

@@ -381,8 +381,10 @@ TEST(KernelBElim, GrowthMeasuresTable) {
 
 // A dense start goes to the dense kernel at once (more than 100 rows left,
 // density above the threshold); there too the row weights decide: of two
-// rows with the largest entry of the first column, the light one pivots
-// first, not the one the dense numbering puts first.
+// rows with the largest entry of the first dense column, the light one
+// pivots first, not the one the dense numbering puts first. The columns,
+// all of count m, are numbered as the count list holds them: the last
+// column first.
 TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
   const int32_t m = 120;
   DenseMatrix a(m, m);
@@ -399,8 +401,8 @@ TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
   const std::vector<double> w_var(size_t(3 * m), 1.0);
   for (int32_t light : {50, 77, 119}) {
     DenseMatrix b = a;
-    b.at(3, 0) = 2.0;
-    b.at(light, 0) = 2.0;
+    b.at(3, m - 1) = 2.0;
+    b.at(light, m - 1) = 2.0;
     Model M(b, std::string(size_t(m), 'E'));
     std::vector<double> w_row(size_t(m), 1e3);
     w_row[size_t(light)] = 0.0;
@@ -408,7 +410,7 @@ TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
     ASSERT_EQ(r.st, 0) << light;
     ASSERT_EQ(r.rank, m) << light;
     EXPECT_EQ(r.steps_row[0], light);
-    EXPECT_EQ(r.steps_col[0], 0);
+    EXPECT_EQ(r.steps_col[0], m - 1);
   }
 }
 
@@ -443,18 +445,19 @@ int eliminate_dense(Model &M, LuFactorT<double, int32_t> *f, int32_t m, int32_t 
 
 // The dense hand-off runs the dense mode the factor record gives: its set
 // mode, else (threshold 0.01) its default mode. The light row's largest
-// entry (3.0, column 7) is not in column 0, whose largest (2.0) is in a
-// heavy row: by columns (mode 3) row 3 pivots on column 0 first; by rows
-// (mode 2) and by search (mode 1) the light row, first in the dense order,
-// pivots on column 7.
+// entry (3.0, column 7) is not in the last column, the first in the dense
+// order (all columns have count m; the count list holds the last filed
+// first), whose largest (2.0) is in a heavy row: by columns (mode 3) row 3
+// pivots on the last column first; by rows (mode 2) and by search (mode 1)
+// the light row, first in the dense order, pivots on column 7.
 TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
   const int32_t m = 120, light = 50;
   DenseMatrix a = dense_block(m);
-  a.at(3, 0) = 2.0;
+  a.at(3, m - 1) = 2.0;
   a.at(light, 7) = 3.0;
   struct Case {
     int32_t mode, default_mode, row, col;
-  } cases[] = {{-1, 3, 3, 0}, {3, 2, 3, 0}, {-1, 2, light, 7}, {2, 3, light, 7}, {1, 3, light, 7}};
+  } cases[] = {{-1, 3, 3, m - 1}, {3, 2, 3, m - 1}, {-1, 2, light, 7}, {2, 3, light, 7}, {1, 3, light, 7}};
   for (const Case &c : cases) {
     Model M(a, std::string(size_t(m), 'E'));
     if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
@@ -511,7 +514,7 @@ TEST(KernelBElim, DenseHandOffUsesTheRecordsDenseBuffer) {
 
 // The dense hand-off drops entries of at most 1e-13 from the U rows and L
 // columns it writes, in both precisions: the first dense pivot row (the
-// light row, pivoting on column 0) keeps no entry for a 1e-15 in column 5,
+// light row, pivoting on the last column) keeps no entry for a 1e-15 in column 5,
 // and the L column of that step none for a 1e-15 in row 9.
 TYPED_TEST(KernelBElimTyped, DenseHandOffDropsTinyEntries) {
   const int32_t m = 120, light = 50;
@@ -524,9 +527,9 @@ TYPED_TEST(KernelBElimTyped, DenseHandOffDropsTinyEntries) {
       x ^= x << 17;
       a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
     }
-  a.at(light, 0) = 2.0;
+  a.at(light, m - 1) = 2.0;
   a.at(light, 5) = 1e-15;
-  a.at(9, 0) = 1e-15;
+  a.at(9, m - 1) = 1e-15;
   Model M(a, std::string(size_t(m), 'E'));
   if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
   ASSERT_EQ((lu_create<TypeParam, int32_t>(M.env, M.lp)), 0);
@@ -544,7 +547,7 @@ TYPED_TEST(KernelBElimTyped, DenseHandOffDropsTinyEntries) {
   ASSERT_EQ(st, 0);
   ASSERT_EQ(rank, m);
   ASSERT_EQ(f->row_of_slot[0], light);
-  ASSERT_EQ(f->position_of_step[0], 0);
+  ASSERT_EQ(f->position_of_step[0], m - 1);
   EXPECT_EQ(f->u_row_count[light], m - 2);
   for (int32_t q = f->u_row_begin[light]; q < f->u_row_end[light]; ++q)
     EXPECT_NE(f->u_row_position[q], 5);

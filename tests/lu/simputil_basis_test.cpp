@@ -21,6 +21,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -418,6 +419,129 @@ TEST(SimpUtilBasis, ReloadStoredSolution) {
   EXPECT_EQ(s->irow[1], 4);
   EXPECT_EQ(s->icol[4], 1);
   EXPECT_EQ(s->icol[1], 0);
+}
+
+// A barrier solution of an LP with a ranged row: r0: x0 + x1 <= 4, r1:
+// 1 <= x1 <= 3 (working column 2 is r1's range column). Values x, slacks,
+// reduced costs and duals as given; the crossover's indicators when
+// `indicators`.
+struct BarrierLp {
+  ZLVENVptr handle = nullptr;
+  ZLVLPptr lp = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *p = nullptr;
+  bool ready = false;
+  explicit BarrierLp(bool indicators, Allocator *alloc = nullptr) {
+    int status = -1;
+    handle = alloc != nullptr ? ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(alloc), &status)
+                              : ZLVopenZELVO(&status);
+    if (handle == nullptr) return;
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &status, "ranged");
+    if (lp == nullptr) return;
+    const double obj[2] = {1, 1}, rhs[2] = {4, 1}, lb[2] = {0, 0}, ub[2] = {10, 10}, rng[2] = {0, 2};
+    const char sense[2] = {'L', 'R'};
+    const ZLVNNZ beg[2] = {0, 1};
+    const int cnt[2] = {1, 2}, ind[3] = {0, 0, 1};
+    const double val[3] = {1, 1, 1};
+    if (ZLVcopylp(handle, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng) != 0) return;
+    p = reinterpret_cast<ZLVLP *>(lp);
+    if (cache_sync_lp(env, p) != 0 || load_build_range_columns(env, p) != 0 ||
+        load_set_solution(env, p, 4) != 0 || p->lpdata->wcols != 3)
+      return;
+    SolutionRecord *s = p->solution;
+    Allocator *a = env->allocator != nullptr ? env->allocator : zlvallocator_default;
+    auto *v = static_cast<double *>(zlvsys_calloc(a, 10, sizeof(double)));
+    if (v == nullptr) return;
+    s->owned = v;
+    s->x = v;
+    s->dcol = v + 3;
+    s->slack = v + 6;
+    s->drow[0] = v + 8;
+    const double x[3] = {1, 2, 1}, dj[3] = {0.5, 0, 0}, sl[2] = {1, 0}, pi[2] = {0, 1};
+    for (int k = 0; k < 3; ++k) {
+      s->x[k] = x[k];
+      s->dcol[k] = dj[k];
+    }
+    for (int k = 0; k < 2; ++k) {
+      s->slack[k] = sl[k];
+      s->drow[0][k] = pi[k];
+    }
+    if (indicators) {
+      auto *ind3 = static_cast<double *>(zlvsys_malloc(a, 8 * sizeof(double)));
+      if (ind3 == nullptr) return;
+      s->barind_block = ind3;
+      s->barind_col = ind3;
+      s->barind_upper = ind3 + 3;
+      s->barind_row = ind3 + 6;
+      const double lo[3] = {0.125, 0.25, 0.375}, up[3] = {0.5, 0.625, 0.75}, row[2] = {0.875, -1};
+      for (int k = 0; k < 3; ++k) {
+        s->barind_col[k] = lo[k];
+        s->barind_upper[k] = up[k];
+      }
+      for (int k = 0; k < 2; ++k) s->barind_row[k] = row[k];
+      s->barind_filled = 1;
+    }
+    s->available = 1;
+    ready = true;
+  }
+  ~BarrierLp() {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    if (handle != nullptr) ZLVcloseZELVO(&handle);
+  }
+};
+
+// The store of a barrier solution copies its values and, when the run wrote
+// them, its indicators into the record's spare arrays: the structural
+// columns' two and the rows' as they are, the range column's two summed at
+// its row. Without indicators the spare arrays stay empty; a failed
+// allocation leaves no record and nothing behind.
+TEST(SimpUtilBasis, BarrierSolutionKeepsItsIndicators) {
+  for (bool indicators : {false, true}) {
+    BarrierLp fx(indicators);
+    ASSERT_TRUE(fx.ready);
+    ASSERT_EQ(simputil_store_basis(fx.env, fx.p, nullptr), 0);
+    const BasisRecord *b = fx.p->basis;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::vector<double>(b->x, b->x + 2), (std::vector<double>{1, 2}));
+    EXPECT_EQ(std::vector<double>(b->pi, b->pi + 2), (std::vector<double>{0, 1}));
+    if (!indicators) {
+      for (void *q : b->aux) {
+        EXPECT_EQ(q, nullptr);
+      }
+      continue;
+    }
+    const auto *lo = static_cast<const double *>(b->aux[0]);
+    const auto *up = static_cast<const double *>(b->aux[1]);
+    const auto *row = static_cast<const double *>(b->aux[2]);
+    ASSERT_NE(lo, nullptr);
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(std::vector<double>(lo, lo + 2), (std::vector<double>{0.125, 0.25}));
+    EXPECT_EQ(std::vector<double>(up, up + 2), (std::vector<double>{0.5, 0.625}));
+    EXPECT_EQ(std::vector<double>(row, row + 2), (std::vector<double>{0.875, 0.375 + 0.75}));
+  }
+  zelvo_test::FailAllocator fa;
+  {
+    BarrierLp fx(true, fa.get());
+    ASSERT_TRUE(fx.ready);
+    bool stored = false;
+    for (int64_t k = 1; k <= 16 && !stored; ++k) {
+      load_free_basis(fx.env, fx.p);
+      fa.set_fail_at(fa.requests() + k);
+      const int st = simputil_store_basis(fx.env, fx.p, nullptr);
+      fa.set_fail_at(0);
+      stored = st == 0;
+      if (!stored) {
+        EXPECT_EQ(st, 1001) << k;
+        EXPECT_EQ(fx.p->basis, nullptr) << k;
+      }
+    }
+    EXPECT_TRUE(stored);
+    ASSERT_NE(fx.p->basis, nullptr);
+    EXPECT_NE(fx.p->basis->aux[2], nullptr);
+  }
+  EXPECT_EQ(fa.live(), 0);
 }
 
 // Out of memory: the save leaves the bounds as they were and frees its

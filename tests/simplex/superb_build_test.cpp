@@ -589,6 +589,26 @@ TEST(SuperbDispatch, ValuesStartsReachTheSuperbases) {
   }
 }
 
+// The adaptive switch a construction clears is the record's singleton
+// order, which kernel A reads: cleared, the next factorisation takes row
+// singletons first; the saved value comes back on restore.
+TEST(SuperbAdaptive, SwitchIsTheSingletonOrder) {
+  const Solved opt = solve("afiro");
+  Problem p("afiro");
+  Solved s = opt;
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
+                         s.pi.data()),
+            0);
+  prepare(p.env, p.lp, 1);
+  ASSERT_EQ(lu_ensure_factor(p.env, p.lp), 0);
+  ASSERT_EQ(p.lp->factor->singleton_order, 1);
+  const int32_t saved = buildcore_adaptive_off(p.env, p.lp);
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(p.lp->factor->singleton_order, 0);
+  buildcore_adaptive_restore(p.lp, saved);
+  EXPECT_EQ(p.lp->factor->singleton_order, 1);
+}
+
 // Every allocation of a superbasis construction made to fail in turn: the
 // failure is 1001, the stored start is dropped and the list is empty;
 // nothing leaks.

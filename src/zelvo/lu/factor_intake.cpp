@@ -602,7 +602,7 @@ int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Ind
   int32_t *held = fi_new<int32_t>(a, m);
   int32_t *active = fi_new<int32_t>(a, st->ncols);
   int32_t *rows = nullptr, *step_of = nullptr, *reached = nullptr, *zlist = nullptr;
-  int32_t *rlist = nullptr, *zmark = nullptr;
+  int32_t *rlist = nullptr;
   Real *y = nullptr, *z = nullptr;
   double *keys = nullptr;
   auto done = [&](int rc) {
@@ -615,7 +615,6 @@ int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Ind
     zlvsys_free(a, &reached);
     zlvsys_free(a, &zlist);
     zlvsys_free(a, &rlist);
-    zlvsys_free(a, &zmark);
     zlvsys_free(a, &y);
     zlvsys_free(a, &z);
     zlvsys_free(a, &keys);
@@ -712,12 +711,14 @@ int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Ind
       step_of = fi_new<int32_t>(a, m);
       reached = fi_new<int32_t>(a, m);
       y = fi_new<Real>(a, m);
-      z = fi_new<Real>(a, file->nvars);
-      zlist = fi_new<int32_t>(a, file->nvars);
+      // A row's product lists only open entries, which belong to current
+      // candidates: one slot per candidate holds it (column and sum).
+      const int32_t zcap = *cand_count;
+      z = fi_new<Real>(a, int64_t(zcap) + 1);
+      zlist = fi_new<int32_t>(a, int64_t(zcap) + 1);
       keys = fi_new<double>(a, m);
       rlist = fi_new<int32_t>(a, m);
-      zmark = fi_new<int32_t>(a, file->nvars);
-      if (!step_of || !reached || !y || !z || !zlist || !keys || !rlist || !zmark)
+      if (!step_of || !reached || !y || !z || !zlist || !keys || !rlist)
         return done(1001);
       for (int32_t i = 0; i < m; ++i) step_of[i] = -1;
       for (int32_t j = 0; j < k; ++j) {
@@ -732,6 +733,11 @@ int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Ind
       rc = factor_b_candidates_update(env, lp, *cand_count, cand, row_filter, nullptr, file,
                                       clock);
       if (rc != 0) return done(rc);
+      // The file's variable marks (made by the update, all zero between
+      // uses) give a listed column its slot + 1, so that no array over all
+      // variables is cleared per call.
+      int32_t *const zslot = file->marks;
+      if (zslot == nullptr) return done(1001);
       for (int32_t t = 0; t < nr; ++t) keys[t] = -w_row[rows[t]];
       sort_dbl_int_desc(nr, keys, rows, clock);
       IntHeap *heap = st->heap != nullptr && st->heap->capacity >= k ? st->heap : nullptr;
@@ -809,11 +815,14 @@ int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Ind
           const int64_t b = file->row_start[i];
           for (int32_t e = 0; e < file->open[i]; ++e) {
             const int32_t c = fi_uncomp(file->entry_col[b + e]);
-            if (zmark[c] == 0) {
-              zmark[c] = 1;
-              zlist[nz++] = c;
+            int32_t q = zslot[c];
+            if (q == 0) {
+              if (nz == zcap) continue;  // more columns than candidates: never
+              zlist[nz] = c;
+              z[nz] = 0;
+              q = zslot[c] = ++nz;
             }
-            z[c] += yi * Real(file->entry_val[b + e]);
+            z[q - 1] += yi * Real(file->entry_val[b + e]);
           }
           work += 2 * uint64_t(file->open[i]) + 1;
         }
@@ -821,9 +830,8 @@ int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Ind
         int32_t taken = 0, best = -1, best_len = 0, best_taken = 0;
         for (int32_t u = 0; u < nz; ++u) {
           const int32_t c = zlist[u];
-          const Real zc = z[c];
-          z[c] = 0;
-          zmark[c] = 0;
+          const Real zc = z[u];
+          zslot[c] = 0;
           if (!(fi_mag(zc) > drop) || !(fi_mag(zc) > Real(d))) continue;
           const bool take = taken < per_row;
           if (take) {

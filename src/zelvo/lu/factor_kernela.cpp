@@ -1347,6 +1347,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
   int st = 0;
   Real *dense = nullptr;
   int32_t *perm = nullptr;
+  bool own_block = false;  // the block was allocated for this hand-off
   int64_t moved = 0;  // active entries taken into the dense block
   if (nr > 0 && nc > 0) {
     uint64_t bytes = 0;
@@ -1354,8 +1355,9 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
                          int64_t(nr) + nc + K.m + K.k)) {
       st = ZLV_FACTOR_DENSE_NOMEM;
     } else {
-      // The record's block is reused when it is large enough; a larger
-      // block replaces it and stays with the record for later hand-offs.
+      // The record's block is reused when it is large enough; otherwise a
+      // block of this hand-off's own, freed at its end (the record keeps
+      // its own block as it is).
       if (K.f->dense_buffer != nullptr && K.f->dense_capacity >= bytes) {
         dense = static_cast<Real *>(K.f->dense_buffer);
       } else {
@@ -1363,9 +1365,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
         if (dense == nullptr) {
           st = ZLV_FACTOR_DENSE_NOMEM;
         } else {
-          zlvsys_free(K.a, &K.f->dense_buffer);
-          K.f->dense_buffer = dense;
-          K.f->dense_capacity = bytes;
+          own_block = true;
         }
       }
     }
@@ -1401,9 +1401,11 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       const int64_t freeroom = K.lend + 1 - K.rend;
       if (freeroom < need) {
         const int64_t cap = K.R;
-        const int g = factor_a_resize_row_file(K, cap + need - freeroom);
-        if (g != 0) {
-          st = g == ZLV_FACTOR_OVERFLOW ? g : ZLV_FACTOR_DENSE_NOMEM;
+        // A file that cannot grow (no memory, or a size beyond the count
+        // type) is the dense kernel's failure: the drivers then factorise
+        // again without it.
+        if (factor_a_resize_row_file(K, cap + need - freeroom) != 0) {
+          st = ZLV_FACTOR_DENSE_NOMEM;
         } else if (K.rmul != nullptr && !K.f->files_compressed) {
           *K.rmul *= double(K.R) / double(cap);
         }
@@ -1467,6 +1469,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       }
     }
   }
+  if (own_block) zlvsys_free(K.a, &dense);
   rl.release(K.a);
   cl.release(K.a);
   cw.release(K.a);

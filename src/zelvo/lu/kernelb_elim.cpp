@@ -986,22 +986,39 @@ struct Elim {
                  ? 0
                  : ZLV_FACTOR_DENSE_NOMEM;
     int32_t nr = 0, nc = 0;
+    // Count lists of the active rows and columns, built afresh for the
+    // numbering, with a head for every count that occurs.
+    CountNode **rh = nullptr, **ch = nullptr;
+    CountNode *rn = nullptr, *cn = nullptr;
+    int32_t rtop = ncols, ctop = m;
     if (st == 0) {
-      for (int32_t i = 0; i < m; ++i)
-        if (!row_done[i] && rlen[i] > 0) rl[nr++] = i;
-      for (int32_t j = 0; j < ncols; ++j)
-        if (!col_done[j] && ccnt[j] > 0) cl[nc++] = j;
-      // Dense numbers by increasing count, rows and columns alike; with row
-      // weights, rows of equal count by increasing weight. The dense kernel
-      // prefers pivot rows of small weight and columns of large variable
-      // weight, as the sparse search does.
+      for (int32_t i = 0; i < m; ++i) rtop = std::max(rtop, rlen[i]);
+      for (int32_t j = 0; j < ncols; ++j) ctop = std::max(ctop, ccnt[j]);
+      rh = ke_new<CountNode *>(a, int64_t(rtop) + 2);
+      ch = ke_new<CountNode *>(a, int64_t(ctop) + 2);
+      rn = ke_new<CountNode>(a, m);
+      cn = ke_new<CountNode>(a, ncols);
+      if (rh == nullptr || ch == nullptr || rn == nullptr || cn == nullptr) st = 1001;
+    }
+    if (st == 0) {
+      // Dense numbers by increasing count, read from the count lists from
+      // count 1 up (within a count the later line first, as the lists file
+      // them); with row weights, the rows sorted by fewer entries first and,
+      // among equal counts, smaller weight first. The dense kernel prefers
+      // pivot rows of small weight and columns of large variable weight, as
+      // the sparse search does. The two order arrays first carry the
+      // exclusion flags of the lists.
+      for (int32_t i = 0; i < m; ++i) rl[i] = (row_done[i] || rlen[i] <= 0) ? 1 : 0;
+      for (int32_t j = 0; j < ncols; ++j) cl[j] = (col_done[j] || ccnt[j] <= 0) ? 1 : 0;
+      faclink_build_row_col_lists(ncols, ch, rh, cn, rn, ccnt, rlen, cl, rl, ctop, m, clock);
+      for (int32_t c = 1; c <= ctop; ++c)
+        for (CountNode *nd = ch[c]; nd != nullptr; nd = nd->next) cl[nc++] = nd->index;
+      for (int32_t c = 1; c <= rtop; ++c)
+        for (CountNode *nd = rh[c]; nd != nullptr; nd = nd->next) rl[nr++] = nd->index;
       if (w_row != nullptr) {
         auto key = [&](int32_t i) { return 0.001 / (w_row[i] + 1.0) - double(rlen[i]); };
         std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return key(x) > key(y); });
-      } else {
-        std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return rlen[x] < rlen[y]; });
       }
-      std::stable_sort(cl, cl + nc, [&](int32_t x, int32_t y) { return ccnt[x] < ccnt[y]; });
       for (int32_t b = 0; b < nc; ++b)
         cw[b] = w_var != nullptr ? wv(cl[b]) : 1.0 / double(ccnt[cl[b]] + 1);
       for (int32_t q = 0; q < nr; ++q) rw[q] = w_row != nullptr ? w_row[rl[q]] : double(q + 1);
@@ -1116,6 +1133,10 @@ struct Elim {
     }
     active = 0;
     if (own_block) zlvsys_free(a, &blk);
+    zlvsys_free(a, &rh);
+    zlvsys_free(a, &ch);
+    zlvsys_free(a, &rn);
+    zlvsys_free(a, &cn);
     zlvsys_free(a, &perm);
     zlvsys_free(a, &rl);
     zlvsys_free(a, &cl);

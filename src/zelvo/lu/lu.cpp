@@ -81,7 +81,6 @@ void set_creation_values(LuFactorT<Real, Index> *f) {
   f->factor_nnz = 0;
   f->solve_cost_sum = 0;
   f->previous_updates = 0;
-  f->growth_mode = 1;
   f->rank_before_loop = 0;
   f->steps_after_col_singletons = 0;
   f->steps_after_row_singletons = 0;
@@ -452,7 +451,6 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   dst->col_file_end = src->col_file_end;
   dst->row_file_end = src->row_file_end;
   dst->row_file_fill = src->row_file_fill;
-  dst->growth_mode = src->growth_mode;
   dst->l_total = src->l_total;
   heap_int_clear(&dst->heap);
   if (m > 0) {

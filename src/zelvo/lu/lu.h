@@ -77,7 +77,11 @@ struct LuFactor {
   int32_t factor_ints[3];     // dense mode, default dense mode, row refinement
   int32_t files_compressed;   // row/column file factors fixed at 1.1
   int32_t hypersparse_off;    // hypersparse solve paths disabled
-  int32_t singleton_order;    // 1 column singletons first, 0 rows first
+  // Singleton order of kernel A: 1 column singletons first, 0 rows first.
+  // Each factorisation re-decides it from the growth of the solve work per
+  // update; the superbasis builders switch it to 0 for their construction.
+  // It carries from one factorisation to the next (discard keeps it).
+  int32_t singleton_order;
   int32_t l_unit_steps;       // leading L steps without an L column
   int32_t large_fill;         // fill >= 0.3 x entered entries
   int32_t u_unit_steps;       // leading U steps whose U column is empty
@@ -89,7 +93,6 @@ struct LuFactor {
   double factor_nnz;          // running entry count of L, U and the etas
   double solve_cost_sum;
   int32_t previous_updates;
-  int32_t growth_mode;
   // Kernel statistics of the last factorisation.
   int32_t rank_before_loop;   // steps taken before the Markowitz phase
   int32_t steps_after_col_singletons;

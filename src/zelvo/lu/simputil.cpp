@@ -627,19 +627,31 @@ int store_barrier_values(ZLVENV *env, ZLVLP *lp) {
   BasisRecord *b = lp->basis;
   const int32_t n = d->cols, m = d->rows;
   const bool duals = s->dcol != nullptr && s->drow[0] != nullptr;
+  // The crossover's indicators of the run (lower and upper bound of each
+  // working column, one per row), when the run wrote them.
+  const bool indicators = s->barind_filled != 0 && s->barind_col != nullptr &&
+                          s->barind_upper != nullptr && s->barind_row != nullptr;
   zlvsys_free(a, &b->cstat);
   zlvsys_free(a, &b->rstat);
   zlvsys_free(a, &b->x);
   zlvsys_free(a, &b->rowval);
   zlvsys_free(a, &b->dj);
   zlvsys_free(a, &b->pi);
+  for (void *&p : b->aux) zlvsys_free(a, &p);
   b->x = load_alloc<double>(a, basis_col_room(d), true);
   b->rowval = load_alloc<double>(a, basis_row_room(d), true);
   if (duals) {
     b->dj = load_alloc<double>(a, basis_col_room(d), true);
     b->pi = load_alloc<double>(a, basis_row_room(d), true);
   }
-  if (b->x == nullptr || b->rowval == nullptr || (duals && (b->dj == nullptr || b->pi == nullptr))) {
+  double *ilow = nullptr, *iup = nullptr, *irow = nullptr;
+  if (indicators) {
+    b->aux[0] = ilow = load_alloc<double>(a, basis_col_room(d), true);
+    b->aux[1] = iup = load_alloc<double>(a, basis_col_room(d), true);
+    b->aux[2] = irow = load_alloc<double>(a, basis_row_room(d), true);
+  }
+  if (b->x == nullptr || b->rowval == nullptr || (duals && (b->dj == nullptr || b->pi == nullptr)) ||
+      (indicators && (ilow == nullptr || iup == nullptr || irow == nullptr))) {
     load_free_basis(env, lp);
     return 1001;
   }
@@ -652,7 +664,23 @@ int store_barrier_values(ZLVENV *env, ZLVLP *lp) {
     for (int32_t j = 0; j < n; ++j) b->dj[j] = s->dcol[j];
     for (int32_t i = 0; i < m; ++i) b->pi[i] = s->drow[0][i];
   }
-  detclock_charge(su_clock(env, nullptr), 4 * uint64_t(n) + 4 * uint64_t(m));
+  uint64_t work = 4 * uint64_t(n) + 4 * uint64_t(m);
+  if (indicators) {
+    // The indicators go to the record's three spare arrays: the model's
+    // columns and the rows as they are; the unit column of a ranged row
+    // stands for its row, with the sum of its two indicators.
+    for (int32_t j = 0; j < n; ++j) {
+      ilow[j] = s->barind_col[j];
+      iup[j] = s->barind_upper[j];
+    }
+    for (int32_t i = 0; i < m; ++i) irow[i] = s->barind_row[i];
+    for (int32_t k = n; k < d->wcols; ++k) {
+      const int32_t row = column_row(d, k);
+      if (row >= 0) irow[row] = s->barind_col[k] + s->barind_upper[k];
+    }
+    work += 3 * uint64_t(n) + uint64_t(m) + 2 * uint64_t(d->wcols - n);
+  }
+  detclock_charge(su_clock(env, nullptr), work);
   return 0;
 }
 

@@ -321,6 +321,7 @@ void load_basis_drop_derived(Allocator *a, BasisRecord *b) {
   zlvsys_free(a, &b->prnorm);
   zlvsys_free(a, &b->dnorm);
   zlvsys_free(a, &b->rowint);
+  for (void *&p : b->aux) zlvsys_free(a, &p);
   b->norm_word = 0;
   b->last_word = 0;
 }

@@ -92,7 +92,7 @@ double buildcore_value(const ZLVLP *lp, int32_t j);
 // stored values, scaled (sc) as the ranking of the superbases wants them.
 double buildcore_distance(const ZLVLP *lp, int32_t j, bool sc);
 double buildcore_rcmag(const ZLVLP *lp, int32_t j, bool sc);
-// Adaptive mode switch of the factor record (kept as its growth mode):
-// saved and cleared for a construction.
+// Adaptive mode switch of the factor record, its singleton order: saved
+// and cleared (rows first) for a construction, given back on failure.
 int32_t buildcore_adaptive_off(ZLVENV *env, ZLVLP *lp);
 void buildcore_adaptive_restore(ZLVLP *lp, int32_t saved);
