@@ -17,6 +17,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipdisj.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -275,6 +276,27 @@ TEST_F(CckLoad, EmptiedModelRowKeepsItsOwnSlackBounds) {
     EXPECT_EQ(s->glb[p], 1.0);
     EXPECT_EQ(s->gub[p], 6.0);
   }
+}
+
+// Loading twice builds the rows and copies the point once, and the second
+// call still pays for the bound refresh it makes: the copy of the global
+// bounds, the slack bounds over every entry and the merge.
+TEST_F(CckLoad, SecondLoadRefreshesAndChargesTheBounds) {
+  build({}, {{{0, 1}, {1, 2}, 7.5}}, {1});
+  DetClock *clock = detmt_env_clock(env);
+  ASSERT_NE(clock, nullptr);
+  const uint64_t t0 = clock->count;
+  ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+  const uint64_t t1 = clock->count;
+  EXPECT_GE(t1 - t0, uint64_t(ctx->entries + ctx->ncols));
+  const int64_t *rows = ctx->row_begin;
+  const double *x = ctx->x;
+  s->gub[0] = 3.0;
+  ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+  EXPECT_EQ(ctx->row_begin, rows);
+  EXPECT_EQ(ctx->x, x);
+  EXPECT_EQ(ctx->ub[0], 3.0);
+  EXPECT_GE(clock->count - t1, uint64_t(ctx->entries + ctx->ncols));
 }
 
 // A refused block while the rows are built leaves no row array behind, so

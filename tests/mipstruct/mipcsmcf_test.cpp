@@ -10,6 +10,8 @@
 #include "support/failalloc.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -244,6 +246,18 @@ TEST_F(McfCuts, AStopIsSeenRightAfterTheSetUp) {
   McfNetworkList *l = nullptr;
   EXPECT_EQ(mipcsmcf_detect_networks(in(), lp, nullptr, nullptr, &l), 114);
   EXPECT_EQ(l, nullptr);
+  // The stop keeps the plain MIP status also when the search holds an
+  // incumbent: the driver turns it into its twin.
+  MipIncumbentStore *store = nullptr;
+  ASSERT_EQ(mipincum_store_setup(&store, in(), lp), 0);
+  store->record->solution.seq = 0;
+  ASSERT_EQ(mipincum_has_solution(store), 1);
+  MipSearchState search{};
+  search.incumbent = store;
+  EXPECT_EQ(mipcsmcf_detect_networks(in(), lp, nullptr, &search, &l), 114);
+  EXPECT_EQ(l, nullptr);
+  store->record->solution.seq = -1;
+  mipincum_store_free(in(), &store);
   flag = 0;
   EXPECT_EQ(mipcsmcf_detect_networks(in(), lp, nullptr, nullptr, &l), 0);
   ASSERT_NE(l, nullptr);

@@ -139,6 +139,7 @@ int build_from(ZLVENV *env, SeparationContext *c, ZLVLP *lp, const char *coltype
   if (c->model_rows == 0) c->model_row_entries = 0;
   c->row_col_w = c->row_col;
   c->row_val_w = c->row_val;
+  detmt_charge(env, 2 * uint64_t(nz) + 2 * uint64_t(m));
   return 0;
 }
 
@@ -381,6 +382,9 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
     }
   }
   if (locked) zlvlock_rw_unlock(&state->access);
+  // The refresh runs on every call: the copy, the slack bounds over the
+  // entries and the merge.
+  detmt_charge(env, 2 * uint64_t(ctx->ncols) + uint64_t(ctx->entries) + 2 * uint64_t(ctx->nrows));
   return 0;
 }
 
@@ -425,6 +429,7 @@ int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState
   if (ctx->vub_partner != nullptr) return 0;
   if (!alloc_array(env, &ctx->vub_partner, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
   for (int32_t p = 0; p < ctx->ncols + ctx->nrows; ++p) ctx->vub_partner[p] = -1;
+  detmt_charge(env, uint64_t(ctx->ncols + ctx->nrows));
   // A column's partner is the binary whose value 0 forces it to 0 in the
   // implication table, for a column whose global lower bound is 0; slacks
   // have none.
@@ -438,6 +443,7 @@ int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState
     if (ctx->ctype != nullptr && ctx->ctype[y] != 'B') continue;
     ctx->vub_partner[j] = y;
   }
+  detmt_charge(env, uint64_t(cols));
   return 0;
 }
 
@@ -457,6 +463,7 @@ int mipcck_load_columns(ZLVENV *env, SeparationContext *ctx, MipSearchState *sta
     if (state->glb == nullptr || state->gub == nullptr) return 1004;
     std::memcpy(ctx->lb, state->glb, size_t(ctx->ncols) * sizeof(double));
     std::memcpy(ctx->ub, state->gub, size_t(ctx->ncols) * sizeof(double));
+    detmt_charge(env, 2 * uint64_t(ctx->ncols));
   }
   return mipcck_load_vub_partners(env, ctx, state);
 }
@@ -553,6 +560,7 @@ int mipcck_load_basis(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
     return 0;
   }
   for (int32_t r = 0; r < ctx->nrows; ++r) ctx->basis_status[ctx->ncols + r] = rstat[size_t(r)];
+  detmt_charge(env, uint64_t(ctx->nrows));
   return 0;
 }
 

@@ -12,7 +12,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/model/load.h"
@@ -64,14 +63,8 @@ struct McfDetectWork {
 
 char ctype_of(const McfDetectWork &w, int32_t j) { return w.d->ctype != nullptr ? w.d->ctype[j] : 'C'; }
 
-int stop_status(ZLVENV *env, MipSearchState *state) {
-  const int st = callback_check_termination(env);
-  if (st == 0) return 0;
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (st == 11) return inc ? 107 : 108;
-  if (st == 25) return inc ? 131 : 132;
-  if (st == 114 || st == 13) return inc ? 113 : 114;
-  return st;
+int stop_status(ZLVENV *env) {
+  return callback_map_lp_status_to_mip(callback_check_termination(env));
 }
 
 void charge(McfDetectWork &w) {
@@ -1052,14 +1045,14 @@ int mipcsmcf_build_network(ZLVENV *env, McfNetwork **out, McfDetectWork &w, std:
   return 0;
 }
 
-int components(ZLVENV *env, MipSearchState *state, McfDetectWork &w, std::vector<McfNetwork *> &kept) {
+int components(ZLVENV *env, McfDetectWork &w, std::vector<McfNetwork *> &kept) {
   std::vector<uint8_t> nstate(size_t(w.nnodes), 0);  // 0 new, 1 queued, 2 done
   std::vector<int32_t> nodemap(size_t(w.nnodes), -1);
   int32_t M = 4;
   std::vector<int32_t> nodes, edges, stack;
   for (int32_t s = 0; s < w.nnodes; ++s) {
     if (nstate[size_t(s)] == 2) continue;
-    int st = stop_status(env, state);
+    int st = stop_status(env);
     if (st != 0) return st;
     nodes.clear();
     edges.clear();
@@ -1215,34 +1208,34 @@ int detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, std::vect
   w.rownode.assign(size_t(m), -1);
   w.colmark.assign(size_t(n), 0);
   charge(w);
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   node_candidates(w);
   charge(w);
   if (w.ncand.empty()) return 0;
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   int no_network = 0;
   mipcsmcf_grow_commodities(w, &no_network);
   charge(w);
   if (no_network) return 0;
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   if (!capacity_candidates(w)) return charge(w), 0;
   charge(w);
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   if (!capacity_rows(w)) return charge(w), 0;
   charge(w);
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   mipcsmcf_match_nodes(w);
   charge(w);
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   if (!mipcsmcf_filter_commodities(w)) return charge(w), 0;
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   if (!edge_ends(w)) return charge(w), 0;
   charge(w);
-  if ((st = stop_status(env, state)) != 0) return st;
+  if ((st = stop_status(env)) != 0) return st;
   add_plain_edges(w);
   charge(w);
-  if ((st = stop_status(env, state)) != 0) return st;
-  st = components(env, state, w, kept);
+  if ((st = stop_status(env)) != 0) return st;
+  st = components(env, w, kept);
   charge(w);
   return st;
 }
