@@ -266,6 +266,35 @@ TEST_F(McfCuts, AStopIsSeenRightAfterTheSetUp) {
   ASSERT_EQ(callback_setterminate(in(), nullptr), 0);
 }
 
+TEST_F(McfCuts, ACutSetStopKeepsThePlainMipStatus) {
+  // A stop during the cut-set search returns the plain MIP status also
+  // when the search holds an incumbent: the driver turns it into its twin.
+  const Design d = design(4, 2, false, 28);
+  load(d.mip, d.mip.ctype);
+  McfNetworkList *l = detect();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->count, 1);
+  ASSERT_TRUE(solve_relaxation());
+  std::vector<double> dual;
+  McfSepWork w = work_at(x, &dual);
+  MipIncumbentStore *store = nullptr;
+  ASSERT_EQ(mipincum_store_setup(&store, in(), lp), 0);
+  store->record->solution.seq = 0;
+  ASSERT_EQ(mipincum_has_solution(store), 1);
+  MipSearchState search{};
+  search.incumbent = store;
+  w.state = &search;
+  volatile int flag = 1;
+  ASSERT_EQ(callback_setterminate(in(), &flag), 0);
+  int32_t found = 0;
+  EXPECT_EQ(mipcsmcf_separate_cutsets(in(), &w, l->items[0], nullptr, ~uint64_t(0), 1000, &found), 114);
+  EXPECT_EQ(found, 0);
+  ASSERT_EQ(callback_setterminate(in(), nullptr), 0);
+  store->record->solution.seq = -1;
+  mipincum_store_free(in(), &store);
+  mipcsmcf_free_networks(in(), &l);
+}
+
 // Two commodities on a 4-cycle: 8 flow columns and 4 design binaries, with
 // capacities 2 and 3 and the second commodity either way round.
 TEST_F(McfCuts, CutsHoldOnATwoCommodityDesign) {

@@ -9,7 +9,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
@@ -22,15 +21,9 @@ namespace {
 
 constexpr double kEps = 1e-10;
 
-int stop_status(ZLVENV *env, MipSearchState *state) {
-  const int st = callback_check_termination(env);
-  if (st == 0) return 0;
-  const bool inc = state != nullptr && state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
-  if (st == 11) return inc ? 107 : 108;
-  if (st == 25) return inc ? 131 : 132;
-  if (st == 114 || st == 13) return inc ? 113 : 114;
-  return st;
-}
+// The termination check's status in its plain MIP form (the driver makes
+// the incumbent's twin of it).
+int stop_status(ZLVENV *env) { return callback_map_lp_status_to_mip(callback_check_termination(env)); }
 
 int32_t find_root(int32_t *root, int32_t v) {
   while (root[v] != v) {
@@ -494,7 +487,7 @@ int run_cutsets(CutsetCall &c, uint64_t deadline, int32_t target) {
     }
     const int sides = net->mode == 1 ? 2 : 1;
     for (int side = 0; side < sides; ++side) {
-      int st = stop_status(c.env, c.w->state);
+      int st = stop_status(c.env);
       if (st != 0) return st;
       if (c.clock->count > deadline) return 0;
       if (c.part == nullptr) {
