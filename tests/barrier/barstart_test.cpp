@@ -1,11 +1,14 @@
 // Starting points of the barrier: the constant start
 // (every variable at a fixed distance from its bounds, hidden parameters
 // overriding the distances), the starting tau/kappa ratio, and the shifts
-// of the heuristic start.
+// of the heuristic start, and the move of dependent equality rows out of
+// the factor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "cholfix.h"
 #include "zelvo.h"
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barstart.h"
@@ -153,6 +156,100 @@ TEST(BarStart, HeuristicShiftsFollowTheRightHandSide) {
     ASSERT_TRUE(s.kept) << c.b;
     EXPECT_DOUBLE_EQ(s.start_p, c.start_p) << c.b << " " << c.hidden_p;
     EXPECT_DOUBLE_EQ(s.start_d, c.start_d) << c.b << " " << c.hidden_p;
+  }
+}
+
+TEST(BarStart, DependentEqualityRowsLeaveTheFactor) {
+  // Seven rows, one unit column each plus two columns linking rows; the
+  // data are in factor order. Rows are tagged through the right-hand side
+  // and the iterate so that every vector can be followed to its new place.
+  struct Case {
+    const char *what;
+    std::vector<double> pivots;  // by position
+    std::vector<char> sense;     // by position
+    int32_t dense;               // dense columns of the model
+    std::vector<int32_t> moved;  // positions that end at m-1, m-2, ...
+  };
+  const double t = 1e-12;
+  const std::vector<Case> cases = {
+      {"two dependent rows", {1, 1, t, 1, 1, -t, 1}, {'E', 'E', 'E', 'E', 'E', 'E', 'E'}, 0, {2, 5}},
+      {"no tiny pivot", {1, 2, 3, 4, 5, 6, 7}, {'E', 'E', 'E', 'E', 'E', 'E', 'E'}, 0, {}},
+      {"tiny pivots of inequality rows, a pivot of exactly 1e-10",
+       {1, t, 1, 0.0, 1e-10, -1e-10, 1}, {'E', 'L', 'E', 'G', 'E', 'E', 'E'}, 0, {}},
+      {"dense columns", {1, 1, t, 1, 1, t, 1}, {'E', 'E', 'E', 'E', 'E', 'E', 'E'}, 1, {}},
+  };
+  const int32_t m = 7;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols;
+  for (int32_t i = 0; i < m; ++i) cols.push_back({{i, 1.0}});
+  cols.push_back({{0, 2.0}, {3, -1.0}, {6, 1.5}});
+  cols.push_back({{1, 1.0}, {2, 1.0}, {5, 3.0}});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    zelvo_test::CholSystem s;
+    ASSERT_EQ(s.load_columns(m, cols, false, 0.0), 0);
+    ASSERT_EQ(s.analyse(1), 0);
+    ASSERT_EQ(barinit_iterate_new(s.env, s.model), 0);
+    BarrierProblem *bp = s.bp();
+    const int32_t n = bp->ncols;
+    const std::vector<int32_t> perm0(s.f()->perm, s.f()->perm + m);
+    for (int32_t k = 0; k < m; ++k) {
+      s.f()->pivots[k] = c.pivots[size_t(k)];
+      bp->sense[k] = c.sense[size_t(k)];
+      bp->rhs[k] = 100 + perm0[size_t(k)];
+      s.model->iterate->y[k] = 10 + perm0[size_t(k)];
+      s.model->iterate->x[n + k] = 20 + perm0[size_t(k)];
+      s.model->iterate->z[n + k] = 30 + perm0[size_t(k)];
+    }
+    DenseColumns dc{};
+    dc.ntotal = c.dense;
+    if (c.dense > 0) s.model->dense = &dc;
+    const SparseFactor *before = s.f();
+    int32_t permuted = 1;
+    const int st = barstart_drop_dependent_rows(s.env, s.model, &permuted);
+    s.model->dense = nullptr;
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(permuted, 1);
+    const int32_t K = m - int32_t(c.moved.size());
+    if (c.moved.empty()) {
+      EXPECT_EQ(s.f(), before);
+    }
+    ASSERT_NE(s.f(), nullptr);
+    EXPECT_EQ(s.f()->order, K);
+    const std::vector<int32_t> perm(s.f()->perm, s.f()->perm + m);
+    // The kept rows in front in any order the analysis chose, the moved
+    // ones behind them from the back.
+    std::vector<int32_t> front(perm.begin(), perm.begin() + K), front0;
+    for (int32_t k = 0; k < m; ++k)
+      if (std::find(c.moved.begin(), c.moved.end(), k) == c.moved.end()) front0.push_back(perm0[size_t(k)]);
+    std::sort(front.begin(), front.end());
+    std::sort(front0.begin(), front0.end());
+    EXPECT_EQ(front, front0);
+    for (size_t q = 0; q < c.moved.size(); ++q) {
+      EXPECT_EQ(perm[size_t(m - 1) - q], perm0[size_t(c.moved[q])]);
+    }
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t row = perm[size_t(k)];
+      EXPECT_EQ(bp->rhs[k], 100 + row) << k;
+      EXPECT_EQ(s.model->iterate->y[k], k < K ? 10 + row : 0.0) << k;
+      EXPECT_EQ(s.model->iterate->x[n + k], 20 + row) << k;
+      EXPECT_EQ(s.model->iterate->z[n + k], 30 + row) << k;
+    }
+    // Matrix and row copy in the new order: each entry sits at the
+    // position of its original row.
+    for (int32_t j = 0; j < n; ++j) {
+      std::vector<int32_t> rows, rows0;
+      for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) rows.push_back(perm[size_t(bp->rowind[p])]);
+      for (auto [r, v] : cols[size_t(j)]) rows0.push_back(r);
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, rows0) << j;
+    }
+    const BarrierRowCopy *rc = bp->rowcopy;
+    for (int32_t k = 0; k < m; ++k) {
+      for (int64_t q = rc->rowbeg[k]; q < rc->rowbeg[k + 1]; ++q) {
+        const int32_t j = rc->rowcol[q];
+        EXPECT_EQ(bp->rowind[rc->rowpos[q]], k) << j;
+      }
+    }
   }
 }
 

@@ -161,6 +161,24 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
       "NULL, param_type INTEGER NOT NULL, arg_type INTEGER NOT NULL, PRIMARY KEY(id));");
 }
 
+// The barrier iteration count of every width returns the code of a failed
+// recording in place of the count, before the call and after it.
+TEST_F(Recorded, BarrierIterationCountsOfEveryWidthReturnTheFailure) {
+  ASSERT_EQ(ZLVgetbaritcnt(env, lp), 0);
+  ASSERT_EQ(ZLVSgetbaritcnt(env, lp), 0);
+  ASSERT_EQ(ZLVLgetbaritcnt(env, lp), 0);
+  for (const char *table : {"arguments", "return_values"}) {
+    SCOPED_TRACE(table);
+    sql(("ALTER TABLE " + std::string(table) + " RENAME TO kept;").c_str());
+    EXPECT_EQ(ZLVgetbaritcnt(env, lp), 1);
+    EXPECT_EQ(ZLVSgetbaritcnt(env, lp), 1);
+    EXPECT_EQ(ZLVLgetbaritcnt(env, lp), 1);
+    EXPECT_EQ(zlvrecord_depth(), 0);
+    sql(("ALTER TABLE kept RENAME TO " + std::string(table) + ";").c_str());
+  }
+  EXPECT_EQ(ZLVLgetbaritcnt(env, lp), 0);
+}
+
 // The normal set's close, counted: the recording wrapper reaches the
 // operation through this slot.
 int closes = 0;

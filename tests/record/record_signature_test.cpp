@@ -392,3 +392,89 @@ TEST_F(Signatures, ParameterSetAndRatioRows) {
                         "\np4 DBL_PTR out NULL\np5 DBL_PTR out NULL\np6 INT_PTR out NULL\np7 INT_PTR out NULL\n"
                         "p8 INT_PTR out NULL\np9 INT_PTR out NULL\np10 INT_PTR out NULL\np11 INT_PTR out NULL\n");
 }
+
+namespace {
+
+// Count queries of the normal set, counted: the wrappers size their arrays
+// with them on every call, nested ones included.
+int col_queries = 0, row_queries = 0;
+int counted_cols(ZLVCENVptr env, ZLVCLPptr lp) {
+  ++col_queries;
+  return api_normal_set.base0->getnumcols(env, lp);
+}
+int counted_rows(ZLVCENVptr env, ZLVCLPptr lp) {
+  ++row_queries;
+  return api_normal_set.base0->getnumrows(env, lp);
+}
+
+// Change, copy, crush and delete wrappers: arrays sized by the problem's
+// dimensions or by an output count, writable arrays recorded as passed in,
+// a handle recorded through its pointer, a status output whatever the call
+// returned.
+TEST_F(Signatures, DimensionSizedInputsAndOutputsFromChangeToBaseQueries) {
+  ApiTableSet set = *zlvrecord_db.normal;
+  ApiTable_base_0 base = *set.base0;
+  base.getnumcols = counted_cols;
+  base.getnumrows = counted_rows;
+  set.base0 = &base;
+  const ApiTableSet *const saved = zlvrecord_db.normal;
+  zlvrecord_db.normal = &set;
+  const std::string head = "p0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\n";
+  const std::string chead = "p0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\n";
+
+  // Three columns and two rows: one norm per row.
+  const int cstat[3] = {1, 0, 1}, rstat[2] = {1, 1};
+  const double norms[2] = {1.5, 2.5};
+  col_queries = row_queries = 0;
+  const int r1 = ZLVcopybasednorms(env, lp, cstat, rstat, norms);
+  EXPECT_EQ(col_queries, 1);
+  EXPECT_EQ(row_queries, 1);
+  EXPECT_EQ(last(), "ZLVcopybasednorms\n" + head + "p2 INT_CONST_PTR in INT [1,0,1]\np3 INT_CONST_PTR in INT [1,1]\n"
+                    "p4 DBL_CONST_PTR in DBL [1.5,2.5]\nret INT " + std::to_string(r1) + "\n");
+
+  // A nested call still asks for both counts first, and writes nothing.
+  const int64_t calls = RecDb(file).count("SELECT COUNT(*) FROM calls");
+  col_queries = row_queries = 0;
+  ASSERT_TRUE(zlvrecord_enter());
+  EXPECT_EQ(ZLVcopybase(env, lp, cstat, rstat), 0);
+  zlvrecord_leave();
+  EXPECT_EQ(col_queries, 1);
+  EXPECT_EQ(row_queries, 1);
+  EXPECT_EQ(RecDb(file).count("SELECT COUNT(*) FROM calls"), calls);
+
+  // No presolved problem: one row query, and the presolved duals have no
+  // element.
+  const double pi[2] = {0.5, 0.25};
+  double redpi[2] = {-1, -1};
+  col_queries = row_queries = 0;
+  const int r2 = ZLVcrushpi(env, lp, pi, redpi);
+  EXPECT_EQ(col_queries, 0);
+  EXPECT_EQ(row_queries, 1);
+  EXPECT_EQ(last(), "ZLVcrushpi\n" + chead + "p2 DBL_CONST_PTR in DBL [0.5,0.25]\nret INT " + std::to_string(r2) +
+                        (r2 == 0 ? "\np3 DBL_PTR out DBL [0]\n" : "\np3 DBL_PTR out NULL\n"));
+  zlvrecord_db.normal = saved;
+
+  // The marks and the vector as they are before the call; no output rows.
+  int marks[2] = {1, 0};
+  ASSERT_EQ(ZLVdelsetrows(env, lp, marks), 0);
+  EXPECT_EQ(marks[0], -1);
+  EXPECT_EQ(last(), "ZLVdelsetrows\n" + head + "p2 INT_PTR in INT [1,0]\nret INT 0\n");
+  double v[1] = {3};
+  const int r3 = ZLVftran(env, lp, v);
+  EXPECT_EQ(last(), "ZLVftran\n" + chead + "p2 DBL_PTR in DBL [3]\nret INT " + std::to_string(r3) + "\n");
+
+  // A problem pointer recorded through the caller's pointer: 0 for none.
+  const int r4 = ZLVfreeprob(env, nullptr);
+  EXPECT_EQ(last(), "ZLVfreeprob\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR_PTR in INT 0\nret INT " +
+                        std::to_string(r4) + "\n");
+
+  // A clone without a status pointer: a null row for it.
+  ZLVLPptr c = ZLVcloneprob(env, lp, nullptr);
+  ASSERT_NE(c, nullptr);
+  names[addr(c)] = "CLONE";
+  EXPECT_EQ(last(), "ZLVcloneprob\n" + chead + "ret ZLVLP_PTR CLONE\np2 INT_PTR out NULL\n");
+  ASSERT_EQ(ZLVfreeprob(env, &c), 0);
+  EXPECT_EQ(last(), "ZLVfreeprob\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR_PTR in INT CLONE\nret INT 0\n");
+}
+
+}  // namespace

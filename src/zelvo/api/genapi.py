@@ -845,8 +845,14 @@ def read_reclist(ops):
         r.lets = []
         r.early = None
         r.guard = None
+        r.coded = False
         for e in cols[4].split():
             if e == '-':
+                continue
+            if e == 'coded':
+                if o.shape != 'value':
+                    sys.exit('%s: coded is for value operations' % where)
+                r.coded = True
                 continue
             k, _, v = e.partition('=')
             if k == 'early':
@@ -1009,10 +1015,13 @@ def gen_wrapper(r, w):
 def rec_coded(r, w):
     """Whether the wrapper's result carries a recording failure's code: an
     int result recorded as INT (statuses and the int values of the plain
-    types; values recorded as ZLVINT or ZLVLONG keep their result)."""
+    types; values recorded as ZLVINT or ZLVLONG keep their result unless
+    their row is marked coded)."""
     o = r.op
     ret = result_type(o, w)
     if o.shape in ('status', 'channel') or (o.shape == 'problem' and ret == 'int'):
+        return True
+    if r.coded:
         return True
     return o.shape == 'value' and r.ret[w] == 'INT'
 

@@ -2712,13 +2712,13 @@ ZLVSCNT rw1_getbaritcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVSCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
