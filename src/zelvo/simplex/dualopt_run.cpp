@@ -517,13 +517,18 @@ int push_superbasics(Run &r, int *result) {
     st = sbclean_dual(r.env, lp, r.timer, -r.push_tol);
     if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
   }
-  if (st == 0 && s->plist.count > 0) {
+  if (!is_error(st) && s->plist.count > 0) {
     ran = true;
     st = sbclean_primal(r.env, lp, r.timer, -r.push_tol);
     if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
   }
   if (!ran) return 0;
-  if (st != 0) {
+  // A failed push ends the solve with its error rather than resuming on a
+  // basis its pivot may have left half updated. A limit or abort that
+  // stopped a push is no error: the loop resumes and its termination check
+  // turns the code into the solve's status (the push has cleared the
+  // optimal status, so returning the code would end with none).
+  if (is_error(st)) {
     *result = st;
     return 0;
   }
