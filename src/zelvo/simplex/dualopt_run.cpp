@@ -859,8 +859,9 @@ int unscaled_resolve(Run &r) {
   r.saved_tol_retries = r.tol_retries;
   r.saved_fixed_attempts = r.fixed_attempts;
   // A badly conditioned basis keeps the re-solve to a budget a little above
-  // the first solve's iterations.
-  const double weight = std::fabs(lp->solution->dscalar[0] + lp->lpdata->objoffset) + 1.0;
+  // the first solve's iterations. The objective of an optimal end already
+  // counts the objective constant.
+  const double weight = std::fabs(lp->solution->dscalar[0]) + 1.0;
   const int64_t budget = int64_t(double(iterations(lp)) * 1.025 + 20.0);
   int64_t itlim = 0;
   if (zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = kRatioNoLimit;
