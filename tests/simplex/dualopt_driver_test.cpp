@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/failalloc.h"
+#include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
@@ -489,6 +490,58 @@ TEST(DualDriver, CallbackStopEndsWithStatus13AfterOnePass) {
   EXPECT_EQ(t.lp->solstat, 13);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(t.lp->solution->lscalar[0], 1);
+}
+
+// A start from optimal duals alone leaves dual superbasics for the
+// clean-up at the optimum. A deterministic time limit swept over the whole
+// solve also falls inside that clean-up: every run still returns 0 with a
+// status, 25 when the limit stopped it.
+TEST(DualDriver, TickLimitInTheSuperbasicCleanUpEndsWithItsStatus) {
+  const std::string path = zelvo_test::data_path("netlib/share2b.mps.gz");
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  quiet(env);
+  auto load = [&]() {
+    ZLVLP *lp = ZLVcreateprob(env, &st, "share2b");
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    return lp;
+  };
+  ZLVLP *lp = load();
+  const int m = ZLVgetnumrows(env, lp), n = ZLVgetnumcols(env, lp);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> pi(static_cast<size_t>(m)), dj(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, m - 1), 0);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj.data(), 0, n - 1), 0);
+  ZLVfreeprob(env, &lp);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, 0), 0);
+  // One solve from the duals without a limit gives the length of the sweep.
+  double before = 0.0, after = 0.0;
+  lp = load();
+  ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
+  ASSERT_EQ(ZLVgetdettime(env, &before), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetdettime(env, &after), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  ZLVfreeprob(env, &lp);
+  const double ticks = after - before;
+  ASSERT_GT(ticks, 0.0);
+  int stopped_late = 0;
+  for (int k = 0; k <= 40; ++k) {
+    SCOPED_TRACE(k);
+    lp = load();
+    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, ticks * k / 32.0), 0);
+    EXPECT_EQ(ZLVdualopt(env, lp), 0);
+    const int stat = ZLVgetstat(env, lp);
+    EXPECT_TRUE(stat == 1 || stat == 25) << stat;
+    if (stat == 25 && ZLVgetitcnt(env, lp) > 0) ++stopped_late;
+    ZLVfreeprob(env, &lp);
+  }
+  EXPECT_GT(stopped_late, 0);
+  ZLVcloseZELVO(&env);
 }
 
 TEST(DualDriver, SuperbasicStartEndsAtAVertex) {

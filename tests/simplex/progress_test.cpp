@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/progress.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/price.h"
@@ -104,12 +105,23 @@ TEST(Progress, StallStartsThePerturbation) {
   ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
   EXPECT_EQ(w->perturb.state, 0);
   // Beyond it without progress: the costs are perturbed and the run restarts.
+  const int32_t limit = p.stall_limit;
   s->lscalar[0] = p.stall_limit + 2;
   ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
   EXPECT_EQ(w->perturb.state, 1);
   EXPECT_EQ(w->perturb.starts, 1);
   EXPECT_EQ(p.snapshot_iter, p.stall_limit + 2);
   EXPECT_NE(w->cost[0], 1.0);
+  EXPECT_EQ(p.stall_limit, limit) << "a first start keeps the limit";
+  // Stalled again once that perturbation is gone: the reperturbation (a
+  // later start, of size 1e-7) doubles the stall limit.
+  ASSERT_EQ(perturb_remove_dual(&w->perturb, t.env, t.lp), 0);
+  ASSERT_EQ(w->perturb.state, 0);
+  s->lscalar[0] = p.snapshot_iter + limit + 2;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  EXPECT_EQ(w->perturb.starts, 2);
+  EXPECT_LE(w->perturb.size, 1e-6);
+  EXPECT_EQ(p.stall_limit, 2 * limit);
 }
 
 TEST(Progress, DualStallRaisesTheLimitOnTheObjectiveWithItsConstant) {

@@ -239,10 +239,17 @@ TEST(ScaledSolve, PrimalUnscaledResolveAtTheLimitRunsScaledAgain) {
 
 // The dual's unscaled re-solve keeps to a budget a little above the first
 // solve's iterations when the basis condition times |objective| + 1 reaches
-// 1e11; a small objective leaves it the iteration limit.
+// 1e11; a small objective leaves it the iteration limit. The objective is
+// the one the solve reports, its constant included once: a constant that
+// cancels a large objective leaves the limit too.
 TEST(ScaledSolve, DualUnscaledResolveBudgetFollowsTheConditionAndObjective) {
-  for (const double weight : {1.0, 1e12}) {
-    SCOPED_TRACE(weight);
+  struct Case {
+    double weight, offset;
+    bool budget;
+  } cases[] = {{1.0, 0.0, false}, {1e12, 0.0, true}, {1e12, 1e12, false}, {1e12, 0.5e12, true}};
+  for (const Case &c : cases) {
+    const double weight = c.weight;
+    SCOPED_TRACE(testing::Message() << weight << " " << c.offset);
     int st = 0;
     ZLVENV *env = env_openzelvo(&st);
     ZLVLP *lp = ZLVcreateprob(env, &st, "short");
@@ -253,12 +260,13 @@ TEST(ScaledSolve, DualUnscaledResolveBudgetFollowsTheConditionAndObjective) {
     const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
     const double val[2] = {1e8, 1};
     ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVchgobjoffset(env, lp, c.offset), 0);
     ASSERT_EQ(ZLVdualopt(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), 1);
     ASSERT_NE(lp->simplex, nullptr);
     ZLVLONG itlim = 0;
     ASSERT_EQ(ZLVgetlongparam(env, ZLV_PARAM_ITLIM, &itlim), 0);
-    if (weight > 1.0) {
+    if (c.budget) {
       EXPECT_LT(lp->simplex->iter_limit, 100) << "the re-solve's budget";
     } else {
       EXPECT_EQ(lp->simplex->iter_limit, itlim);

@@ -517,13 +517,18 @@ int push_superbasics(Run &r, int *result) {
     st = sbclean_dual(r.env, lp, r.timer, -r.push_tol);
     if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
   }
-  if (st == 0 && s->plist.count > 0) {
+  if (!is_error(st) && s->plist.count > 0) {
     ran = true;
     st = sbclean_primal(r.env, lp, r.timer, -r.push_tol);
     if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
   }
   if (!ran) return 0;
-  if (st != 0) {
+  // A failed push ends the solve with its error rather than resuming on a
+  // basis its pivot may have left half updated. A limit or abort that
+  // stopped a push is no error: the loop resumes and its termination check
+  // turns the code into the solve's status (the push has cleared the
+  // optimal status, so returning the code would end with none).
+  if (is_error(st)) {
     *result = st;
     return 0;
   }
@@ -854,8 +859,9 @@ int unscaled_resolve(Run &r) {
   r.saved_tol_retries = r.tol_retries;
   r.saved_fixed_attempts = r.fixed_attempts;
   // A badly conditioned basis keeps the re-solve to a budget a little above
-  // the first solve's iterations.
-  const double weight = std::fabs(lp->solution->dscalar[0] + lp->lpdata->objoffset) + 1.0;
+  // the first solve's iterations. The objective of an optimal end already
+  // counts the objective constant.
+  const double weight = std::fabs(lp->solution->dscalar[0]) + 1.0;
   const int64_t budget = int64_t(double(iterations(lp)) * 1.025 + 20.0);
   int64_t itlim = 0;
   if (zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = kRatioNoLimit;
