@@ -851,6 +851,112 @@ TEST(BerRead, NavigationAndMalformedNesting) {
   }
 }
 
+// A source that counts its calls.
+struct CountingSource {
+  Source src;
+  int calls = 0;
+};
+
+int64_t counting_read(void *buf, size_t size, size_t n, void *arg, int *err, int *eof) {
+  CountingSource *c = static_cast<CountingSource *>(arg);
+  ++c->calls;
+  return source_read(buf, size, n, &c->src, err, eof);
+}
+
+TEST(BerRead, LimitsFormsAndTheEndOfInput) {
+  {
+    // A short input delivered with the end flag: the source is never asked
+    // again, and every later shortage is truncation.
+    CountingSource c{{hex("30 02 05 00 05 00")}};
+    BerReader *r = ber_reader_open(&c, counting_read);
+    ASSERT_NE(r, nullptr);
+    int64_t end = 0;
+    ASSERT_EQ(ber_enter_constructed(r, -1, 0, 16, &end), BER_OK);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(ber_read_null(r, end), BER_OK);
+    // At the limit every read ends and consumes nothing; a peek sees no
+    // further element.
+    int cls = 9, cons = 9;
+    uint32_t tag = 9;
+    int64_t inner = 0, length = 0;
+    int32_t iv = 0;
+    EXPECT_EQ(ber_read_header(r, end, &cls, &cons, &tag, &inner), BER_END);
+    EXPECT_EQ(ber_enter_constructed(r, end, 0, 16, &inner), BER_END);
+    EXPECT_EQ(ber_read_null(r, end), BER_END);
+    EXPECT_EQ(ber_read_int(r, end, &iv), BER_END);
+    EXPECT_EQ(ber_peek_length(r, end, &length), BER_END);
+    EXPECT_EQ(ber_peek_tag(r, end, &cls, &tag), BER_OK);
+    EXPECT_EQ(cls + int(tag), 0);
+    EXPECT_EQ(ber_position(r), 4);
+    // A buffered skip target only moves the read position.
+    EXPECT_EQ(ber_leave_constructed(r, end), BER_OK);
+    EXPECT_EQ(ber_skip_to(r, 5), BER_OK);
+    EXPECT_EQ(ber_position(r), 5);
+    EXPECT_EQ(r->base_offset, 0);
+    EXPECT_EQ(ber_skip_to(r, 40000), BER_TRUNCATED);
+    EXPECT_EQ(ber_read_null(r, -1), BER_TRUNCATED);
+    EXPECT_EQ(ber_peek_tag(r, -1, &cls, &tag), BER_TRUNCATED);
+    EXPECT_EQ(c.calls, 1);
+    ber_reader_close(r);
+  }
+  {
+    // A wrong tag or form: a mismatch with the header consumed.
+    const struct {
+      const char *octets;
+      int status;
+    } nulls[] = {{"05 00", BER_OK}, {"25 00", BER_MISMATCH}, {"02 00", BER_MISMATCH}};
+    for (const auto &c : nulls) {
+      Reader rd(hex(c.octets));
+      EXPECT_EQ(ber_read_null(rd.r, -1), c.status) << c.octets;
+      EXPECT_EQ(rd.pos(), 2) << c.octets;
+    }
+    Reader rd(hex("62 02 05 00"));
+    int64_t end = 0;
+    EXPECT_EQ(ber_enter_constructed(rd.r, -1, 1, 1, &end), BER_MISMATCH);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(rd.pos(), 2);
+  }
+  {
+    // An element many blocks long is skipped block by block.
+    Bytes b = hex("04 82 4E 20");
+    b.resize(b.size() + 20000, 0x55);
+    b.insert(b.end(), {0x05, 0x00});
+    Reader rd(b);
+    EXPECT_EQ(ber_skip_element(rd.r), BER_OK);
+    EXPECT_EQ(rd.pos(), 20004);
+    EXPECT_EQ(ber_read_null(rd.r, -1), BER_OK);
+  }
+  {
+    // Contents past the input: truncated, the complete header consumed.
+    Reader rd(hex("04 05 00 00"));
+    int cls = 0, cons = 0;
+    uint32_t tag = 0;
+    int64_t end = 0;
+    EXPECT_EQ(ber_read_header(rd.r, -1, &cls, &cons, &tag, &end), BER_TRUNCATED);
+    EXPECT_EQ(rd.pos(), 2);
+  }
+  {
+    // High tag numbers up to 32 bits read back as written.
+    const uint32_t tags[] = {30, 31, 127, 128, 16383, 16384, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    Bytes b = write_with([&](BerWriter *w) {
+      int s = BER_OK;
+      for (uint32_t t : tags) {
+        if (s == BER_OK) s = ber_write_null_tagged(w, BER_CLASS_CONTEXT, t);
+      }
+      return s;
+    });
+    Reader rd(b);
+    for (uint32_t t : tags) {
+      int cls = 0;
+      uint32_t peeked = 0;
+      EXPECT_EQ(ber_peek_tag(rd.r, -1, &cls, &peeked), BER_OK);
+      EXPECT_EQ(peeked, t);
+      EXPECT_EQ(ber_read_null_tagged(rd.r, -1, BER_CLASS_CONTEXT, t), BER_OK) << t;
+    }
+    EXPECT_EQ(rd.pos(), int64_t(b.size()));
+  }
+}
+
 TEST(BerRead, TextsAndTheirBuffers) {
   char buf[16];
   const struct {

@@ -45,10 +45,14 @@ TEST_F(MpsUtilTest, NumbersGoodAndBad) {
       {"1.5D3", 0, 1500.0}, {"1.5e3", 0, 1500.0},   {".5", 0, 0.5},
       {"-2.", 0, -2.0},     {"1e-308", 0, 0.0},     {"1e308", 0, 1e308},
       {"0.1", 0, 0.1},      {"1E+2", 0, 100.0},     {"3e", 0, 3.0},
-      {"1e20", 0, 1e20},    {"12x", -1434, 0},      {"inf", -1434, 0},
-      {"1e309", -1435, 0},  {"1e400", -1435, 0},    {"E400", -1435, 0},
-      {"1e309x", -1435, 0},  // the exponent is checked before the rest of the text
-      {"1.2.3", -1434, 0},  {"--1", -1434, 0},      {"E5x", -1434, 0},
+      {"1e20", 0, 1e20},
+      // On an error the value read so far is stored: the number before the
+      // stray text, or the mantissa alone when the exponent is out of range.
+      {"12x", -1434, 12.0}, {"inf", -1434, 0.0},    {"1e5x", -1434, 1e5},
+      {"1e309", -1435, 1.0}, {"-2.5e400", -1435, -2.5}, {"E400", -1435, 0.0},
+      {"1e309x", -1435, 1.0},  // the exponent is checked before the rest of the text
+      {"1.2.3", -1434, 1.2}, {"--1", -1434, -0.0},  {"E5x", -1434, 0.0},
+      {"1e-400x", -1434, 0.0},
       // A mantissa without digits is 0, with the text's sign.
       {"E5", 0, 0.0},       {"D", 0, 0.0},          {".", 0, 0.0},
       {"-.", 0, -0.0},      {"-E", 0, -0.0},        {".e-3", 0, 0.0},
@@ -61,13 +65,11 @@ TEST_F(MpsUtilTest, NumbersGoodAndBad) {
   for (const Case &c : cases) {
     double v = 42.0;
     EXPECT_EQ(mpsutil_read_number(env, c.text, table, 7, &v), c.status) << c.text;
-    if (c.status == 0) {
-      EXPECT_EQ(v, c.value) << c.text;
-      EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
-    }
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
   }
   EXPECT_NE(errors.find("Line 7: Couldn't convert 'E5x' to a number"), std::string::npos);
-  EXPECT_NE(errors.find("Line 7: Exponent '1e400' out of range"), std::string::npos);
+  EXPECT_NE(errors.find("Line 7: Exponent '-2.5e400' out of range"), std::string::npos);
   EXPECT_EQ(errors.find("8623157e308"), std::string::npos);
 }
 

@@ -183,18 +183,22 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
     }
     if (eneg) exponent = -exponent;
   }
+  // On an error the value read so far is still stored: the mantissa alone
+  // for an exponent out of range, the number before the stray text else.
+  int status = 0;
   if (exponent > 308) {
     print_error(env, 1435, static_cast<long long>(line), text);
-    return -1435;
-  }
-  if (*p != 0) {
+    status = -1435;
+    exponent = 0;
+    has_exponent = false;
+  } else if (*p != 0) {
     print_error(env, 1434, static_cast<long long>(line), text);
-    return -1434;
+    status = -1434;
   }
-  if (exponent < -307) return 0;  // *value is 0.0
+  if (exponent < -307) return status;  // *value is 0.0
   if (digits == 0) {
     *value = negative ? -0.0 : 0.0;
-    return 0;
+    return status;
   }
   // Mantissa and exponent as one text for the correctly rounded converter.
   const int64_t mlen = mant_end - mant;
@@ -202,9 +206,8 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
   char *buf = local;
   Allocator *a = env != nullptr ? env->allocator : nullptr;
   if (mlen + 16 > static_cast<int64_t>(sizeof local)) {
-    if (a == nullptr) return 1001;
-    buf = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(mlen + 16)));
-    if (buf == nullptr) return 1001;
+    if (a != nullptr) buf = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(mlen + 16)));
+    if (a == nullptr || buf == nullptr) return status != 0 ? status : 1001;
   }
   std::memcpy(buf, mant, static_cast<size_t>(mlen));
   int64_t n = mlen;
@@ -227,7 +230,7 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
   }
   if (buf != local) zlvsys_free(a, &buf);
   *value = negative ? -v : v;
-  return 0;
+  return status;
 }
 
 int mpsutil_read_int(ZLVENV *env, const char *text, const unsigned char *table, int64_t line,
