@@ -427,4 +427,42 @@ TEST_F(FixSolveTest, InfeasibleFixingYieldsProofCutsOnlyForATarget) {
   }
 }
 
+// What a candidate callback of the integral node LP point saw and said.
+struct CandidateSeen {
+  int calls = 0;
+  bool reject = false;
+};
+
+int judge_candidate(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+  auto *s = static_cast<CandidateSeen *>(h);
+  ++s->calls;
+  if (s->reject) return ZLVcallbackrejectcandidate(ctx, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return 0;
+}
+
+// An integral node LP point that no re-solve moved is still shown to the
+// candidate callback, whose rejection keeps it from the store.
+TEST_F(FixSolveTest, CandidateCallbackJudgesTheIntegralPoint) {
+  for (bool reject : {false, true}) {
+    SCOPED_TRACE(reject ? "rejected" : "accepted");
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(build("II", {0, 0}, {4, 4}, 2.0));
+    CandidateSeen seen;
+    seen.reject = reject;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLV_CALLBACK_CONTEXT_CANDIDATE, judge_candidate, &seen), 0);
+    w->int_tol = 1e-5;
+    ASSERT_EQ(solve(), 0);
+    int found = -1;
+    double obj = 0, lpobj = w->node_obj;
+    ASSERT_EQ(heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, 0, 0, &lpobj, &found, nullptr, &obj, 0, 1,
+                                      13),
+              0)
+        << errors;
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(found, reject ? 0 : 1);
+    EXPECT_EQ(mipincum_has_solution(state->incumbent) != 0, !reject);
+  }
+}
+
 }  // namespace

@@ -451,3 +451,54 @@ TEST_F(PropEngine, FlipBudgetOfADive) {
 }
 
 }  // namespace
+
+// A row side whose activity is unbounded (a free column in it) deduces
+// nothing, however far a finite bound change moves the other terms: the
+// free column keeps its bounds (y = 0 stays feasible in every case), the
+// activity stays unbounded and undo brings every bound back. The same for
+// the objective row propagated from a cutoff.
+TEST_F(PropEngine, UnboundedActivityDeducesNothing) {
+  struct Case {
+    const char *name;
+    char sense;
+    double rhs, a;        // row x + a y (sense) rhs, y free
+    char kind;            // the bound of x that moves
+    double xlb, xub, to;  // x's domain and the bound's new value
+  } cases[] = {
+      {"upper side, small shift", 'L', 10, 2, 'L', 0, 1, 1},
+      {"upper side, shift of 1e9", 'L', 1e9 + 10, 2, 'L', 0, 1e6, 1e6},
+      {"lower side", 'G', -10, -2, 'U', 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bruteforce::Mip m;
+    m.obj = {0, 0};
+    m.lb = {c.xlb, -1e20};
+    m.ub = {c.xub, 1e20};
+    m.ctype = "CC";
+    const double scale = c.xub > 1 ? 1e3 : 1;  // x's coefficient
+    m.rows.push_back({c.sense, c.rhs, 0, {0, 1}, {scale, c.a}});
+    build(m);
+    mipheur2_set_bound(&prop, &trail, 0, c.kind, c.to);
+    EXPECT_EQ(mipheur2_propagate(env, &prop, 1e75, 1e-5, &trail, nullptr), kPropFeasible);
+    EXPECT_EQ(lb[1], -1e20);
+    EXPECT_EQ(ub[1], 1e20);
+    EXPECT_EQ(c.sense == 'L' ? prop.minact[0] : -prop.maxact[0], -1e20);
+    mipheur2_undo_step(&prop, &trail);
+    EXPECT_EQ(lb, m.lb);
+    EXPECT_EQ(ub, m.ub);
+  }
+  // min y over x + y >= 0: the objective's minimum is unbounded, and a
+  // cutoff of 5 bounds nothing.
+  bruteforce::Mip m;
+  m.obj = {0, 1};
+  m.lb = {0, -1e20};
+  m.ub = {1, 1e20};
+  m.ctype = "CC";
+  m.rows.push_back({'G', 0, 0, {0, 1}, {1, 1}});
+  build(m);
+  ASSERT_EQ(prop.minact[prop.m], -1e20);
+  mipheur2_propagate_row(&prop, prop.m, 0, 5 - prop.minact[prop.m] + 1e-6, &trail);
+  EXPECT_EQ(ub[1], 1e20);
+  EXPECT_EQ(trail.count, 0);
+}

@@ -2,10 +2,12 @@
 // integral columns it needs, the point it offers through the node LP, and
 // the node LP it leaves with and without a node record; the same node LP
 // rule for the feasibility sub-MIP's hand-over through the node LP.
+#include <new>
 #include <string>
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/newfault.h"
 #include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -164,6 +166,42 @@ TEST_F(LpIntFix, NodeLpAfterTheOffer) {
           }
         }
       }
+    }
+  }
+}
+
+// Any of the heuristic's own allocations failing is out of memory or a
+// quiet end: no exception leaves the call, the nesting count is back and
+// nothing is offered. The first one (the LP values) answers 1001.
+TEST_F(LpIntFix, FailedAllocationsAreOutOfMemory) {
+  for (long k = 0;; ++k) {
+    SCOPED_TRACE(k);
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(build(12, 0));
+    int found = -1, st = 0;
+    double obj = 0;
+    bool escaped = false;
+    newfault::arm(k);
+    try {
+      st = mipheur7_lpintfix(env, lp, md, state, w, node, nullptr, nullptr, 0, &found, &obj);
+    } catch (const std::bad_alloc &) {
+      escaped = true;
+    }
+    newfault::disarm();
+    ASSERT_FALSE(escaped);
+    EXPECT_EQ(w->heur_depth, 0);
+    if (!newfault::fired()) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(found, 1);
+      break;
+    }
+    EXPECT_TRUE(st == 0 || st == 1001) << st;
+    if (k == 0) {
+      EXPECT_EQ(st, 1001);
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(obj, 1e75);
+      EXPECT_FALSE(mipincum_has_solution(state->incumbent));
     }
   }
 }

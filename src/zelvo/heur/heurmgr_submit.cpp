@@ -271,6 +271,10 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     double stored = 0;
     int32_t check = 0, accepted = 0, pool = 0, reason = 0;
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
+    // Checks done 0 also when no re-solve moved the point: the lazy loop
+    // above neither asks the candidate callback nor searches the lazy
+    // table, so the acceptance check must, or a point the callback would
+    // reject is taken.
     st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj,
                                  mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), run,
                                  inc_check_flag, &stored, &check, 0, 1, env, outer, nullptr, 6, 0, &accepted, &pool,

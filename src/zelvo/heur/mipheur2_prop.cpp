@@ -245,11 +245,13 @@ void mipheur2_bound_changed(HeurProp *p, int32_t j, char kind, double v, double 
       queue_row(p, r, p->minact[r] > lo, p->maxact[r] < hi);
       continue;
     }
+    // An unbounded activity stays at its sentinel: shifted, it would
+    // pass for a finite one and lend the row a slack of about 1e20.
     if (l > kZero) {
-      p->minact[r] += l;
+      if (p->minact[r] > -kInf) p->minact[r] += l;
       queue_row(p, r, true, false);
     } else if (l < -kZero) {
-      p->maxact[r] += l;
+      if (p->maxact[r] < kInf) p->maxact[r] += l;
       queue_row(p, r, false, true);
     }
   }
@@ -270,8 +272,8 @@ void mipheur2_bound_changed(HeurProp *p, int32_t j, char kind, double v, double 
       row_activity(p, p->m);
     } else {
       const double g = d * p->objc[j];
-      if (g > 0) p->minact[p->m] += g;
-      else p->maxact[p->m] += g;
+      if (g > 0 && p->minact[p->m] > -kInf) p->minact[p->m] += g;
+      else if (g <= 0 && p->maxact[p->m] < kInf) p->maxact[p->m] += g;
     }
   }
   detclock_charge(p->clock, work + 1);
@@ -287,6 +289,10 @@ void mipheur2_set_bound(HeurProp *p, BoundTrail *t, int32_t j, char kind, double
 }
 
 void mipheur2_propagate_row(HeurProp *p, int32_t i, int side, double x, BoundTrail *t) {
+  // A side whose activity is unbounded has no finite slack: a bound taken
+  // from it would cut off feasible points (a free column's upper bound
+  // set to about -1e20 / |a|).
+  if (side == 0 ? !(p->minact[i] > -kInf) : !(p->maxact[i] < kInf)) return;
   const double sigma = side == 0 ? 1.0 : -1.0;
   const int64_t b = row_first(p, i), e = row_last(p, i);
   const int32_t len = int32_t(e - b);
@@ -518,8 +524,8 @@ void mipheur2_undo_bound(HeurProp *p, int32_t j, char kind, double old) {
       row_activity(p, r);
     } else {
       const double l = p->colval[k] * delta;
-      if (l > 0) p->maxact[r] += l;
-      else p->minact[r] += l;
+      if (l > 0 && p->maxact[r] < kInf) p->maxact[r] += l;
+      else if (l <= 0 && p->minact[r] > -kInf) p->minact[r] += l;
     }
     reset_row(p, r);
   }
@@ -528,8 +534,8 @@ void mipheur2_undo_bound(HeurProp *p, int32_t j, char kind, double old) {
       row_activity(p, p->m);
     } else {
       const double g = delta * p->objc[j];
-      if (g > 0) p->maxact[p->m] += g;
-      else p->minact[p->m] += g;
+      if (g > 0 && p->maxact[p->m] < kInf) p->maxact[p->m] += g;
+      else if (g <= 0 && p->minact[p->m] > -kInf) p->minact[p->m] += g;
     }
     reset_row(p, p->m);
   }

@@ -5,6 +5,7 @@
 // an integer point of a node whose relaxation is unbounded.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -239,14 +240,24 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
     return 0;
   }
   const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
-  std::vector<double> x(size_t(n > 0 ? n : 1));
-  int st = solution_getx(env, nodelp, x.data(), 0, n - 1);
+  // The scratch vectors failing is out of memory: 1001, no exception out.
+  std::vector<double> x;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  int st = 0;
+  try {
+    x.assign(size_t(n > 0 ? n : 1), 0.0);
+    ind.reserve(size_t(n > 0 ? n : 1));
+    val.reserve(size_t(n > 0 ? n : 1));
+  } catch (const std::bad_alloc &) {
+    --w->heur_depth;
+    return 1001;
+  }
+  st = solution_getx(env, nodelp, x.data(), 0, n - 1);
   if (st != 0) {
     --w->heur_depth;
     return 0;
   }
-  std::vector<int32_t> ind;
-  std::vector<double> val;
   for (int32_t j = 0; j < n; ++j) {
     if (d->ctype[j] == 'C' || !(state->gub[j] - state->glb[j] > 0.5)) continue;
     const double r = x[size_t(j)] >= 0 ? std::floor(x[size_t(j)] + 0.5) : std::ceil(x[size_t(j)] - 0.5);
@@ -266,41 +277,46 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
   int got = 0;
   double gotobj = 1e75;
   st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
-  [&]() {
-    if (st != 0) return;
-    zlvparams_set_long(child, ZLV_PARAM_NODELIM, w->submip_nodelim / 5);
-    feasibility_params(env, child);
-    zlvparams_set_long(child, ZLV_PARAM_CUTPASS, -1);
-    zlvparams_set_int(child, 2132, -1);
-    if (nint - k < 10) {
-      zlvparams_set_long(child, ZLV_PARAM_HEURFREQ, -1);
-      zlvparams_set_int(child, ZLV_PARAM_VARSEL, 1);
-      zlvparams_set_int(child, ZLV_PARAM_BNDSTRENIND, 0);
-      zlvparams_set_int(child, ZLV_PARAM_NODESEL, 0);
-    }
-    copy = load_clone_problem_for_node(child, source, 0, &st);
-    if (copy == nullptr) return;
-    if ((st = zero_objective(child, copy)) != 0) return;
-    std::vector<char> kinds(size_t(k > 0 ? k : 1), 'B');
-    if (k > 0 && (st = uchange_chgbds(child, copy, k, ind.data(), kinds.data(), val.data())) != 0) return;
-    // Few fixings: the copy is solved without presolve from the node LP's
-    // basis and pricing norms. A node LP that carries rows of its own (cuts)
-    // has another shape, and its basis cannot be the copy's.
-    if (double(k) < 0.1 * n) {
-      zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
-      if (ouris_has_basis(nodelp) != 0 && nodelp->lpdata->rows == copy->lpdata->rows &&
-          nodelp->lpdata->cols == copy->lpdata->cols && (st = oddutil_transfer_basis(child, nodelp, copy)) != 0)
-        return;
-    }
-    std::vector<double> xs;
-    if (!solve_zero(child, copy, &xs, &st, true)) return;
-    if (node != nullptr) {
-      if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
-      packed = true;
-    }
-    st = heurmgr_fix_and_solve_lp(env, state, source, nodelp, mipdata, run, xs.data(), 0, 0, nullptr, nullptr, &got,
-                                  nullptr, &gotobj, slot, 1, 30);
-  }();
+  try {
+    [&]() {
+      if (st != 0) return;
+      zlvparams_set_long(child, ZLV_PARAM_NODELIM, w->submip_nodelim / 5);
+      feasibility_params(env, child);
+      zlvparams_set_long(child, ZLV_PARAM_CUTPASS, -1);
+      zlvparams_set_int(child, 2132, -1);
+      if (nint - k < 10) {
+        zlvparams_set_long(child, ZLV_PARAM_HEURFREQ, -1);
+        zlvparams_set_int(child, ZLV_PARAM_VARSEL, 1);
+        zlvparams_set_int(child, ZLV_PARAM_BNDSTRENIND, 0);
+        zlvparams_set_int(child, ZLV_PARAM_NODESEL, 0);
+      }
+      copy = load_clone_problem_for_node(child, source, 0, &st);
+      if (copy == nullptr) return;
+      if ((st = zero_objective(child, copy)) != 0) return;
+      std::vector<char> kinds(size_t(k > 0 ? k : 1), 'B');
+      if (k > 0 && (st = uchange_chgbds(child, copy, k, ind.data(), kinds.data(), val.data())) != 0) return;
+      // Few fixings: the copy is solved without presolve from the node LP's
+      // basis and pricing norms. A node LP that carries rows of its own (cuts)
+      // has another shape, and its basis cannot be the copy's.
+      if (double(k) < 0.1 * n) {
+        zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+        if (ouris_has_basis(nodelp) != 0 && nodelp->lpdata->rows == copy->lpdata->rows &&
+            nodelp->lpdata->cols == copy->lpdata->cols && (st = oddutil_transfer_basis(child, nodelp, copy)) != 0)
+          return;
+      }
+      std::vector<double> xs;
+      if (!solve_zero(child, copy, &xs, &st, true)) return;
+      if (node != nullptr) {
+        if ((st = heurmgr_packnode_norms(env, source, nodelp, mipdata, node, 1)) != 0) return;
+        packed = true;
+      }
+      st = heurmgr_fix_and_solve_lp(env, state, source, nodelp, mipdata, run, xs.data(), 0, 0, nullptr, nullptr, &got,
+                                    nullptr, &gotobj, slot, 1, 30);
+    }();
+  } catch (const std::bad_alloc &) {
+    // The kind array, the zero objective's or the solution's vector.
+    st = 1001;
+  }
   if (copy != nullptr) load_freeprob(child, &copy);
   mip_childenv_close(env, &child);
   // Without a node record the node LP keeps the offered point's fixings.
