@@ -800,4 +800,34 @@ TEST_F(MipPresoDriver, RowPassAfterAddedRowsMergesNoRangedPairs) {
   }
 }
 
+// With dual reductions only and no rounds, the closing stage's split-column
+// step of a problem with the extension flag starts with the engine's column
+// scan: x0, costly and only in rows it can leave, is fixed at 0 there.
+// Without the flag the step does not run and x0 stays.
+TEST_F(MipPresoDriver, ClosingSplitStepScansTheColumns) {
+  bruteforce::Mip m;
+  m.obj = {1, -1, -1, -1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {3, 3, 3, 3};
+  m.ctype = "IIII";
+  m.rows = {{'L', 4, 0, {0, 1, 2}, {1, 1, 1}},
+            {'L', 4, 0, {0, 2, 3}, {1, 1, 1}},
+            {'G', -1, 0, {1, 3}, {1, -1}},
+            {'L', 5, 0, {1, 2, 3}, {2, 1, 2}}};
+  const double want = bruteforce::solve(m).objective;
+  for (int ext : {0, 1}) {
+    fresh();
+    set(ZLV_PARAM_PREPASS, 0);
+    set(ZLV_PARAM_AGGIND, 0);
+    set(ZLV_PARAM_REDUCE, 2);
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    lp->extension_flag = ext;
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0) << errors;
+    SCOPED_TRACE("extension flag " + std::to_string(ext));
+    const bruteforce::Mip p = presolved();
+    EXPECT_EQ(p.cols(), ext != 0 ? 3 : 4);
+    EXPECT_NEAR(bruteforce::solve(p).objective, want, 1e-9);
+  }
+}
+
 }  // namespace

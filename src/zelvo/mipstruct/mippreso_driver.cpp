@@ -188,6 +188,15 @@ int sos_reform(Run &r, bool closing, bool redundant_first) {
   return mipprereform_sos(env, ps, n1, n2, c1, e1, c2, e2);
 }
 
+// The split-column step: the engine's column scan, then the split
+// candidates it leaves and the complementarity rows made from them
+// (*added, when given, gets the number of rows added).
+int split_columns(Run &r, int32_t *added) {
+  if (added != nullptr) *added = 0;
+  const int s = presolve_dual_fixing(r.env, r.ps);
+  return s != 0 ? s : mipprecomp_split_pass(r.env, r.ps, added);
+}
+
 // One iteration of the LP loop.
 int lp_iteration(Run &r) {
   PresolveState *ps = r.ps;
@@ -334,7 +343,7 @@ int mip_phase(Run &r) {
   }
   if (r.dual && r.ext_flag && !r.split_done && !off2(r, PRESKIP2_COLUMN_SCAN)) {
     r.split_done = true;
-    if ((s = mipprecomp_split_pass(env, ps, nullptr)) != 0) return s;
+    if ((s = split_columns(r, nullptr)) != 0) return s;
   }
   if (!r.patterns_considered && r.extension) {
     r.patterns_considered = true;
@@ -490,7 +499,7 @@ int closing(Run &r, bool *restart) {
       mippreso_implied_bounds(ps, r.clock);
     if (r.dual && r.ext_flag && !off2(r, PRESKIP2_COLUMN_SCAN)) {
       int32_t split_rows = 0;
-      if ((s = mipprecomp_split_pass(env, ps, &split_rows)) != 0) return s;
+      if ((s = split_columns(r, &split_rows)) != 0) return s;
       if (split_rows > 0) {
         preutil_row_activities(ps, r.clock);
         if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_REDUCE_COEFFICIENTS))
