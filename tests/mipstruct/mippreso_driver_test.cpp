@@ -280,6 +280,8 @@ TEST_F(MipPresoDriver, MultiObjectiveIsRefused) {
   ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 1, oi, ov, 0, 1, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1070);
   EXPECT_EQ(lp->presolve, nullptr);
+  // Refused at once: no presolve log at all.
+  EXPECT_EQ(results.find("Presolve time"), std::string::npos) << results;
 }
 
 // 2x + 4y = 3 over integers: the gcd reduction proves infeasibility.
@@ -753,6 +755,79 @@ TEST_F(MipPresoDriver, CallersWorkingProblemIsPresolvedAsItIs) {
   ASSERT_EQ(ZLVmipopt(handle, lp), 0);
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
   EXPECT_NEAR(z, 0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The closing stage's disaggregation adds rows x_j <= z for the big-M row;
+// the row pass that follows leaves the parallel pair u + v <= 8,
+// u + v >= 2 as inequalities instead of making them a ranged row with a
+// new column. No rounds and no aggregator run before it.
+TEST_F(MipPresoDriver, RowPassAfterAddedRowsMergesNoRangedPairs) {
+  bruteforce::Mip m;
+  m.obj = {-1, -1, -1, 2, 1, 1};
+  m.lb = {0, 0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 6, 6};
+  m.ctype = "IIIBII";
+  m.rows = {{'L', 0, 0, {0, 1, 2, 3}, {1, 1, 1, -3}},
+            {'L', 8, 0, {4, 5}, {1, 1}},
+            {'G', 2, 0, {4, 5}, {1, 1}}};
+  const double want = bruteforce::solve(m).objective;
+  for (int reduce : {1, 3}) {
+    for (int disagg : {2, 3, 4}) {
+      fresh();
+      set(ZLV_PARAM_PREPASS, 0);
+      set(ZLV_PARAM_AGGIND, 0);
+      set(ZLV_PARAM_REDUCE, reduce);
+      set(2180, disagg);
+      set(1079, 1);
+      ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0) << errors;
+      SCOPED_TRACE("reduce " + std::to_string(reduce) + " 2180 " + std::to_string(disagg));
+      const bruteforce::Mip p = presolved();
+      EXPECT_LE(p.cols(), m.cols());
+      int pair_rows = 0;
+      for (const bruteforce::Row &row : p.rows) {
+        EXPECT_NE(row.sense, 'E');
+        pair_rows += row.sense != 'E' && (row.rhs == 8 || row.rhs == 2) ? 1 : 0;
+      }
+      // Dual reductions may drop the row the objective does not press on.
+      EXPECT_EQ(pair_rows, reduce == 1 ? 2 : 1);
+      EXPECT_NEAR(bruteforce::solve(p).objective, want, 1e-9);
+    }
+  }
+}
+
+// With dual reductions only and no rounds, the closing stage's split-column
+// step of a problem with the extension flag starts with the engine's column
+// scan: x0, costly and only in rows it can leave, is fixed at 0 there.
+// Without the flag the step does not run and x0 stays.
+TEST_F(MipPresoDriver, ClosingSplitStepScansTheColumns) {
+  bruteforce::Mip m;
+  m.obj = {1, -1, -1, -1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {3, 3, 3, 3};
+  m.ctype = "IIII";
+  m.rows = {{'L', 4, 0, {0, 1, 2}, {1, 1, 1}},
+            {'L', 4, 0, {0, 2, 3}, {1, 1, 1}},
+            {'G', -1, 0, {1, 3}, {1, -1}},
+            {'L', 5, 0, {1, 2, 3}, {2, 1, 2}}};
+  const double want = bruteforce::solve(m).objective;
+  for (int ext : {0, 1}) {
+    fresh();
+    set(ZLV_PARAM_PREPASS, 0);
+    set(ZLV_PARAM_AGGIND, 0);
+    set(ZLV_PARAM_REDUCE, 2);
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    lp->extension_flag = ext;
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0) << errors;
+    SCOPED_TRACE("extension flag " + std::to_string(ext));
+    const bruteforce::Mip p = presolved();
+    EXPECT_EQ(p.cols(), ext != 0 ? 3 : 4);
+    EXPECT_NEAR(bruteforce::solve(p).objective, want, 1e-9);
+  }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ struct Run {
   PresolveState *ps;
   TimerRecord *timer;
   DetClock *clock;
-  bool primal, dual, has_qc, has_q, linear, psd, slack_flag, ext_flag, no_limits, extension;
+  bool primal, dual, has_qc, has_q, linear, psd_flag, slack_flag, ext_flag, no_limits, extension;
   int32_t agg_limit, pass_limit;
   int32_t passes, round, tries;
   double effort_sub_a, effort_sub_b, effort_probe, effort_gub;
@@ -141,7 +141,7 @@ int opening(Run &r) {
   preutil_row_activities(ps, r.clock);
   mippreso_count_row_integers(ps, r.clock);
   int s = 0;
-  if (r.has_q && r.psd) mippreso_binary_squares(r.lp, ps, r.clock);
+  if (r.has_q && r.psd_flag) mippreso_binary_squares(r.lp, ps, r.clock);
   if ((s = empty_columns(r)) != 0) return s;
   if (r.primal && !off2(r, PRESKIP2_EMPTY_ROWS) && (s = presolve_empty_rows(r.env, ps)) != 0)
     return s;
@@ -188,6 +188,15 @@ int sos_reform(Run &r, bool closing, bool redundant_first) {
   return mipprereform_sos(env, ps, n1, n2, c1, e1, c2, e2);
 }
 
+// The split-column step: the engine's column scan, then the split
+// candidates it leaves and the complementarity rows made from them
+// (*added, when given, gets the number of rows added).
+int split_columns(Run &r, int32_t *added) {
+  if (added != nullptr) *added = 0;
+  const int s = presolve_dual_fixing(r.env, r.ps);
+  return s != 0 ? s : mipprecomp_split_pass(r.env, r.ps, added);
+}
+
 // One iteration of the LP loop.
 int lp_iteration(Run &r) {
   PresolveState *ps = r.ps;
@@ -228,7 +237,7 @@ int mip_phase(Run &r) {
   const Snapshot s2 = take_snapshot(ps);
   int s = preutil_presolve_progress(env, r.lp, r.timer);
   if (s != 0) return s;
-  if (r.psd && !off2(r, PRESKIP2_BINARY_SQUARES)) mippreso_binary_squares(r.lp, ps, r.clock);
+  if (r.psd_flag && !off2(r, PRESKIP2_BINARY_SQUARES)) mippreso_binary_squares(r.lp, ps, r.clock);
   if (r.primal && !off2(r, PRESKIP2_GCD_ROWS) && (s = mippreso_gcd_rows(env, r.lp, ps)) != 0)
     return s;
   if (r.dual && !preutil_skips(ps->mask3, PRESKIP3_DOMINATED_SINGLETONS) &&
@@ -259,7 +268,7 @@ int mip_phase(Run &r) {
   if (r.primal && ps->hidden_2180 != 0 && !off2(r, PRESKIP2_DISAGGREGATE) &&
       (s = mippreso_disaggregate_switched_rows(env, ps, 3, 1, 1, 0, 0)) != 0)
     return s;
-  if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_duplicate_rows(env, r.lp)) != 0)
+  if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_parallel_rows_entry(env, r.lp, 0)) != 0)
     return s;
   // Redundant special ordered sets, under the stall gate after round 0.
   if (r.primal && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT)) {
@@ -334,7 +343,7 @@ int mip_phase(Run &r) {
   }
   if (r.dual && r.ext_flag && !r.split_done && !off2(r, PRESKIP2_COLUMN_SCAN)) {
     r.split_done = true;
-    if ((s = mipprecomp_split_pass(env, ps, nullptr)) != 0) return s;
+    if ((s = split_columns(r, nullptr)) != 0) return s;
   }
   if (!r.patterns_considered && r.extension) {
     r.patterns_considered = true;
@@ -421,6 +430,10 @@ int reduction_stages(Run &r) {
   }
 }
 
+// The row pass after the closing stage added rows: parallel inequality rows
+// are not merged into ranged rows then.
+int rows_after_additions(Run &r) { return presolve_parallel_rows_entry(r.env, r.lp, 1); }
+
 // The closing stage; 1 asks for a restart at the opening (the final
 // dependency check removed rows).
 int closing(Run &r, bool *restart) {
@@ -486,12 +499,12 @@ int closing(Run &r, bool *restart) {
       mippreso_implied_bounds(ps, r.clock);
     if (r.dual && r.ext_flag && !off2(r, PRESKIP2_COLUMN_SCAN)) {
       int32_t split_rows = 0;
-      if ((s = mipprecomp_split_pass(env, ps, &split_rows)) != 0) return s;
+      if ((s = split_columns(r, &split_rows)) != 0) return s;
       if (split_rows > 0) {
         preutil_row_activities(ps, r.clock);
         if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_REDUCE_COEFFICIENTS))
           mippreso_reduce_coefficients(ps, r.clock);
-        if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = presolve_duplicate_rows(env, r.lp)) != 0) return s;
+        if (r.primal && !off2(r, PRESKIP2_ROW_PASS) && (s = rows_after_additions(r)) != 0) return s;
       }
     }
     if (r.primal && ps->hidden_2180 >= 2 && !off2(r, PRESKIP2_DISAGGREGATE)) {
@@ -499,8 +512,7 @@ int closing(Run &r, bool *restart) {
       const int a = ps->hidden_2180 == 2 ? 1 : 0, b = ps->hidden_2180 <= 3 ? 1 : 0;
       preutil_row_activities(ps, r.clock);
       if ((s = mippreso_disaggregate_switched_rows(env, ps, kUnlimited, a, b, 0, 0)) != 0) return s;
-      if (ps->nrows > rows_before && !off2(r, PRESKIP2_ROW_PASS) &&
-          (s = presolve_duplicate_rows(env, r.lp)) != 0)
+      if (ps->nrows > rows_before && !off2(r, PRESKIP2_ROW_PASS) && (s = rows_after_additions(r)) != 0)
         return s;
     }
     // Big-M rows become indicator constraints; then the sets, and the
@@ -593,14 +605,19 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
   r.no_limits = (zlvparams_int_or(env, 1159, 0) & 1) != 0;
   r.extension = lp->extension_flag != 0;
   r.primal = r.dual = true;
+  // A multi-objective problem is refused before anything is built or
+  // printed.
+  if (stubs_is_multiobj(lp)) {
+    callback_call_info_hook(env, 5);
+    zlvparams_set_int(env, 1043, saved_1043);
+    return 1070;
+  }
   int status = 0;
   bool summary_verdict = false;  // the verdict came from the summary's checks
   // General constraints or semi-continuous columns: the state is built on
   // the linearised working copy.
   const bool special = has_special_data(env, lp);
-  if (stubs_is_multiobj(lp)) {
-    status = 1070;
-  } else if ((status = load_unscale(env, lp)) == 0) {
+  if ((status = load_unscale(env, lp)) == 0) {
     for (;;) {  // restart point (a retry after infeasibility comes back here)
       if (mode == 2 && carries_extra_columns(lp) && !has_indicators(lp) && !special) {
         const bool miqp = ouris_is_miqp(lp) != 0;
@@ -629,7 +646,7 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
       r.has_qc = ps->num_qconstrs > 0;
       r.has_q = !r.has_qc && (ps->q_start != nullptr || ps->q_diag != nullptr);
       r.linear = !r.has_qc && !r.has_q;
-      r.psd = zlvparams_int_or(env, ZLV_PARAM_QPMAKEPSDIND, 1) != 0 && ps->reduce >= 2;
+      r.psd_flag = zlvparams_int_or(env, ZLV_PARAM_QPMAKEPSDIND, 1) != 0 && ps->reduce >= 2;
       r.reductions = ps->presolve_on != 0;
       if (ps->presolve_on == 0) {
         r.agg_limit = r.pass_limit = 0;
