@@ -9,6 +9,7 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -562,6 +563,54 @@ TEST(SelectPasses, RowMarkedPreselectionFillsByScore) {
   // The core {1, 3} covers rows 0 and 1; then 6 (score 10) and 9 (score 9).
   EXPECT_EQ(start, (std::vector<int32_t>{1, 3, 6, 9}));
   EXPECT_EQ(cand, (std::vector<int32_t>{0, 8, 5, 2, 10, 7, 4}));
+  factor_b_candidates_free(M.env, &F);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelectPasses, PreselectionChecksListsAndStopsAtTheLimitAfterTheScan) {
+  Model M(rank_three(), "LLLLL");
+  const int32_t nvar = M.lp->lpdata->icols_art;
+  std::vector<double> w_row(5, 1.0), w_var(static_cast<size_t>(nvar), 1.0);
+  std::vector<int32_t> all;
+  for (int32_t j = 0; j < nvar; ++j) all.push_back(j);
+  CandidateRowFile *F = nullptr;
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, all.data(), nvar, nullptr, 0, 1e-9, nullptr,
+                                       0, nullptr, &F, nullptr),
+            0);
+  std::vector<int32_t> to_cover(5, 1);
+  // Negative counts or missing lists are refused, in both modes.
+  struct Bad {
+    int32_t ns, nc;
+    bool null_start;
+    int32_t row_marked;
+  };
+  for (const Bad &b : std::vector<Bad>{{2, -1, false, 1}, {-3, 0, false, 0}, {2, 0, true, 0}}) {
+    std::vector<int32_t> start = {0, 1}, cand(8, 0);
+    int32_t ns = b.ns, nc = b.nc;
+    EXPECT_EQ(factor_preselect_candidates(M.env, M.lp, &ns, b.null_start ? nullptr : start.data(),
+                                          &nc, cand.data(), 0.5, 1e-9, w_row.data(),
+                                          w_var.data(), to_cover.data(), nullptr, b.row_marked,
+                                          F, ~uint64_t{0}),
+              1003);
+    EXPECT_EQ(nc, b.nc);
+  }
+  // Eleven starting columns, six of them scored below the threshold: the
+  // trim leaves exactly m, so no sort runs and only the scan's work can pass
+  // a limit that was not yet reached on entry.
+  std::vector<double> split(static_cast<size_t>(nvar), 0.1);
+  for (int32_t j = 0; j < 5; ++j) split[size_t(j)] = 1.0;
+  std::vector<int32_t> start(all), cand(size_t(2 * nvar), -1);
+  int32_t ns = nvar, nc = 0;
+  const uint64_t now = detmt_state_clock(M.env->det)->count;
+  EXPECT_EQ(factor_preselect_candidates(M.env, M.lp, &ns, start.data(), &nc, cand.data(), 0.5,
+                                        1e-9, w_row.data(), split.data(), nullptr, nullptr, 0, F,
+                                        now),
+            25);
+  EXPECT_EQ(ns, 5);
+  EXPECT_EQ(nc, nvar - 5);
   factor_b_candidates_free(M.env, &F);
 }
 

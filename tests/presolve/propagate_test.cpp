@@ -578,6 +578,11 @@ TEST_F(KernelCtx, ConstraintPropagationOffersBoundsNoTighterThanExact) {
       {"x^2 <= -1", 'L', {}, {}, -1, {0}, {0}, {1}, {-10}, {10}, {-10}, {-11}},
       {"negative square", 'L', {}, {}, 4, {0}, {0}, {-1}, {-10}, {10}, {-10}, {10}},
       {"crossed column", 'L', {0, 1}, {1, 1}, 1, {}, {}, {}, {5, 0}, {4, 10}, {5, 0}, {4, 10}},
+      // The least 0.1xy, at x = -3 and y = 3, lies 2^-55 below the double
+      // -0.9; a rounded-down 0.1 x 3 times -3 only reaches -0.9 itself and
+      // would fix z at 0.
+      {"0.1xy + z <= -0.9", 'L', {2}, {1}, -0.9, {1}, {0}, {0.1}, {-3, 0, 0}, {1, 3, 10},
+       {-3, 0, 0}, {1, 3, 0x1p-55}},
   };
   for (bool directed : {true, false}) {
     for (const QCase &c : cases) {

@@ -613,6 +613,11 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
   if (lp == nullptr || lp->lpdata == nullptr || start_count == nullptr || cand_count == nullptr ||
       w_row == nullptr || w_var == nullptr)
     return 1003;
+  // Negative counts would index the lists before their start when columns
+  // are appended.
+  if (*start_count < 0 || *cand_count < 0 || (*start_count > 0 && start == nullptr) ||
+      (*cand_count > 0 && cand == nullptr))
+    return 1003;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   const int32_t nvar = d->icols_art;
@@ -686,6 +691,8 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
         }
       }
       *start_count = k2;
+      // The scan counts before the next comparison with the limit.
+      detclock_charge(clock, uint64_t(k2) + 2 * uint64_t(moved));
       if (moved > 0) {
         if (*start_count < m) {
           sort_desc(cand, *cand_count);

@@ -527,11 +527,23 @@ void propagate_terms(PropagationContext *ctx, int32_t ncols, const WatchEntry *c
         N = 2100000000;
         break;
       }
-      const double qli = is_neg_inf(ctx, lb[i]) ? -kInf : (dir ? mul(q, lb[i]) : q * lb[i]);
-      const double qui = is_pos_inf(ctx, ub[i]) ? kInf : (dir ? mul(q, ub[i]) : q * ub[i]);
+      // q times each bound of x_i, rounded down, and (directed) rounded up
+      // as well: a negative bound of x_k takes the upward one, so that the
+      // product with it still rounds toward -inf.
+      const bool li_inf = is_neg_inf(ctx, lb[i]), ui_inf = is_pos_inf(ctx, ub[i]);
+      const double qli = li_inf ? -kInf : (dir ? mul(q, lb[i]) : q * lb[i]);
+      const double qui = ui_inf ? kInf : (dir ? mul(q, ub[i]) : q * ub[i]);
+      double qli_up = qli, qui_up = qui;
+      if (dir) {
+        rs.up();
+        if (!li_inf) qli_up = mul(q, lb[i]);
+        if (!ui_inf) qui_up = mul(q, ub[i]);
+        rs.down();
+      }
       double v = kInf;
-      for (const double xk : {lk, uk})
-        for (const double qx : {qli, qui}) {
+      for (const double xk : {lk, uk}) {
+        const double ql = xk < 0 ? qli_up : qli, qu = xk < 0 ? qui_up : qui;
+        for (const double qx : {ql, qu}) {
           if (std::fabs(xk) >= kInf || std::fabs(qx) >= kInf) {
             // An infinite factor times zero contributes nothing; otherwise
             // the product's sign decides.
@@ -542,6 +554,7 @@ void propagate_terms(PropagationContext *ctx, int32_t ncols, const WatchEntry *c
           const double pr = dir ? mul(xk, qx) : out_lo(xk * qx);
           if (pr < v) v = pr;
         }
+      }
       if (v > 0 && ((lk <= 0 && uk >= 0) || (lb[i] <= 0 && ub[i] >= 0))) v = 0;
       W3[i] = dir ? add(W3[i], v) : W3[i] + v;
       W3[k] = dir ? add(W3[k], v) : W3[k] + v;
