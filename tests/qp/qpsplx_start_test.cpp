@@ -229,4 +229,44 @@ TEST_F(QpsStart, ClosingAnOpenPairTakesTheHighestPairWithNeitherBasic) {
   EXPECT_EQ(lp->basis->rstat[0], s[6]);
 }
 
+// The KKT problem is scaled before the start: a Q diagonal of 1e-4 gives
+// x0 and x1 the column factor 0.01, so their box [0, 10] is [0, 0.1]
+// scaled. The dual crash must weigh c and Q (the QP's own units) against
+// the box in the same units: the minimiser 1 is interior, and the middle
+// of the box (CRAIND -1) is 5, above it.
+TEST_F(QpsStart, DualCrashWeighsTheMinimiserInTheQpsUnitsOnAScaledKkt) {
+  struct Case {
+    int craind;
+    int32_t status;
+  };
+  for (const Case &k : {Case{1, 1}, Case{-1, 0}}) {
+    SCOPED_TRACE("CRAIND " + std::to_string(k.craind));
+    ZLVsetintparam(env, ZLV_PARAM_CRAIND, k.craind);
+    int status = 0;
+    lp = ZLVcreateprob(env, &status, "scaled");
+    ASSERT_NE(lp, nullptr);
+    const double obj[2] = {-1e-4, -1e-4}, rhs[1] = {100}, lb[2] = {0, 0}, ub[2] = {10, 10};
+    const char rs[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, rs, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[2] = {0, 1}, qc[2] = {1, 1}, qi[2] = {0, 1};
+    const double qv[2] = {1e-4, 1e-4};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(qppreso_kkt(env, lp), 0);
+    kkt = lp->qpdata->kkt;
+    load_scale(env, kkt, 0);
+    ASSERT_TRUE(ouris_is_scaled(kkt));
+    ASSERT_NEAR(kkt->lpdata->ub[0], 0.1, 1e-12);
+    ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+    ASSERT_EQ(load_set_solution(env, kkt, 2), 0);
+    ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 0, 0), 0);
+    const std::vector<int32_t> s = statuses();
+    EXPECT_EQ(s[0], k.status);
+    EXPECT_EQ(s[1], k.status);
+    expect_complementary(env, kkt);
+    ZLVfreeprob(env, &lp);
+  }
+}
+
 }  // namespace

@@ -9,10 +9,13 @@
 // here; an optimum reached under a loosened tolerance is tightened until it
 // meets the default one, or the run ends 10 % off the optimum with status 5.
 //
-// Dual on cont-101 unpresolved, every column bounded: the first phase
-// breaks down on an ill-conditioned basis and once ended calling the model
-// unbounded. A bounded QP is never reported unbounded (nor infeasible, as
-// the model is feasible); an optimum must be the known one.
+// Dual on cont-101 unpresolved, every column bounded: the crash once put
+// the columns whose minimiser lies inside their box at a bound (it read
+// the scaled box in the QP's units), the first phase then broke down on an
+// ill-conditioned basis and ended calling the model unbounded, later
+// non-optimal. The start is dual feasible now and the run ends at the
+// known optimum. Its time limit is a guard against a stall only: the run
+// takes some minutes on a loaded machine.
 #include <gtest/gtest.h>
 
 #include "qp_feas.h"
@@ -55,25 +58,21 @@ TEST_P(NetworkQpLiswet, EndsOptimalAndFeasible) {
 INSTANTIATE_TEST_SUITE_P(Presolve, NetworkQpLiswet, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int> &info) { return info.param ? "on" : "off"; });
 
-TEST(DualQpCont101, UnpresolvedIsNeverUnbounded) {
+TEST(DualQpCont101, UnpresolvedEndsAtTheOptimum) {
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
   ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-  ZLVsetdblparam(env, ZLV_PARAM_TILIM, zelvo_test::kQpSolveLimit);
+  ZLVsetdblparam(env, ZLV_PARAM_TILIM, 5 * zelvo_test::kQpSolveLimit);
   ZLVLP *lp = ZLVcreateprob(env, &st, "cont-101");
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("qp/cont-101.qps.gz").c_str(), nullptr), 0);
   EXPECT_EQ(ZLVdualopt(env, lp), 0);
-  const int stat = ZLVgetstat(env, lp);
-  EXPECT_NE(stat, 2);
-  EXPECT_NE(stat, 3);
-  if (stat == 1) {
-    double obj = 0.0;
-    EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0);
-    EXPECT_LE(qpfeas::objective_error(obj, zelvo_test::known_optimum("qp", "cont-101")), 1e-6) << obj;
-  }
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double obj = 0.0;
+  EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_LE(qpfeas::objective_error(obj, zelvo_test::known_optimum("qp", "cont-101")), 1e-6) << obj;
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

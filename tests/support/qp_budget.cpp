@@ -13,9 +13,9 @@ struct Skip {
   int presolve;
 };
 const Skip kSkips[] = {
-    // The dual QP simplex: presolved it reaches the optimum in about 140 s,
-    // past the limit; unpresolved its first phase breaks down and ends not
-    // optimal after 22,084 iterations (qp/qpsplx_verdict_long.cpp).
+    // The dual QP simplex reaches the optimum in about 17,600 iterations
+    // presolved and 18,500 unpresolved, but in 120 to 180 s at one thread,
+    // past the limit; the unpresolved run is qp/qpsplx_verdict_long.cpp's.
     {"cont-101", QpRoad::DualSimplex, -1},
     // The primal QP crossover after the barrier takes about 75 s on
     // cont-101 presolved (too near the limit with other tests running) and

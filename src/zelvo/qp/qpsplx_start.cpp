@@ -81,6 +81,12 @@ void crash(const Start &c, int32_t method) {
   const QMatrix *q = c.qp->qpdata != nullptr ? c.qp->qpdata->q : nullptr;
   const double sense = qd->objsen < 0 ? -1.0 : 1.0;
   const bool minimiser = zlvparams_int_or(c.env, ZLV_PARAM_CRAIND, 1) >= 0;
+  // The KKT problem is scaled by now while c and d are the QP's own: the
+  // minimiser is compared with the bounds in the QP's units, or a column
+  // whose minimiser lies inside its box was put at a bound (cont-101: a
+  // factor of 100 put most columns at the wrong bound and the first phase
+  // never settled).
+  const double *cs = ouris_is_scaled(c.kkt) ? d->act_colscale : nullptr;
   for (int32_t v = c.n; v < c.K + c.n; ++v) c.stat[v] = 1;
   for (int32_t v = c.K + c.n; v < c.W; ++v) c.stat[v] = 3;
   for (int32_t j = 0; j < c.n; ++j) {
@@ -94,21 +100,23 @@ void crash(const Start &c, int32_t method) {
     else if (u == 0.0) s = 2;
     else s = std::fabs(u) > std::fabs(l) ? 0 : 2;
     if (method == 2 && q != nullptr) {
+      const double ql = cs != nullptr && lf ? l / cs[j] : l;
+      const double qu = cs != nullptr && uf ? u / cs[j] : u;
       const double dj = sense * q->diag[j];
       const double cj = sense * qd->obj[j];
       // A column with off-diagonal Q entries cannot use the minimiser.
       const bool single = q->diagonal || q->cnt[j] <= 1;
       if (single && dj > 0.0 && minimiser) {
         const double xs = -cj / dj;
-        if (lf && xs < l + 1e-10) s = 0;
-        else if (uf && xs > u - 1e-10) s = 2;
+        if (lf && xs < ql + 1e-10) s = 0;
+        else if (uf && xs > qu - 1e-10) s = 2;
         else {
           c.stat[j] = 1;
           c.stat[c.K + j] = 3;
           continue;
         }
       } else if (lf && uf) {
-        s = single && dj > 0.0 ? (-2.0 * cj > (l + u) * dj ? 2 : 0) : (cj < 0.0 ? 2 : 0);
+        s = single && dj > 0.0 ? (-2.0 * cj > (ql + qu) * dj ? 2 : 0) : (cj < 0.0 ? 2 : 0);
       }
     }
     c.stat[j] = s;
