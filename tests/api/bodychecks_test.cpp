@@ -526,3 +526,30 @@ TEST_F(BodyChecks, InformationalCallbackAllowsOnlyTheListedCalls) {
     EXPECT_NE(out.find("1804"), std::string::npos) << c.what << ": " << out;
   }
 }
+
+// The infeasibility readers test their range before the engine looks for a
+// solution, and the range lines name the routine of the caller's width.
+TEST_F(BodyChecks, InfeasibilityRangeNamesTheRoutineOfItsWidth) {
+  const double rhs[] = {1};
+  ASSERT_EQ(ZLVnewrows(env, lp, 1, rhs, nullptr, nullptr, nullptr), 0);
+  double out[4] = {};
+  using Reader = int (*)(ZLVCENVptr, ZLVCLPptr, const double *, double *, int, int);
+  struct Case {
+    Reader read;
+    int begin, end;
+    const char *line;
+  } cases[] = {
+      {ZLVgetcolinfeas, -1, 0, "ZLVgetcolinfeas: 'begin' value -1"},
+      {ZLVSgetrowinfeas, 0, 1, "ZLVSgetrowinfeas: 'end' value 1"},
+      {ZLVLgetcolinfeas, 0, 2, "ZLVLgetcolinfeas: 'end' value 2"},
+      {ZLVLgetrowinfeas, -1, 0, "ZLVLgetrowinfeas: 'begin' value -1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    errors.lines.clear();
+    EXPECT_EQ(c.read(env, lp, nullptr, out, c.begin, c.end), 1200);
+    EXPECT_NE(errors.all().find(c.line), std::string::npos) << errors.all();
+  }
+  // An empty range is not checked; the engine then finds no solution.
+  EXPECT_EQ(ZLVSgetcolinfeas(env, lp, nullptr, out, 5, 4), 1217);
+}

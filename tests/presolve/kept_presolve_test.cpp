@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
@@ -364,3 +365,100 @@ TEST(KeptPresolve, ClearingTheObjective) {
 }
 
 }  // namespace
+
+// A bound change whose update of the kept presolved problem fails leaves
+// the problem unchanged and drops the presolve state, which may no longer
+// be in step with the problem.
+TEST(KeptPresolve, FailedUpdateOfThePresolvedProblemDropsIt) {
+  zelvo_test::FailAllocator fa;
+  int st = 0;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 1);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "sc50a");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/sc50a.mps.gz").c_str(), nullptr),
+            0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->updatable, 1);
+  const int j = kept_column(env, lp);
+  ASSERT_GE(j, 0);
+  double before = 0;
+  ASSERT_EQ(ZLVgetub(env, lp, &before, j, j), 0);
+  // Pending columns make the change flush the cache first; the flush,
+  // which must grow the column arrays, runs out of memory.
+  const int add = 5000;
+  std::vector<double> obj(add, 0.0), lb(add, 0.0), ub(add, 1.0);
+  ASSERT_EQ(ZLVEcacheNewCols(env, lp, add, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->updatable, 1);
+  int idx = j;
+  char lu = 'U';
+  double v = before < 1e20 ? before / 2 : 5.0;
+  fa.set_fail_at(fa.requests() + 1, true);
+  const int s = ZLVchgbds(env, lp, 1, &idx, &lu, &v);
+  fa.set_fail_at(0);
+  EXPECT_EQ(s, 1001);
+  EXPECT_EQ(lp->presolve, nullptr);
+  double after = 0;
+  ASSERT_EQ(ZLVgetub(env, lp, &after, j, j), 0);
+  EXPECT_EQ(after, before);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+// Under dual reductions presolve merges the parallel columns x0 and x1
+// into one presolved column x0 + x1. That column still has an index, but
+// it stands for the sum, so a bound of x0 cannot be carried to it: the
+// change drops the presolved problem, and the solve reaches the optimum of
+// a fresh solve.
+TEST(KeptPresolve, BoundOfAMergedColumnDropsThePresolvedProblem) {
+  Text warnings;
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ZLVCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  ZLVgetchannels(env, &r, &w, &e, &l);
+  ZLVaddfuncdest(env, w, &warnings, Text::take);
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 2);
+  // min -3x0 - 3x1 - 2y - 3z: x0 + x1 + y + z <= 4, 2x0 + 2x1 + y + 3z <= 7,
+  // y + 2z <= 3, x0, x1 in [0, 0.5].
+  const double obj[] = {-3, -3, -2, -3}, rhs[] = {4, 7, 3};
+  const char sense[] = {'L', 'L', 'L'};
+  const int beg[] = {0, 2, 4, 7}, cnt[] = {2, 2, 3, 3};
+  const int ind[] = {0, 1, 0, 1, 0, 1, 2, 0, 1, 2};
+  const double val[] = {1, 2, 1, 2, 1, 1, 1, 1, 3, 2};
+  const double lb[] = {0, 0, 0, 0}, ub[] = {0.5, 0.5, 10, 10};
+  auto load = [&](ZLVLP *p) {
+    ASSERT_EQ(ZLVcopylp(env, p, 4, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  };
+  ZLVLP *lp = ZLVcreateprob(env, &st, "merged");
+  load(lp);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->updatable, 1);
+  ASSERT_GE(lp->presolve->col_code[0], 0);
+  ASSERT_LT(lp->presolve->col_code[1], 0);
+  int j = 0;
+  char lu = 'U';
+  double v = 2.0;  // relaxes
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &j, &lu, &v), 0);
+  EXPECT_EQ(lp->presolve, nullptr);
+  EXPECT_NE(warnings.all.find("Warning: Changing bounds of the presolved model fails.\n"),
+            std::string::npos)
+      << warnings.all;
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  double z = 0, want = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  ZLVLP *fresh = ZLVcreateprob(env, &st, "fresh");
+  load(fresh);
+  ASSERT_EQ(ZLVchgbds(env, fresh, 1, &j, &lu, &v), 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVlpopt(env, fresh), 0);
+  ASSERT_EQ(ZLVgetobjval(env, fresh, &want), 0);
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+  ZLVfreeprob(env, &fresh);
+  ZLVfreeprob(env, &lp);
+  ZLVdelfuncdest(env, w, &warnings, Text::take);
+  ZLVcloseZELVO(&env);
+}

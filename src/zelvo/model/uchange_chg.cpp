@@ -943,7 +943,12 @@ int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, 
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
   s = load_link_presolve_bounds(env, lp, cnt, indices, lu, bd);
-  if (s != 0) return s;
+  if (s != 0) {
+    // The problem is unchanged, but the presolved problem may not be in
+    // step with it any more: it is dropped.
+    load_link_presolve_free(env, lp);
+    return s;
+  }
   return load_link_presolve_change_finish(env, lp, change_bounds(env, lp, cnt, indices, lu, bd));
 }
 

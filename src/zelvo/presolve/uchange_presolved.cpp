@@ -279,9 +279,15 @@ static int presolved_bounds_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int3
   const LpData *d = lp->lpdata;
   const int32_t reduce = ps->reduce;
   bool ok = q != nullptr && (reduce == 1 || reduce == 2);
+  // Under dual reductions a presolved column may stand for a merge of
+  // columns (its crush code is then negative although it has an index):
+  // a bound of one of them is not a bound of the presolved column.
+  const int32_t *crush = nullptr;
+  if (ok && reduce == 2 && (preadv_presolve_maps(env, lp, &crush, nullptr) != 0 || crush == nullptr))
+    ok = false;
   for (int32_t k = 0; k < cnt && ok; ++k) {
     const int32_t j = indices[k];
-    ok = j < d->cols && j < ps->ncols && ps->col_code[j] >= 0;
+    ok = j < d->cols && j < ps->ncols && (reduce == 1 ? ps->col_code[j] : crush[j]) >= 0;
     if (!ok) break;
     const double f = ouris_is_scaled(lp) && d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
     const double l = d->lb[j] > -kInf ? d->lb[j] / f : -kInf, u = d->ub[j] < kInf ? d->ub[j] / f : kInf;
