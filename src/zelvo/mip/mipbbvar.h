@@ -75,8 +75,6 @@ double mipbb_productscore(double a, double b);
 void mipbbvar_bestproduct(int32_t nint, int32_t nind, double *down, const double *up, int32_t preferred,
                           int32_t *chosen, double *best, int32_t *ties, DetClock *clock);
 double mipbbvar_sbshrink(double x);
-// Two parallel arrays of n 8-byte entries; capacity := n on success. 0 or
-// 1001 (an array already reallocated is kept).
 // Fills the worker's dual split from the LP's dual values: down part
 // max(0, -s pi_i), up part max(0, s pi_i), s the objective sense; zeros
 // (and not cached) without a basis. 0 or 1001.
@@ -86,4 +84,6 @@ int mipbbvar_dualsplit(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker);
 // domain); *children is 2, or 0 when no column qualifies. 0 or 1001.
 int mipbbvar_splitbranch(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, const char *ctype, int use_basic,
                          struct BranchRecord **records, int32_t *count, int32_t *children);
+// Two parallel arrays of n 8-byte entries; capacity := n on success. 0 or
+// 1001 (an array already reallocated is kept).
 int mipbbvar_growpair(ZLVENV *env, void **first, void **second, int32_t *capacity, int32_t n);
