@@ -259,6 +259,98 @@ TEST_F(State, MixedIntegerConePlanUsesTheTightenedBounds) {
   }
 }
 
+// The cone form written into a new state, row by row: x^2 + y^2 + z <= 1
+// takes two rows z1 + 0.5 z = 1 and z1 - z2 = 1 over a head z1 and a
+// member z2; y, already in that cone, enters u^2 - (1 - 1e-14) y^2 <= 0 by
+// a copy that is still the head; -2 s t beside squares gives one row with
+// the pair's same signs for the head and one with opposite signs for a
+// member; w^2 + x = 5 with w fixed at 2 is the equality row x = 1.
+TEST_F(State, ConeFormRowsOfALinearPartACopiedHeadAndAProductPair) {
+  // Columns x, y, z, u, s, t, p, q, w.
+  const double obj[9] = {0, 0, -1, 0, 0, 0, 0, 0, 0};
+  const double lb[9] = {-1e20, 0, -1e20, -1e20, 0, 0, -1e20, -1e20, 2};
+  const double ub[9] = {1e20, 1e20, 1e20, 1e20, 1e20, 1e20, 1e20, 1e20, 2};
+  ASSERT_EQ(ZLVnewcols(env, lp, 9, obj, lb, ub, nullptr, nullptr), 0);
+  const int a[2] = {0, 1}, al[1] = {2};
+  const double av[2] = {1, 1}, alv[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 1.0, 'L', al, alv, a, a, av, "lin"), 0);
+  const int b[2] = {3, 1};
+  const double bv[2] = {1, -1 + 1e-14};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, b, b, bv, "copy"), 0);
+  const int cr[3] = {6, 7, 4}, cc[3] = {6, 7, 5};
+  const double cv[3] = {1, 1, -2};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, cr, cc, cv, "pair"), 0);
+  const int w[1] = {8}, wl[1] = {0};
+  const double one[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, 5.0, 'E', wl, one, w, w, one, "eq"), 0);
+  PresolveState *ps = create(-1);
+  ASSERT_NE(ps, nullptr);
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  ASSERT_NE(pc, nullptr);
+  ASSERT_EQ(pc->nconeentry, 3);
+  // Each new row's entries, by column.
+  const int32_t m0 = pc->firstrow, n0 = pc->firstcol;
+  std::vector<std::vector<std::pair<int32_t, double>>> rows(size_t(ps->nrows));
+  for (int32_t j = 0; j < ps->ncols; ++j)
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+      rows[size_t(ps->col_rowidx[k])].push_back({j, ps->col_value[k]});
+  auto head_of = [&](int32_t k) {
+    for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e)
+      if (pc->members[e] < 0) return -pc->members[e] - 1;
+    return -1;
+  };
+  // The linear part: N = 1, the head z1 and the member z2 the first two new
+  // columns, its rows the first two new rows.
+  const int32_t z1 = head_of(0);
+  ASSERT_EQ(z1, n0);
+  using Row = std::vector<std::pair<int32_t, double>>;
+  EXPECT_EQ(rows[size_t(m0)], (Row{{2, 0.5}, {z1, 1.0}}));
+  EXPECT_EQ(rows[size_t(m0 + 1)], (Row{{z1, 1.0}, {z1 + 1, -1.0}}));
+  EXPECT_EQ(ps->sense[m0], 'E');
+  EXPECT_DOUBLE_EQ(ps->rhs[m0], 1.0);
+  EXPECT_DOUBLE_EQ(ps->rhs[m0 + 1], 1.0);
+  EXPECT_EQ(ps->lb[z1], 0.0);
+  EXPECT_EQ(ps->lb[z1 + 1], -1e20);
+  // The copy of y, the head of the second cone: y - y' = 0.
+  const int32_t yc = head_of(1);
+  ASSERT_GE(yc, n0);
+  EXPECT_EQ(ps->lb[yc], 0.0);
+  EXPECT_EQ(rows[size_t(m0 + 2)], (Row{{1, 1.0}, {yc, -1.0}}));
+  EXPECT_DOUBLE_EQ(pc->constant[1], 0.0);
+  // The pair: its rows hold s and t with the same sign for the head, with
+  // opposite signs for a member.
+  const int32_t h = head_of(2);
+  ASSERT_GE(h, n0);
+  int same = 0, opposite = 0;
+  for (int32_t i = m0 + 3; i < ps->nrows; ++i) {
+    double vs = 0, vt = 0, vy = 0;
+    int32_t y = -1;
+    for (const auto &[j, v] : rows[size_t(i)]) {
+      if (j == 4) vs = v;
+      else if (j == 5) vt = v;
+      else if (j >= n0) y = j, vy = v;
+    }
+    if (vs == 0 || vt == 0) continue;
+    EXPECT_DOUBLE_EQ(vy, -2.0);
+    if ((vs > 0) == (vt > 0)) {
+      ++same;
+      EXPECT_EQ(y, h);
+    } else {
+      ++opposite;
+      EXPECT_NE(y, h);
+      EXPECT_EQ(ps->lb[y], -1e20);
+    }
+  }
+  EXPECT_EQ(same, 1);
+  EXPECT_EQ(opposite, 1);
+  const int32_t last = ps->nrows - 1;
+  EXPECT_EQ(rows[size_t(last)], (Row{{0, 1.0}}));
+  EXPECT_EQ(ps->sense[last], 'E');
+  EXPECT_DOUBLE_EQ(ps->rhs[last], 1.0);
+  EXPECT_EQ(pc->entrymap[3], -1);
+  preutil_free_presolve(inner(), lp);
+}
+
 // A continuous QP whose Q columns are all fixed keeps its indefinite Q in
 // every mode, with the note on the results channel (barrier display on);
 // only the simplex modes make the strict test.

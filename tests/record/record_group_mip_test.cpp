@@ -357,4 +357,48 @@ TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
   EXPECT_EQ(ZLVcloseZELVO(&env), 0);
 }
 
+// The same callback under a recorded search (the search the outermost
+// call): its queries and branch makers write no rows and answer as the
+// operations do, and the branch-constraint query for a child that does not
+// exist is still refused before the operation, its outputs untouched.
+TEST(RecordGroupMip, CallsFromACallbackOfARecordedSearchWriteNoRows) {
+  TempCwd cwd;
+  int st = -1;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_VARSEL, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CUTPASS, -1), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "p0033");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
+  Branching b;
+  ASSERT_EQ(ZLVsetbranchcallbackfunc(env, branch_cb, &b), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(zlvrecord_depth(), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_EQ(obj, 3089.0);
+  ASSERT_GT(b.calls, 0);
+  EXPECT_NE(b.refused, 0);
+  EXPECT_TRUE(b.untouched);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(b.asked[k], 0) << k;
+  EXPECT_GT(b.made, 0);
+  EXPECT_GE(b.first_seq, 0);
+  {
+    RecDb db(cwd.databases().at(0));
+    auto count = [&](const char *name) {
+      return db.count(std::string("SELECT COUNT(*) FROM calls c JOIN functions f ON f.id = c.func_id WHERE "
+                                  "f.name = '") + name + "'");
+    };
+    EXPECT_EQ(count("ZLVmipopt"), 1);
+    for (const char *name : {"ZLVgetcallbackbranchconstraints", "ZLVgetcallbacknodex", "ZLVgetcallbacknodelp",
+                             "ZLVgetcallbacklp", "ZLVLbranchcallbackbranchbds"})
+      EXPECT_EQ(count(name), 0) << name;
+  }
+  ASSERT_EQ(ZLVsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+  EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+}
+
 }  // namespace

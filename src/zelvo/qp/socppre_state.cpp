@@ -380,6 +380,8 @@ int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, doub
     val.clear();
     if (kind == CONEIN_REDUNDANT) continue;
     if (kind == CONEIN_LINEAR) {
+      // An equality left linear (its quadratic columns fixed) stays an
+      // equality row: as 'L' it would lose its other side.
       const int32_t r = W.new_row(q->sense == 'E' ? 'E' : 'L', q->rhs);
       ind.push_back(r);
       val.push_back(0.0);
