@@ -4,6 +4,7 @@
 // and states that switch them off.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
@@ -171,6 +172,35 @@ TEST_F(StartOfSolve, SwitchedOffRunsNothing) {
   ASSERT_NE(state(), nullptr);
   EXPECT_EQ(beforelpheur_trivial(env, lp, nullptr), 0);
   EXPECT_TRUE(seen.sources.empty()) << "lazy constraints";
+}
+
+// The side conditions are read on the problem a presolved problem came
+// from as well: a partition record on the original stops the heuristics
+// on its presolved problem.
+TEST_F(StartOfSolve, SideConditionsOfTheOriginalProblemCount) {
+  bruteforce::Mip m = box(3, {-1, -1, -1}, 0, 5);
+  m.rows.push_back({'L', 11, 0, {0, 1, 2}, {3, 2, 5}});
+  m.rows.push_back({'G', 3, 0, {0, 1, 2}, {2, 3, 1}});
+  for (const bool partition : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(create_problem("original"));
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    ZLVLP *q = const_cast<ZLVLP *>(red);
+    ASSERT_EQ(mipincum_next_link(q), lp);
+    ASSERT_EQ(mip_resetmipdata(env, q), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, q, 0, 1, nullptr), 0);
+    seen = Seen{};
+    // Only its presence is read before the heuristics give up.
+    alignas(std::max_align_t) unsigned char record[64] = {};
+    if (partition) lp->benders = reinterpret_cast<BendersPartition *>(record);
+    const int r = beforelpheur_trivial(env, q, nullptr);
+    lp->benders = nullptr;
+    EXPECT_TRUE(r == 0 || r == 101) << r;
+    EXPECT_EQ(seen.sources.empty(), partition);
+  }
 }
 
 // Set partitioning over rows r0, r1, r2, columns b {r0,r1} 0.7, d {r0}

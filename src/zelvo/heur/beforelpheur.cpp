@@ -175,6 +175,10 @@ int beforelpheur_shift(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer) {
     }
     charge();
     for (int sweep = 0; viol > 0; ++sweep) {
+      // The check at the start of a sweep also restarts the work count
+      // between checks.
+      charge();
+      since = 0;
       if ((st = termination(env)) != 0) return;
       const int32_t at_start = viol;
       for (int32_t j = 0; j < n && viol > 0; ++j) {
@@ -265,7 +269,8 @@ int beforelpheur_trivial(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer) {
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (state == nullptr || state->incumbent == nullptr) return 0;
   if (ouris_has_presolve_state(lp) || has_solution(state)) return 0;
-  if (side_conditions(env, lp) || side_conditions(env, lp->presolved)) return 0;
+  // Both the problem and the one it was presolved from (when any).
+  if (side_conditions(env, lp) || side_conditions(env, mipincum_next_link(lp))) return 0;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   if (n <= 0 || d->ctype == nullptr) return 0;

@@ -247,7 +247,8 @@ int mippreso_check_column_bounds(ZLVENV *env, PresolveState *ps) {
 
 namespace {
 
-constexpr double kMultipliers[4] = {1, 200, 378, 10000};
+// Multipliers tried in order to scale a row to small integers.
+constexpr double ifacs[4] = {1, 200, 378, 10000};
 
 inline bool near_integer(double v) { return std::fabs(v - std::round(v)) <= 1e-13; }
 
@@ -282,7 +283,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
     int64_t S[4] = {0, 0, 0, 0};
     bool any = false;
     for (int t = 0; t < 4; ++t) {
-      const double mb = kMultipliers[t] * b;
+      const double mb = ifacs[t] * b;
       cand[t] = std::fabs(mb) < B && near_integer(mb);
       any = any || cand[t];
     }
@@ -297,7 +298,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
       any = false;
       for (int t = 0; t < 4; ++t) {
         if (!cand[t]) continue;
-        const double ma = kMultipliers[t] * a;
+        const double ma = ifacs[t] * a;
         if (!(std::fabs(ma) < B) || !near_integer(ma)) {
           cand[t] = false;
           continue;
@@ -310,7 +311,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
     int pick = -1;
     for (int t = 0; t < 4 && any; ++t) {
       if (!cand[t]) continue;
-      const int64_t mb = int64_t(std::round(kMultipliers[t] * b));
+      const int64_t mb = int64_t(std::round(ifacs[t] * b));
       S[t] = sense == 'L' ? S[t] - mb : mb - S[t];
       if (pick < 0) pick = t;
     }
@@ -318,7 +319,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
     // coefficient; such a row goes to the double path instead.
     if (pick >= 0 && S[pick] > 0) {
       done = true;
-      const double m = kMultipliers[pick];
+      const double m = ifacs[pick];
       const double Sd = double(S[pick]);
       double rhs = b;
       for (int64_t k = rb; k < re; ++k) {
