@@ -149,6 +149,44 @@ TEST_F(RunCtxTest, CutsIntoTheNodeLp) {
   mipcpool_freepool(env, &pool);
 }
 
+// Each row added is the cut its local-cut entry names, also when the pool
+// takes fewer cuts than the list holds: a repeated cut and a satisfied
+// empty cut are not merged on their own.
+TEST_F(RunCtxTest, CutsIntoTheNodeLpMatchTheirPoolPositions) {
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  CutPool *pool = nullptr;
+  ASSERT_EQ(mipcpool_newpool(env, 1, 0, &pool), 0);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 4, 16, kCutDupNone, 0, nullptr, &list), 0);
+  auto add = [&](int32_t nnz, int32_t a, int32_t b, double rhs) {
+    int32_t ind[] = {a, b};
+    double val[] = {1.0, 1.0};
+    ASSERT_EQ(mipcpool_addcut(env, list, 5, 0, nnz, 'L', rhs, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  };
+  add(2, 0, 1, 1.0);
+  add(2, 0, 1, 1.0);  // the same cut again
+  add(0, 0, 0, 1.0);  // empty and satisfied
+  add(2, 1, 2, 2.0);
+  const int32_t rows0 = lp->lpdata->rows;
+  ASSERT_EQ(mipbb_addcutstolp(env, w, lp, list, pool, 0), 0);
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  ASSERT_EQ(lp->lpdata->rows, rows0 + 2);
+  ASSERT_EQ(miplclst_count(local), 2);
+  CutList *common = mipcpool_commonlist(pool);
+  for (int32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const int32_t q = local->cuts.positions[k];
+    ASSERT_GE(q, 0);
+    ASSERT_LT(q, common->count);
+    EXPECT_EQ(local->rows[k], rows0 + k);
+    EXPECT_EQ(lp->lpdata->rhs[rows0 + k], common->rows[q]->rhs);
+  }
+  EXPECT_EQ(lp->lpdata->rhs[rows0 + 1], 2.0);
+  mipcpool_freecutlist(env, &list);
+  mipcpool_freepool(env, &pool);
+}
+
 TEST_F(RunCtxTest, ChildEnvironments) {
   ASSERT_EQ(intparam(ZLV_PARAM_SUBALG, 2), 0);
   ASSERT_EQ(intparam(ZLV_PARAM_SUBMIPSCAIND, 1), 0);

@@ -315,12 +315,35 @@ int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *li
     st = miplclst_new(env, 2 * b, mipcpool_commonlist(pool), &local);
     if (st == 0) w->localcuts91 = local;
   }
+  // The merge names one pool position per live row of the slot's list, in
+  // order, and the slot takes fewer rows than the list holds when a cut
+  // repeats or an empty one holds: each pending cut keeps the rank of its
+  // slot row (-1 none), so that a row added below is the cut its local-cut
+  // entry names.
+  int32_t *rank = nullptr;
+  if (st == 0) {
+    rank = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(b)));
+    if (rank == nullptr) st = 1001;
+  }
   for (int32_t i = 0; st == 0 && i < b; ++i) {
     CutRecord *r = nullptr;
     st = mipcpool_getcut(list, i, &r);
     int dup = 0;
     int32_t pos = -1;
     if (st == 0 && r != nullptr) st = mipcpool_locatepoolcut(env, pool, slot, r, &dup, &pos);
+    rank[i] = pos;
+  }
+  if (const CutList *sl = mipcpool_cutlist(pool, slot);
+      st == 0 && sl != nullptr && mipcpool_liverows(sl) != sl->count) {
+    for (int32_t i = 0; i < b; ++i) {
+      if (rank[i] < 0 || rank[i] >= sl->count || sl->rows[rank[i]] == nullptr || sl->rows[rank[i]]->level < 0) {
+        rank[i] = -1;
+        continue;
+      }
+      int32_t dead = 0;
+      for (int32_t p = 0; p < rank[i]; ++p) dead += sl->rows[p] == nullptr || sl->rows[p]->level < 0 ? 1 : 0;
+      rank[i] -= dead;
+    }
   }
   if (st == 0) st = mipcpool_mergeslot(env, pool, slot, 0, nullptr, idx);
   if (st == 0) st = cache_sync_lp(env, node);
@@ -334,8 +357,9 @@ int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *li
   }
   const int32_t r0 = node->lpdata->rows;
   int32_t k = 0;
-  for (int32_t j = 0; st == 0 && j < b && j < idx->count; ++j) {
-    const int32_t q = idx->positions[j];
+  for (int32_t j = 0; st == 0 && j < b; ++j) {
+    if (rank[j] < 0 || rank[j] >= idx->count) continue;
+    const int32_t q = idx->positions[rank[j]];
     if (miplclst_contains(local, q, nullptr)) continue;
     int type = 0;
     int32_t level = 0, nnz = 0;
@@ -350,6 +374,7 @@ int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *li
   if (st == 0) st = cache_sync_lp(env, node);
   zlvsys_free(env->allocator, &ind);
   zlvsys_free(env->allocator, &val);
+  zlvsys_free(env->allocator, &rank);
   mipcpool_indexlist_free(env, &idx);
   return st;
 }
