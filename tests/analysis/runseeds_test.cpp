@@ -85,9 +85,17 @@ TEST(Runseeds, PrefixPutBack) {
   char prefix[600] = {0};
   ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
   EXPECT_STREQ(prefix, "x");
-  // Each run's integral root wrote its incumbent under its own prefix.
+  // Each run's integral root wrote its incumbent under its own prefix; a
+  // run that improved on it wrote later files too, which go as well.
   EXPECT_EQ(std::remove("x-0-00001.sol"), 0);
   EXPECT_EQ(std::remove("x-1-00001.sol"), 0);
+  for (int run = 0; run < 2; ++run) {
+    for (int k = 2; k < 100; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "x-%d-%05d.sol", run, k);
+      std::remove(name);
+    }
+  }
 }
 
 TEST(Runseeds, Refusals) {
