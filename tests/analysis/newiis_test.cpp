@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/conflict_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/newiis.h"
@@ -422,6 +423,59 @@ TEST(Newiis, DualProofOfANonbasicVariableGives1265) {
   EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 3);
   EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 3);
   newiis_free_record(e.env, &r.rec);
+}
+
+
+// A warm start hands the analysed problem's basis to the infeasibility LP:
+// kept columns and first-side rows take their problem's statuses, the rest
+// start at 0. Memory that fails while the basis is copied fails the set-up
+// with 1001, never a quiet cold start.
+TEST(Newiis, WarmStartCopiesTheBasisAndPassesOnItsFailure) {
+  const Model m{{1, 1, 0}, {kInf, kInf, 4}, {}, {'L', 'L', 'E'}, {1, 5, 3}, {},
+                {{{0, 1}, {1, 1}}, {{0, 1}, {1, -1}}, {{2, 1}, {0, 1}}}};
+  {
+    Env e;
+    load(e, m);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVdualopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 3);
+    std::vector<int> pc(3), pr(3);
+    ASSERT_EQ(ZLVgetbase(e.env, e.lp, pc.data(), pr.data()), 0);
+    IisState *st = nullptr;
+    ASSERT_EQ(newiis_setup(e.env, e.lp, &st, 0, 0, 1, 0, nullptr), 0);
+    ASSERT_NE(st, nullptr);
+    ASSERT_NE(st->iislp, nullptr);
+    const int32_t rows = st->F + st->S + st->L + st->U;
+    std::vector<int32_t> qc(size_t(st->K) + 1, -1), qr(size_t(rows), -1);
+    ASSERT_EQ(query_getbase(e.env, st->iislp, qc.data(), qr.data()), 0);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(qc[size_t(st->kept[j])], pc[size_t(j)]) << j;
+    }
+    EXPECT_EQ(qc[size_t(st->K)], 0);
+    std::vector<int32_t> want(size_t(rows), 0);
+    for (int i = 0; i < 3; ++i) want[size_t(st->first[i])] = pr[size_t(i)];
+    EXPECT_EQ(qr, want);
+    newiis_state_free(e.env, &st);
+  }
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    Env e("oom", reinterpret_cast<ZLVALLOCATOR *>(fa.get()));
+    ASSERT_NE(e.lp, nullptr);
+    load(e, m);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVdualopt(e.env, e.lp), 0);
+    fa.set_fail_at(fa.requests() + k);
+    IisState *st = nullptr;
+    const int s = newiis_setup(e.env, e.lp, &st, 0, 0, 1, 0, nullptr);
+    const bool failed = fa.failures() > 0;
+    fa.set_fail_at(0);
+    newiis_state_free(e.env, &st);
+    if (!failed) {
+      EXPECT_EQ(s, 0);
+      break;
+    }
+    EXPECT_EQ(s, 1001) << k;
+  }
 }
 
 }  // namespace

@@ -314,14 +314,15 @@ int newiis_build_lp(ZLVENV *env, IisState *st, const char *sense, const double *
     if (bb.p == nullptr) return 1001;
     auto *pc = static_cast<int32_t *>(bb.p), *pr = pc + st->n;
     int32_t *qc = pr + st->m, *qr = qc + st->K + 1;
-    if (query_getbase(env, st->lp, pc, pr) == 0) {
-      for (int32_t j = 0; j < st->n; ++j)
-        if (st->kept[j] >= 0) qc[st->kept[j]] = pc[j];
-      for (int32_t i = 0; i < st->m; ++i)
-        if (st->first[i] >= 0) qr[st->first[i]] = pr[i];
-      // A start the basis check refuses only costs the warm start.
-      oddutil_copybase(env, st->iislp, qc, qr);
-    }
+    const int sb = query_getbase(env, st->lp, pc, pr);
+    if (sb != 0) return sb;
+    for (int32_t j = 0; j < st->n; ++j)
+      if (st->kept[j] >= 0) qc[st->kept[j]] = pc[j];
+    for (int32_t i = 0; i < st->m; ++i)
+      if (st->first[i] >= 0) qr[st->first[i]] = pr[i];
+    // The statuses are the analysed problem's own (0..3), so the basis
+    // check passes them; what can fail here is memory, and that is passed on.
+    return oddutil_copybase(env, st->iislp, qc, qr);
   }
   return 0;
 }
