@@ -3,6 +3,7 @@
 // with postsolve, whose solution must be feasible for the original model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,9 @@
 #include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/uchange_link.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
@@ -728,6 +732,83 @@ TEST_F(Parallel, RangeColumnsOfSeveralPairsKeepWholeNames) {
     const std::string want = "Rg" + std::to_string(first[size_t(k)]);
     EXPECT_STREQ(ps->col_names[2 + k], want.c_str()) << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Finds the parallel rows of the state's problem and merges them.
+int scan_and_merge(ZLVENV *e, ZLVLP *lp, std::vector<int32_t> *first) {
+  PresolveState *ps = lp->presolve;
+  first->assign(size_t(ps->nrows), -1);
+  std::vector<int32_t> second(size_t(ps->nrows));
+  std::vector<double> ratio(size_t(ps->nrows));
+  ParallelScan scan{};
+  scan.env = e;
+  scan.problem = lp;
+  scan.line_start = ps->row_start;
+  scan.line_end = ps->row_end;
+  scan.line_index = ps->row_colidx;
+  scan.line_value = ps->row_value;
+  scan.first_rows = first->data();
+  scan.second_rows = second.data();
+  scan.pair_ratios = ratio.data();
+  int s = presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count, ps->col_count0,
+                                 ps->rhs, 0, nullptr);
+  if (s == 0) s = presolve_merge_parallel_rows(e, lp, &scan);
+  return s;
+}
+
+// A range name one byte longer than the default name it replaced ("Rg0"
+// over "x3"): columns added later are named behind it, not over its end.
+TEST_F(Parallel, ColumnsAddedAfterAMergeKeepTheRangeNameWhole) {
+  const Model m{{0, 0}, {10, 10}, {-1, -3}, {{1, 2}, {0.5, 1}, {1, -1}}, "LGL", {10, 4, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  char n0[] = "a", n1[] = "b";
+  char *names[] = {n0, n1};
+  const int ind[] = {0, 1};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 2, ind, names), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_env_clock(e));
+  std::vector<int32_t> first;
+  ASSERT_EQ(scan_and_merge(e, lp, &first), 0);
+  ASSERT_EQ(ps->ncols, 3);
+  const std::string range = "Rg" + std::to_string(first[0]);
+  ASSERT_STREQ(ps->col_names[2], range.c_str());
+  ASSERT_EQ(preutil_add_columns(e, ps, 1, 'C', 0.0, 0.0, 1.0), 0);
+  EXPECT_STREQ(ps->col_names[2], range.c_str());
+  EXPECT_STREQ(ps->col_names[3], "x4");
+}
+
+// The indicator copy's column indexes give the range column an empty
+// bucket, so an index filled before the merge stays whole for it.
+TEST_F(Parallel, RangeColumnGetsAnEmptyIndicatorBucket) {
+  const Model m{{0, 0}, {10, 10}, {-1, -3}, {{1, 2}, {0.5, 1}, {1, -1}}, "LGL", {10, 4, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_env_clock(e));
+  ASSERT_EQ(preutil_append_indicators(e, ps, 1, 'L', 0, 1.0), 0);
+  auto *set = static_cast<IndicatorSet *>(ps->ind_copy);
+  ASSERT_NE(set, nullptr);
+  set->indcol[0] = 0;
+  set->lincol[0] = 1;
+  const int32_t room = std::max(ps->col_capacity, ps->ncols + 1);
+  ASSERT_EQ(preind_link->mipivar_bucketindex2_reserve(e, set, set->count, room), 0);
+  ASSERT_EQ(preind_link->mipivar_bucketindex_reserve(e, set, set->count, room), 0);
+  ASSERT_EQ(uchange_link->mipivar_bucketindex2(e, set, ps->ncols, 0), 0);
+  ASSERT_EQ(uchange_link->mipivar_bucketindex(e, set, ps->ncols, 0), 0);
+  set->byind_beg[3] = set->bylin_beg[3] = -7;  // whatever the room held
+  std::vector<int32_t> first;
+  ASSERT_EQ(scan_and_merge(e, lp, &first), 0);
+  ASSERT_EQ(ps->ncols, 3);
+  EXPECT_EQ(set->byind_beg[3], set->byind_beg[2]);
+  EXPECT_EQ(set->bylin_beg[3], set->bylin_beg[2]);
+  EXPECT_EQ(set->bylin_beg[3], 1);
 }
 
 }  // namespace

@@ -2022,7 +2022,16 @@ int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan) {
       ps->changes.cols2_flag[m] = 3;
       ps->changes.cols2_list[ps->changes.cols2_count++] = m;
     }
+    // The indicator copy's column indexes cover the range column with an
+    // empty bucket, within the room their prefix arrays hold.
+    if (auto *set = static_cast<IndicatorSet *>(ps->ind_copy); set != nullptr) {
+      if (set->byind_beg != nullptr && m <= set->byind_room) set->byind_beg[m + 1] = set->byind_beg[m];
+      if (set->bylin_beg != nullptr && m <= set->bylin_room) set->bylin_beg[m + 1] = set->bylin_beg[m];
+    }
   }
+  // The range names replaced the default names preutil_add_columns wrote and
+  // may end elsewhere: drop its remembered end so the next growth finds it.
+  if (ps->col_names != nullptr) ps->col_name_end.store = nullptr;
   ps->col_start[n0 + kept] = pos;
   // Rebuild the row-wise copy from the column-wise one.
   int32_t *counts = alloc_n<int32_t>(a, ps->nrows);
