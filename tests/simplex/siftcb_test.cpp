@@ -681,6 +681,21 @@ TEST(SiftSelect, WorkArraysThatCannotBeHadGive1001) {
   zlvsift_free_state(f.env, &s);
 }
 
+// Rows plus columns past the 32-bit capacity give 1001 at set-up and
+// leave the work arrays unset.
+TEST(SiftSelect, CapacityThatOverflowsGives1001) {
+  Fixture f(2, 3);
+  SiftState s;
+  s.m = INT32_MAX;
+  s.n = 3;
+  s.obj.assign(3, 1.0);
+  s.phase = 0;
+  SiftSelectState sel;
+  EXPECT_EQ(siftcb_select_columns(&sel, f.env, &s), 1001);
+  EXPECT_EQ(sel.capacity, 0);
+  EXPECT_TRUE(sel.weights.empty());
+}
+
 // A run that runs out of memory at any allocation of its own still puts
 // back every parameter it forced for the work-LP solves, reports 1001 and
 // leaves no work LP or solution behind.
