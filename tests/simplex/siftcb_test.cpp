@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/zlvsift.h"
 
@@ -678,6 +679,23 @@ TEST(SiftSelect, WorkArraysThatCannotBeHadGive1001) {
   EXPECT_EQ(rc, 1001);
   EXPECT_EQ(siftcb_select_columns(&sel, f.env, s), 0);
   EXPECT_EQ(sel.capacity, s->m + s->n);
+  zlvsift_free_state(f.env, &s);
+}
+
+// The set-up call charges its pass over the weights: one tick per column.
+TEST(SiftSelect, SetUpChargesItsWeightPass) {
+  Fixture f(10, 50);
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(s, nullptr);
+  s->phase = 0;
+  SiftSelectState sel;
+  DetClock *clock = detmt_env_clock(f.env);
+  const uint64_t before = detclock_read(clock);
+  EXPECT_EQ(siftcb_select_columns(&sel, f.env, s), 0);
+  EXPECT_GE(detclock_read(clock) - before, uint64_t(s->n));
+  EXPECT_EQ(sel.weights[0], 100.0);
   zlvsift_free_state(f.env, &s);
 }
 

@@ -251,6 +251,7 @@ int select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
       st->capacity = need;
     }
     for (int32_t j = 0; j < n; ++j) st->weights[size_t(j)] = std::max(std::fabs(s->obj[size_t(j)]), 1e-10);
+    detmt_charge(env, uint64_t(n));
     st->last_phase = 0;
     return 0;
   }
