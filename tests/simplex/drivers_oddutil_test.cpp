@@ -8,11 +8,13 @@
 
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -138,6 +140,47 @@ TEST(DriversCapacity, GrowthRules) {
     ASSERT_EQ(ZLVsetintparam(e.env, 1047, 0), 0);
     ASSERT_EQ(oddutil_reserve(e.env, e.lp, 1000, 1, 1, growth), 0);
     EXPECT_EQ(e.lp->lpdata->colcap, 1000) << growth;
+  }
+}
+
+// A name set that cannot be given the existing lines' default names is not
+// kept: every failing allocation leaves the problem without the set, and
+// the run that succeeds names every existing line.
+TEST(DriversCapacity, NameSetThatCannotBeFilledIsNotKept) {
+  for (int rows : {0, 1}) {
+    zelvo_test::FailAllocator fa;
+    int st = -1;
+    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+    ASSERT_EQ(st, 0);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "n");
+    if (rows == 1) {
+      ASSERT_EQ(ZLVnewrows(env, lp, 3, nullptr, nullptr, nullptr, nullptr), 0);
+    } else {
+      ASSERT_EQ(ZLVnewcols(env, lp, 3, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    LpData *d = lp->lpdata;
+    ASSERT_EQ(rows == 1 ? d->rows : d->cols, 3);
+    NameSet **set = rows == 1 ? &d->rownames : &d->colnames;
+    ASSERT_EQ(*set, nullptr);
+    int failed = 0;
+    for (int64_t k = 1;; ++k) {
+      fa.set_fail_at(fa.requests() + k);
+      const int rc = oddutil_reserve_for_add(env, lp, rows == 1 ? 0 : 1, rows, 0, 0, rows == 0, rows == 1, 0);
+      fa.set_fail_at(0);
+      if (rc == 0) {
+        break;
+      }
+      ++failed;
+      EXPECT_EQ(rc, 1001) << rows << " " << k;
+      EXPECT_EQ(*set, nullptr) << rows << " " << k;
+      ASSERT_LT(k, 100);
+    }
+    EXPECT_GT(failed, 0) << rows;
+    ASSERT_NE(*set, nullptr);
+    EXPECT_EQ(nameset_count(*set), 3) << rows;
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
   }
 }
 

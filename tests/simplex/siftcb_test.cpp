@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/zlvsift.h"
 
@@ -679,6 +680,113 @@ TEST(SiftSelect, WorkArraysThatCannotBeHadGive1001) {
   EXPECT_EQ(siftcb_select_columns(&sel, f.env, s), 0);
   EXPECT_EQ(sel.capacity, s->m + s->n);
   zlvsift_free_state(f.env, &s);
+}
+
+// A callback that checks the built-in selection around each of its calls
+// in a phase already seen (no leaving candidates) with at most 500 entering
+// ones: every column that prices out at its lower bound enters, in
+// ascending order, and nothing leaves; when nothing enters the step is 1,
+// so a work column's weight becomes its |reduced cost| and an outside
+// column's its reduced cost with the sign its position gives, all floored
+// at 1e-10.
+struct SelectWatch {
+  SiftSelectState sel;
+  int checked = 0, idle = 0;
+};
+
+int select_watch(ZLVENV *env, SiftState *s, int, void *handle) {
+  auto *w = static_cast<SelectWatch *>(handle);
+  ZLVENV *inner = env->magic == ZLVENV_MAGIC ? env->inner : nullptr;
+  if (inner == nullptr) return 1002;
+  const int n = s->n;
+  const bool watch = s->phase == 2 && w->sel.last_phase == 2;
+  std::vector<double> dj(size_t(n), 0.0);
+  std::vector<int> want;
+  double eo = 0;
+  ZLVgetdblparam(inner, ZLV_PARAM_EPOPT, &eo);
+  if (watch) {
+    EXPECT_EQ(siftcb_getdj(inner, s, dj.data(), 0, n - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      const int32_t pos = s->col_position[size_t(j)];
+      const double d = s->objsen * dj[size_t(j)];
+      if (s->work_index[size_t(j)] < 0 && ((d < -eo && (pos == 0 || pos == 3)) || (d > eo && (pos == 2 || pos == 3)))) {
+        want.push_back(j);
+      }
+    }
+  }
+  const int32_t before = s->work_cols;
+  const int st = siftcb_select_columns(&w->sel, inner, s);
+  if (!watch || st != 0 || want.size() > 500) return st;
+  ++w->checked;
+  EXPECT_EQ(s->cols_dropped, 0);
+  EXPECT_EQ(s->cols_added, int64_t(want.size()));
+  for (size_t t = 0; t < want.size(); ++t) {
+    EXPECT_EQ(s->work_index[size_t(want[t])], before + int32_t(t)) << want[t];
+  }
+  if (want.empty()) {
+    ++w->idle;
+    for (int j = 0; j < n; ++j) {
+      const double r = dj[size_t(j)];
+      const int32_t pos = s->col_position[size_t(j)];
+      const bool sub = (r < 0 && (pos == 1 || pos == 2)) || (r >= 0 && (pos == 2 || pos == 3));
+      const double v = std::max(s->work_index[size_t(j)] >= 0 ? std::fabs(r) : sub ? -r : r, 1e-10);
+      EXPECT_DOUBLE_EQ(w->sel.weights[size_t(j)], v) << j;
+    }
+  }
+  return st;
+}
+
+TEST(SiftSelect, PricedColumnsEnterInOrderAndWeightsTakeTheReducedCosts) {
+  Fixture f(30, 1500);
+  const double want = f.dual_objective();
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  SelectWatch w;
+  ASSERT_EQ(siftcb_set_callback(f.env, s, select_watch, &w), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTDISPLAY, 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  s->method = 2;
+  ASSERT_EQ(zlvsift_run(f.env, s), 0);
+  EXPECT_EQ(f.lp->solstat, 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
+  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_GT(w.checked, 0);
+  EXPECT_GT(w.idle, 0);
+  zlvsift_free_state(f.env, &s);
+}
+
+// The set-up call charges its pass over the weights: one tick per column.
+TEST(SiftSelect, SetUpChargesItsWeightPass) {
+  Fixture f(10, 50);
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(s, nullptr);
+  s->phase = 0;
+  SiftSelectState sel;
+  DetClock *clock = detmt_env_clock(f.env);
+  const uint64_t before = detclock_read(clock);
+  EXPECT_EQ(siftcb_select_columns(&sel, f.env, s), 0);
+  EXPECT_GE(detclock_read(clock) - before, uint64_t(s->n));
+  EXPECT_EQ(sel.weights[0], 100.0);
+  zlvsift_free_state(f.env, &s);
+}
+
+// Rows plus columns past the 32-bit capacity give 1001 at set-up and
+// leave the work arrays unset.
+TEST(SiftSelect, CapacityThatOverflowsGives1001) {
+  Fixture f(2, 3);
+  SiftState s;
+  s.m = INT32_MAX;
+  s.n = 3;
+  s.obj.assign(3, 1.0);
+  s.phase = 0;
+  SiftSelectState sel;
+  EXPECT_EQ(siftcb_select_columns(&sel, f.env, &s), 1001);
+  EXPECT_EQ(sel.capacity, 0);
+  EXPECT_TRUE(sel.weights.empty());
 }
 
 // A run that runs out of memory at any allocation of its own still puts

@@ -9,6 +9,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -100,8 +101,16 @@ int oddutil_reserve_for_add(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t new
     end = matrix_end(d);
   }
   int s = 0;
-  if (colnames && !d->colnames && (s = load_colnames_set(env, lp))) return s;
-  if (rownames && !d->rownames && (s = load_rownames_set(env, lp))) return s;
+  // A name set that could not be given the existing lines' default names
+  // would pair later names with the wrong lines: it goes on failure.
+  if (colnames && !d->colnames && (s = load_colnames_set(env, lp))) {
+    nameset_free(a, &d->colnames);
+    return s;
+  }
+  if (rownames && !d->rownames && (s = load_rownames_set(env, lp))) {
+    nameset_free(a, &d->rownames);
+    return s;
+  }
   if (newrange > 0 && !d->rngval) {
     auto *r = static_cast<double *>(
         zlvsys_calloc(a, static_cast<size_t>(std::max(d->rowcap, 1)), sizeof(double)));

@@ -3,6 +3,7 @@
 // sifting run.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -237,7 +238,10 @@ int select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
   if (st == nullptr) return 1004;
   const int32_t m = s->m, n = s->n;
   if (s->phase == 0) {
-    const int32_t need = m + n;
+    // Rows plus columns beyond the 32-bit capacity cannot be held.
+    const int64_t wide = int64_t(m) + int64_t(n);
+    if (wide > INT32_MAX) return 1001;
+    const int32_t need = int32_t(wide);
     if (st->capacity < need) {
       st->work_values.assign(static_cast<size_t>(need), 0.0);
       st->reduced_costs.assign(static_cast<size_t>(need), 0.0);
@@ -247,6 +251,7 @@ int select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
       st->capacity = need;
     }
     for (int32_t j = 0; j < n; ++j) st->weights[size_t(j)] = std::max(std::fabs(s->obj[size_t(j)]), 1e-10);
+    detmt_charge(env, uint64_t(n));
     st->last_phase = 0;
     return 0;
   }
