@@ -1300,6 +1300,8 @@ int run_pass(ZLVENV *env, SiftState *s, int32_t alg, int32_t M) {
   siftpert_init(env, &s->perturbation, s);
   if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) != 0)
     oddutil_print_iteration_log_header(env);
+  // Rows plus columns past the 32-bit range would wrap the map's size.
+  if (int64_t(s->m) + s->n > INT32_MAX) return 1001;
   const int32_t cap = s->m + s->n;
   if (s->map_capacity < cap) {
     s->work_index.resize(static_cast<size_t>(cap), -1);
