@@ -251,10 +251,15 @@ TEST_F(NodeTest, KeysPerRule) {
     EXPECT_DOUBLE_EQ(mipnode_priority(env, st, n), c.want);
     mipnode_free(env, &n);
   }
-  // Rule 4: inside the pool gap of the reference value a draw in [0, 1),
-  // beyond it one plus a draw.
+  // Rule 4: inside the pool gap of the incumbent's objective a draw in
+  // [0, 1), beyond it one plus a draw. The reference value of rule 3 may
+  // stand elsewhere (the root sets it from the cutoff): it does not count.
   st->nodestore->rule = 4;
   MipNode *in = node(10), *out = node(1e6);
+  st->incumbent->record->solution.objective = 1e75;  // no incumbent: every node is inside
+  EXPECT_LT(mipnode_priority(env, st, out), 1);
+  st->incumbent->record->solution.objective = 10;
+  st->reference_value = 2e6;
   const double ki = mipnode_priority(env, st, in), ko = mipnode_priority(env, st, out);
   EXPECT_GE(ki, 0);
   EXPECT_LT(ki, 1);

@@ -408,7 +408,10 @@ TEST_F(PopulateTest, TeamStopsAtTheLimit) {
 // the limit (on one thread exactly), and once the tree is explored (129) the pool holds
 // every feasible point. What reached the run's pool past the limit waits
 // there for the next call instead of going into the pool at once (a team
-// used to add up to threads x limit per call) or being lost.
+// used to add up to threads x limit per call) or being lost. A call the
+// limit stops as its tree runs out leaves no tree for the next one, which
+// pools what waits without a run and ends 129 once nothing does (every
+// later call used to end 128 with nothing added).
 TEST_F(PopulateTest, CallsOfALimitEnumerateEveryPoint) {
   const int all = int(enumerate().size());
   for (int threads : {1, 2, 4}) {

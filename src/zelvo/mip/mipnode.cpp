@@ -356,7 +356,10 @@ double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node) {
       break;
     }
     case 4: {
-      const double z = state != nullptr ? state->reference_value : 1e75;
+      // The incumbent's objective (1e75 without one), as node files key
+      // their blocks; the reference value of rule 3 may stand elsewhere.
+      const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
+      const double z = has_store(inc) ? inc->record->solution.objective : 1e75;
       const double g = pool_gap(state, z);
       const double u = mipnode_pool_draw(env, state);
       key = node->bound <= z + g + (std::fabs(z) + 1.0) * 1e-10 ? u : 1.0 + u;

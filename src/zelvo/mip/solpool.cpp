@@ -1033,6 +1033,27 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
   return 0;
 }
 
+int solpool_merge_waiting(ZLVENV *env, ZLVLP *lp, int *waiting) {
+  *waiting = 0;
+  const int st = solpool_merge_run_pool(env, lp, 0);
+  if (st != 0 || capacity_param(env) < 1) return st;
+  ZLVLP *owner = owner_of(lp);
+  SolutionPool *M = owner != nullptr ? owner->solnpool : nullptr;
+  ZLVLP *src = lp;
+  if (lp->presolve != nullptr && lp->presolve->presolved != nullptr) src = lp->presolve->presolved;
+  MipSearchState *ss = src->mipdata != nullptr ? src->mipdata->search : nullptr;
+  auto *R = ss != nullptr ? static_cast<SolutionPool *>(ss->pool) : nullptr;
+  if (M == nullptr || R == nullptr || R->ncols != M->ncols) return 0;
+  // Below the limit the merge offered every solution: what the main pool
+  // refused stays refused, nothing waits.
+  if (!populating(*filter_slot(owner)) || int64_t(M->count) + M->replaced < populate_limit(env)) return 0;
+  rdlock(env, M->lock);
+  for (int32_t i = 0; i < R->count && *waiting == 0; ++i)
+    if (hash_find(M->index, R->solutions[i]) < 0) *waiting = 1;
+  unlock(M->lock);
+  return 0;
+}
+
 int solpool_merge_worker_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *R, SolutionPool *W) {
   if (capacity_param(env) < 1 || R == nullptr || W == nullptr) return 0;
   int st = transfer(env, lp, R, W);

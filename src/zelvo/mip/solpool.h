@@ -146,6 +146,10 @@ int32_t solpool_change_level(ZLVLP *lp);
 int solpool_refresh_ctypes(ZLVENV *env, ZLVLP *lp, int *refreshed);
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run);
 int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own);
+// During populate, once the tree is explored: merges the run pool as the
+// end of a run does (up to the populate limit) and sets *waiting when the
+// limit left run-pool solutions out of the main pool for a later call.
+int solpool_merge_waiting(ZLVENV *env, ZLVLP *lp, int *waiting);
 // Moves the solutions of lp's run pool into the run pool of the search on
 // its presolved problem P, whose vectors are in lp's columns too (its gap
 // and filters apply again), and offers P's incumbent to it. P's pool

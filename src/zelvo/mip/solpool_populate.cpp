@@ -151,6 +151,12 @@ void enumerated(ZLVLP *lp) {
   else if (lp->solstat == 102) lp->solstat = 130;
 }
 
+// A finite pool gap: an explored tree ends with 130 rather than 129.
+bool pool_tolerance_set(ZLVENV *env) {
+  return zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75) < 1e75 ||
+         zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) < 1e75;
+}
+
 int populate_limit(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_POPULATELIM, 20); }
 
 // Intensity 1 between the phases: a fresh search starts from the
@@ -305,6 +311,20 @@ int phase2(Run &r) {
   }
   if (r.display) message_printf(env, env_results_channel(env), "\nPopulate: phase II \n");
   if (!tree_has_work(lp)) {
+    // A run the limit stopped as its tree ran out (128) leaves what it
+    // found past the limit in the run pool, for a later run that no
+    // explored tree starts: this call pools it, up to the limit, and the
+    // enumeration ends once none waits. Without this every later call
+    // returned 128 with nothing added.
+    if (lp->solstat == 128) {
+      const int32_t phase = F->phase;
+      F->phase = 2;
+      int waiting = 0;
+      const int st = solpool_merge_waiting(env, lp, &waiting);
+      F->phase = phase;
+      if (st != 0) return st;
+      if (waiting == 0) lp->solstat = pool_tolerance_set(env) ? 130 : 129;
+    }
     enumerated(lp);
     return 0;
   }
