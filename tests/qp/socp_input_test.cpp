@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qp_envlp.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -391,6 +392,33 @@ TEST_F(SocpInput, BinaryObjectiveSquaresBecomeLinear) {
   EXPECT_EQ(ci->objentry, -1);
   EXPECT_DOUBLE_EQ(ci->objadd[0], 2.0);
   EXPECT_EQ(objcone, 0);
+}
+
+// A replacement entry that cannot be had gives 1001 with the old entry and
+// the objective additions untouched: the squares are not counted twice.
+TEST_F(SocpInput, BinaryConvexifyOutOfMemoryChangesNothing) {
+  cols({0}, {1}, "B");
+  copy_dense_q({{4}});
+  load_prepare_for_change(env, lp);
+  ASSERT_EQ(socppre_copyqconstrs(env, lp, 1, 0, 1, &ci, 1, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ci->objentry, 0);
+  const QConstr *old = ci->entries[0];
+  int32_t colmap[1] = {0}, pos[1] = {-1};
+  int64_t count[1] = {0};
+  int changed = -1;
+  zelvo_test::FailAllocator fail(1);
+  Allocator *saved = env->allocator;
+  env->allocator = fail.get();
+  const int st = socppre_binconvexify(env, lp, nullptr, nullptr, ci, 0, 1, 1, colmap, count, pos, &changed);
+  env->allocator = saved;
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(fail.failures(), 1);
+  EXPECT_EQ(fail.live(), 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(ci->entries[0], old);
+  EXPECT_EQ(ci->entries[0]->quadcnt, 1);
+  EXPECT_EQ(ci->objadd[0], 0.0);
+  EXPECT_EQ(pos[0], -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -47,12 +48,9 @@ QConstr *make_entry(ZLVENV *env, const std::vector<int32_t> &li, const std::vect
   return q;
 }
 
-}  // namespace
-
-int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
-                         ConeInput *ci, int32_t k, int isobj, int diagonal, int32_t *colmap,
-                         int64_t *count, int32_t *pos, int *changed) {
-  *changed = 0;
+int binconvexify_body(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub, ConeInput *ci,
+                      int32_t k, int isobj, int diagonal, int32_t *colmap, int64_t *count,
+                      int32_t *pos, int *changed) {
   const LpData *d = lp->lpdata;
   const double *L = lb != nullptr && ub != nullptr ? lb : d->lb;
   const double *U = lb != nullptr && ub != nullptr ? ub : d->ub;
@@ -64,6 +62,9 @@ int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double 
   detmt_charge(env, uint64_t(q->quadcnt));
   std::vector<int32_t> li, qr, qc;
   std::vector<double> lv, qv;
+  // Objective additions wait for the replacement entry: a failure leaves the
+  // objective as it was together with the old entry.
+  std::vector<std::pair<int32_t, double>> objv;
   // Linear terms by column: pos[j] is j's place in li while it is built.
   auto add_lin = [&](int32_t j, double v) {
     if (pos[j] < 0) {
@@ -89,7 +90,7 @@ int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double 
   int status = 0;
   if (diagonal) {
     for (int64_t t = 0; t < q->quadcnt; ++t) {
-      if (isobj) ci->objadd[q->quadcol[t]] += sign * q->quadval[t];
+      if (isobj) objv.emplace_back(q->quadcol[t], sign * q->quadval[t]);
       else add_lin(q->quadcol[t], q->quadval[t]);
     }
     finish_lin();
@@ -194,11 +195,11 @@ int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double 
     for (int64_t e = 0; e < q->quadcnt; ++e) {
       const int32_t r = q->quadrow[e];
       if (r != q->quadcol[e] || cidx(r) < 0) continue;
-      if (isobj) ci->objadd[r] += sign * q->quadval[e];
+      if (isobj) objv.emplace_back(r, sign * q->quadval[e]);
       else add_lin(r, q->quadval[e]);
     }
     for (size_t c = 0; c < cand.size(); ++c) {
-      if (isobj) ci->objadd[cand[c]] -= sign * dsh[c];
+      if (isobj) objv.emplace_back(cand[c], -sign * dsh[c]);
       else add_lin(cand[c], -dsh[c]);
     }
     finish_lin();
@@ -220,8 +221,27 @@ int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double 
   }
   QConstr *r = make_entry(env, li, lv, qr, qc, qv, isobj ? 0.0 : q->rhs, isobj ? 'L' : q->sense, &status);
   if (r == nullptr) return status != 0 ? status : 1001;
+  for (const auto &a : objv) ci->objadd[a.first] += a.second;
   qcon_free(env, &ci->entries[k]);
   ci->entries[k] = r;
   *changed = 1;
   return 0;
+}
+
+}  // namespace
+
+// The term lists are standard containers: a shortage gives 1001 with the
+// old entry, the objective additions and the position array as they were.
+int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
+                         ConeInput *ci, int32_t k, int isobj, int diagonal, int32_t *colmap,
+                         int64_t *count, int32_t *pos, int *changed) {
+  *changed = 0;
+  try {
+    return binconvexify_body(env, lp, lb, ub, ci, k, isobj, diagonal, colmap, count, pos, changed);
+  } catch (const std::bad_alloc &) {
+    const QConstr *q = ci->entries[k];
+    for (int32_t t = 0; t < q->lincnt; ++t) pos[q->linind[t]] = -1;
+    for (int64_t t = 0; t < q->quadcnt; ++t) pos[q->quadrow[t]] = pos[q->quadcol[t]] = -1;
+    return 1001;
+  }
 }
