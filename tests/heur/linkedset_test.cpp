@@ -91,6 +91,23 @@ TEST_F(Linked, SetEdgeCases) {
   linkedset_free(env, &s);
 }
 
+// One block: the header rounded up to 16 bytes, then the two arrays, each
+// rounded up to 16 bytes.
+TEST_F(Linked, BlockLayout) {
+  LinkedSet *s = nullptr;
+  ASSERT_EQ(linkedset_create(env, &s, 6), 0);
+  const char *base = reinterpret_cast<const char *>(s);
+  EXPECT_EQ(reinterpret_cast<const char *>(s->next) - base, 32);
+  EXPECT_EQ(reinterpret_cast<const char *>(s->prev) - reinterpret_cast<const char *>(s->next), 32);
+  linkedset_free(env, &s);
+  LinkedBucketSet *b = nullptr;
+  ASSERT_EQ(linkedset_buckets_create(env, &b, 2, 2), 0);
+  base = reinterpret_cast<const char *>(b);
+  EXPECT_EQ(reinterpret_cast<const char *>(b->next) - base, 32);
+  EXPECT_EQ(reinterpret_cast<const char *>(b->prev) - reinterpret_cast<const char *>(b->next), 16);
+  linkedset_buckets_free(env, &b);
+}
+
 TEST_F(Linked, Buckets) {
   LinkedBucketSet *b = nullptr;
   ASSERT_EQ(linkedset_buckets_create(env, &b, 5, 3), 0);

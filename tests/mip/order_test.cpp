@@ -99,6 +99,11 @@ TEST_F(OrderTest, GeneratedOrders) {
        {{0, 1, 2}, {1, 1, 2}, {0, 0, 0}}, ""},
       {"equal cost per count", 3, "IIC", {}, {}, {2, 2, 7},
        {{0, 1}, {1, 1}, {0, 0}}, "increasing cost per coefficient count.\n"},
+      // Continuous columns score 0 and widen the spread: 10 and 11 share a level.
+      {"cost spread from zero", 1, "IIIC", {}, {}, {10, 11, 14, 0},
+       {{0, 1, 2}, {1, 1, 2}, {0, 0, 0}}, ""},
+      {"range past int32", 2, "BIC", {0, -2.1e9, 0}, {1, 2.1e9, 1}, {1, 1, 1},
+       {{0, 1}, {INT32_MAX, 2}, {0, 0}}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint64_t kHeader = 64;  // both headers, rounded up to 16
-
 inline void unlink(int32_t *next, int32_t *prev, int32_t i) {
   next[prev[i]] = next[i];
   prev[next[i]] = prev[i];
@@ -24,18 +22,21 @@ inline void link_after(int32_t *next, int32_t *prev, int32_t a, int32_t i) {
   prev[i] = a;
 }
 
-// One block: header, then two int arrays of `entries` values each.
-void *block(ZLVENV *env, int64_t entries, int32_t **next, int32_t **prev) {
-  static_assert(sizeof(LinkedSet) <= kHeader && sizeof(LinkedBucketSet) <= kHeader, "header size");
+constexpr uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
+
+// One block: the header (header bytes, rounded up to 16), then two int
+// arrays of `entries` values each.
+void *block(ZLVENV *env, uint64_t header, int64_t entries, int32_t **next, int32_t **prev) {
   uint64_t total = 0;
   if (entries < 0 || entries > INT32_MAX ||
-      !zlvsys_size_sum(&total, 3, uint64_t(1), kHeader, sizeof(int32_t), entries, sizeof(int32_t), entries))
+      !zlvsys_size_sum(&total, 3, uint64_t(1), header, sizeof(int32_t), entries, sizeof(int32_t), entries))
     return nullptr;
+  header = round16(header);
   auto *p = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(total)));
   if (p == nullptr) return nullptr;
-  const uint64_t arr = (uint64_t(entries) * sizeof(int32_t) + 15) & ~uint64_t(15);
-  *next = reinterpret_cast<int32_t *>(p + kHeader);
-  *prev = reinterpret_cast<int32_t *>(p + kHeader + arr);
+  const uint64_t arr = round16(uint64_t(entries) * sizeof(int32_t));
+  *next = reinterpret_cast<int32_t *>(p + header);
+  *prev = reinterpret_cast<int32_t *>(p + header + arr);
   for (int64_t e = 0; e < entries; ++e) (*next)[e] = (*prev)[e] = int32_t(e);
   detmt_charge(env, 2 * uint64_t(entries));
   return p;
@@ -47,7 +48,7 @@ int linkedset_create(ZLVENV *env, LinkedSet **out, int32_t n) {
   *out = nullptr;
   if (n < 0) return 1001;
   int32_t *next = nullptr, *prev = nullptr;
-  void *p = block(env, int64_t(n) + 1, &next, &prev);
+  void *p = block(env, sizeof(LinkedSet), int64_t(n) + 1, &next, &prev);
   if (p == nullptr) return 1001;
   *out = static_cast<LinkedSet *>(p);
   **out = LinkedSet{n, next, prev, 0};
@@ -94,7 +95,7 @@ int linkedset_buckets_create(ZLVENV *env, LinkedBucketSet **out, int32_t n, int3
   *out = nullptr;
   if (n < 0 || k < 0) return 1001;
   int32_t *next = nullptr, *prev = nullptr;
-  void *p = block(env, int64_t(n) + k, &next, &prev);
+  void *p = block(env, sizeof(LinkedBucketSet), int64_t(n) + k, &next, &prev);
   if (p == nullptr) return 1001;
   *out = static_cast<LinkedBucketSet *>(p);
   **out = LinkedBucketSet{n, k, next, prev};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -316,10 +317,13 @@ int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_
         }
       }
     }
+    // Ranges up to 4.2e9 pass the bound clipping, so R + 2 can exceed the
+    // int32 range: priorities saturate rather than wrap to negative values.
+    auto level = [](double v) { return int32_t(std::min(v, double(INT32_MAX))); };
     for (int32_t j = 0; j < n; ++j) {
       const char t = kind[j];
-      if (t == 'B' || t == 'S') prio[j] = int32_t(range + 2);
-      else if ((t == 'I' || t == 'N') && score[j] < 1e17) prio[j] = int32_t(range + 2 - score[j]);
+      if (t == 'B' || t == 'S') prio[j] = level(range + 2);
+      else if ((t == 'I' || t == 'N') && score[j] < 1e17) prio[j] = level(range + 2 - score[j]);
       else if (t == 'I' || t == 'N') prio[j] = 1;
     }
   } else if (s == 0) {
@@ -341,17 +345,11 @@ int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_
       for (int32_t j = 0; j < n; ++j)
         if (kind[j] != 'C') prio[j] = 1;
     } else {
-      double lo = 0.0, hi = 0.0;
-      bool any = false;
-      for (int32_t j = 0; j < n; ++j) {
-        if (kind[j] == 'C') continue;
-        if (!any || score[j] < lo) lo = score[j];
-        if (!any || score[j] > hi) hi = score[j];
-        any = true;
-      }
-      const double threshold = (hi - lo) * 0.25 / scored;
       for (int32_t j = 0; j < n; ++j) order[j] = j;
       sort_idx_by_dbl_asc(n, score, order, detmt_env_clock(env));
+      // The spread is that of all columns' scores (non-candidates score 0).
+      const double lo = score[order[0]], hi = score[order[n - 1]];
+      const double threshold = (hi - lo) * 0.25 / scored;
       int32_t level = 0;
       double prev = 0.0;
       for (int32_t k = 0; k < n; ++k) {
