@@ -98,7 +98,7 @@ TEST(BarRecentre, NoPairsLeavesTheIterate) {
   f.x = {1e-4, 1e-4};
   f.z = {0.5, 0.5};
   f.v(kVecRd) = {5e5, 5e5};
-  f.bp.reserved_b = 0;
+  f.bp.pairs = 0;
   barcentr_recentre(nullptr, &f.model);
   EXPECT_EQ(f.x, (std::vector<double>{1e-4, 1e-4}));
   EXPECT_EQ(f.z, (std::vector<double>{0.5, 0.5}));
@@ -115,7 +115,7 @@ TEST(BarRecentre, DualRaiseCappedByTheDualAllowance) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rd0);
     BarVecModel f({0, 0}, {kInf, kInf}, {'E'}, {{{0, 1.0}}, {{0, 1.0}}});
-    f.bp.reserved_b = 2;
+    f.bp.pairs = 2;
     f.x = {1e-4, 1, 0};
     f.z = {0.5, 19.99995, 0};
     f.v(kVecRd) = {c.rd0, 0, 0};
@@ -132,7 +132,7 @@ TEST(BarRecentre, RowSlackRaiseMovesTheRowResidualBySense) {
   // raises both slacks by 0.999 (within 2/3 + rp_i); the 'G' residual rises,
   // the 'L' one falls.
   BarVecModel f({0}, {kInf}, {'G', 'L'}, {{{0, 1.0}, {1, 1.0}}});
-  f.bp.reserved_b = 3;
+  f.bp.pairs = 3;
   f.x = {1, 0.001, 0.001};
   f.z = {2.998, 1, 1};
   f.rp() = {1, 1};
@@ -156,7 +156,7 @@ TEST(BarRecentre, ColumnRaiseCappedByEachRowResidual) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.x0);
     BarVecModel f({0, 0}, {kInf, kInf}, {'E', 'E'}, {{{0, 2.0}, {1, -4.0}}, {{0, 1.0}}});
-    f.bp.reserved_b = 2;
+    f.bp.pairs = 2;
     f.x = {0.01, 1, 0, 0};
     f.z = {1, 3.99, 0, 0};
     f.rp() = c.rp;
@@ -180,7 +180,7 @@ TEST(BarRecentre, UpperPairsRaiseTheDualThenTheSlack) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rd0);
     BarVecModel f({0}, {4}, {'E'}, {{{0, 1.0}}});
-    f.bp.reserved_b = 2;
+    f.bp.pairs = 2;
     f.x = {1, 0};
     f.z = {1.999, 0};
     f.t = {0.001};
@@ -225,9 +225,9 @@ void fill_scatter(BarVecModel &f, int32_t n, int32_t m) {
     f.col(kColDs)[j] = g.next() - 0.5;
   }
   for (int32_t i = 0; i < m; ++i) f.rp()[i] = g.next() - 0.5;
-  f.bp.reserved_b = 0;
-  for (int32_t j = 0; j < n; ++j) f.bp.reserved_b += (f.lb[j] > -kInf) + (f.ub[j] < kInf);
-  for (int32_t i = 0; i < m; ++i) f.bp.reserved_b += f.sense[i] != 'E';
+  f.bp.pairs = 0;
+  for (int32_t j = 0; j < n; ++j) f.bp.pairs += (f.lb[j] > -kInf) + (f.ub[j] < kInf);
+  for (int32_t i = 0; i < m; ++i) f.bp.pairs += f.sense[i] != 'E';
 }
 
 TEST(BarCentrality, ChunkedPassesAgreeWithTheSerialOnes) {

@@ -769,3 +769,40 @@ TEST(DualDriver, FixedRowsReportOnTheWarningChannel) {
   EXPECT_NE(warn.find("Fixed rows satisfy optimality criteria.\n"), std::string::npos) << warn;
   EXPECT_EQ(res.find("Fixed rows"), std::string::npos) << res;
 }
+
+// The short log line follows the refactorisations of the clean-up: with a
+// refactorisation before every update the update count never falls from one
+// pass to the next, yet each refactorised pass prints its line.
+TEST(DualLoggedLoop, ShortLogLineFollowsEachRefactorisation) {
+  // min sum x with x_j + x_{j+1} >= 5 + j over a chain: several dual pivots
+  // from the slack basis.
+  constexpr int m = 7, n = 8;
+  std::vector<double> a(size_t(m * n), 0.0);
+  std::vector<double> rhs;
+  for (int i = 0; i < m; ++i) {
+    a[size_t(i * n + i)] = 1;
+    a[size_t(i * n + i + 1)] = 1;
+    rhs.push_back(5.0 + i);
+  }
+  Lp t(m, n, a, "GGGGGGG", rhs, {}, {}, std::vector<double>(size_t(n), 100.0));
+  quiet(t.env);
+  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+  zlvparams_set_int(t.env, ZLV_PARAM_REINV, 1);
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  int32_t *head = solution_head(t.lp->solution);
+  for (int32_t i = 0; i < m; ++i) head[i] = t.S() + i;
+  ASSERT_EQ(dualopt_setup_cleanup(t.env, t.lp, 5), 0);
+  ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+  ASSERT_EQ(t.lp->dual->phase, 2);
+  const int64_t factored = t.lp->simplex->refactor_count;
+  EXPECT_EQ(dualopt_iterate_logged(t.env, t.lp, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  const int64_t refactors = t.lp->simplex->refactor_count - factored;
+  ASSERT_GE(t.lp->solution->lscalar[0], 3);
+  ASSERT_GE(refactors, 2);
+  size_t lines = 0;
+  for (size_t p = out.find("Iteration: "); p != std::string::npos; p = out.find("Iteration: ", p + 1)) lines += 1;
+  // Every pass refactorises once: one line each.
+  EXPECT_EQ(lines, size_t(refactors)) << out;
+}

@@ -335,7 +335,7 @@ void barcentr_correct(ZLVENV *env, BarrierModel *model, int64_t *count, double m
 
 void barcentr_recentre(ZLVENV *env, BarrierModel *model) {
   const BarrierProblem *bp = model->problem;
-  const int64_t pairs = bp->reserved_b;
+  const int64_t pairs = bp->pairs;
   if (pairs == 0) return;
   BarrierIterate *it = model->iterate;
   BarrierWork *w = model->work;

@@ -51,7 +51,7 @@ struct BarrierProblem {
   int32_t nubfinite = 0;
   int32_t nfree = 0;
   int32_t *freecols = nullptr; // nfree, owned
-  int64_t reserved_b = 0;
+  int64_t pairs = 0;           // complementarity pairs of the iteration, set by its loop
   int32_t threads = 0;
   BarrierRowCopy *rowcopy = nullptr;
   // Cone part, owned by the cone set-up; zero or null until it runs.

@@ -1329,7 +1329,7 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   if (bp->boundflags & 2)
     for (int32_t j = 0; j < n; ++j) pairs -= bp->lb[j] <= -kInf ? 1 : 0;
   for (int32_t i = 0; i < m; ++i) pairs += bp->sense[i] != 'E' ? 1 : 0;
-  bp->reserved_b = pairs;
+  bp->pairs = pairs;
   if (reused) {
     bariter_copy_iterate(model, &w->best, clk);
   } else if (w->algorithm < 2) {

@@ -46,12 +46,20 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
   void *handle = nullptr;
   if (env != nullptr) callback_getlpcallbackfunc(env, &callback, &handle);
   int32_t last_phase = w->phase;
-  int32_t last_updates = lp->factor != nullptr ? lp->factor->updates : 0;
-  int64_t refactors = 0, logged = 0, adapted = 0;
+  // The log and the adaptive pricing follow the count of factorisations:
+  // a pass may refactorise without the update count falling (a
+  // refactorisation after every update, or one right after another).
+  int64_t logged = sw->refactor_count, adapted = sw->refactor_count;
   int32_t adapted_phase = w->phase;
   int answer = 0, term = 0, result = 0;
   const double sense = double(lp->lpdata->objsen);
-  for (int64_t pass = 0;; ++pass) {
+  // The passes are charged to the tick counter on every way out.
+  struct PassCharge {
+    DetClock *clock;
+    int64_t passes = 0;
+    ~PassCharge() { detclock_charge(clock, 2 * uint64_t(passes)); }
+  } charge{clock};
+  for (;; ++charge.passes) {
     if (w->stop_in_phase1 != 0 && last_phase == 1) return 0;
     if (callback != nullptr) {
       CallbackLock lock{};
@@ -72,7 +80,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
       // A push that refactorised logged its own batches: the phase it ended
       // in counts as logged, so it prints no short line of its own.
       if (sw->refactor_count > factored) {
-        logged = refactors;
+        logged = sw->refactor_count;
         last_phase = w->phase;
       }
     }
@@ -101,9 +109,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
       }
     }
     if (lp->solstat != 0) return 0;
-    const int32_t updates = lp->factor != nullptr ? lp->factor->updates : 0;
-    if (updates < last_updates) refactors += 1;
-    last_updates = updates;
+    const int64_t refactors = sw->refactor_count;
     if (w->pricing == 6 && s->lscalar[0] >= 100) dsprice_switch_to_steepest(env, lp);
     if (w->pricing == 0 && (refactors != adapted || w->phase != adapted_phase)) {
       dsprice_adapt(env, lp);
