@@ -227,6 +227,33 @@ struct OptimalLp : Lp {
   }
 };
 
+// The driver's short log line follows the refactorisations too: with a
+// refactorisation before every update each pass prints its line.
+TEST(DualDriver, ShortLogLineFollowsEachRefactorisation) {
+  constexpr int m = 7, n = 8;
+  std::vector<double> a(size_t(m * n), 0.0);
+  std::vector<double> rhs;
+  for (int i = 0; i < m; ++i) {
+    a[size_t(i * n + i)] = 1;
+    a[size_t(i * n + i + 1)] = 1;
+    rhs.push_back(5.0 + i);
+  }
+  Lp t(m, n, a, "GGGGGGG", rhs, {}, {}, std::vector<double>(size_t(n), 100.0));
+  quiet(t.env);
+  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+  zlvparams_set_int(t.env, ZLV_PARAM_REINV, 1);
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  ASSERT_EQ(ZLVdualopt(t.env, t.lp), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  const int64_t iters = t.lp->solution->lscalar[0];
+  ASSERT_GE(iters, 3);
+  size_t lines = 0;
+  for (size_t p = out.find("Iteration: "); p != std::string::npos; p = out.find("Iteration: ", p + 1)) lines += 1;
+  // The first line, then one per refactorised pass.
+  EXPECT_GE(lines, size_t(iters)) << out;
+}
+
 }  // namespace
 
 TEST(DualPricingStep, NoLeavingRowClearsRejectionsAndEndsOptimal) {

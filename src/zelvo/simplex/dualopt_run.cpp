@@ -434,8 +434,9 @@ int main_loop(Run &r) {
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
   int32_t last_phase = w->phase;
-  int32_t last_updates = lp->factor != nullptr ? lp->factor->updates : 0;
-  int64_t refactors = 0, logged_refactors = -1, adapted_refactors = 0;
+  // The log and the adaptive pricing follow the count of factorisations
+  // (a pass may refactorise without the update count falling).
+  int64_t logged_refactors = -1, adapted_refactors = sw->refactor_count;
   int32_t adapted_phase = w->phase;
   int term = 0;
   r.callback_stop = false;
@@ -452,10 +453,7 @@ int main_loop(Run &r) {
     int code = 0;
     if (objective_limit(r, limit, &code)) return code;
     if (lp->solstat != 0) return 0;
-    // Refactorisations since the last pass: the update count fell.
-    const int32_t updates = lp->factor != nullptr ? lp->factor->updates : 0;
-    if (updates < last_updates) refactors += 1;
-    last_updates = updates;
+    const int64_t refactors = sw->refactor_count;
     if (w->pricing == 6 && iterations(lp) >= 100) dsprice_switch_to_steepest(env, lp);
     if (w->pricing == 0 && (refactors != adapted_refactors || w->phase != adapted_phase)) {
       dsprice_adapt(env, lp);
