@@ -268,6 +268,39 @@ TEST_F(TeamSyncTest, BoundsReachTheMastersTracker) {
   EXPECT_EQ(mipbb_stop_requested(&m), 1);
 }
 
+// The master's incumbent bounds the master's own entry, not the worker's:
+// the worker's own bound is its own tree and the master's open nodes.
+TEST_F(TeamSyncTest, MastersIncumbentStaysOutOfTheWorkersOwnBound) {
+  int s = 0;
+  for (MipSearchState *st : {master, worker}) {
+    if (st->tracker == nullptr) st->tracker = mipzbest_new(env, &s);
+    ASSERT_EQ(s, 0);
+  }
+  ASSERT_EQ(mipzbest_set_children(env, master->tracker, 2), 0);
+  mipzbest_set_child(master->tracker, 0, 1e75);
+  add(master, 6);
+  add(master, 7);
+  add(worker, 5);
+  mipincum_offer_objective(env, nullptr, master, 4);
+  int stop = 0;
+  MipBcMonitor m{};
+  m.master = master;
+  m.search = worker;
+  m.worker_env = env;
+  m.thread = 1;
+  m.threads = 2;
+  m.stop_flag = m.failure_flag = &stop;
+  mipbb_sync_bounds(&m, nullptr);
+  EXPECT_EQ(worker->tracker->own, 5);
+  EXPECT_EQ(master->tracker->children[1], 5);
+  EXPECT_EQ(master->tracker->own, 4);
+  EXPECT_EQ(mipzbest_get_bound(master->tracker), 4);
+  // The master's open nodes still bound the worker's entry.
+  master->info.gap_pruned_bound = 4.5;
+  mipbb_sync_bounds(&m, nullptr);
+  EXPECT_EQ(worker->tracker->own, 4.5);
+}
+
 TEST_F(TeamSyncTest, WakeWithoutSleepersPublishesNothing) {
   MipBcIdleGate g{};
   g.threads = 2;

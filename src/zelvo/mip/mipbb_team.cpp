@@ -1155,6 +1155,9 @@ void mipbb_merge_stats(MipBcMonitor *m, MipRunStatsSnapshot *snapshot) {
   auto *mrec = static_cast<MipRunStats *>(m->master->runstats);
   auto *wrec = static_cast<MipRunStats *>(m->search->runstats);
   if (mrec == nullptr || wrec == nullptr || mrec == wrec) return;
+  // The merge itself takes no lock; the master record's write lock keeps
+  // the threads still reading that record (an opportunistic team does not
+  // stop them) from seeing it half merged.
   mip_rwlock_wrlock_timed(m->worker_env, &mrec->lock);
   mipstat_merge(mrec, wrec, snapshot, m->threads);
   zlvlock_rw_unlock(&mrec->lock);
@@ -1249,7 +1252,9 @@ void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder) {
   ZLVENV *env = m->worker_env;
   const double w = mipbb_searchbound(env, W, holder);
   const double mb = mipbb_searchbound(env, M, nullptr);
-  mipzbest_set_own(W->tracker, std::min(mb, w));
+  // The worker's own bound takes the master's open nodes but not the
+  // master's incumbent, which bounds the master's own entry only.
+  mipzbest_set_own(W->tracker, std::min(mipbb_open_bound(M, nullptr), w));
   mipzbest_set_own(M->tracker, mb);
   mipzbest_report_child(M->tracker, W->tracker, m->thread);
 }

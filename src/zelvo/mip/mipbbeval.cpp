@@ -311,15 +311,20 @@ MipNode *mipbb_holder_pop(MipChildHolder *h) {
   return n;
 }
 
-double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *h) {
-  // The incumbent bounds the tree only while it prunes (hidden 2112 on):
-  // otherwise nodes above it stay open and count.
-  const MipIncumbentStore *store = state != nullptr ? state->incumbent : nullptr;
-  double b = store != nullptr && store_has_solution(store) ? mipincum_get_objval(store) : 1e75;
+double mipbb_open_bound(const MipSearchState *state, const MipChildHolder *h) {
+  double b = 1e75;
   const MipNodeStore *ns = state != nullptr ? state->nodestore : nullptr;
-  if (ns != nullptr) b = std::fmin(b, std::fmin(mipnodel_bestbound(ns->list), mipdisk_bestbound(ns, nullptr)));
+  if (ns != nullptr) b = std::fmin(mipnodel_bestbound(ns->list), mipdisk_bestbound(ns, nullptr));
   for (int k = 0; h != nullptr && k < 6; ++k)
     if (h->slots[k] != nullptr) b = std::fmin(b, h->slots[k]->bound);
   if (state != nullptr) b = std::fmin(b, state->info.gap_pruned_bound);
   return b;
+}
+
+double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *h) {
+  // The incumbent bounds the tree only while it prunes (hidden 2112 on):
+  // otherwise nodes above it stay open and count.
+  const MipIncumbentStore *store = state != nullptr ? state->incumbent : nullptr;
+  const double b = store != nullptr && store_has_solution(store) ? mipincum_get_objval(store) : 1e75;
+  return std::fmin(b, mipbb_open_bound(state, h));
 }

@@ -79,6 +79,9 @@ MipNode *mipbb_holder_pop(MipChildHolder *h);
 // lowered to the bound of every node in the holder and of every node the
 // gap tolerances pruned. Takes no lock.
 double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *holder);
+// The same without the incumbent: the best bound of the open and
+// gap-pruned nodes only.
+double mipbb_open_bound(const MipSearchState *state, const MipChildHolder *holder);
 
 // Incumbent-store reads of the evaluation (minimisation form).
 double mipbb_incumbent_objective(const MipSearchState *state);
