@@ -227,31 +227,51 @@ struct OptimalLp : Lp {
   }
 };
 
+// min sum x with x_j + x_{j+1} >= 5 + j over a chain of 7 rows (several
+// dual pivots from the slack basis), logged at SIMDISPLAY 1 with a
+// refactorisation before every update; out collects the results channel.
+struct LoggedChain {
+  static constexpr int m = 7, n = 8;
+  static std::vector<double> matrix() {
+    std::vector<double> a(size_t(m * n), 0.0);
+    for (int i = 0; i < m; ++i) {
+      a[size_t(i * n + i)] = 1;
+      a[size_t(i * n + i + 1)] = 1;
+    }
+    return a;
+  }
+  static std::vector<double> rhs() {
+    std::vector<double> r;
+    for (int i = 0; i < m; ++i) r.push_back(5.0 + i);
+    return r;
+  }
+  Lp t{m, n, matrix(), "GGGGGGG", rhs(), {}, {}, std::vector<double>(size_t(n), 100.0)};
+  std::string out;
+  LoggedChain() {
+    quiet(t.env);
+    zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+    zlvparams_set_int(t.env, ZLV_PARAM_REINV, 1);
+    EXPECT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  }
+  size_t lines() const {
+    size_t k = 0;
+    for (size_t p = out.find("Iteration: "); p != std::string::npos; p = out.find("Iteration: ", p + 1)) k += 1;
+    return k;
+  }
+};
+
 // The driver's short log line follows the refactorisations too: with a
 // refactorisation before every update each pass prints its line.
 TEST(DualDriver, ShortLogLineFollowsEachRefactorisation) {
-  constexpr int m = 7, n = 8;
-  std::vector<double> a(size_t(m * n), 0.0);
-  std::vector<double> rhs;
-  for (int i = 0; i < m; ++i) {
-    a[size_t(i * n + i)] = 1;
-    a[size_t(i * n + i + 1)] = 1;
-    rhs.push_back(5.0 + i);
-  }
-  Lp t(m, n, a, "GGGGGGG", rhs, {}, {}, std::vector<double>(size_t(n), 100.0));
-  quiet(t.env);
-  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
-  zlvparams_set_int(t.env, ZLV_PARAM_REINV, 1);
-  std::string out;
-  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  LoggedChain c;
+  Lp &t = c.t;
   ASSERT_EQ(ZLVdualopt(t.env, t.lp), 0);
   EXPECT_EQ(t.lp->solstat, 1);
   const int64_t iters = t.lp->solution->lscalar[0];
   ASSERT_GE(iters, 3);
-  size_t lines = 0;
-  for (size_t p = out.find("Iteration: "); p != std::string::npos; p = out.find("Iteration: ", p + 1)) lines += 1;
+  const size_t lines = c.lines();
   // The first line, then one per refactorised pass.
-  EXPECT_GE(lines, size_t(iters)) << out;
+  EXPECT_GE(lines, size_t(iters)) << c.out;
 }
 
 }  // namespace
@@ -801,24 +821,10 @@ TEST(DualDriver, FixedRowsReportOnTheWarningChannel) {
 // refactorisation before every update the update count never falls from one
 // pass to the next, yet each refactorised pass prints its line.
 TEST(DualLoggedLoop, ShortLogLineFollowsEachRefactorisation) {
-  // min sum x with x_j + x_{j+1} >= 5 + j over a chain: several dual pivots
-  // from the slack basis.
-  constexpr int m = 7, n = 8;
-  std::vector<double> a(size_t(m * n), 0.0);
-  std::vector<double> rhs;
-  for (int i = 0; i < m; ++i) {
-    a[size_t(i * n + i)] = 1;
-    a[size_t(i * n + i + 1)] = 1;
-    rhs.push_back(5.0 + i);
-  }
-  Lp t(m, n, a, "GGGGGGG", rhs, {}, {}, std::vector<double>(size_t(n), 100.0));
-  quiet(t.env);
-  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
-  zlvparams_set_int(t.env, ZLV_PARAM_REINV, 1);
-  std::string out;
-  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  LoggedChain c;
+  Lp &t = c.t;
   int32_t *head = solution_head(t.lp->solution);
-  for (int32_t i = 0; i < m; ++i) head[i] = t.S() + i;
+  for (int32_t i = 0; i < LoggedChain::m; ++i) head[i] = t.S() + i;
   ASSERT_EQ(dualopt_setup_cleanup(t.env, t.lp, 5), 0);
   ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
   ASSERT_EQ(t.lp->dual->phase, 2);
@@ -828,8 +834,7 @@ TEST(DualLoggedLoop, ShortLogLineFollowsEachRefactorisation) {
   const int64_t refactors = t.lp->simplex->refactor_count - factored;
   ASSERT_GE(t.lp->solution->lscalar[0], 3);
   ASSERT_GE(refactors, 2);
-  size_t lines = 0;
-  for (size_t p = out.find("Iteration: "); p != std::string::npos; p = out.find("Iteration: ", p + 1)) lines += 1;
+  const size_t lines = c.lines();
   // Every pass refactorises once: one line each.
-  EXPECT_EQ(lines, size_t(refactors)) << out;
+  EXPECT_EQ(lines, size_t(refactors)) << c.out;
 }
