@@ -433,31 +433,44 @@ TEST_F(ConflictAnalysis, ClauseDisjunctionTightensGlobalBounds) {
   }
 }
 
-// A pool past 1,000,000 entries drops its longest clauses until the
-// lengths taken reach the excess over 500,000; a clause marked deleted
-// already counts towards that, as the purge removes it too.
+// Two binaries with x0 + x1 >= rhs at the node x0 = x1 = 0, and a search
+// state over global bounds [0, 1] (and the objective's 1e75) for the analysis.
+struct TwoBinaryNode {
+  ZLVLP *lp = nullptr;
+  MipSearchState *s = nullptr;
+  std::vector<double> glb{0, 0, 0}, gub{1, 1, 1e75};
+  void make(ZLVENV *handle, ZLVENV *env, double rhs, const char *name) {
+    bruteforce::Mip mip;
+    mip.obj = {1, 1};
+    mip.lb = {0, 0};
+    mip.ub = {1, 1};
+    mip.ctype = "BB";
+    mip.rows.push_back({'G', rhs, 0, {0, 1}, {1, 1}});
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, name);
+    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+    const int both[2] = {0, 1};
+    const char u[2] = {'U', 'U'};
+    const double zero[2] = {0, 0};
+    ASSERT_EQ(ZLVchgbds(handle, lp, 2, both, u, zero), 0);
+    s = mipsoln_newsearch(env, lp, &st);
+    ASSERT_NE(s, nullptr);
+    s->glb = glb.data();
+    s->gub = gub.data();
+    s->probe_level = -1;
+  }
+};
+
 // The literal arrays of an analysis come from the environment's recycler
 // and go back to it, so that the next analysis takes the same block.
 TEST_F(ConflictAnalysis, LiteralBuffersComeFromTheRecycler) {
-  bruteforce::Mip mip;
-  mip.obj = {1, 1};
-  mip.lb = {0, 0};
-  mip.ub = {1, 1};
-  mip.ctype = "BB";
-  mip.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
-  int st = 0;
-  ZLVLP *lp = ZLVcreateprob(handle, &st, "r");
-  ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
-  const int both[2] = {0, 1};
-  const char u[2] = {'U', 'U'};
-  const double zero[2] = {0, 0};
-  ASSERT_EQ(ZLVchgbds(handle, lp, 2, both, u, zero), 0);  // the node: x0 = x1 = 0
-  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
-  ASSERT_NE(s, nullptr);
-  std::vector<double> glb{0, 0, 0}, gub{1, 1, 1e75};
-  s->glb = glb.data();
-  s->gub = gub.data();
-  s->probe_level = -1;
+  TwoBinaryNode node;
+  node.make(handle, env, 1, "r");
+  if (HasFatalFailure()) {
+    return;
+  }
+  ZLVLP *lp = node.lp;
+  MipSearchState *s = node.s;
   ASSERT_NE(env->recycler, nullptr);
   const std::vector<int32_t> cols{0, 1};
   const std::vector<double> coefs{1, 1};
@@ -481,26 +494,17 @@ TEST_F(ConflictAnalysis, LiteralBuffersComeFromTheRecycler) {
   ZLVfreeprob(handle, &lp);
 }
 
+// A pool past 1,000,000 entries drops its longest clauses until the
+// lengths taken reach the excess over 500,000; a clause marked deleted
+// already counts towards that, as the purge removes it too.
 TEST_F(ConflictAnalysis, ShrinkCountsClausesMarkedAlready) {
-  bruteforce::Mip mip;
-  mip.obj = {1, 1};
-  mip.lb = {0, 0};
-  mip.ub = {1, 1};
-  mip.ctype = "BB";
-  mip.rows.push_back({'G', 0, 0, {0, 1}, {1, 1}});
-  int st = 0;
-  ZLVLP *lp = ZLVcreateprob(handle, &st, "s");
-  ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
-  const int both[2] = {0, 1};
-  const char u[2] = {'U', 'U'};
-  const double zero[2] = {0, 0};
-  ASSERT_EQ(ZLVchgbds(handle, lp, 2, both, u, zero), 0);  // the node: x0 = x1 = 0
-  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
-  ASSERT_NE(s, nullptr);
-  std::vector<double> glb{0, 0, 0}, gub{1, 1, 1e75};
-  s->glb = glb.data();
-  s->gub = gub.data();
-  s->probe_level = -1;
+  TwoBinaryNode node;
+  node.make(handle, env, 0, "s");
+  if (HasFatalFailure()) {
+    return;
+  }
+  ZLVLP *lp = node.lp;
+  MipSearchState *s = node.s;
   ConflictPool *pool = nullptr;
   ConflictState *state = nullptr;
   ASSERT_EQ(mipconflict_pool_create_default(env, &pool, 2), 0);
