@@ -93,6 +93,13 @@ struct Fixture {
     ZLVfreeprob(env, &c);
     return z;
   }
+  // The problem ended optimal at the objective want.
+  void expect_optimum(double want) {
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  }
 };
 
 // A user callback: prices all columns, adds those outside the work LP at
@@ -199,10 +206,7 @@ TEST(SiftExports, UserCallbackSolvesAndBadListsChangeNothing) {
   ZLVsetlongparam(f.env, ZLV_PARAM_SIFTITLIM, 500);
   s->method = 2;
   ASSERT_EQ(zlvsift_run(f.env, s), 0);
-  EXPECT_EQ(f.lp->solstat, 1);
-  double z = 0;
-  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
-  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  f.expect_optimum(want);
   EXPECT_GT(u.calls, 1);
   EXPECT_EQ(u.codes, (std::vector<int>{1004, 1200, 1200, 1222, 1200, 0}));
   zlvsift_free_state(f.env, &s);
@@ -479,10 +483,7 @@ TEST(SiftOpt, GeneratedWideLpParametersAndKeptState) {
   ZLVsetdblparam(f.env, ZLV_PARAM_EPOPT, 2e-6);
   ZLVsetlongparam(f.env, ZLV_PARAM_ITLIM, 123456);
   ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
-  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
-  double z = 0;
-  ZLVgetobjval(f.env, f.lp, &z);
-  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  f.expect_optimum(want);
   EXPECT_GT(ZLVgetsiftitcnt(f.env, f.lp), 0);
   EXPECT_GE(ZLVgetsiftitcnt(f.env, f.lp), ZLVgetsiftphase1cnt(f.env, f.lp));
   int iv = 0;
@@ -608,10 +609,7 @@ TEST_P(SiftHandoff, ByColumnRatio) {
   ASSERT_EQ(c.dual ? ZLVdualopt(f.env, f.lp) : ZLVprimopt(f.env, f.lp), 0);
   // A cold start has no basis: that is no error to report.
   EXPECT_EQ(f.errors, "");
-  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
-  double z = 0;
-  ZLVgetobjval(f.env, f.lp, &z);
-  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  f.expect_optimum(want);
   EXPECT_EQ(f.results.find("Sifting iteration") != std::string::npos, c.sifts) << f.results.substr(0, 400);
   int iv = -1;
   ZLVgetintparam(f.env, ZLV_PARAM_SIFTALG, &iv);
@@ -748,10 +746,7 @@ TEST(SiftSelect, PricedColumnsEnterInOrderAndWeightsTakeTheReducedCosts) {
   ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
   s->method = 2;
   ASSERT_EQ(zlvsift_run(f.env, s), 0);
-  EXPECT_EQ(f.lp->solstat, 1);
-  double z = 0;
-  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
-  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  f.expect_optimum(want);
   EXPECT_GT(w.checked, 0);
   EXPECT_GT(w.idle, 0);
   zlvsift_free_state(f.env, &s);
