@@ -773,6 +773,32 @@ TEST_F(SymmetricFixing, BinPackingPutsTheItemIntoTheBinOfLargestValue) {
   EXPECT_EQ(fixed, 0);
 }
 
+// The search's fixing and the bounds-only pass at one point (x1 = 0.2,
+// x5 = 0.3, x9 = 0.5): both fix the same three columns; the ticks each took.
+void both_forms(ZLVENV *env, ZLVLP *lp, const Model &m, MipSearchState *s, const SymmetryRecord *r,
+                uint64_t *search_ticks, uint64_t *bounds_ticks) {
+  std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
+  x[1] = 0.2;
+  x[5] = 0.3;
+  x[9] = 0.5;
+  s->glb = lb.data();
+  s->gub = ub.data();
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t t0 = detclock_read(clock);
+  const int st = mipautom_apply(env, lp, s, r, x.data(), nullptr);
+  const uint64_t t1 = detclock_read(clock);
+  s->glb = s->gub = nullptr;
+  ASSERT_EQ(st, 0);
+  int64_t fixed = 0;
+  ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), x.data(), nullptr, nullptr, &fixed), 0);
+  const uint64_t t2 = detclock_read(clock);
+  EXPECT_EQ(fixed, 3);
+  EXPECT_EQ(lb, lb2);
+  EXPECT_EQ(ub, ub2);
+  *search_ticks = t1 - t0;
+  *bounds_ticks = t2 - t1;
+}
+
 // The search's form weighs the blocks by pseudo-cost estimates, asked for
 // the columns of the structures only: the columns outside every structure
 // cost no work, however many there are.
@@ -792,26 +818,12 @@ TEST_F(SymmetricFixing, PseudoCostsAskedOnlyForTheStructures) {
   ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
   ASSERT_GE(mipbbvar_pcost_count(pc), m.n);
   s->pseudocosts = pc;
-  std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
-  x[1] = 0.2;
-  x[5] = 0.3;
-  x[9] = 0.5;
-  s->glb = lb.data();
-  s->gub = ub.data();
-  DetClock *clock = detmt_env_clock(env);
-  const uint64_t t0 = detclock_read(clock);
-  ASSERT_EQ(mipautom_apply(env, lp, s, r, x.data(), nullptr), 0);
-  const uint64_t t1 = detclock_read(clock);
-  int64_t fixed = 0;
-  ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), x.data(), nullptr, nullptr, &fixed), 0);
-  const uint64_t t2 = detclock_read(clock);
-  EXPECT_EQ(fixed, 3);
-  EXPECT_EQ(lb, lb2);
-  EXPECT_EQ(ub, ub2);
+  uint64_t search_ticks = 0, bounds_ticks = 0;
+  both_forms(env, lp, m, s, r, &search_ticks, &bounds_ticks);
   // The pseudo-cost part is what the search's form charges beyond the
   // fixing itself.
-  EXPECT_LT((t1 - t0) - (t2 - t1), uint64_t(2 * m.n) << (clock->shift & 63)) << "positions " << positions;
-  s->glb = s->gub = nullptr;
+  EXPECT_LT(search_ticks - bounds_ticks, uint64_t(2 * m.n) << (detmt_env_clock(env)->shift & 63))
+      << "positions " << positions;
   s->pseudocosts = nullptr;
   mipbbvar_pcost_free(env, &pc);
   mipsoln_freesearchstate(env, &s);
@@ -850,24 +862,9 @@ TEST_F(SymmetricFixing, LinkingRowsReadFromTheStateRowCopy) {
   s->slots[MIPSLOT_PROP_ROWVAL].data = val.data();
   s->prop_rows = int32_t(m.rows.size());
   s->prop_cols = m.n;
-  std::vector<double> lb(m.lb), ub(m.ub), lb2(m.lb), ub2(m.ub), x(size_t(m.n), 0.0);
-  x[1] = 0.2;
-  x[5] = 0.3;
-  x[9] = 0.5;
-  s->glb = lb.data();
-  s->gub = ub.data();
-  DetClock *clock = detmt_env_clock(env);
-  const uint64_t t0 = detclock_read(clock);
-  ASSERT_EQ(mipautom_apply(env, lp, s, r, x.data(), nullptr), 0);
-  const uint64_t t1 = detclock_read(clock);
-  int64_t fixed = 0;
-  ASSERT_EQ(mipautom_apply_bounds(env, lp, r, lb2.data(), ub2.data(), x.data(), nullptr, nullptr, &fixed), 0);
-  const uint64_t t2 = detclock_read(clock);
-  EXPECT_EQ(fixed, 3);
-  EXPECT_EQ(lb, lb2);
-  EXPECT_EQ(ub, ub2);
-  EXPECT_LT(t1 - t0, t2 - t1);
-  s->glb = s->gub = nullptr;
+  uint64_t search_ticks = 0, bounds_ticks = 0;
+  both_forms(env, lp, m, s, r, &search_ticks, &bounds_ticks);
+  EXPECT_LT(search_ticks, bounds_ticks);
   for (int k : {MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWEND, MIPSLOT_PROP_ROWIND, MIPSLOT_PROP_ROWVAL})
     s->slots[k].data = nullptr;
   mipsoln_freesearchstate(env, &s);
