@@ -89,7 +89,6 @@ double obj_of(const SolutionPool *p, int32_t i) { return p->solutions[i][p->ncol
 
 // A populate phase runs the search.
 bool populating(const PoolFilterSet *F) { return F != nullptr && (F->phase == 1 || F->phase == 2); }
-int64_t populate_limit(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_POPULATELIM, 20); }
 
 // Pool gap from the current best: min(relative, absolute); 1e75 or more is
 // no limit.
@@ -183,6 +182,8 @@ void recompute_mean(SolutionPool *p) {
 }
 
 }  // namespace
+
+int64_t solpool_populate_limit(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_POPULATELIM, 20); }
 
 // ---- Identity index -----------------------------------------------------------------
 
@@ -427,7 +428,7 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
     }
     solpool_delete_range(env, p, F, dup, dup, 0);
   } else if (as_incumbent && p->kind == 1 && p->count > 0 && populating(F) &&
-             int64_t(p->count) + p->replaced >= populate_limit(env)) {
+             int64_t(p->count) + p->replaced >= solpool_populate_limit(env)) {
     // The run's incumbent enters a main pool that populate filled to its
     // limit: the solution merged last gives way. The run pool it came from
     // still holds it and hands it on to the next call (see the merge). The
@@ -1017,7 +1018,7 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
   // keeps it, and the next call counts them toward its limit and pools
   // them.
   if (populating(*filter_slot(owner))) {
-    const int64_t limit = populate_limit(env);
+    const int64_t limit = solpool_populate_limit(env);
     for (int32_t i = 0; i < R->count && int64_t(M->count) + M->replaced + R->replaced < limit; ++i) {
       const int st = solpool_offer(env, lp, M, R->solutions[i], 0, 0, obj_of(R, i), nullptr);
       if (st != 0) return st;
@@ -1046,7 +1047,7 @@ int solpool_merge_waiting(ZLVENV *env, ZLVLP *lp, int *waiting) {
   if (M == nullptr || R == nullptr || R->ncols != M->ncols) return 0;
   // Below the limit the merge offered every solution: what the main pool
   // refused stays refused, nothing waits.
-  if (!populating(*filter_slot(owner)) || int64_t(M->count) + M->replaced < populate_limit(env)) return 0;
+  if (!populating(*filter_slot(owner)) || int64_t(M->count) + M->replaced < solpool_populate_limit(env)) return 0;
   rdlock(env, M->lock);
   for (int32_t i = 0; i < R->count && *waiting == 0; ++i)
     if (hash_find(M->index, R->solutions[i]) < 0) *waiting = 1;

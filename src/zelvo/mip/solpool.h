@@ -146,6 +146,8 @@ int32_t solpool_change_level(ZLVLP *lp);
 int solpool_refresh_ctypes(ZLVENV *env, ZLVLP *lp, int *refreshed);
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run);
 int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own);
+// The populate limit (parameter POPULATELIM).
+int64_t solpool_populate_limit(ZLVENV *env);
 // During populate, once the tree is explored: merges the run pool as the
 // end of a run does (up to the populate limit) and sets *waiting when the
 // limit left run-pool solutions out of the main pool for a later call.

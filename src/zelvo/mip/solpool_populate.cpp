@@ -157,8 +157,6 @@ bool pool_tolerance_set(ZLVENV *env) {
          zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75) < 1e75;
 }
 
-int populate_limit(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_POPULATELIM, 20); }
-
 // Intensity 1 between the phases: a fresh search starts from the
 // incumbent of the current one, which is discarded. The incumbent goes
 // over only with the advanced start on.
@@ -292,7 +290,7 @@ int phase1(Run &r, bool *go) {
     }
   }
   r.c1 = r.M->count;
-  const int64_t lim = populate_limit(env);
+  const int64_t lim = solpool_populate_limit(env);
   const int64_t added = int64_t(r.M->count) - r.c0 + (int64_t(r.M->replaced) - r.r0);
   *go = lim >= kIntBig || lim - added > 0;
   return 0;
@@ -409,7 +407,7 @@ int populate_body(ZLVENV *env, ZLVLP *lp) {
     solpool_filters_reset_history(F);
   }
   {
-    const int64_t raised = int64_t(populate_limit(env)) + M->count + M->replaced;
+    const int64_t raised = solpool_populate_limit(env) + M->count + M->replaced;
     zlvparams_set_int(env, ZLV_PARAM_POPULATELIM, int32_t(std::min<int64_t>(raised, kIntBig)));
   }
   const int32_t L = M->change_level;
