@@ -335,15 +335,13 @@ int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *li
   }
   if (const CutList *sl = mipcpool_cutlist(pool, slot);
       st == 0 && sl != nullptr && mipcpool_liverows(sl) != sl->count) {
-    for (int32_t i = 0; i < b; ++i) {
-      if (rank[i] < 0 || rank[i] >= sl->count || sl->rows[rank[i]] == nullptr || sl->rows[rank[i]]->level < 0) {
-        rank[i] = -1;
-        continue;
-      }
-      int32_t dead = 0;
-      for (int32_t p = 0; p < rank[i]; ++p) dead += sl->rows[p] == nullptr || sl->rows[p]->level < 0 ? 1 : 0;
-      rank[i] -= dead;
-    }
+    // The live rank of every slot row, in one pass (-1 for a dead row).
+    auto *live = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(sl->count)));
+    if (live == nullptr) st = 1001;
+    for (int32_t p = 0, alive = 0; st == 0 && p < sl->count; ++p)
+      live[p] = sl->rows[p] == nullptr || sl->rows[p]->level < 0 ? -1 : alive++;
+    for (int32_t i = 0; st == 0 && i < b; ++i) rank[i] = rank[i] >= 0 && rank[i] < sl->count ? live[rank[i]] : -1;
+    zlvsys_free(env->allocator, &live);
   }
   if (st == 0) st = mipcpool_mergeslot(env, pool, slot, 0, nullptr, idx);
   if (st == 0) st = cache_sync_lp(env, node);
