@@ -24,6 +24,16 @@ constexpr double kNoValue = 1e75;
 
 bool infinite(double v) { return std::fabs(v) >= kInf; }
 
+// Shift row i's activity bounds by l. An unbounded activity stays at its
+// sentinel: shifted, it would pass for a finite one and lend the row a
+// slack of about 1e20.
+inline void add_to_min(HeurProp *p, int32_t i, double l) {
+  if (p->minact[i] > -kInf) p->minact[i] += l;
+}
+inline void add_to_max(HeurProp *p, int32_t i, double l) {
+  if (p->maxact[i] < kInf) p->maxact[i] += l;
+}
+
 // Entries of row i (m: the objective row).
 inline int64_t row_first(const HeurProp *p, int32_t i) { return i < p->m ? p->rowbeg[i] : 0; }
 inline int64_t row_last(const HeurProp *p, int32_t i) { return i < p->m ? p->rowend[i] : p->objlen; }
@@ -245,13 +255,11 @@ void mipheur2_bound_changed(HeurProp *p, int32_t j, char kind, double v, double 
       queue_row(p, r, p->minact[r] > lo, p->maxact[r] < hi);
       continue;
     }
-    // An unbounded activity stays at its sentinel: shifted, it would
-    // pass for a finite one and lend the row a slack of about 1e20.
     if (l > kZero) {
-      if (p->minact[r] > -kInf) p->minact[r] += l;
+      add_to_min(p, r, l);
       queue_row(p, r, true, false);
     } else if (l < -kZero) {
-      if (p->maxact[r] < kInf) p->maxact[r] += l;
+      add_to_max(p, r, l);
       queue_row(p, r, false, true);
     }
   }
@@ -272,8 +280,8 @@ void mipheur2_bound_changed(HeurProp *p, int32_t j, char kind, double v, double 
       row_activity(p, p->m);
     } else {
       const double g = d * p->objc[j];
-      if (g > 0 && p->minact[p->m] > -kInf) p->minact[p->m] += g;
-      else if (g <= 0 && p->maxact[p->m] < kInf) p->maxact[p->m] += g;
+      if (g > 0) add_to_min(p, p->m, g);
+      else add_to_max(p, p->m, g);
     }
   }
   detclock_charge(p->clock, work + 1);
@@ -524,8 +532,8 @@ void mipheur2_undo_bound(HeurProp *p, int32_t j, char kind, double old) {
       row_activity(p, r);
     } else {
       const double l = p->colval[k] * delta;
-      if (l > 0 && p->maxact[r] < kInf) p->maxact[r] += l;
-      else if (l <= 0 && p->minact[r] > -kInf) p->minact[r] += l;
+      if (l > 0) add_to_max(p, r, l);
+      else add_to_min(p, r, l);
     }
     reset_row(p, r);
   }
@@ -534,8 +542,8 @@ void mipheur2_undo_bound(HeurProp *p, int32_t j, char kind, double old) {
       row_activity(p, p->m);
     } else {
       const double g = delta * p->objc[j];
-      if (g > 0 && p->maxact[p->m] < kInf) p->maxact[p->m] += g;
-      else if (g <= 0 && p->minact[p->m] > -kInf) p->minact[p->m] += g;
+      if (g > 0) add_to_max(p, p->m, g);
+      else add_to_min(p, p->m, g);
     }
     reset_row(p, p->m);
   }

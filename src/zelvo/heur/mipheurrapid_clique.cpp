@@ -295,13 +295,13 @@ void free_ctx(ZLVENV *env, RapidCliqueCtx *x) {
   zlvsys_free(a, &x->cmarks);
 }
 
-// Context over the table for the bounds in lower/upper; 0 or 1001.
 // The table's occurrence lists serve when it keeps them for these columns.
 bool table_lists_usable(const CliqueTable *t, int32_t n) {
   return t->occ0 != nullptr && t->occ1 != nullptr && t->occ_count0 != nullptr && t->occ_count1 != nullptr &&
          t->ncols == n;
 }
 
+// Context over the table for the bounds in lower/upper; 0 or 1001.
 int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double *lower, const double *upper,
               DetClock *clock) {
   Allocator *a = env->allocator;
