@@ -186,6 +186,9 @@ void primopt_log_line(ZLVENV *env, ZLVLP *lp);
 void primopt_log_verbose(ZLVENV *env, ZLVLP *lp);
 
 // ---- Pivot and limits ------------------------------------------------------------------------
+// Duals of the basis from its basic costs (one backward solve; nothing
+// without a valid factor).
+void primopt_duals_from_basic_costs(ZLVENV *env, ZLVLP *lp);
 // Duals from the basic costs and the sign-adjusted reduced costs of every
 // column (1e37 for basic and excluded ones); the pricing records are told.
 void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp);

@@ -62,15 +62,6 @@ int price(ZLVENV *env, ZLVLP *lp, int32_t *col) {
   return pprice_select_column(env, w, lp, col);
 }
 
-// The duals of the basic costs by one backward solve.
-void btran_duals(ZLVENV *env, ZLVLP *lp) {
-  LuFactor *f = lp->factor;
-  SolutionRecord *s = lp->solution;
-  if (f == nullptr || !f->valid) return;
-  lu_visit(f, [&]<class R, class I>() {
-    solve_btran<R, I>(lu_as<R, I>(f), solution_duals(s), solution_basiccost(s), clock_of(env));
-  });
-}
 
 void set_status(ZLVLP *lp, int32_t st, int32_t feas) {
   lp->solstat = st;
@@ -342,7 +333,7 @@ after_pivot:
     if (w->phase == 1) return 9003;
     // Only the entering column is priced again, from fresh duals; the phase
     // decision left the other reduced costs to the next pricing.
-    btran_duals(env, lp);
+    primopt_duals_from_basic_costs(env, lp);
     poptutil_dual_residual_tol(env, lp, &w->opt_tol, clock);
     spdprice_reduced_cost(lp, q, &dj[q], solution_duals(lp->solution), clock);
     primopt_column_direction(lp, q, &dir, &d);

@@ -44,6 +44,16 @@ void clear_factor_vectors(LuFactor *f) {
 
 }  // namespace
 
+void primopt_duals_from_basic_costs(ZLVENV *env, ZLVLP *lp) {
+  LuFactor *f = lp->factor;
+  SolutionRecord *s = lp->solution;
+  if (f == nullptr || !f->valid || s == nullptr) return;
+  DetClock *clock = clock_of(env);
+  lu_visit(f, [&]<class R, class I>() {
+    solve_btran<R, I>(lu_as<R, I>(f), solution_duals(s), solution_basiccost(s), clock);
+  });
+}
+
 void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
   PrimalSimplexWork *w = lp->primal;
   SolutionRecord *s = lp->solution;

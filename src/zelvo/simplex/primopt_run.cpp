@@ -56,17 +56,6 @@ namespace {
 
 int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
 
-// Duals of the basis from its basic costs (one backward solve).
-void duals_from_basic_costs(ZLVENV *env, ZLVLP *lp) {
-  LuFactor *f = lp->factor;
-  SolutionRecord *s = lp->solution;
-  if (f == nullptr || !f->valid || s == nullptr) return;
-  DetClock *clock = clock_of(env);
-  lu_visit(f, [&]<class R, class I>() {
-    solve_btran<R, I>(lu_as<R, I>(f), solution_duals(s), solution_basiccost(s), clock);
-  });
-}
-
 // Objective of the current basis in the LP's own sense, offset included.
 double objective(ZLVLP *lp) {
   return poptutil_primal_infeasibility(lp, 1, 2, detmt_dummy_clock()) + lp->lpdata->objoffset;
@@ -1034,13 +1023,13 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
     // Stopped at a limit: the duals of the basis reached, on a fresh
     // factor unless hidden parameter 1017 trusts the updated one.
     if (primopt_int_param(env, 1017, 0) != 0 && primopt_tolerances_unchanged(env, w)) {
-      duals_from_basic_costs(env, lp);
+      primopt_duals_from_basic_costs(env, lp);
     } else if (lp->factor != nullptr && lp->factor->updates > 0) {
       const int rs = primopt_refactor(env, lp);
       if (rs != 0) code = rs;
       else primopt_refresh_reduced_costs(env, lp);
     } else {
-      duals_from_basic_costs(env, lp);
+      primopt_duals_from_basic_costs(env, lp);
     }
   }
   code = primopt_set_limit_status(lp, code);
