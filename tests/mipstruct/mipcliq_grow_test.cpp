@@ -445,6 +445,10 @@ TEST_F(CliqueGrowTest, GrowthAndMergingStopAtALimit) {
     detclock_charge(detmt_env_clock(env), uint64_t(1) << 22);  // the stopwatch shows ticks
     LimitFrame frame{};
     callback_limits_push(env, &frame, c.seconds, c.ticks);
+    // The deadline passes only once the clock reads past it: a limit of 0 s
+    // read within the same microsecond has not expired yet.
+    for (const double t0 = zeit_now_by_clock(env); c.seconds == 0.0 && zeit_now_by_clock(env) <= t0;) {
+    }
     std::vector<double> lo(3, 0.0), up(3, 1.0);
     CliqueTable *t = make(env, 3, plain);
     int32_t ext = 0, rem = 0;
