@@ -411,6 +411,56 @@ TEST(CrossoverUtil, DualPushStepPushesOrPicksTheEnteringColumn) {
   }
 }
 
+namespace {
+int applied_exchanges = 0;
+int count_exchange(ZLVENV *, ZLVLP *, DualMove *) {
+  ++applied_exchanges;
+  return 0;
+}
+}  // namespace
+
+TEST(CrossoverUtil, DualPushExchangeTheFactorWouldRefuseIsNoMove) {
+  // Slack basis of two rows; column 0 enters at position 0 with pivot 1.
+  // Its second entry makes the update's spike 2e8, beyond what the factor
+  // accepts: the exchange is not made (9003, the entry is set aside). With
+  // the second entry 2 the same exchange goes ahead.
+  struct Case {
+    double second;
+    int want;
+    int want_applied;
+  } cases[] = {{2.0, 0, 1}, {2e8, 9003, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.second);
+    sxtest::Lp t(2, 1, {1, c.second}, "LL", {5, 6}, {1}, {0}, {1});
+    int32_t *head = solution_head(t.lp->solution);
+    head[0] = t.S();
+    head[1] = t.S() + 1;
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    DenseIndexedVec &row = t.lp->dual->pivot_row;
+    row.values[0] = 1.0;
+    row.indices[0] = 0;
+    row.nnz = 1;
+    int32_t cols[1] = {0}, ties[1] = {0};
+    double ratios[1] = {0.3}, mags[1] = {1.0};
+    DualMove mv;
+    mv.pos = 0;
+    mv.leave = t.S();
+    mv.delta = 0.5;
+    mv.dir = 'D';
+    mv.bound = 0.3;
+    mv.count = 1;
+    mv.cols = cols;
+    mv.ties = ties;
+    mv.ratios = ratios;
+    mv.mags = mags;
+    applied_exchanges = 0;
+    EXPECT_EQ(dmegiddo_dual_push_step(t.env, t.lp, &mv, count_exchange, 0), c.want);
+    EXPECT_EQ(applied_exchanges, c.want_applied);
+  }
+}
+
 TEST(CrossoverUtil, PrimalPushBackFromBeyondTheBoundRefreshesTheTouchedPositions) {
   // Column 0 (entries 1 and 2, upper bound 10) stands at 12 with the two
   // slacks basic: their values -1 and -2 violate their bound 0. Pushed up

@@ -1128,7 +1128,9 @@ int dmegiddo_dual_push_step(ZLVENV *env, ZLVLP *lp, DualMove *mv, DualApply appl
   if (p < 1e-8 || p / R < 1e-8) return kNoMove;
   if (trial != 0) return 0;
   // The factor's stability check of the update; it leaves the row of U^-1
-  // and the spike for the update.
+  // and the spike for the update. An exchange the check refuses (a growth
+  // the factor does not accept) is no move: made anyway, it would leave a
+  // factor whose solves no longer give the basis's values.
   LuFactor *f = lp->factor;
   SparseVec col;
   sparse_get_column(lp, mv->enter, &col);
