@@ -205,6 +205,30 @@ TEST(KernelBDriverSteps, FileMultipliersAreTheProblemsWorkingCopies) {
   EXPECT_DOUBLE_EQ(M.lp->lpdata->col_growth, 3.75);
 }
 
+// A singular run that keeps the pivots it found, as a valid factor.
+int singular_valid_kernel(ZLVLP *lp, int32_t *) {
+  lp->factor->valid = 1;
+  return ZLV_FACTOR_SINGULAR;
+}
+
+TEST(KernelBDriverSteps, SingularRunLeavesTheHeaderAndNoValidFactor) {
+  // Nothing is installed on 1256, so the factor does not belong to the
+  // problem's header and must not stay valid.
+  Model M(rank_three(), "LLLLL");
+  int32_t *head = M.lp->solution->irow;
+  ASSERT_NE(head, nullptr);
+  const std::vector<int32_t> before(head, head + 5);
+  factor_b_kernel_hook = &singular_valid_kernel;
+  std::vector<int32_t> basis = kLongList;
+  double u = 0.01;
+  const int st = run_driver(M, basis, &u, ~uint64_t{0}, nullptr);
+  factor_b_kernel_hook = nullptr;
+  EXPECT_EQ(st, ZLV_FACTOR_SINGULAR);
+  ASSERT_NE(M.lp->factor, nullptr);
+  EXPECT_EQ(M.lp->factor->valid, 0);
+  EXPECT_EQ(std::vector<int32_t>(head, head + 5), before);
+}
+
 TEST(KernelBDriverSteps, QuadraticSimplexTakesAnUnexpectedCodeAsARepair) {
   // With a quadratic-simplex work record an unexpected kernel code is not
   // retried: it counts as one repair and comes back as 9002.

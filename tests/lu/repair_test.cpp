@@ -20,6 +20,8 @@
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -336,4 +338,37 @@ TEST(SingularRepair, HeaderSortMovesSteepestEdgePositionFlags) {
   }
 }
 
+
+// In a header sort the dual weights move with their columns, the update
+// vector is void (zero, marked so) and the rejected positions follow.
+TEST(SingularRepair, HeaderSortMovesDualWeightsAndRejectedPositions) {
+  RepairProblem pb("LLLG");
+  pb.set_head({6, 1, 4, 2});
+  ASSERT_EQ(dualopt_init_work(pb.env, pb.lp), 0);
+  DualSimplexWork *w = pb.lp->dual;
+  w->pricing = 2;
+  ASSERT_EQ(sdsprice_setup(pb.env, pb.lp), 0);
+  DualWeightedPricing *wp = w->weighted;
+  ASSERT_NE(wp, nullptr);
+  ASSERT_NE(wp->tau, nullptr);
+  ASSERT_NE(w->rejected_list, nullptr);
+  for (int p = 0; p < 4; ++p) {
+    wp->norm[p] = 1.0 + pb.head()[p];
+    wp->tau[p] = 0.5;
+  }
+  wp->tau_zero = 0;
+  w->rejected_list[0] = 0;  // column 6
+  w->rejected_list[1] = 2;  // column 4
+  w->rejected_len = 2;
+  ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
+  const int32_t want[4] = {1, 2, 4, 6};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(pb.head()[p], want[p]);
+    EXPECT_EQ(wp->norm[p], 1.0 + want[p]) << p;
+    EXPECT_EQ(wp->tau[p], 0.0) << p;
+  }
+  EXPECT_EQ(wp->tau_zero, 1);
+  EXPECT_EQ(w->rejected_list[0], 3);
+  EXPECT_EQ(w->rejected_list[1], 2);
+}
 }  // namespace

@@ -1469,6 +1469,8 @@ int factor_b_factor(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     }
   }
   if (st == 1001) lu_release_factor_files(run.env, run.f, run.a);
+  // Also on 1256: the pivots found do not factor a basis the driver
+  // installs (see factor_b_factorize).
   if (st != 0) run.f->valid = 0;
   if (gv != nullptr) std::memcpy(caller_gv, gv, sizeof(double) * size_t(nvar));
   run.w_var = caller_wv;
@@ -1781,6 +1783,10 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   F->spike.count = 0;
   F->u_inverse_row.count = 0;
   factor_b_candidates_free(env, &file);
+  // A failed run installs no basis, so whatever pivots its factor holds
+  // (a singular run keeps the ones it found) do not factor the problem's
+  // basis header: left valid, a later factorisation that keeps a valid
+  // factor, or a solve, would use it for the wrong basis.
   if (st != 0 && set_up && row_mask == nullptr && st != ZLV_FACTOR_REPAIRED) F->valid = 0;
   d->row_growth = F->row_file_factor;
   d->col_growth = F->col_file_factor;
