@@ -490,8 +490,10 @@ int primopt_check_dropped(ZLVENV *env, ZLVLP *lp, int32_t *reincluded) {
   SolutionRecord *s = lp->solution;
   // The repairs counted are the simplex record's, by which the
   // factorisation marks the dropped columns.
-  if (w == nullptr || sw == nullptr || s == nullptr || sw->repair_count <= sw->repair_passes) return 0;
-  if (lp->solstat != 1 && lp->solstat != 3) {
+  if (sw == nullptr || sw->repair_count <= sw->repair_passes) return 0;
+  // Without the records to price the dropped columns, or at another end
+  // than optimal or infeasible, the simplex data are no longer trusted.
+  if (w == nullptr || s == nullptr || (lp->solstat != 1 && lp->solstat != 3)) {
     sw->valid = 0;
     return 0;
   }
