@@ -523,6 +523,16 @@ TEST(PrimalLoop, DroppedColumnsAtTheEnd) {
   EXPECT_EQ(t.lp->solstat, 6);
   EXPECT_EQ(s->pfeas, 1);
   EXPECT_NE(out.find("There are 1 violations to optimality.\n"), std::string::npos) << out;
+  // Over the level at another end, or without the primal record to price
+  // with, the simplex data are marked untrusted instead.
+  for (bool other_end : {true, false}) {
+    SCOPED_TRACE(other_end ? "status 10" : "no primal record");
+    t.lp->simplex->valid = 1;
+    t.lp->solstat = other_end ? 10 : 1;
+    if (!other_end) poptutil_free_work(t.env, t.lp);
+    EXPECT_EQ(primopt_check_dropped(t.env, t.lp, &reincluded), 0);
+    EXPECT_EQ(t.lp->simplex->valid, 0);
+  }
   poptutil_free_work(t.env, t.lp);
 }
 

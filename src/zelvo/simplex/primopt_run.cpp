@@ -169,12 +169,19 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
 }
 
 // Every (re)entry of the iteration loop: the refreshed basis with the
-// automatic pricing choice; before the pass's first iteration the devex
+// automatic pricing choice; the budget of an unscaled re-solve; before the pass's first iteration the devex
 // weights and the steepest-edge norms of the chosen record; the reduced
 // costs and a fresh progress record. 0 or a code.
-int loop_start(ZLVENV *env, ZLVLP *lp, int64_t pass_start) {
+int loop_start(ZLVENV *env, ZLVLP *lp, int64_t pass_start, const Pass &pass) {
   int st = poptutil_refresh_and_choose_pricing(env, lp);
   if (st != 0) return st;
+  // An unscaled re-solve keeps to the extended budget once a basis it
+  // (re)enters the loop from is badly conditioned.
+  if (pass.kind == 1 && lp->simplex != nullptr) {
+    double kappa = 1e75;
+    if (quality_get_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
+      lp->simplex->iter_limit = pass.extended_limit;
+  }
   PrimalSimplexWork *w = lp->primal;
   if (iterations(lp) == pass_start) {
     if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock_of(env));
@@ -490,8 +497,10 @@ int primopt_check_dropped(ZLVENV *env, ZLVLP *lp, int32_t *reincluded) {
   SolutionRecord *s = lp->solution;
   // The repairs counted are the simplex record's, by which the
   // factorisation marks the dropped columns.
-  if (w == nullptr || sw == nullptr || s == nullptr || sw->repair_count <= sw->repair_passes) return 0;
-  if (lp->solstat != 1 && lp->solstat != 3) {
+  if (sw == nullptr || sw->repair_count <= sw->repair_passes) return 0;
+  // Without the records to price the dropped columns, or at another end
+  // than optimal or infeasible, the simplex data are no longer trusted.
+  if (w == nullptr || s == nullptr || (lp->solstat != 1 && lp->solstat != 3)) {
     sw->valid = 0;
     return 0;
   }
@@ -659,7 +668,7 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
     if (entered && limit < 1e20) shifted = limit - (std::fabs(limit) + 1.0) * eprhs;
     entered = true;
     call_limit = limit;
-    st = loop_start(env, lp, iters);
+    st = loop_start(env, lp, iters, pass);
     if (st == 0) st = iterate(env, lp, *aborted, false, timer, &shifted, iterated);
     st = primopt_set_limit_status(lp, st);
     if (lp->primal != nullptr) lp->primal->obj_limit = call_limit;
@@ -770,12 +779,6 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
   }
   if (st == 11 || st == 13 || st == 25) st = primopt_set_limit_status(lp, st);
   if (st == 0 && lp->solstat == 0) {
-    // A re-solve from a badly conditioned basis keeps to the extended budget.
-    if (pass.kind == 1 && lp->simplex != nullptr) {
-      double kappa = 1e75;
-      if (quality_get_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
-        lp->simplex->iter_limit = pass.extended_limit;
-    }
     st = iterate_pass(env, lp, pass, timer, aborted, crossover, &iterated);
     if (st == 0) st = finish(env, lp, iterated);
   } else if (st == 0 && crossover == 1) {

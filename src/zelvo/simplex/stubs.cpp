@@ -473,7 +473,7 @@ struct MultiObjArgs {
   const ZLVCPARAMSETptr *sets;
 };
 
-int par_multiobjopt(ZLVENV *env, ParallelCall *call) {
+int stubs_par_multiobjopt(ZLVENV *env, ParallelCall *call) {
   auto *a = static_cast<MultiObjArgs *>(call->args);
   stubs_set_entry_mark(env, 1);
   const int status = engine_multiobj(env, static_cast<ZLVLP *>(call->object), a->sets);
@@ -505,7 +505,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
   busy_raise(lp);
   MultiObjArgs args{sets};
   ParallelCall call{lp, 1, &args};
-  const int status = par_run_parallel(env, &call, par_multiobjopt, n, par_is_deterministic(env));
+  const int status = par_run_parallel(env, &call, stubs_par_multiobjopt, n, par_is_deterministic(env));
   busy_lower(lp);
   return status;
 }
