@@ -169,9 +169,10 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
 }
 
 // Every (re)entry of the iteration loop: the refreshed basis with the
-// automatic pricing choice; the budget of an unscaled re-solve; before the pass's first iteration the devex
-// weights and the steepest-edge norms of the chosen record; the reduced
-// costs and a fresh progress record. 0 or a code.
+// automatic pricing choice; the budget of an unscaled re-solve; before the
+// pass's first iteration the devex weights and the steepest-edge norms of
+// the chosen record; the reduced costs and a fresh progress record. 0 or a
+// code.
 int loop_start(ZLVENV *env, ZLVLP *lp, int64_t pass_start, const Pass &pass) {
   int st = poptutil_refresh_and_choose_pricing(env, lp);
   if (st != 0) return st;
