@@ -240,6 +240,30 @@ TEST_F(GcLin, PiecewiseFormulationsAdmitExactlyTheGraph) {
   }
 }
 
+// A jump at a bound of x keeps both of its values at that bound: the
+// function is shrunk to x's range without cutting the jump pair.
+TEST_F(GcLin, JumpAtABoundKeepsBothValues) {
+  const double xs[] = {0, 1, 1, 2}, ys[] = {0, 1, 2, 0};
+  struct Case {
+    double lo, hi;
+    int choice;
+  } cases[] = {{1, 4, 1}, {1, 4, 0}, {1, 4, 2}, {-2, 1, 1}, {-2, 1, 0}, {-2, 1, 2},
+               {1, 1.5, 1}, {1, 1.5, 0}, {1, 1.5, 2}, {0.5, 1, 1}, {0.5, 1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "x in [" << c.lo << ", " << c.hi << "] choice " << c.choice);
+    TearDown();
+    SetUp();
+    set_int(2101, c.choice);
+    set_int(ZLV_PARAM_PREIND, 1);
+    ASSERT_EQ(ZLVchgbds(handle, lp, 1, idx(0), "L", val(c.lo)), 0);
+    ASSERT_EQ(ZLVchgbds(handle, lp, 1, idx(0), "U", val(c.hi)), 0);
+    ASSERT_EQ(constraints_addpwl(env, lp, 1, 0, 4, xs, -1.0, 0.5, ys, nullptr), 0);
+    ASSERT_EQ(linearise_all(), 0);
+    check_graph(f_jump, 2, c.lo, c.hi);
+    preutil_free_attachments(env, lp);
+  }
+}
+
 TEST_F(GcLin, AbsoluteValueUsesTheSplit) {
   for (int preind : {0, 1}) {
     TearDown();

@@ -363,8 +363,13 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
       detclock_charge(detmt_env_clock(env), b.work);
       return st;
     }
-    while (hi - lo + 1 >= 3 && u <= px[hi - 1]) --hi;
-    while (hi - lo + 1 >= 3 && l >= px[lo + 1]) ++lo;
+    // A jump pair is never cut at a bound of x nor left as an end of the
+    // shrunk function: cutting it would lose one of its values at that
+    // bound, and the formulations expect jumps inside the function.
+    while (hi - lo + 1 >= 3 && u <= px[hi - 1] && px[hi - 1] < px[hi] && px[hi - 2] < px[hi - 1])
+      --hi;
+    while (hi - lo + 1 >= 3 && l >= px[lo + 1] && px[lo] < px[lo + 1] && px[lo + 1] < px[lo + 2])
+      ++lo;
     if (hi - lo + 1 == 2) {
       if (px[lo] == px[hi]) {
         // A lone jump: x sits at its abscissa and y between its values.
@@ -484,7 +489,8 @@ int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
   int32_t jump = -1;
   bool upper = false;
   for (int32_t k = 0; k + 1 < n; ++k) {
-    if (px[size_t(k)] == v && px[size_t(k + 1)] == v) {
+    // A cut end that falls on the next point repeats it; that is no jump.
+    if (px[size_t(k)] == v && px[size_t(k + 1)] == v && py[size_t(k)] != py[size_t(k + 1)]) {
       jump = k;
       const double yv = r->y >= 0 ? x[r->y] : py[size_t(k)];
       upper = std::abs(yv - py[size_t(k + 1)]) < std::abs(yv - py[size_t(k)]);
@@ -549,6 +555,9 @@ int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
       out[0] = 1.0;
       if (v <= px[1]) {
         out[m] = px[1] - v;
+        // A jump right at the first finite point: its upper side is the
+        // second segment's binary.
+        if (jump == 1 && upper) out[1] = 1.0;
         break;
       }
       for (int32_t k = 1; k < m; ++k) {
