@@ -264,6 +264,23 @@ TEST_F(GcLin, JumpAtABoundKeepsBothValues) {
   }
 }
 
+// End to end: a step from 0 to 1 at 0 with x >= 0 still reaches y = 0.
+TEST_F(GcLin, StepAtTheLowerBoundReachesItsLowerValue) {
+  int status = 0;
+  ZLVLPptr q = ZLVcreateprob(handle, &status, "step");
+  ASSERT_NE(q, nullptr);
+  const double obj[2] = {0, 1}, lb[2] = {0, -1e20}, ub[2] = {5, 1e20};
+  ASSERT_EQ(ZLVnewcols(handle, q, 2, obj, lb, ub, "CC", nullptr), 0);
+  const double xs[2] = {0, 0}, ys[2] = {0, 1};
+  ASSERT_EQ(ZLVaddpwl(handle, q, 1, 0, 0.0, 0.0, 2, xs, ys, nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, q), 0);
+  EXPECT_EQ(ZLVgetstat(handle, q), 101);
+  double v = -1;
+  EXPECT_EQ(ZLVgetobjval(handle, q, &v), 0);
+  EXPECT_EQ(v, 0.0);
+  ZLVfreeprob(handle, &q);
+}
+
 TEST_F(GcLin, AbsoluteValueUsesTheSplit) {
   for (int preind : {0, 1}) {
     TearDown();
