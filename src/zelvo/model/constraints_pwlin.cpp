@@ -366,10 +366,18 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
     // A jump pair is never cut at a bound of x nor left as an end of the
     // shrunk function: cutting it would lose one of its values at that
     // bound, and the formulations expect jumps inside the function.
-    while (hi - lo + 1 >= 3 && u <= px[hi - 1] && px[hi - 1] < px[hi] && px[hi - 2] < px[hi - 1])
+    uint64_t visited = 0;
+    while (hi - lo + 1 >= 3) {
+      ++visited;
+      if (!(u <= px[hi - 1] && px[hi - 1] < px[hi] && px[hi - 2] < px[hi - 1])) break;
       --hi;
-    while (hi - lo + 1 >= 3 && l >= px[lo + 1] && px[lo] < px[lo + 1] && px[lo + 1] < px[lo + 2])
+    }
+    while (hi - lo + 1 >= 3) {
+      ++visited;
+      if (!(l >= px[lo + 1] && px[lo] < px[lo + 1] && px[lo + 1] < px[lo + 2])) break;
       ++lo;
+    }
+    b.work += 2 * visited;
     if (hi - lo + 1 == 2) {
       if (px[lo] == px[hi]) {
         // A lone jump: x sits at its abscissa and y between its values.
@@ -392,7 +400,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   r->px.assign(px + lo, px + hi + 1);
   r->py.assign(py + lo, py + hi + 1);
   r->s.assign(ps + lo, ps + hi + 1);
-  b.work += 2 * uint64_t(hi - lo + 1);
+  b.work += 3 * uint64_t(hi - lo + 1);  // points, ordinates and slopes copied
   if (r->failed()) {
     reform_delete(env, &r);
     return 1001;
@@ -409,6 +417,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
     }
     size_t f = 0;
     bool dropped = false;
+    b.work += 2 * uint64_t(m - 2);
     for (size_t h = 1; h + 1 < m; ++h) {
       const double xh = r->px[h], xn = r->px[h + 1], xp = r->px[h - 1];
       if (xp <= -kInf || xn >= kInf || xh == xn || xh == xp || r->px[f] <= -kInf) {
