@@ -240,6 +240,47 @@ TEST_F(GcLin, PiecewiseFormulationsAdmitExactlyTheGraph) {
   }
 }
 
+// A jump at a bound of x keeps both of its values at that bound: the
+// function is shrunk to x's range without cutting the jump pair.
+TEST_F(GcLin, JumpAtABoundKeepsBothValues) {
+  const double xs[] = {0, 1, 1, 2}, ys[] = {0, 1, 2, 0};
+  struct Case {
+    double lo, hi;
+    int choice;
+  } cases[] = {{1, 4, 1}, {1, 4, 0}, {1, 4, 2}, {-2, 1, 1}, {-2, 1, 0}, {-2, 1, 2},
+               {1, 1.5, 1}, {1, 1.5, 0}, {1, 1.5, 2}, {0.5, 1, 1}, {0.5, 1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "x in [" << c.lo << ", " << c.hi << "] choice " << c.choice);
+    TearDown();
+    SetUp();
+    set_int(2101, c.choice);
+    set_int(ZLV_PARAM_PREIND, 1);
+    ASSERT_EQ(ZLVchgbds(handle, lp, 1, idx(0), "L", val(c.lo)), 0);
+    ASSERT_EQ(ZLVchgbds(handle, lp, 1, idx(0), "U", val(c.hi)), 0);
+    ASSERT_EQ(constraints_addpwl(env, lp, 1, 0, 4, xs, -1.0, 0.5, ys, nullptr), 0);
+    ASSERT_EQ(linearise_all(), 0);
+    check_graph(f_jump, 2, c.lo, c.hi);
+    preutil_free_attachments(env, lp);
+  }
+}
+
+// End to end: a step from 0 to 1 at 0 with x >= 0 still reaches y = 0.
+TEST_F(GcLin, StepAtTheLowerBoundReachesItsLowerValue) {
+  int status = 0;
+  ZLVLPptr q = ZLVcreateprob(handle, &status, "step");
+  ASSERT_NE(q, nullptr);
+  const double obj[2] = {0, 1}, lb[2] = {0, -1e20}, ub[2] = {5, 1e20};
+  ASSERT_EQ(ZLVnewcols(handle, q, 2, obj, lb, ub, "CC", nullptr), 0);
+  const double xs[2] = {0, 0}, ys[2] = {0, 1};
+  ASSERT_EQ(ZLVaddpwl(handle, q, 1, 0, 0.0, 0.0, 2, xs, ys, nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, q), 0);
+  EXPECT_EQ(ZLVgetstat(handle, q), 101);
+  double v = -1;
+  EXPECT_EQ(ZLVgetobjval(handle, q, &v), 0);
+  EXPECT_EQ(v, 0.0);
+  ZLVfreeprob(handle, &q);
+}
+
 TEST_F(GcLin, AbsoluteValueUsesTheSplit) {
   for (int preind : {0, 1}) {
     TearDown();

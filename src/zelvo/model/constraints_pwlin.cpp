@@ -363,8 +363,21 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
       detclock_charge(detmt_env_clock(env), b.work);
       return st;
     }
-    while (hi - lo + 1 >= 3 && u <= px[hi - 1]) --hi;
-    while (hi - lo + 1 >= 3 && l >= px[lo + 1]) ++lo;
+    // A jump pair is never cut at a bound of x nor left as an end of the
+    // shrunk function: cutting it would lose one of its values at that
+    // bound, and the formulations expect jumps inside the function.
+    uint64_t visited = 0;
+    while (hi - lo + 1 >= 3) {
+      ++visited;
+      if (!(u <= px[hi - 1] && px[hi - 1] < px[hi] && px[hi - 2] < px[hi - 1])) break;
+      --hi;
+    }
+    while (hi - lo + 1 >= 3) {
+      ++visited;
+      if (!(l >= px[lo + 1] && px[lo] < px[lo + 1] && px[lo + 1] < px[lo + 2])) break;
+      ++lo;
+    }
+    b.work += 2 * visited;
     if (hi - lo + 1 == 2) {
       if (px[lo] == px[hi]) {
         // A lone jump: x sits at its abscissa and y between its values.
@@ -387,7 +400,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   r->px.assign(px + lo, px + hi + 1);
   r->py.assign(py + lo, py + hi + 1);
   r->s.assign(ps + lo, ps + hi + 1);
-  b.work += 2 * uint64_t(hi - lo + 1);
+  b.work += 3 * uint64_t(hi - lo + 1);  // points, ordinates and slopes copied
   if (r->failed()) {
     reform_delete(env, &r);
     return 1001;
@@ -404,6 +417,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
     }
     size_t f = 0;
     bool dropped = false;
+    b.work += 2 * uint64_t(m - 2);
     for (size_t h = 1; h + 1 < m; ++h) {
       const double xh = r->px[h], xn = r->px[h + 1], xp = r->px[h - 1];
       if (xp <= -kInf || xn >= kInf || xh == xn || xh == xp || r->px[f] <= -kInf) {
@@ -484,7 +498,8 @@ int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
   int32_t jump = -1;
   bool upper = false;
   for (int32_t k = 0; k + 1 < n; ++k) {
-    if (px[size_t(k)] == v && px[size_t(k + 1)] == v) {
+    // A cut end that falls on the next point repeats it; that is no jump.
+    if (px[size_t(k)] == v && px[size_t(k + 1)] == v && py[size_t(k)] != py[size_t(k + 1)]) {
       jump = k;
       const double yv = r->y >= 0 ? x[r->y] : py[size_t(k)];
       upper = std::abs(yv - py[size_t(k + 1)]) < std::abs(yv - py[size_t(k)]);
@@ -549,6 +564,9 @@ int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
       out[0] = 1.0;
       if (v <= px[1]) {
         out[m] = px[1] - v;
+        // A jump right at the first finite point: its upper side is the
+        // second segment's binary.
+        if (jump == 1 && upper) out[1] = 1.0;
         break;
       }
       for (int32_t k = 1; k < m; ++k) {
