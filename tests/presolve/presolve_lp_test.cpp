@@ -518,7 +518,7 @@ TEST_F(PresolveLp, FreeIntegerColumnLeavesWithItsRows) {
     PresolveState *ps = lp->presolve;
     ASSERT_NE(ps->is_mip, 0);
     preutil_row_activities(ps, detmt_dummy_clock());
-    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
     EXPECT_EQ(ps->col_count0[0], -1);
     EXPECT_EQ(ps->col_code[0], -5);
     EXPECT_EQ(ps->row_code[0], -3);
@@ -853,7 +853,7 @@ TEST_F(PresolveLp, DualFixingOfAHugeBoundRecomputesActivities) {
   ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
   preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(presolve_dual_columns(e, ps), 0);
   ASSERT_EQ(ps->col_count0[0], -1);
   EXPECT_EQ(ps->activity[0].max_inf, 0);
   EXPECT_NEAR(ps->activity[0].max, 0.1, 1e-9);
@@ -871,7 +871,7 @@ TEST_F(PresolveLp, DualFixingZeroCostUniqueLockRowBecomesEquality) {
   ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
   preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(presolve_dual_columns(e, ps), 0);
   EXPECT_EQ(ps->sense[0], 'E');
   EXPECT_GE(ps->ub[0], INF);
   preutil_free_presolve(e, lp);
@@ -888,7 +888,7 @@ TEST_F(PresolveLp, DualFixingReadsTheSensesAsThePassFoundThem) {
   ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
   preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(presolve_dual_columns(e, ps), 0);
   EXPECT_EQ(ps->sense[0], 'E');
   EXPECT_EQ(ps->col_count0[1], -1);
   EXPECT_EQ(ps->lb[1], 0.0);
@@ -925,7 +925,7 @@ TEST_F(PresolveLp, DualFixingOfAShortListReadsTheSensesAsThePassFoundThem) {
       c.rows2_pass_len = c.rows2_count = 1;
       c.cols2_pass_len = c.cols2_count = 0;
     }
-    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
     EXPECT_EQ(ps->sense[0], 'E');
     EXPECT_EQ(ps->col_count0[1], -1);
     EXPECT_EQ(ps->lb[1], 0.0);
@@ -950,7 +950,7 @@ TEST_F(PresolveLp, DualFixingIntegerColumnTriesTheOtherLockRow) {
     ASSERT_NE(ps->is_mip, 0);
     ps->ctype[0] = type;
     preutil_row_activities(ps, detmt_dummy_clock());
-    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
     EXPECT_EQ(ps->sense[0], type == 'I' ? 'L' : 'E');
     EXPECT_EQ(ps->sense[1], type == 'I' ? 'E' : 'G');
     preutil_free_presolve(e, lp);
