@@ -666,6 +666,49 @@ TEST(BerRead, IntegerContentsByTheTargetWidth) {
   }
 }
 
+// Scalar integers under a caller's class and tag: the identifier in short
+// and high-tag form, the INTEGER contents, and a read that takes only a
+// primitive element of exactly that class and tag.
+TEST(BerRead, TaggedScalarIntegers) {
+  EXPECT_EQ(write_with([](BerWriter *w) { return ber_write_int_tagged(w, 2, 5, -1); }), hex("85 01 FF"));
+  EXPECT_EQ(write_with([](BerWriter *w) { return ber_write_ushort_enum(w, 40000); }), hex("0A 03 00 9C 40"));
+  const Bytes big = write_with([](BerWriter *w) { return ber_write_ulong_tagged(w, 1, 200, ~uint64_t{0}); });
+  EXPECT_EQ(big, hex("5F 81 48 09 00 FF FF FF FF FF FF FF FF"));
+  {
+    Reader rd(big);
+    uint64_t v = 0;
+    EXPECT_EQ(ber_read_ulong_tagged(rd.r, -1, 1, 200, &v), BER_OK);
+    EXPECT_EQ(v, ~uint64_t{0});
+    EXPECT_EQ(rd.pos(), static_cast<int64_t>(big.size()));
+  }
+  {
+    Reader rd(hex("85 01 FF"));
+    int16_t v = 0;
+    EXPECT_EQ(ber_read_short_tagged(rd.r, -1, 2, 5, &v), BER_OK);
+    EXPECT_EQ(v, -1);
+  }
+  // The constructed form, another tag or another class: mismatch, value
+  // untouched, position behind the length octet.
+  const struct {
+    const char *octets;
+    int cls;
+    uint32_t tag;
+  } wrong[] = {{"A5 01 FF", 2, 5}, {"85 01 FF", 2, 6}, {"45 01 FF", 2, 5}};
+  for (const auto &c : wrong) {
+    Reader rd(hex(c.octets));
+    int32_t v = 7;
+    EXPECT_EQ(ber_read_int_tagged(rd.r, -1, c.cls, c.tag, &v), BER_MISMATCH) << c.octets;
+    EXPECT_EQ(v, 7) << c.octets;
+    EXPECT_EQ(rd.pos(), 2) << c.octets;
+  }
+  // At its limit the read consumes nothing and leaves the value alone.
+  Reader rd(hex("85 01 FF"));
+  uint8_t u = 9;
+  EXPECT_EQ(ber_read_uchar_tagged(rd.r, 0, 2, 5, &u), BER_END);
+  EXPECT_EQ(u, 9);
+  EXPECT_EQ(rd.pos(), 0);
+}
+
 TEST(BerRead, ArraysWithinTheirElement) {
   const Bytes def = hex("30 0A 02 01 01 02 01 FF 02 02 01 2C");
   const Bytes indef = hex("30 80 02 01 01 02 01 FF 02 02 01 2C 00 00");

@@ -18,6 +18,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 // The model tables leave the range and type members of their rows empty.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -518,7 +519,7 @@ TEST_F(PresolveLp, FreeIntegerColumnLeavesWithItsRows) {
     PresolveState *ps = lp->presolve;
     ASSERT_NE(ps->is_mip, 0);
     preutil_row_activities(ps, detmt_dummy_clock());
-    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
     EXPECT_EQ(ps->col_count0[0], -1);
     EXPECT_EQ(ps->col_code[0], -5);
     EXPECT_EQ(ps->row_code[0], -3);
@@ -853,7 +854,7 @@ TEST_F(PresolveLp, DualFixingOfAHugeBoundRecomputesActivities) {
   ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
   preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(presolve_dual_columns(e, ps), 0);
   ASSERT_EQ(ps->col_count0[0], -1);
   EXPECT_EQ(ps->activity[0].max_inf, 0);
   EXPECT_NEAR(ps->activity[0].max, 0.1, 1e-9);
@@ -871,7 +872,7 @@ TEST_F(PresolveLp, DualFixingZeroCostUniqueLockRowBecomesEquality) {
   ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
   preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(presolve_dual_columns(e, ps), 0);
   EXPECT_EQ(ps->sense[0], 'E');
   EXPECT_GE(ps->ub[0], INF);
   preutil_free_presolve(e, lp);
@@ -888,7 +889,7 @@ TEST_F(PresolveLp, DualFixingReadsTheSensesAsThePassFoundThem) {
   ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
   preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(presolve_dual_columns(e, ps), 0);
   EXPECT_EQ(ps->sense[0], 'E');
   EXPECT_EQ(ps->col_count0[1], -1);
   EXPECT_EQ(ps->lb[1], 0.0);
@@ -925,7 +926,7 @@ TEST_F(PresolveLp, DualFixingOfAShortListReadsTheSensesAsThePassFoundThem) {
       c.rows2_pass_len = c.rows2_count = 1;
       c.cols2_pass_len = c.cols2_count = 0;
     }
-    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
     EXPECT_EQ(ps->sense[0], 'E');
     EXPECT_EQ(ps->col_count0[1], -1);
     EXPECT_EQ(ps->lb[1], 0.0);
@@ -950,7 +951,7 @@ TEST_F(PresolveLp, DualFixingIntegerColumnTriesTheOtherLockRow) {
     ASSERT_NE(ps->is_mip, 0);
     ps->ctype[0] = type;
     preutil_row_activities(ps, detmt_dummy_clock());
-    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
     EXPECT_EQ(ps->sense[0], type == 'I' ? 'L' : 'E');
     EXPECT_EQ(ps->sense[1], type == 'I' ? 'E' : 'G');
     preutil_free_presolve(e, lp);
@@ -989,6 +990,48 @@ TEST_F(PresolveLp, DualColumnCandidatesListPairsAndEqualityRows) {
       EXPECT_EQ(c.coefs[c.eq[0].first], 1.0);
     }
     presolve_free_dual_candidates(e, &c);
+    preutil_free_presolve(e, lp);
+  }
+}
+
+// A cost-free column that can run up without upsetting its row
+// (x0 + x1 >= 2, x0 in [0, inf)) leaves with that row, unless its flags
+// forbid it: membership of a special ordered set, or a bit that forbids
+// moving it up (the column is then left alone). A bit that forbids moving
+// it down does not stop the upward removal.
+TEST_F(PresolveLp, FreeColumnRemovalFollowsTheColumnFlags) {
+  const Model m{{0, 0}, {INF, 5}, {0, 1}, {{1, 1}}, "G", {2}};
+  const struct {
+    const char *what;
+    int32_t flags;
+    bool removed;
+  } cases[] = {{"no flags", 0, true},
+               {"set member", 0x200, false},
+               {"up forbidden", 0x10000, false},
+               {"down forbidden", 0x20000, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ps->reduce = 3;
+    ps->linear = 1;
+    ps->reformulations = 3;
+    if (ps->col_lock == nullptr) {
+      ps->col_lock = static_cast<int32_t *>(zlvsys_malloc(e->allocator, 2 * sizeof(int32_t)));
+      ASSERT_NE(ps->col_lock, nullptr);
+    }
+    ps->col_lock[0] = c.flags;
+    ps->col_lock[1] = 0;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_dual_columns(e, ps), 0);
+    int freed = 0;
+    for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
+      freed += r->kind == 2 && r->index == 0;
+    EXPECT_EQ(freed, c.removed ? 1 : 0);
+    EXPECT_EQ(ps->col_count0[0] < 0, c.removed);
+    EXPECT_EQ(ps->row_count[0] < 0, c.removed);
     preutil_free_presolve(e, lp);
   }
 }

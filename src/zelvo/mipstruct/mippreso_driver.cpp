@@ -193,7 +193,7 @@ int sos_reform(Run &r, bool closing, bool redundant_first) {
 // (*added, when given, gets the number of rows added).
 int split_columns(Run &r, int32_t *added) {
   if (added != nullptr) *added = 0;
-  const int s = presolve_dual_fixing(r.env, r.ps);
+  const int s = presolve_dual_columns(r.env, r.ps);
   return s != 0 ? s : mipprecomp_split_pass(r.env, r.ps, added);
 }
 
@@ -207,7 +207,7 @@ int lp_iteration(Run &r) {
     return s;
   if (r.primal && !off2(r, PRESKIP2_CHECK_COLUMNS) && (s = presolve_singleton_rows(env, ps)) != 0)
     return s;
-  if (r.dual && !off2(r, PRESKIP2_COLUMN_SCAN) && (s = presolve_dual_fixing(env, ps)) != 0)
+  if (r.dual && !off2(r, PRESKIP2_COLUMN_SCAN) && (s = presolve_dual_columns(env, ps)) != 0)
     return s;
   if (r.primal && !off2(r, PRESKIP2_SINGLETON_COLUMNS) &&
       (s = presolve_free_column_singletons(env, ps)) != 0)

@@ -628,7 +628,7 @@ bool gradient_sign(const PresolveState *ps, int32_t j, double *s, uint64_t *work
 
 }  // namespace
 
-int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand) {
+int presolve_dual_columns(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand) {
   const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_DUAL_FIXING);
   if (cand != nullptr) presolve_reset_dual_candidates(cand);
   DetClock *clock = clock_of(env);

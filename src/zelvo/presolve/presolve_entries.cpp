@@ -45,7 +45,7 @@ int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag) {
 }
 
 int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand) {
-  return presolve_dual_fixing(env, ps, cand);
+  return presolve_dual_columns(env, ps, cand);
 }
 
 void presolve_free_dual_candidates(ZLVENV *env, DualPassCandidates *c) {

@@ -70,12 +70,12 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool qp, bool pure_lp,
         if (primal) {
           if (dual && !bit(ps, 0x20) && (s = presolve_slack_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x40) && (s = presolve_singleton_rows(env, ps)) != 0) return s;
-          if (dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0) return s;
+          if (dual && !bit(ps, 0x80) && (s = presolve_dual_columns(env, ps)) != 0) return s;
           if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
           if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
         }
-        if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)
+        if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_columns(env, ps)) != 0)
           return s;
         const bool settled = ps->rows_removed == r_in && ps->cols_removed == c_in;
         if ((s = presolve_roll_inner_lists(env, ps)) != 0) return s;

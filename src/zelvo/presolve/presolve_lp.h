@@ -107,7 +107,7 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
 // With a candidate record the pass also lists the columns the
 // mixed-integer presolve may use (equality lists and binary pairs) and
 // turns no lock row into an equality.
-int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand = nullptr);
+int presolve_dual_columns(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand = nullptr);
 // Bounds each single row implies on its columns, with the row that implied
 // each (-1 for none). With *list_mode set, only the columns near the
 // changed rows get bounds (cols: room for every column) and rows receives

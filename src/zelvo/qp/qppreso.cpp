@@ -195,7 +195,7 @@ int qppreso_run(ZLVENV *env, ZLVLP *lp) {
             if ((status = preutil_presolve_progress(env, lp, &timer)) != 0) break;
             if ((status = presolve_slack_singletons(env, ps)) != 0) break;
             if ((status = presolve_singleton_rows(env, ps)) != 0) break;
-            if ((status = presolve_dual_fixing(env, ps)) != 0) break;
+            if ((status = presolve_dual_columns(env, ps)) != 0) break;
             if ((status = presolve_free_column_singletons(env, ps)) != 0) break;
             if ((status = presolve_forcing_rows(env, ps)) != 0) break;
             if ((status = presolve_empty_rows(env, ps)) != 0) break;
