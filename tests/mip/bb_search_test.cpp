@@ -65,6 +65,32 @@ class BbTest : public MipTest {
         << errors;
     ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   }
+  // Equality rows over binaries with random weights and half their sums on
+  // the right: the relaxation stays fractional deep into the tree, so the
+  // search runs for seconds at least.
+  void market_split(int m, int n, uint32_t seed) {
+    std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), 0.0), ub(size_t(n), 1.0);
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), std::string(size_t(n), 'B').c_str(),
+                         nullptr),
+              0)
+        << errors;
+    uint32_t x = seed;
+    for (int i = 0; i < m; ++i) {
+      std::vector<int> ind(static_cast<size_t>(n));
+      std::vector<double> a(static_cast<size_t>(n));
+      double sum = 0;
+      for (int j = 0; j < n; ++j) {
+        x = x * 1103515245u + 12345u;
+        ind[size_t(j)] = j;
+        a[size_t(j)] = double((x >> 16) % 100);
+        sum += a[size_t(j)];
+      }
+      const double rhs = std::floor(sum / 2);
+      const int beg = 0;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, n, &rhs, "E", &beg, ind.data(), a.data(), nullptr, nullptr), 0)
+          << errors;
+    }
+  }
   void setint(int id, int v) { ASSERT_EQ(ZLVsetintparam(handle, id, v), 0); }
   void setlong(int id, long long v) { ASSERT_EQ(ZLVsetlongparam(handle, id, v), 0); }
   void setdbl(int id, double v) { ASSERT_EQ(ZLVsetdblparam(handle, id, v), 0); }
@@ -541,7 +567,7 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
   for (int threads : {1, 4}) {
   SCOPED_TRACE(threads);
   fresh();
-  knapsack(100, 3);  // large enough that no search ends within the 30 ms
+  market_split(4, 34, 11);  // no search ends within the 30 ms
   setint(ZLV_PARAM_THREADS, threads);
   volatile int flag = 0;
   ASSERT_EQ(ZLVsetterminate(handle, &flag), 0);
@@ -549,9 +575,10 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
   std::atomic<bool> stored{false};
   std::thread t([&flag, &stored]() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Marked first: a search stopped by the flag always finds the mark.
+    stored = true;
     // A relaxed atomic store, as the library's poll is a relaxed load.
     __atomic_store_n(&flag, 1, __ATOMIC_RELAXED);
-    stored = true;
   });
   const int stat = solve();
   // A search that ended before the flag was raised has nothing to stop.
