@@ -422,6 +422,11 @@ void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
   if (b > I.global_lower_bound) I.global_lower_bound = b;
 }
 
+bool mipopt_represolve_test_applies(bool allowed, int32_t mode, int done, int32_t cols, int32_t cols_before) {
+  // Below half in exact terms: 2 of 5 columns is below half.
+  return allowed && mode != 0 && (done == 0 || 2 * int64_t(cols) < int64_t(cols_before));
+}
+
 bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *working) {
   if (zlvparams_dbl_or(env, 2096, 1e75) <= 5e74) return false;
   // A quadratic objective is presolved again like a linear one; products
