@@ -389,9 +389,9 @@ TEST_F(Schedule, LaterPassHandsOutTheSearches) {
 namespace {
 
 // The tuning after a restart: the next horizon, 2116 · g^k capped at 1.2 ×
-// the pass's nodes on the first restart (the rest deferred), off after the
-// second or when the caller set 2116; probing raised only when the caller
-// left it at its default.
+// the pass's nodes on the first restart (the uncapped value deferred,
+// whether the cap bit or not), off after the second or when the caller set
+// 2116; probing raised only when the caller left it at its default.
 TEST_F(Schedule, RestartTuning) {
   struct Case {
     int32_t pass;        // restarts done, this one included
@@ -403,10 +403,10 @@ TEST_F(Schedule, RestartTuning) {
     int32_t probe;
   } table[] = {
       {1, false, 50, 0, 0, 60, 200, 2},     // 100 · 2 capped at 60
-      {1, false, 1000, 0, 0, 200, 0, 2},    // under the cap
-      {1, false, 1000, 0, -1, 200, 0, -1},  // probing set by the caller
-      {2, false, 1000, 0, 0, -1, 0, 3},     // the second restart ends them
-      {1, false, 1000, 100, 0, -1, 0, 2},   // 2116 set by the caller
+      {1, false, 1000, 0, 0, 200, 200, 2},    // under the cap
+      {1, false, 1000, 0, -1, 200, 200, -1},  // probing set by the caller
+      {2, false, 1000, 0, 0, -1, 0, 3},       // the second restart ends them
+      {1, false, 1000, 100, 0, -1, 200, 2},   // 2116 set by the caller
   };
   for (const Case &c : table) {
     SCOPED_TRACE(c.nodes);

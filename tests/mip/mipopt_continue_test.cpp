@@ -424,3 +424,37 @@ TEST_F(ContinueRun, SearchPastARestartTakesBackItsRootSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A later call under the search mode of a tree a node limit stopped goes
+// on with that tree; under another mode it searches afresh from the root
+// (keeping the solutions found), under the mode it now records.
+TEST_F(ContinueRun, OtherSearchModeStartsAfresh) {
+  for (const int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    read("p0201");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root
+    ZLVsetintparam(env, ZLV_PARAM_MIPSEARCH, 2);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
+    const int first = solve();
+    ASSERT_TRUE(first == 105 || first == 106) << first;
+    ZLVsetintparam(env, ZLV_PARAM_MIPSEARCH, mode);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    std::string text;
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &text, collect), 0);
+    const int second = solve();
+    ZLVdelfuncdest(env, results, &text, collect);
+    ASSERT_EQ(second, 101);
+    expect_optimum();
+    EXPECT_EQ(text.find("Root relaxation solution time") != std::string::npos, mode != 2) << text;
+    ASSERT_NE(search(), nullptr);
+    EXPECT_EQ(search()->info.mipsearch, mode);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_MIPSEARCH, 0);
+}
+
+}  // namespace

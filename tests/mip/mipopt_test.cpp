@@ -717,6 +717,23 @@ namespace {
 TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(mipopt_node_horizon(1, 100, 100), 515);
   EXPECT_EQ(mipopt_node_horizon(3, 40, 55), 950);
+  // The represolve test of a pass: a first represolve, or one on a
+  // working problem below half of the previous pass's columns.
+  struct Case {
+    bool allowed;
+    int32_t mode;
+    int done;
+    int32_t cols, before;
+    bool applies;
+  } cases[] = {
+      {true, -1, 0, 100, 0, true},   {true, 0, 0, 100, 0, false},  {false, 3, 0, 100, 0, false},
+      {true, 3, 1, 49, 100, true},   {true, 3, 1, 50, 100, false}, {true, 3, 1, 2, 5, true},
+      {true, 3, 1, 3, 5, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(mipopt_represolve_test_applies(c.allowed, c.mode, c.done, c.cols, c.before), c.applies)
+        << c.mode << " " << c.done << " " << c.cols << "/" << c.before;
+  }
   read("p0033");
   ASSERT_EQ(mipopt(), 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);

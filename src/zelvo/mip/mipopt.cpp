@@ -1938,7 +1938,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         if (root_cut) {
           // The represolve test: a first represolve, or one on a problem
           // that shrank below half of the last pass's columns.
-          const bool test = represolve_ok && mode != 0 && (rdone == 0 || lp->lpdata->cols < cols_remembered / 2);
+          const bool test = mipopt_represolve_test_applies(represolve_ok, mode, rdone, lp->lpdata->cols, cols_remembered);
           const bool ask = test && ip(env, ZLV_PARAM_REPEATPRESOLVE) == -1;
           int wanted = 0;
           // Bound changes left from before the root cut loop do not belong

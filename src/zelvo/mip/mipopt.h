@@ -153,6 +153,10 @@ void mipopt_carry_apply(ZLVENV *env, MipSearchState *state, const MipPassCarry *
 // problem is the one the user problem's MIP presolve state leads to, with
 // primal reductions on and no quadratic data.
 bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *working);
+// Whether the root cut loop of a pass tests for a represolve: allowed, a
+// represolve mode other than 0, and either none done yet or the working
+// problem's columns fell below half of those of the previous pass.
+bool mipopt_represolve_test_applies(bool allowed, int32_t mode, int done, int32_t cols, int32_t cols_before);
 // After a restart (carry->pass_index already counts it): the next pass's
 // horizon and counters, and the parameters the next pass runs with;
 // *mode is the represolve mode.

@@ -422,6 +422,11 @@ void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
   if (b > I.global_lower_bound) I.global_lower_bound = b;
 }
 
+bool mipopt_represolve_test_applies(bool allowed, int32_t mode, int done, int32_t cols, int32_t cols_before) {
+  // Below half in exact terms: 2 of 5 columns is below half.
+  return allowed && mode != 0 && (done == 0 || 2 * int64_t(cols) < int64_t(cols_before));
+}
+
 bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *working) {
   if (zlvparams_dbl_or(env, 2096, 1e75) <= 5e74) return false;
   // A quadratic objective is presolved again like a linear one; products
@@ -471,15 +476,15 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
     if (std::fabs(R1 - B) < 0.01 || std::fabs(R1 - B) < 1e-5 * std::fabs(R1)) c->stats_unusable = 1;
   }
   // The first restart caps the horizon by the nodes of the pass and
-  // defers the rest; later restarts switch the schedule off.
+  // keeps the uncapped value as the deferred horizon, capped or not (the
+  // schedule's second-restart test looks at it); later restarts switch the
+  // schedule off.
   c->deferred_horizon = 0;
   if (k == 1) {
     c->counter_first_restart = s->stats.nodes;
     const int64_t cap = int64_t(std::floor(1.2 * double(s->stats.nodes)));
-    if (cap < horizon) {
-      c->deferred_horizon = horizon;
-      horizon = cap;
-    }
+    c->deferred_horizon = horizon;
+    horizon = std::min(horizon, cap);
   } else if (k == 2 && c->counter_first_restart > 0) {
     c->second_restart = 1;
   }
