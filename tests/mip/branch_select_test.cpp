@@ -559,6 +559,66 @@ TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
   mipbbvar_pcost_free(env, &pc);
 }
 
+// A quadratic node solved by the QP simplex has no basis header; its
+// candidates are columns and reliability branching still initialises
+// their pseudo-costs by strong branching on the QP. The objective
+// (x - t)'Q(x - t)/2 with a coupled Q has the fractional optimum x = t.
+TEST_F(SelectTest, ReliabilityOnAQpSimplexNode) {
+  const std::vector<double> t{1.3, 2.6, 0.4};
+  const double q[3][3] = {{2, 1, 0}, {1, 2, 0}, {0, 0, 2}};
+  std::vector<double> obj(3, 0.0), rhs{100}, lb(3, 0.0), ub(3, 10.0), val(3, 1.0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) obj[size_t(i)] -= q[i][j] * t[size_t(j)];
+  std::vector<int> beg{0, 1, 2}, cnt{1, 1, 1}, ind{0, 0, 0};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj.data(), rhs.data(), "L", beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr),
+            0)
+      << errors;
+  std::vector<ZLVNNZ> qbeg{0, 2, 4};
+  std::vector<int> qcnt{2, 2, 1}, qind{0, 1, 0, 1, 2};
+  std::vector<double> qval{2, 1, 1, 2, 2};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data()), 0) << errors;
+  ctype = "III";
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_QPMETHOD, 2), 0);
+  ASSERT_EQ(ZLVqpopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+  ASSERT_NE(ouris_has_qp_simplex_solution(lp), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  w = lp->mipdata->worker;
+  state = lp->mipdata->search;
+  ASSERT_EQ(ZLVgetx(handle, lp, w->x, 0, 2), 0);
+  for (int32_t j = 0; j < 3; ++j) ASSERT_NEAR(w->x[j], t[size_t(j)], 1e-7);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &w->node_obj), 0);
+  w->int_tol = 1e-5;
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(w->cands->nint, 3);
+  ASSERT_EQ(w->cands->by_position, 0);
+  MipPseudoCosts *pc = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+  state->pseudocosts = pc;
+  ASSERT_EQ(mipbbvar_samenode_reserve(env, w, 3), 0);
+  w->hidden2117 = -1;
+  w->strong_itlim = 1000;
+  w->strong_candlim = 100;
+  w->threads = 1;
+  ASSERT_EQ(select(2, 0, 77), 0) << errors;
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(w->cands->last_sb_stamp, 77);
+  // Column 2 is uncoupled: each child costs its squared distance to the
+  // next integer, per unit of that distance.
+  for (int32_t j = 0; j < 3; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_GT(pc->work.down_count[j], 0);
+    EXPECT_GT(pc->work.up_count[j], 0);
+  }
+  EXPECT_NEAR(pc->work.down[2], 0.4, 1e-6);
+  EXPECT_NEAR(pc->work.up[2], 0.6, 1e-6);
+  state->pseudocosts = nullptr;
+  mipbbvar_pcost_free(env, &pc);
+}
+
 // Indicator candidates join the unreliable list after the integer ones:
 // with penalties standing in for strong branching (iteration limit 1), an
 // indicator candidate on column 0 (x0 = 1.25) gets its pseudo-costs

@@ -141,8 +141,8 @@ TEST_F(NodeTest, DeleteCallbackOnlyForNumberedNodes) {
 // given outputs null, in every family.
 TEST_F(NodeTest, RefusedCallbackGettersClearTheirOutputs) {
   using Getter = int (*)(ZLVENV *, void **, void **);
-  for (Getter g : {Getter(mipuctrl_getbranchcb), Getter(mipuctrl_getnodecb), Getter(mipuctrl_getnodecb64),
-                   Getter(mipuctrl_getdeletenodecb), Getter(mipuctrl_getdeletenodecb64)}) {
+  for (Getter g : {Getter(mipuctrl_getbranchcb), Getter(mipuctrl_getnodecb), Getter(mipuctrl_getnodecb_wide),
+                   Getter(mipuctrl_getdeletenodecb), Getter(mipuctrl_getdeletenodecb_wide)}) {
     int a = 0, b = 0;
     void *func = &a, *handle = &b;
     EXPECT_EQ(g(nullptr, &func, &handle), 1002);

@@ -125,37 +125,37 @@ int api_setnodecallbackfunc(ZLVENVptr env, ZLVnodecallbackfunction fn, void *h) 
   return set_cb(env, "ZLVsetnodecallbackfunc", mipuctrl_setnodecb, fn, h);
 }
 int apiS_setnodecallbackfunc(ZLVENVptr env, ZLVnodecallbackfunction fn, void *h) {
-  return set_cb(env, "ZLVSsetnodecallbackfunc", mipuctrl_setnodecb64, fn, h);
+  return set_cb(env, "ZLVSsetnodecallbackfunc", mipuctrl_setnodecb_wide, fn, h);
 }
 int apiL_setnodecallbackfunc(ZLVENVptr env, ZLVnodecallbackfunction fn, void *h) {
-  return set_cb(env, "ZLVLsetnodecallbackfunc", mipuctrl_setnodecb64, fn, h);
+  return set_cb(env, "ZLVLsetnodecallbackfunc", mipuctrl_setnodecb_wide, fn, h);
 }
 int api_getnodecallbackfunc(ZLVCENVptr env, ZLVnodecallbackfunction *fn, void **h) {
   return get_cb(env, "ZLVgetnodecallbackfunc", mipuctrl_getnodecb, fn, h);
 }
 int apiS_getnodecallbackfunc(ZLVCENVptr env, ZLVnodecallbackfunction *fn, void **h) {
-  return get_cb(env, "ZLVSgetnodecallbackfunc", mipuctrl_getnodecb64, fn, h);
+  return get_cb(env, "ZLVSgetnodecallbackfunc", mipuctrl_getnodecb_wide, fn, h);
 }
 int apiL_getnodecallbackfunc(ZLVCENVptr env, ZLVnodecallbackfunction *fn, void **h) {
-  return get_cb(env, "ZLVLgetnodecallbackfunc", mipuctrl_getnodecb64, fn, h);
+  return get_cb(env, "ZLVLgetnodecallbackfunc", mipuctrl_getnodecb_wide, fn, h);
 }
 int api_setdeletenodecallbackfunc(ZLVENVptr env, ZLVdeletenodecallbackfunction fn, void *h) {
   return set_cb(env, "ZLVsetdeletenodecallbackfunc", mipuctrl_setdeletenodecb, fn, h);
 }
 int apiS_setdeletenodecallbackfunc(ZLVENVptr env, ZLVdeletenodecallbackfunction fn, void *h) {
-  return set_cb(env, "ZLVSsetdeletenodecallbackfunc", mipuctrl_setdeletenodecb64, fn, h);
+  return set_cb(env, "ZLVSsetdeletenodecallbackfunc", mipuctrl_setdeletenodecb_wide, fn, h);
 }
 int apiL_setdeletenodecallbackfunc(ZLVENVptr env, ZLVdeletenodecallbackfunction fn, void *h) {
-  return set_cb(env, "ZLVLsetdeletenodecallbackfunc", mipuctrl_setdeletenodecb64, fn, h);
+  return set_cb(env, "ZLVLsetdeletenodecallbackfunc", mipuctrl_setdeletenodecb_wide, fn, h);
 }
 int api_getdeletenodecallbackfunc(ZLVCENVptr env, ZLVdeletenodecallbackfunction *fn, void **h) {
   return get_cb(env, "ZLVgetdeletenodecallbackfunc", mipuctrl_getdeletenodecb, fn, h);
 }
 int apiS_getdeletenodecallbackfunc(ZLVCENVptr env, ZLVdeletenodecallbackfunction *fn, void **h) {
-  return get_cb(env, "ZLVSgetdeletenodecallbackfunc", mipuctrl_getdeletenodecb64, fn, h);
+  return get_cb(env, "ZLVSgetdeletenodecallbackfunc", mipuctrl_getdeletenodecb_wide, fn, h);
 }
 int apiL_getdeletenodecallbackfunc(ZLVCENVptr env, ZLVdeletenodecallbackfunction *fn, void **h) {
-  return get_cb(env, "ZLVLgetdeletenodecallbackfunc", mipuctrl_getdeletenodecb64, fn, h);
+  return get_cb(env, "ZLVLgetdeletenodecallbackfunc", mipuctrl_getdeletenodecb_wide, fn, h);
 }
 
 // ---- Queries inside a callback --------------------------------------------------

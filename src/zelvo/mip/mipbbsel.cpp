@@ -1040,7 +1040,11 @@ int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
   *hasresults = 0;
   const LpData *d = lp->lpdata;
   const double sigma = d->objsen == -1 ? -1.0 : 1.0;
-  if (!c->by_position) return mipbbvar_pseudoredcost(env, lp, state, w, 1);
+  // A quadratic node solved by the QP simplex has no basis header: its
+  // candidates are columns and its values unscaled. Any other LP without a
+  // header is scored by pseudo-reduced costs alone.
+  const bool qp_columns = !c->by_position && ouris_has_qp_simplex_solution(lp) != 0;
+  if (!c->by_position && !qp_columns) return mipbbvar_pseudoredcost(env, lp, state, w, 1);
   MipPseudoCosts *pc = pcost_of(state);
   const int64_t thr = w->hidden2117 == -2 ? mipbbvar_dynamic_threshold(lp, state, itstamp) : 1;
   std::vector<int32_t> lk, lcols;
@@ -1269,7 +1273,7 @@ int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
       us *= 1e-6;
     }
     const double m = std::min(f, 1 - f);
-    const double s = col_scale(lp, j);
+    const double s = qp_columns ? 1.0 : col_scale(lp, j);
     if (m <= w->int_tol || (s != 1.0 && eprhs > s * m)) {
       ds = std::min(ds * 1e-10, 1e-5);
       us = std::min(us * 1e-10, 1e-5);

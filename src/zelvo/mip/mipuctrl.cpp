@@ -196,7 +196,7 @@ int mipuctrl_setnodecb(ZLVENV *env, void *func, void *handle) {
   return 0;
 }
 
-int mipuctrl_setnodecb64(ZLVENV *env, void *func, void *handle) {
+int mipuctrl_setnodecb_wide(ZLVENV *env, void *func, void *handle) {
   int s = api_check_env_lp(env, nullptr);
   if (s != 0) return s;
   LegacyMipCallbackTable *t = mipuctrl_table(env);
@@ -208,7 +208,7 @@ int mipuctrl_setnodecb64(ZLVENV *env, void *func, void *handle) {
 int mipuctrl_getnodecb(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::node_callback, true, func, handle);
 }
-int mipuctrl_getnodecb64(ZLVENV *env, void **func, void **handle) {
+int mipuctrl_getnodecb_wide(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::node_callback, false, func, handle);
 }
 
@@ -221,7 +221,7 @@ int mipuctrl_setdeletenodecb(ZLVENV *env, void *func, void *handle) {
   return 0;
 }
 
-int mipuctrl_setdeletenodecb64(ZLVENV *env, void *func, void *handle) {
+int mipuctrl_setdeletenodecb_wide(ZLVENV *env, void *func, void *handle) {
   int s = api_check_env_lp(env, nullptr);
   if (s != 0) return s;
   LegacyMipCallbackTable *t = mipuctrl_table(env);
@@ -235,6 +235,6 @@ int mipuctrl_setdeletenodecb64(ZLVENV *env, void *func, void *handle) {
 int mipuctrl_getdeletenodecb(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::deletenode_callback, true, func, handle);
 }
-int mipuctrl_getdeletenodecb64(ZLVENV *env, void **func, void **handle) {
+int mipuctrl_getdeletenodecb_wide(ZLVENV *env, void **func, void **handle) {
   return get_words(env, &LegacyMipCallbackTable::deletenode_callback, false, func, handle);
 }

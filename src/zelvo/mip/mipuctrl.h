@@ -97,13 +97,13 @@ int mipuctrl_getsolvecb(ZLVENV *env, void **func, void **handle);
 // setters check the environment; changing the delete-node callback frees
 // the MIP search of every problem of the environment.
 int mipuctrl_setnodecb(ZLVENV *env, void *func, void *handle);
-int mipuctrl_setnodecb64(ZLVENV *env, void *func, void *handle);
+int mipuctrl_setnodecb_wide(ZLVENV *env, void *func, void *handle);
 int mipuctrl_getnodecb(ZLVENV *env, void **func, void **handle);
-int mipuctrl_getnodecb64(ZLVENV *env, void **func, void **handle);
+int mipuctrl_getnodecb_wide(ZLVENV *env, void **func, void **handle);
 int mipuctrl_setdeletenodecb(ZLVENV *env, void *func, void *handle);
-int mipuctrl_setdeletenodecb64(ZLVENV *env, void *func, void *handle);
+int mipuctrl_setdeletenodecb_wide(ZLVENV *env, void *func, void *handle);
 int mipuctrl_getdeletenodecb(ZLVENV *env, void **func, void **handle);
-int mipuctrl_getdeletenodecb64(ZLVENV *env, void **func, void **handle);
+int mipuctrl_getdeletenodecb_wide(ZLVENV *env, void **func, void **handle);
 
 // Calls the delete-node closure of the environment for a freed node with
 // a sequence number (nothing without a registration); returns what the
