@@ -339,16 +339,23 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverLibraryAllocationThrows) {
 }
 
 // Impact fixing clears its found flag and objective before it takes its
-// work arrays: a run that runs out of memory there answers 1001 with
-// nothing found.
+// work arrays, which come from the environment's allocator: a run whose
+// allocator fails there answers 1001 with nothing found, before it takes
+// any memory of the standard library.
 TEST_F(HeurFailedAlloc, ImpactFixingOutOfMemoryReportsNothingFound) {
   ASSERT_NO_FATAL_FAILURE(prepare(covering3()));
   int found = 1;
   double obj = 5;
-  newfault::arm(0);
+  zelvo_test::FailAllocator fa(1, true);
+  Allocator *saved = env->allocator;
+  env->allocator = fa.get();
+  newfault::arm(1000000);  // counts the library's allocations, throws none
   const int st = mipheur_impact_fixing(env, state, lp, node, md, nullptr, record, 15, nullptr, 14, 0, &found, &obj);
+  const long library = newfault::counted();
   newfault::disarm();
-  ASSERT_TRUE(newfault::fired());
+  env->allocator = saved;
+  EXPECT_GT(fa.failures(), 0);
+  EXPECT_EQ(library, 0);
   EXPECT_EQ(st, 1001);
   EXPECT_EQ(found, 0);
   EXPECT_EQ(obj, 1e75);

@@ -18,6 +18,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -100,10 +101,18 @@ TEST_F(RunCtxTest, CutCountBaseline) {
   // the total stays.
   mipcpool_addtypecount(state->cutpool1, 9, 6, 0);
   state->stats.cut_counts[4] = 77;
-  mipbb_cutcounts_fromlp(lp, lp->lpdata->rows, state);
+  DetClock *clock = detmt_env_clock(env);
+  uint64_t before = detclock_read(clock);
+  mipbb_cutcounts_fromlp(lp, lp->lpdata->rows, state, clock);
   EXPECT_EQ(state->stats.cut_counts[4], 0);
   EXPECT_EQ(state->stats.cut_counts[9], 6);
   EXPECT_EQ(state->stats.cut_total, 4);
+  // The scan is charged: more for every row it looks up.
+  const uint64_t none = detclock_read(clock) - before;
+  EXPECT_GT(none, 0u);
+  before = detclock_read(clock);
+  mipbb_cutcounts_fromlp(lp, 0, state, clock);
+  EXPECT_GT(detclock_read(clock) - before, none);
 }
 
 // Pending cuts of a list become rows of the node LP, each recorded as a

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
@@ -644,6 +645,45 @@ TEST_F(MipPresoDriver, PresolveOffStillRemovesEmptyColumns) {
   EXPECT_EQ(lp->presolve->presolved->lpdata->cols, 4);
   EXPECT_EQ(lp->presolve->presolved->lpdata->rows, 3);
   EXPECT_NEAR(bruteforce::solve(presolved()).objective, bruteforce::solve(m).objective, 1e-9);
+}
+
+// The square of a binary column moves into its linear cost only while
+// dual reductions are allowed: with presolve off (no reductions of either
+// kind) the state keeps it in Q.
+TEST_F(MipPresoDriver, BinarySquaresFollowTheDualReductions) {
+  for (int preind : {1, 0}) {
+    fresh();
+    bruteforce::Mip m;
+    m.obj = {-1, -2, -2, -1};
+    m.lb = {0, 0, 0, 0};
+    m.ub = {1, 1, 1, 1};
+    m.ctype = "BBBB";
+    m.rows.push_back({'L', 2, 0, {0, 1, 2}, {1, 1, 1}});
+    m.rows.push_back({'L', 2, 0, {1, 2, 3}, {1, 1, 1}});
+    m.rows.push_back({'G', 1, 0, {0, 3}, {1, 1}});
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    const double qsep[] = {4, 0, 0, 0};
+    ASSERT_EQ(ZLVcopyqpsep(handle, lp, qsep), 0);
+    set(ZLV_PARAM_PREIND, preind);
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0) << preind;
+    const PresolveState *ps = lp->presolve;
+    if (preind != 0) {
+      // 0.5 * 4 x0^2 = 2 x0 on a binary column.
+      ASSERT_NE(ps, nullptr);
+      ASSERT_NE(ps->q_diag, nullptr);
+      EXPECT_EQ(ps->q_diag[0], 0.0);
+    } else if (ps != nullptr) {
+      ASSERT_NE(ps->q_diag, nullptr);
+      EXPECT_EQ(ps->q_diag[0], 4.0);
+      EXPECT_EQ(ps->obj[0], -1.0);
+    } else {
+      // Nothing reduced: the problem goes on as it is.
+      EXPECT_EQ(lp->lpdata->obj[0], -1.0);
+      double q = 0;
+      ASSERT_EQ(ZLVgetqpcoef(handle, lp, 0, 0, &q), 0);
+      EXPECT_EQ(q, 4.0);
+    }
+  }
 }
 
 // A free integer column x of cost 0 (x - y1 >= 2.5, x + y2 >= 1, and the

@@ -107,4 +107,30 @@ TEST_F(LoadTest, BasisAndSimplexWorkRecords) {
   load_freeprob(env, &lp);
 }
 
+// The crossover indicators of a barrier run grow with the columns and the
+// rows; the new room holds no indicator.
+TEST_F(LoadTest, CrossoverIndicatorsGrowWithTheBasis) {
+  close();
+  static zelvo_test::FailAllocator fa;  // outlives the environment on every exit
+  open(&fa);
+  ZLVLP *lp = build(small_model());
+  ASSERT_EQ(load_alloc_basis(env, lp), 0);
+  BasisRecord *b = lp->basis;
+  auto *lo = load_alloc<double>(env->allocator, 3, true), *row = load_alloc<double>(env->allocator, 4, true);
+  lo[2] = 7;
+  row[3] = 8;
+  b->aux[0] = lo;
+  b->aux[2] = row;
+  const int64_t before = fa.requests();
+  ASSERT_EQ(load_grow_basis_arrays(env, b, 3, 4, 500, 600), 0);
+  ASSERT_EQ(fa.requests() - before, 2);  // the two arrays present, nothing else
+  const auto *glo = static_cast<const double *>(b->aux[0]), *grow = static_cast<const double *>(b->aux[2]);
+  EXPECT_EQ(glo[2], 7.0);
+  EXPECT_EQ(glo[499], 0.0);
+  EXPECT_EQ(grow[3], 8.0);
+  EXPECT_EQ(grow[599], 0.0);
+  EXPECT_EQ(b->aux[1], nullptr);
+  load_freeprob(env, &lp);
+}
+
 }  // namespace

@@ -149,6 +149,49 @@ TEST_F(DelTest, ColumnRangeAndSetRenumberColumnData) {
   EXPECT_EQ((Matrix{{{2, 0}, 1}, {{3, 0}, 1}}), matrix());
 }
 
+// A barrier run's crossover indicators (two per column, one per row) stay
+// with their columns and rows through deletions by range and by set, and
+// added rows and columns start without one.
+TEST_F(DelTest, CrossoverIndicatorsFollowDeletionsAndAdditions) {
+  BasisRecord *b = basis();
+  const LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  auto dv = [&](int n) { return static_cast<double *>(zlvsys_calloc(a, size_t(n), sizeof(double))); };
+  double *lo = dv(d->colcap), *up = dv(d->colcap), *row = dv(d->rowcap);
+  b->aux[0] = lo;
+  b->aux[1] = up;
+  b->aux[2] = row;
+  for (int j = 0; j < d->cols; ++j) {
+    lo[j] = 10 + j;
+    up[j] = 20 + j;
+  }
+  for (int i = 0; i < d->rows; ++i) row[i] = 30 + i;
+  ASSERT_EQ(ZLVdelrows(handle, lp, 1, 1), 0);  // rows 0 2 3
+  EXPECT_EQ(row[1], 32);
+  EXPECT_EQ(row[2], 33);
+  int rdel[] = {1, 0, 0};  // rows 2 3
+  ASSERT_EQ(ZLVdelsetrows(handle, lp, rdel), 0);
+  EXPECT_EQ(row[0], 32);
+  EXPECT_EQ(row[1], 33);
+  ASSERT_EQ(ZLVdelcols(handle, lp, 0, 1), 0);  // columns 2 3
+  EXPECT_EQ(lo[0], 12);
+  EXPECT_EQ(up[1], 23);
+  int cdel[] = {1, 0};  // column 3
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, cdel), 0);
+  EXPECT_EQ(lo[0], 13);
+  EXPECT_EQ(up[0], 23);
+  // Added rows and columns have none.
+  ASSERT_EQ(ZLVnewrows(handle, lp, 1, nullptr, "L", nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewcols(handle, lp, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(d->rows, 3);
+  ASSERT_EQ(d->cols, 2);
+  EXPECT_EQ(static_cast<double *>(b->aux[2])[2], 0.0);
+  EXPECT_EQ(static_cast<double *>(b->aux[0])[1], 0.0);
+  EXPECT_EQ(static_cast<double *>(b->aux[1])[1], 0.0);
+  EXPECT_EQ(static_cast<double *>(b->aux[0])[0], 13);
+}
+
 TEST_F(DelTest, DeletingEverythingFreesTheNameSets) {
   ASSERT_EQ(ZLVdelrows(handle, lp, 0, 3), 0);
   EXPECT_EQ(lp->lpdata->rows, 0);

@@ -408,6 +408,45 @@ TEST(KeptPresolve, FailedUpdateOfThePresolvedProblemDropsIt) {
   EXPECT_EQ(fa.live(), 0);
 }
 
+// The work arrays of a change carried into the kept presolved problem come
+// from the environment's allocator: with every allocation failing, a bound
+// or objective change of a kept column answers 1001 and leaves the
+// problem as it was, and nothing leaks.
+TEST(KeptPresolve, CarriedChangeWithoutMemoryLeavesTheProblem) {
+  for (const char what : {'b', 'o'}) {
+    SCOPED_TRACE(what);
+    zelvo_test::FailAllocator fa;
+    int st = 0;
+    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_REDUCE, 1);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "sc50a");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/sc50a.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    const int j = kept_column(env, lp);
+    ASSERT_GE(j, 0);
+    double ub = 0, c = 0;
+    ASSERT_EQ(ZLVgetub(env, lp, &ub, j, j), 0);
+    ASSERT_EQ(ZLVgetobj(env, lp, &c, j, j), 0);
+    int idx = j;
+    char lu = 'U';
+    double v = what == 'b' ? (ub < 1e20 ? ub / 2 : 5.0) : c + 1;
+    fa.set_fail_at(fa.requests() + 1, true);
+    const int s = what == 'b' ? ZLVchgbds(env, lp, 1, &idx, &lu, &v) : ZLVchgobj(env, lp, 1, &idx, &v);
+    fa.set_fail_at(0);
+    EXPECT_EQ(s, 1001);
+    double ub2 = 0, c2 = 0;
+    ASSERT_EQ(ZLVgetub(env, lp, &ub2, j, j), 0);
+    ASSERT_EQ(ZLVgetobj(env, lp, &c2, j, j), 0);
+    EXPECT_EQ(ub2, ub);
+    EXPECT_EQ(c2, c);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    EXPECT_EQ(fa.live(), 0);
+  }
+}
+
 // Under dual reductions presolve merges the parallel columns x0 and x1
 // into one presolved column x0 + x1. That column still has an index, but
 // it stands for the sum, so a bound of x0 cannot be carried to it: the

@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -207,6 +208,39 @@ TEST(DriversCapacity, RowsWithGeneralAndQuadraticConstraintsOverflow) {
     d->rows = rows;
     EXPECT_EQ(oddutil_reserve_for_add(e.env, e.lp, 0, 1, 0, 0, 0, 0, 0), 0) << kind;
   }
+}
+
+// A reservation that compacts the columns to make room charges the move
+// to the tick counter.
+TEST(DriversCapacity, CompactionBeforeAddingChargesTicks) {
+  Env e;
+  const double obj[] = {1, 2, 3};
+  ASSERT_EQ(ZLVnewrows(e.env, e.lp, 2, nullptr, "LL", nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 3, obj, nullptr, nullptr, nullptr, nullptr), 0);
+  const int ind[] = {0, 1, 0, 1, 0, 1}, col[] = {0, 0, 1, 1, 2, 2};
+  const double val[] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(ZLVchgcoeflist(e.env, e.lp, 6, ind, col, val), 0);
+  ASSERT_EQ(cache_sync_lp(e.env, e.lp), 0);
+  LpData *d = e.lp->lpdata;
+  ASSERT_EQ(d->wcols, 3);
+  ASSERT_GE(d->nzcap, 8);
+  // The last column moves to the end of the room: a gap before it.
+  const int64_t last = d->nzcap - 2, from = d->matbeg[2];
+  ASSERT_GT(last, from);
+  for (int k = 1; k >= 0; --k) {
+    d->matind[last + k] = d->matind[from + k];
+    d->matval[last + k] = d->matval[from + k];
+  }
+  d->matbeg[2] = last;
+  if (d->matend != nullptr) { d->matend[2] = last + 2; }
+  DetClock *clock = detmt_env_clock(e.env);
+  const uint64_t before = detclock_read(clock);
+  const int64_t cap = d->nzcap;
+  ASSERT_EQ(oddutil_reserve_for_add(e.env, e.lp, 0, 0, 0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(d->matbeg[2], 4);
+  EXPECT_EQ(d->matval[5], 6.0);
+  EXPECT_EQ(d->nzcap, cap);  // room enough after the move
+  EXPECT_GT(detclock_read(clock), before);
 }
 
 TEST(DriversSparse, CompactFindTransposeMerge) {

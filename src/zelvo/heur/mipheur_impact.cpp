@@ -4,12 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <numeric>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heur_sized.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
@@ -21,6 +18,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -28,27 +26,43 @@ constexpr double kZero = 1e-10;
 constexpr double kInf = 1e20;
 constexpr int64_t kSubmipNodes = 500;
 
+// A zeroed work array of the environment's allocator, freed when its
+// scope ends.
+template <class T>
+struct Work {
+  Allocator *a;
+  T *p = nullptr;
+  Work(ZLVENV *env, int64_t n) : a(env->allocator) {
+    uint64_t bytes = 0;
+    if (n >= 0 && zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 1))
+      p = static_cast<T *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(T)));
+  }
+  Work(const Work &) = delete;
+  Work &operator=(const Work &) = delete;
+  ~Work() { zlvsys_free(a, &p); }
+  T &operator[](int64_t i) { return p[i]; }
+  const T &operator[](int64_t i) const { return p[i]; }
+};
+
 // Minimum and maximum activity of every row over the bounds with the
 // number of infinite contributions of each.
 struct Activity {
-  std::vector<double> lo, hi;
-  std::vector<int32_t> lo_inf, hi_inf;
+  Work<double> lo, hi;
+  Work<int32_t> lo_inf, hi_inf;
+  Activity(ZLVENV *env, int32_t m) : lo(env, m), hi(env, m), lo_inf(env, m), hi_inf(env, m) {}
+  bool ok() const { return lo.p != nullptr && hi.p != nullptr && lo_inf.p != nullptr && hi_inf.p != nullptr; }
 };
 
 void activities(const HeurProp &p, const double *lb, const double *ub, Activity *a) {
-  a->lo.assign(size_t(p.m), 0.0);
-  a->hi.assign(size_t(p.m), 0.0);
-  a->lo_inf.assign(size_t(p.m), 0);
-  a->hi_inf.assign(size_t(p.m), 0);
   for (int32_t i = 0; i < p.m; ++i)
     for (int64_t k = p.rowbeg[i]; k < p.rowend[i]; ++k) {
       const int32_t j = p.rowind[k];
       const double v = p.rowval[k];
       const double minb = v > 0 ? lb[j] : ub[j], maxb = v > 0 ? ub[j] : lb[j];
-      if (std::fabs(minb) >= kInf) ++a->lo_inf[size_t(i)];
-      else a->lo[size_t(i)] += v * minb;
-      if (std::fabs(maxb) >= kInf) ++a->hi_inf[size_t(i)];
-      else a->hi[size_t(i)] += v * maxb;
+      if (std::fabs(minb) >= kInf) ++a->lo_inf[i];
+      else a->lo[i] += v * minb;
+      if (std::fabs(maxb) >= kInf) ++a->hi_inf[i];
+      else a->hi[i] += v * maxb;
     }
 }
 
@@ -75,8 +89,8 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
     return 0;
   }
   const char *ctype = mip->lpdata->ctype;
-  std::vector<double> lb, ub, out;
-  if (!heur_sized(size_t(n), lb, ub, out)) {
+  Work<double> lb(env, n), ub(env, n), out(env, n);
+  if (lb.p == nullptr || ub.p == nullptr || out.p == nullptr) {
     --w->heur_depth;
     return 1001;
   }
@@ -86,42 +100,51 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   bool packed = false;
   uint64_t work = 0;
   int st = 0;
-  // The fixing's work arrays throw when memory runs out; the node LP is
-  // restored below all the same.
+  // The node LP is restored below whatever ends the fixing, a callee's
+  // failed allocation included.
   try {
     [&]() {
-      if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 || (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
+      if ((st = query_getlb(env, nodelp, lb.p, 0, n - 1)) != 0 || (st = query_getub(env, nodelp, ub.p, 0, n - 1)) != 0)
         return;
       if (node != nullptr) {
         if ((st = heurmgr_packnode_norms(env, mip, nodelp, mipdata, node, 1)) != 0) return;
         packed = true;
       }
-      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.p, ub.p, &trail);
       if (ps == 1004) return;  // no row-wise copy: nothing to propagate over
       if ((st = ps) != 0) return;
       mipheur2_init_activities(env, &prop);
       // The node's own consequences first.
       int32_t fixed_before = 0, fixed_after = 0;
-      for (int32_t j = 0; j < n; ++j) fixed_before += ctype[j] != 'C' && lb[size_t(j)] == ub[size_t(j)];
+      for (int32_t j = 0; j < n; ++j) fixed_before += ctype[j] != 'C' && lb[j] == ub[j];
       mipheur2_queue_all_rows(&prop);
       int32_t status = mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr);
       trail.count = 0;
-      for (int32_t j = 0; j < n; ++j) fixed_after += ctype[j] != 'C' && lb[size_t(j)] == ub[size_t(j)];
+      for (int32_t j = 0; j < n; ++j) fixed_after += ctype[j] != 'C' && lb[j] == ub[j];
       const int32_t prop_fixings = fixed_after - fixed_before;
       if (status != kPropFeasible) return;
       // Impact counts over the MIP's own bounds.
-      std::vector<double> glb(static_cast<size_t>(n)), gub(glb);
-      for (int32_t j = 0; j < n; ++j) query_unscaled_bounds(mip->lpdata, j, &glb[size_t(j)], &gub[size_t(j)]);
-      Activity act;
-      activities(prop, glb.data(), gub.data(), &act);
-      std::vector<double> U(static_cast<size_t>(n), 1.0), D(U);
+      // The MIP's own bounds, the up and down impacts, the first
+      // candidates and the candidate lists of the later passes.
+      Work<double> glb(env, n), gub(env, n), U(env, n), D(env, n);
+      Work<int32_t> first(env, n), cands(env, n);
+      Activity act(env, prop.m);
+      if (glb.p == nullptr || gub.p == nullptr || U.p == nullptr || D.p == nullptr || first.p == nullptr ||
+          cands.p == nullptr || !act.ok()) {
+        st = 1001;
+        return;
+      }
+      for (int32_t j = 0; j < n; ++j) query_unscaled_bounds(mip->lpdata, j, &glb[j], &gub[j]);
+      activities(prop, glb.p, gub.p, &act);
+      std::fill(U.p, U.p + n, 1.0);
+      std::fill(D.p, D.p + n, 1.0);
       bool all_binary = true;
-      std::vector<int32_t> first;
+      int32_t nfirst = 0;
       for (int32_t j = 0; j < n; ++j) {
         all_binary = all_binary && ctype[j] == 'B';
         if (ctype[j] != 'B') continue;
-        if (!(gub[size_t(j)] - glb[size_t(j)] > kZero)) {
-          U[size_t(j)] = D[size_t(j)] = 0.0;
+        if (!(gub[j] - glb[j] > kZero)) {
+          U[j] = D[j] = 0.0;
           continue;
         }
         for (int64_t k = prop.colbeg[j]; k < prop.colbeg[j + 1]; ++k) {
@@ -130,31 +153,35 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
           const double len = double(prop.rowend[r] - prop.rowbeg[r]);
           const char s = prop.sense[r];
           const double b = prop.rhs[r];
-          if ((s == 'L' || s == 'E') && act.lo_inf[size_t(r)] == 0) {
-            if (a > 0 && act.lo[size_t(r)] + a >= b - 1e-13) U[size_t(j)] += len - 1;
-            if (a < 0 && act.lo[size_t(r)] - a >= b - 1e-13) D[size_t(j)] += len - 1;
+          if ((s == 'L' || s == 'E') && act.lo_inf[r] == 0) {
+            if (a > 0 && act.lo[r] + a >= b - 1e-13) U[j] += len - 1;
+            if (a < 0 && act.lo[r] - a >= b - 1e-13) D[j] += len - 1;
           }
-          if ((s == 'E' || s == 'G') && act.hi_inf[size_t(r)] == 0) {
-            if (a < 0 && act.hi[size_t(r)] + a <= b + 1e-13) U[size_t(j)] += len - 1;
-            if (a > 0 && act.hi[size_t(r)] - a <= b + 1e-13) D[size_t(j)] += len - 1;
+          if ((s == 'E' || s == 'G') && act.hi_inf[r] == 0) {
+            if (a < 0 && act.hi[r] + a <= b + 1e-13) U[j] += len - 1;
+            if (a > 0 && act.hi[r] - a <= b + 1e-13) D[j] += len - 1;
           }
         }
         work += uint64_t(prop.colbeg[j + 1] - prop.colbeg[j]);
-        if (U[size_t(j)] * D[size_t(j)] > 64) first.push_back(j);
+        if (U[j] * D[j] > 64) first[nfirst++] = j;
       }
-      if (first.empty()) return;
-      auto key = [&](int32_t j) { return U[size_t(j)] * D[size_t(j)]; };
+      if (nfirst == 0) return;
+      auto key = [&](int32_t j) { return U[j] * D[j]; };
       auto nnz = [&](int32_t j) { return prop.colbeg[j + 1] - prop.colbeg[j]; };
-      std::stable_sort(first.begin(), first.end(), [&](int32_t a, int32_t b) { return key(a) > key(b); });
+      // The lists are built in column order and ties keep it: the order of
+      // a stable sort, without the buffer one takes.
+      std::sort(first.p, first.p + nfirst,
+                [&](int32_t a, int32_t b) { return key(a) > key(b) || (key(a) == key(b) && a < b); });
       int32_t F = 1;
-      while (F < int32_t(first.size()) && key(first[size_t(F - 1)]) <= 1.5 * key(first[size_t(F)])) ++F;
+      while (F < nfirst && key(first[F - 1]) <= 1.5 * key(first[F])) ++F;
       int32_t fixings = 0, dive = 0;
       // One literal per dive call: up fixes the binary to 1.
-      auto dive_over = [&](const std::vector<int32_t> &cands, int32_t budget, bool towards_more) -> int {
-        for (int32_t j : cands) {
+      auto dive_over = [&](const int32_t *list, int32_t count, int32_t budget, bool towards_more) -> int {
+        for (int32_t t = 0; t < count; ++t) {
+          const int32_t j = list[t];
           if (dive != 0 || fixings >= budget) break;
-          const double u = U[size_t(j)], d = D[size_t(j)];
-          if (u == d || !(lb[size_t(j)] < ub[size_t(j)])) continue;
+          const double u = U[j], d = D[j];
+          if (u == d || !(lb[j] < ub[j])) continue;
           const bool up = towards_more ? u > d : u < d;
           const int32_t item = up ? 2 * n + j : n + j;
           const int r = mipheur2_fix_and_propagate(env, mipdata, state, &prop, w->x, 1e75, 1, &item, budget, &trail,
@@ -163,19 +190,24 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
         }
         return 0;
       };
+      // The candidates of a later pass into cands; their count.
       auto rebuild = [&](bool by_nnz) {
-        std::vector<int32_t> c;
+        int32_t c = 0;
         for (int32_t j = 0; j < n; ++j)
-          if (ctype[j] == 'B' && lb[size_t(j)] < ub[size_t(j)] && (U[size_t(j)] > 1 || D[size_t(j)] > 1)) c.push_back(j);
-        if (by_nnz) std::stable_sort(c.begin(), c.end(), [&](int32_t a, int32_t b) { return nnz(a) < nnz(b); });
-        else std::stable_sort(c.begin(), c.end(), [&](int32_t a, int32_t b) { return key(a) > key(b); });
-        work += c.size();
+          if (ctype[j] == 'B' && lb[j] < ub[j] && (U[j] > 1 || D[j] > 1)) cands[c++] = j;
+        if (by_nnz)
+          std::sort(cands.p, cands.p + c,
+                    [&](int32_t a, int32_t b) { return nnz(a) < nnz(b) || (nnz(a) == nnz(b) && a < b); });
+        else
+          std::sort(cands.p, cands.p + c,
+                    [&](int32_t a, int32_t b) { return key(a) > key(b) || (key(a) == key(b) && a < b); });
+        work += uint64_t(c);
         return c;
       };
       const double* point = nullptr;
       auto complete = [&]() -> bool {
         int infeasible = 0;
-        st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, kSubmipNodes, out.data(), &point, &infeasible);
+        st = mipheur2_solve_submip(env, &child, lb.p, ub.p, mip, kSubmipNodes, out.p, &point, &infeasible);
         return st == 0 && infeasible == 0;
       };
       for (int pass = 1; pass <= 5 && point == nullptr; ++pass) {
@@ -183,14 +215,13 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
         switch (pass) {
           case 1: {
             const int32_t consider = 3 * F / 5;
-            std::vector<int32_t> c(first.begin(), first.begin() + std::min<size_t>(size_t(consider), first.size()));
-            r = dive_over(c, 3 * F / 4, true);
+            r = dive_over(first.p, std::min(consider, nfirst), 3 * F / 4, true);
             break;
           }
-          case 2: r = dive_over(rebuild(true), n / 2, true); break;
-          case 3: r = dive_over(rebuild(false), int32_t(0.6 * n), false); break;
-          case 4: r = dive_over(rebuild(true), int32_t(0.8 * n), false); break;
-          default: r = dive_over(rebuild(true), int32_t(0.9 * n), true); break;
+          case 2: r = dive_over(cands.p, rebuild(true), n / 2, true); break;
+          case 3: r = dive_over(cands.p, rebuild(false), int32_t(0.6 * n), false); break;
+          case 4: r = dive_over(cands.p, rebuild(true), int32_t(0.8 * n), false); break;
+          default: r = dive_over(cands.p, rebuild(true), int32_t(0.9 * n), true); break;
         }
         if (r != 0) {
           st = r;

@@ -2086,7 +2086,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     mipbb_cutcounts_snapshot(state);
     const ZLVLP *node = lp->presolved;
     if (node != nullptr && node->lpdata != nullptr && (state->cutpool1 != nullptr || state->cutpool2 != nullptr))
-      mipbb_cutcounts_fromlp(lp->presolved, lp->lpdata->rows, state);
+      mipbb_cutcounts_fromlp(lp->presolved, lp->lpdata->rows, state, detmt_env_clock(env));
     const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
     const int32_t display = w != nullptr ? w->display : ip(env, ZLV_PARAM_MIPDISPLAY);
     if (display != 0 && node != nullptr && node->lpdata != nullptr && st != 9034 && st != -9034)

@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -106,9 +107,10 @@ void mipbb_cutcounts_since(const MipSearchState *state, int32_t out[30]) {
     out[k] = c == nullptr ? 0 : std::max(0, c[k] - state->stats.cut_counts[k]);
 }
 
-void mipbb_cutcounts_fromlp(ZLVLP *lp, int32_t rows, MipSearchState *state) {
+void mipbb_cutcounts_fromlp(ZLVLP *lp, int32_t rows, MipSearchState *state, DetClock *clock) {
   int32_t *base = state->stats.cut_counts;
   std::memset(base, 0, sizeof(int32_t) * kMipCutTypes);
+  uint64_t work = kMipCutTypes;
   if (state->cutpool2 != nullptr && lp != nullptr && lp->lpdata != nullptr) {
     const CutIndexList *active = mipcpool_activelist(state->cutpool2);
     for (int32_t i = std::max(rows, 0); active != nullptr && i < lp->lpdata->rows; ++i) {
@@ -116,10 +118,14 @@ void mipbb_cutcounts_fromlp(ZLVLP *lp, int32_t rows, MipSearchState *state) {
       if (mipcpool_activegetcut(active, i - rows, &r) == 0 && r != nullptr && r->type >= 0 &&
           r->type < kMipCutTypes)
         base[r->type] += 1;
+      work += 2;
     }
   }
-  if (const int32_t *c1 = mipcpool_typecounts(state->cutpool1))
+  if (const int32_t *c1 = mipcpool_typecounts(state->cutpool1)) {
     for (int k = 0; k < kMipCutTypes; ++k) base[k] += c1[k];
+    work += kMipCutTypes;
+  }
+  if (clock != nullptr) detclock_charge(clock, work);
 }
 
 int mip_childenv_open(ZLVENV *env, int flags, ZLVENV **child) {

@@ -6,6 +6,7 @@
 
 #include "zelvo.h"
 
+struct DetClock;
 struct MipSearchState;
 struct MipWorkerContext;
 
@@ -65,8 +66,8 @@ void mipbb_cutcounts_snapshot(MipSearchState *state);
 void mipbb_cutcounts_since(const MipSearchState *state, int32_t out[30]);
 // The baseline counts rebuilt from the cut rows present in lp beyond the
 // problem's own rows, plus the first pool's counters. rows is the
-// problem's own row count.
-void mipbb_cutcounts_fromlp(ZLVLP *lp, int32_t rows, MipSearchState *state);
+// problem's own row count. The scan is charged to clock (none when null).
+void mipbb_cutcounts_fromlp(ZLVLP *lp, int32_t rows, MipSearchState *state, DetClock *clock);
 
 // ---- Child environments for sub-solves -----------------------------------------
 // Flags: bits 0-1 mode (0 new child, 1 clone, 2 top-level clone reset to

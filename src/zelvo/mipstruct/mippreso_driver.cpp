@@ -646,7 +646,6 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
       r.has_qc = ps->num_qconstrs > 0;
       r.has_q = !r.has_qc && (ps->q_start != nullptr || ps->q_diag != nullptr);
       r.linear = !r.has_qc && !r.has_q;
-      r.psd_flag = zlvparams_int_or(env, ZLV_PARAM_QPMAKEPSDIND, 1) != 0 && ps->reduce >= 2;
       r.reductions = ps->presolve_on != 0;
       if (ps->presolve_on == 0) {
         r.agg_limit = r.pass_limit = 0;
@@ -657,6 +656,9 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
         r.primal = (ps->reduce & 1) != 0;
         r.dual = ps->reduce >= 2;
       }
+      // Moving binary squares into the linear costs is a dual reduction:
+      // with presolve off it waits for the repair of the presolved problem.
+      r.psd_flag = zlvparams_int_or(env, ZLV_PARAM_QPMAKEPSDIND, 1) != 0 && r.dual;
       if (zlvparams_int_or(env, 2235, -1) >= 0 && lp->owner != nullptr &&
           (status = mipheur_link->ZLVPfindcardconstraints(env, lp->owner, lp->owner->lpdata->sos)) != 0)
         break;

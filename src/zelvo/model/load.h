@@ -262,7 +262,7 @@ struct BasisRecord {
   int32_t count;
   // Spare arrays: after a barrier run, the crossover's indicators of its
   // solution (double: lower and upper bound per structural column, one
-  // per row); dropped with the other value arrays.
+  // per row); grown, compacted and dropped with the other value arrays.
   void *aux[3];
   double *pcnorm;        // primal pricing norms, columns
   double *prnorm;        // primal pricing norms, rows

@@ -1,5 +1,6 @@
 // Solution, basis and simplex work records of a problem: set-up, reuse,
 // copy and release.
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -362,6 +363,17 @@ int load_grow_basis_arrays(ZLVENV *env, BasisRecord *basis, int32_t old_cols, in
   grow(basis->prnorm, old_rows, new_rows);
   grow(basis->dnorm, old_rows, new_rows);
   grow(basis->rowint, old_rows, new_rows);
+  // The crossover indicators of a barrier run: the new room holds none.
+  auto grow_zeroed = [&](void *&p, int32_t old_n, int32_t new_n) {
+    double *v = static_cast<double *>(p);
+    if (r != 0 || v == nullptr || new_n <= old_n) return;
+    if ((r = load_realloc(a, &v, new_n)) != 0) return;
+    std::fill(v + std::max<int32_t>(old_n, 0), v + new_n, 0.0);
+    p = v;
+  };
+  grow_zeroed(basis->aux[0], old_cols, new_cols);
+  grow_zeroed(basis->aux[1], old_cols, new_cols);
+  grow_zeroed(basis->aux[2], old_rows, new_rows);
   return r;
 }
 

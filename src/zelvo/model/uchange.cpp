@@ -343,6 +343,7 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
       if (b->x && b->rowval) b->rowval[r] = slack_is_surplus(d->sense[r]) ? -d->rhs[r] : d->rhs[r];
       if (b->pcnorm && b->prnorm) b->prnorm[r] = 2.0;
       if (b->pi) b->pi[r] = 0.0;
+      if (b->aux[2]) static_cast<double *>(b->aux[2])[r] = 0.0;  // no crossover indicator
     }
   }
   d->rows += rcnt;
@@ -659,6 +660,8 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
       int32_t j = c0 + k;
       if (b->cstat) set_col_status(b, j, d->lb[j], d->ub[j]);
       if (b->x) b->x[j] = 0.0;
+      for (int t = 0; t < 2; ++t)
+        if (b->aux[t]) static_cast<double *>(b->aux[t])[j] = 0.0;  // no crossover indicators
       if (b->dj) b->dj[j] = d->obj[j] * d->objsen;
     }
   }

@@ -172,18 +172,20 @@ void filter_dual_norms(BasisRecord *b, Keep keep) {
 struct RowArrays {
   char *sense;
   double *rhs, *rng, *scale, *slack, *dual, *pnorm;
+  double *indicator;  // a barrier run's crossover indicator of the row
   int32_t *stat;
 };
 
 RowArrays row_arrays(ZLVLP *lp) {
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
-  RowArrays r{d->sense, d->rhs, d->rngval, d->rowscale, nullptr, nullptr, nullptr, nullptr};
+  RowArrays r{d->sense, d->rhs, d->rngval, d->rowscale, nullptr, nullptr, nullptr, nullptr, nullptr};
   if (b != nullptr) {
     r.stat = b->rstat;
     r.slack = b->rowval;
     r.dual = b->pi;
     r.pnorm = b->prnorm;
+    r.indicator = static_cast<double *>(b->aux[2]);
   }
   return r;
 }
@@ -257,6 +259,7 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   move_down(r.slack, end + 1, begin, tail);
   move_down(r.dual, end + 1, begin, tail);
   move_down(r.pnorm, end + 1, begin, tail);
+  move_down(r.indicator, end + 1, begin, tail);
   work += uint64_t(tail) * 8;
 
   // Matrix: entries of deleted rows go, later rows move down; each column
@@ -352,6 +355,7 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   compact(r.slack, map, m);
   compact(r.dual, map, m);
   compact(r.pnorm, map, m);
+  compact(r.indicator, map, m);
   uint64_t work = uint64_t(m) * 8;
 
   for (int32_t j = 0; j < d->cols; ++j) {
@@ -467,6 +471,9 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
     move_down(b->cstat, end + 1, begin, tail);
     move_down(b->x, end + 1, begin, tail);
     move_down(b->dj, end + 1, begin, tail);
+    // A barrier run's crossover indicators of the columns.
+    move_down(static_cast<double *>(b->aux[0]), end + 1, begin, tail);
+    move_down(static_cast<double *>(b->aux[1]), end + 1, begin, tail);
   }
 
   const auto shifted = [&](int32_t j) { return j < begin ? j : j <= end ? -1 : j - n; };
@@ -564,6 +571,8 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
     compact(b->cstat, map, ncols);
     compact(b->x, map, ncols);
     compact(b->dj, map, ncols);
+    compact(static_cast<double *>(b->aux[0]), map, ncols);
+    compact(static_cast<double *>(b->aux[1]), map, ncols);
   }
 
   const auto mapped = [&](int32_t j) { return j >= 0 && j < ncols ? map[j] : -1; };

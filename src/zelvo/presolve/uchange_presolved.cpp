@@ -6,9 +6,8 @@
 // state, and goes back to 1 when the change is done.
 #include "zelvo/presolve/uchange_presolved.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <new>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
@@ -43,6 +42,33 @@ int warn_presolved(ZLVENV *env, const char *what) {
                  what);
   return 0;
 }
+
+// A work array of the environment's allocator, freed when its scope ends.
+// Every array is taken before either problem changes, so running out of
+// memory answers 1001 with both problems as they were.
+template <class T>
+struct Work {
+  Allocator *a;
+  T *p = nullptr;
+  int64_t cap = 0;
+  explicit Work(ZLVENV *env) : a(env->allocator) {}
+  Work(const Work &) = delete;
+  Work &operator=(const Work &) = delete;
+  ~Work() { zlvsys_free(a, &p); }
+  // Room for at least n elements (one at least), the contents kept.
+  bool reserve(int64_t n) {
+    n = std::max<int64_t>(n, 1);
+    if (n <= cap) return true;
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 1, sizeof(T), n)) return false;
+    void *q = p == nullptr ? zlvsys_malloc(a, size_t(bytes)) : zlvsys_realloc(a, p, size_t(bytes));
+    if (q == nullptr) return false;
+    p = static_cast<T *>(q);
+    cap = n;
+    return true;
+  }
+  T &operator[](int64_t i) { return p[i]; }
+};
 
 }  // namespace
 
@@ -126,31 +152,43 @@ static int presolved_rows_work(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcn
   }
   ps->updatable = 2;
   const int32_t n = lp->lpdata->cols;
-  std::vector<int64_t> beg(static_cast<size_t>(rcnt));
-  std::vector<int32_t> ind, pind(static_cast<size_t>(n > 0 ? n : 1));
-  std::vector<double> val, prhs(static_cast<size_t>(rcnt)), pval(static_cast<size_t>(n > 0 ? n : 1));
-  int s = 0;
+  // The crushed rows one after the other in ind and val (grown as rows
+  // come), each crushed into pind and pval first.
+  Work<int64_t> beg(env);
+  Work<int32_t> ind(env), pind(env);
+  Work<double> val(env), prhs(env), pval(env);
+  int64_t used = 0;
+  int s = beg.reserve(rcnt) && prhs.reserve(rcnt) && pind.reserve(n) && pval.reserve(n) &&
+                  ind.reserve(nzcnt + 1) && val.reserve(nzcnt + 1)
+              ? 0
+              : 1001;
   for (int32_t i = 0; i < rcnt && s == 0; ++i) {
     const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
     const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
-    beg[size_t(i)] = int64_t(ind.size());
-    prhs[size_t(i)] = rhs != nullptr ? rhs[i] : 0.0;
+    beg[i] = used;
+    prhs[i] = rhs != nullptr ? rhs[i] : 0.0;
     if (e <= b) continue;
     int32_t plen = 0;
     double off = 0;
     s = preadv_crushform(env, lp, int32_t(e - b), rmatind + b, rmatval + b, &plen, &off,
-                         pind.data(), pval.data(), 1);
+                         pind.p, pval.p, 1);
     if (s != 0) break;
-    prhs[size_t(i)] -= off;
-    ind.insert(ind.end(), pind.begin(), pind.begin() + plen);
-    val.insert(val.end(), pval.begin(), pval.begin() + plen);
+    prhs[i] -= off;
+    const int64_t need = used + plen + 1;  // one spare entry after the last row
+    if (need > ind.cap && !(ind.reserve(std::max(need, 2 * ind.cap)) && val.reserve(ind.cap))) {
+      s = 1001;
+      break;
+    }
+    std::copy(pind.p, pind.p + plen, ind.p + used);
+    std::copy(pval.p, pval.p + plen, val.p + used);
+    used += plen;
   }
   const int32_t q_rows = q->lpdata->rows, rows0 = ps->nrows;
   if (s == 0) {
-    ind.push_back(0);
-    val.push_back(0.0);
-    s = uchange_addrows(env, q, 0, rcnt, int64_t(ind.size()) - 1, prhs.data(), sense, beg.data(),
-                        ind.data(), val.data(), nullptr, rowname);
+    ind[used] = 0;
+    val[used] = 0.0;
+    s = uchange_addrows(env, q, 0, rcnt, used, prhs.p, sense, beg.p, ind.p, val.p, nullptr,
+                        rowname);
   }
   if (s == 0 && int64_t(rows0) + rcnt > 2147483647) s = 1012;
   if (s == 0 && rows0 + rcnt > ps->row_capacity) {
@@ -185,8 +223,9 @@ static int presolved_preaddrows_work(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64
   // its right-hand side), then added alone, which carries it into the
   // presolved problem.
   const int32_t n = lp->lpdata->cols;
-  std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
-  std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1));
+  Work<int32_t> pind(env);
+  Work<double> pval(env);
+  if (!pind.reserve(n) || !pval.reserve(n)) return 1001;
   for (int32_t i = 0; i < rcnt && s == 0; ++i) {
     const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
     const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
@@ -195,7 +234,7 @@ static int presolved_preaddrows_work(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64
     if (e > b) {
       double off = 0;
       s = preadv_crushform_keep_indices(env, lp, int32_t(e - b), rmatind + b, rmatval + b, &plen,
-                                        &off, pind.data(), pval.data());
+                                        &off, pind.p, pval.p);
       if (s != 0) break;
       r -= off;
     } else {
@@ -204,7 +243,7 @@ static int presolved_preaddrows_work(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64
     const int64_t zero = 0;
     const char *const *name = rowname != nullptr ? rowname + i : nullptr;
     s = uchange_addrows(env, lp, 0, 1, plen, &r, sense != nullptr ? sense + i : nullptr, &zero,
-                        pind.data(), pval.data(), nullptr, name);
+                        pind.p, pval.p, nullptr, name);
   }
   return s;
 }
@@ -306,10 +345,11 @@ static int presolved_bounds_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int3
     return 0;
   }
   ps->updatable = 2;
-  std::vector<int32_t> pidx;
-  std::vector<char> plu;
-  std::vector<double> pbd;
-  int s = 0;
+  Work<int32_t> pidx(env);
+  Work<char> plu(env);
+  Work<double> pbd(env);
+  int32_t carried = 0;
+  int s = pidx.reserve(cnt) && plu.reserve(cnt) && pbd.reserve(cnt) ? 0 : 1001;
   for (int32_t k = 0; k < cnt && s == 0; ++k) {
     const int32_t p = ps->col_code[indices[k]];
     double ql = 0, qu = 0;
@@ -321,12 +361,11 @@ static int presolved_bounds_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int3
     const bool lower = (c == 'L' || c == 'B') && (reduce == 1 ? v > ql : v < ql);
     const bool upper = (c == 'U' || c == 'B') && (reduce == 1 ? v < qu : v > qu);
     if (!lower && !upper) continue;
-    pidx.push_back(p);
-    plu.push_back(lower && upper ? 'B' : lower ? 'L' : 'U');
-    pbd.push_back(v);
+    pidx[carried] = p;
+    plu[carried] = lower && upper ? 'B' : lower ? 'L' : 'U';
+    pbd[carried++] = v;
   }
-  if (s == 0 && !pidx.empty())
-    s = uchange_chgbds(env, q, int32_t(pidx.size()), pidx.data(), plu.data(), pbd.data());
+  if (s == 0 && carried > 0) s = uchange_chgbds(env, q, carried, pidx.p, plu.p, pbd.p);
   if (s != 0) ps->updatable = 0;
   return s;
 }
@@ -342,25 +381,26 @@ static int presolved_prechgobj_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const i
     // The changes as a form over the original columns, carried onto the
     // columns presolve keeps, plus a constant.
     const int32_t n = lp->lpdata->cols;
-    std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
-    std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1)), delta(static_cast<size_t>(cnt));
+    Work<int32_t> pind(env);
+    Work<double> pval(env), delta(env);
+    if (!pind.reserve(n) || !pval.reserve(n) || !delta.reserve(cnt)) return 1001;
     for (int32_t k = 0; k < cnt && s == 0; ++k) {
       double c = 0;
       s = query_getobj(env, lp, &c, indices[k], indices[k]);
-      delta[size_t(k)] = values[k] - c;
+      delta[k] = values[k] - c;
     }
     int32_t plen = 0;
     double offset = 0;
     if (s == 0)
-      s = preadv_crushform_keep_indices(env, lp, cnt, indices, delta.data(), &plen, &offset,
-                                        pind.data(), pval.data());
+      s = preadv_crushform_keep_indices(env, lp, cnt, indices, delta.p, &plen, &offset, pind.p,
+                                        pval.p);
     if (s == 0) {
       for (int32_t k = 0; k < plen && s == 0; ++k) {
         double c = 0;
-        s = query_getobj(env, lp, &c, pind[size_t(k)], pind[size_t(k)]);
-        pval[size_t(k)] += c;
+        s = query_getobj(env, lp, &c, pind[k], pind[k]);
+        pval[k] += c;
       }
-      if (s == 0 && plen > 0) s = uchange_chgobj(env, lp, plen, pind.data(), pval.data());
+      if (s == 0 && plen > 0) s = uchange_chgobj(env, lp, plen, pind.p, pval.p);
       if (s == 0 && offset != 0.0) {
         lp->lpdata->objoffset += offset;
         if (lp->presolve != nullptr) {
@@ -388,8 +428,9 @@ static int objective_to_presolved_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, cons
   ZLVLP *q = ps->presolved;
   // Each changed column moves its presolved column's coefficient by the
   // change.
-  std::vector<int32_t> pidx(static_cast<size_t>(cnt));
-  std::vector<double> pval(static_cast<size_t>(cnt));
+  Work<int32_t> pidx(env);
+  Work<double> pval(env);
+  if (!pidx.reserve(cnt) || !pval.reserve(cnt)) return 1001;
   int s = 0;
   for (int32_t k = 0; k < cnt && s == 0; ++k) {
     const int32_t j = indices[k];
@@ -398,10 +439,10 @@ static int objective_to_presolved_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, cons
     double old = 0, pc = 0;
     s = query_getobj(env, lp, &old, j, j);
     if (s == 0) s = query_getobj(env, q, &pc, p, p);
-    pidx[size_t(k)] = p;
-    pval[size_t(k)] = pc + (values[k] - old);
+    pidx[k] = p;
+    pval[k] = pc + (values[k] - old);
   }
-  if (s == 0) s = uchange_chgobj(env, q, cnt, pidx.data(), pval.data());
+  if (s == 0) s = uchange_chgobj(env, q, cnt, pidx.p, pval.p);
   return s;
 }
 
@@ -432,56 +473,31 @@ void uchange_presolved_offset_cleared(ZLVLP *lp, double old_offset) {
   }
 }
 
-// The work arrays above come from the heap and are filled before anything
-// changes: running out of it answers 1001 with both problems as they were
-// (a carried update then stops keeping the presolved problem in step).
-namespace {
-
-template <class Work>
-int heap_guarded(ZLVLP *lp, bool stop_update, Work &&work) {
-  try {
-    return work();
-  } catch (const std::bad_alloc &) {
-    if (stop_update && lp->presolve != nullptr) lp->presolve->updatable = 0;
-    return 1001;
-  }
-}
-
-}  // namespace
-
 int uchange_presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
                            const double *rhs, const char *sense, const int64_t *rmatbeg,
                            const int32_t *rmatind, const double *rmatval,
                            const char *const *rowname) {
-  return heap_guarded(lp, true, [&] {
-    return presolved_rows_work(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
-                               rowname);
-  });
+  return presolved_rows_work(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, rowname);
 }
 
 int uchange_presolved_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt,
                                  const double *rhs, const char *sense, const int64_t *rmatbeg,
                                  const int32_t *rmatind, const double *rmatval,
                                  const char *const *rowname) {
-  return heap_guarded(lp, false, [&] {
-    return presolved_preaddrows_work(env, lp, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
-                                     rowname);
-  });
+  return presolved_preaddrows_work(env, lp, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, rowname);
 }
 
 int uchange_presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                              const char *lu, const double *bd) {
-  return heap_guarded(lp, true, [&] { return presolved_bounds_work(env, lp, cnt, indices, lu, bd); });
+  return presolved_bounds_work(env, lp, cnt, indices, lu, bd);
 }
 
 int uchange_presolved_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                                 const double *values) {
-  return heap_guarded(lp, false,
-                      [&] { return presolved_prechgobj_work(env, lp, cnt, indices, values); });
+  return presolved_prechgobj_work(env, lp, cnt, indices, values);
 }
 
 int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                                    const double *values) {
-  return heap_guarded(lp, false,
-                      [&] { return objective_to_presolved_work(env, lp, cnt, indices, values); });
+  return objective_to_presolved_work(env, lp, cnt, indices, values);
 }

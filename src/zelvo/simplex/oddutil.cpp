@@ -97,7 +97,7 @@ int oddutil_reserve_for_add(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t new
   int64_t extra_nz = newnz + newrange + d->reserve_cols;
   if (end > INT64_MAX - extra_nz) return 1810;
   if (d->nzcap < end + newnz + newrange) {
-    oddutil_compact_columns(d, nullptr);
+    oddutil_compact_columns(d, detmt_env_clock(env));
     end = matrix_end(d);
   }
   int s = 0;
