@@ -190,6 +190,14 @@ TEST_F(SolPoolTest, ReplacementPolicies) {
   EXPECT_EQ(D->count, 2);
   EXPECT_DOUBLE_EQ(D->mean[0], 0.5);
   EXPECT_DOUBLE_EQ(D->mean[2], 1.0);
+  // Deleting solutions from outside an offer does not leave the mean of
+  // the old set behind: after deleting {1,0,1} and offering {0,1,1} the
+  // mean is that of {0,0,1} and {0,1,1}.
+  solpool_delete_range_locked(env, D, nullptr, 0, 0, 0);
+  EXPECT_EQ(offer(D, {0, 1, 1}, 3), SOLPOOL_INSERTED);
+  ASSERT_EQ(solpool_ensure_mean(env, D), 0);
+  EXPECT_DOUBLE_EQ(D->mean[0], 0.0);
+  EXPECT_DOUBLE_EQ(D->mean[1], 0.5);
 }
 
 TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {

@@ -262,6 +262,9 @@ void solpool_delete_range_locked(ZLVENV *env, SolutionPool *p, PoolFilterSet *f,
   if (p == nullptr) return;
   wrlock(env, p->lock);
   solpool_delete_range(env, p, f, begin, end, flag);
+  // The diversity mean no longer matches the stored solutions; it is
+  // rebuilt when next needed.
+  zlvsys_free(alloc_of(env), &p->mean);
   unlock(p->lock);
 }
 
@@ -305,6 +308,7 @@ int solpool_resize(ZLVENV *env, SolutionPool *p, PoolFilterSet *f, int32_t n, in
       const int32_t k = p->count - n;
       solpool_delete_range(env, p, f, n, p->count - 1, 0);
       p->replaced += k;
+      if (p->mean != nullptr) recompute_mean(p);
     } else {
       if (p->replace == 2 && solpool_ensure_mean(env, p) != 0) return 1001;
       const int32_t c = p->count;
@@ -1637,7 +1641,10 @@ void drop_from_run(ZLVENV *env, ZLVLP *lp, const double *vec, int32_t ncols, Sol
   if (R == nullptr || R == seen || R->ncols != ncols) return;
   wrlock(env, R->lock);
   const int32_t i = hash_find(R->index, vec);
-  if (i >= 0) solpool_delete_range(env, R, nullptr, i, i, 0);
+  if (i >= 0) {
+    solpool_delete_range(env, R, nullptr, i, i, 0);
+    zlvsys_free(alloc_of(env), &R->mean);
+  }
   unlock(R->lock);
 }
 
