@@ -178,6 +178,26 @@ TEST_F(SolPoolTest, ReplacementPolicies) {
   ASSERT_EQ(solpool_resize(env, M, nullptr, 1, 1), 0);
   EXPECT_EQ(M->count, 1);
   EXPECT_EQ(M->slots, 1);
+  // An incumbent that replaces its stored twin leaves the mean as it was.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLREPLACE, 2), 0);
+  set_capacity(10);
+  solpool_free(env, &lp->solnpool);
+  SolutionPool *D = main_pool();
+  EXPECT_EQ(offer(D, {1, 0, 1}, 1), SOLPOOL_INSERTED);
+  EXPECT_EQ(offer(D, {0, 0, 1}, 2), SOLPOOL_INSERTED);
+  ASSERT_EQ(solpool_ensure_mean(env, D), 0);
+  EXPECT_EQ(offer(D, {1, 0, 1}, 1, 1), SOLPOOL_INSERTED);
+  EXPECT_EQ(D->count, 2);
+  EXPECT_DOUBLE_EQ(D->mean[0], 0.5);
+  EXPECT_DOUBLE_EQ(D->mean[2], 1.0);
+  // Deleting solutions from outside an offer does not leave the mean of
+  // the old set behind: after deleting {1,0,1} and offering {0,1,1} the
+  // mean is that of {0,0,1} and {0,1,1}.
+  solpool_delete_range_locked(env, D, nullptr, 0, 0, 0);
+  EXPECT_EQ(offer(D, {0, 1, 1}, 3), SOLPOOL_INSERTED);
+  ASSERT_EQ(solpool_ensure_mean(env, D), 0);
+  EXPECT_DOUBLE_EQ(D->mean[0], 0.0);
+  EXPECT_DOUBLE_EQ(D->mean[1], 0.5);
 }
 
 TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {

@@ -1656,16 +1656,18 @@ TEST(ProbeRedcost, SideAboveTheCutoffIsInfeasible) {
     std::vector<double> rc;
     double up_to;  // new upper bound of column 1 (from 4)
     int infeasible;
+    double lb0 = 0;  // lower bound of column 0 before it is raised to 1
   } cases[] = {
       {"raise at lower costs 3", {0, 1, 1}, {3, 0, 0}, 4, 1},
       {"basic columns cost nothing", {1, 1, 1}, {3, 0, 0}, 4, 0},
       {"lower at upper costs 1 per unit", {1, 2, 1}, {0, -1, 0}, 1, 1},
       {"lower at upper by one", {1, 2, 1}, {0, -1, 0}, 3, 0},
       {"wrong sign counts nothing", {0, 2, 1}, {-3, 1, 0}, 1, 0},
+      {"an infinite old bound gives no move", {0, 1, 1}, {3, 0, 0}, 4, 0, -1e20},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<double> lb{0, 0, 0}, ub{1, 4, 1};
+    std::vector<double> lb{c.lb0, 0, 0}, ub{1, 4, 1};
     ProbeChangeList lo{}, up{};
     ASSERT_EQ(mipprobe_list_init(env, &lo, 3, lb.data()), 0);
     ASSERT_EQ(mipprobe_list_init(env, &up, 3, ub.data()), 0);

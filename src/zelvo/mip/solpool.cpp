@@ -169,6 +169,17 @@ double distance(ZLVENV *env, const SolutionPool *p, const double *y) {
   return d;
 }
 
+// Takes the stored solution y out of the mean over p->count solutions.
+void downdate_mean(SolutionPool *p, const double *y) {
+  const int32_t c = p->count;
+  int32_t k = 0;
+  for (int32_t j = 0; j < p->ncols; ++j) {
+    if (p->ctype[j] == 'C') continue;
+    p->mean[k] = c < 2 ? 0.0 : (c * p->mean[k] - y[j]) / (c - 1);
+    ++k;
+  }
+}
+
 void recompute_mean(SolutionPool *p) {
   if (p->mean == nullptr) return;
   std::fill(p->mean, p->mean + p->nnc, 0.0);
@@ -251,6 +262,9 @@ void solpool_delete_range_locked(ZLVENV *env, SolutionPool *p, PoolFilterSet *f,
   if (p == nullptr) return;
   wrlock(env, p->lock);
   solpool_delete_range(env, p, f, begin, end, flag);
+  // The diversity mean no longer matches the stored solutions; it is
+  // rebuilt when next needed.
+  zlvsys_free(alloc_of(env), &p->mean);
   unlock(p->lock);
 }
 
@@ -294,6 +308,7 @@ int solpool_resize(ZLVENV *env, SolutionPool *p, PoolFilterSet *f, int32_t n, in
       const int32_t k = p->count - n;
       solpool_delete_range(env, p, f, n, p->count - 1, 0);
       p->replaced += k;
+      if (p->mean != nullptr) recompute_mean(p);
     } else {
       if (p->replace == 2 && solpool_ensure_mean(env, p) != 0) return 1001;
       const int32_t c = p->count;
@@ -426,6 +441,9 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
       zlvsys_free(a, &vec);
       return finish(SOLPOOL_DUPLICATE, 0);
     }
+    // The twin leaves the mean too: the upkeep after the insertion adds
+    // the new solution to a mean over the others.
+    if (p->replace == 2 && p->mean != nullptr) downdate_mean(p, p->solutions[dup]);
     solpool_delete_range(env, p, F, dup, dup, 0);
   } else if (as_incumbent && p->kind == 1 && p->count > 0 && populating(F) &&
              int64_t(p->count) + p->replaced >= solpool_populate_limit(env)) {
@@ -482,16 +500,7 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
         zlvsys_free(a, &vec);
         return finish(SOLPOOL_DISCARDED, 0);
       }
-      if (p->replace == 2 && p->mean != nullptr) {
-        const int32_t c = p->count;
-        const double *y = p->solutions[go];
-        int32_t k = 0;
-        for (int32_t j = 0; j < n; ++j) {
-          if (p->ctype[j] == 'C') continue;
-          p->mean[k] = c < 2 ? 0.0 : (c * p->mean[k] - y[j]) / (c - 1);
-          ++k;
-        }
-      }
+      if (p->replace == 2 && p->mean != nullptr) downdate_mean(p, p->solutions[go]);
       solpool_delete_range(env, p, F, go, go, 0);
       ++p->replaced;
     } else {
@@ -1632,7 +1641,10 @@ void drop_from_run(ZLVENV *env, ZLVLP *lp, const double *vec, int32_t ncols, Sol
   if (R == nullptr || R == seen || R->ncols != ncols) return;
   wrlock(env, R->lock);
   const int32_t i = hash_find(R->index, vec);
-  if (i >= 0) solpool_delete_range(env, R, nullptr, i, i, 0);
+  if (i >= 0) {
+    solpool_delete_range(env, R, nullptr, i, i, 0);
+    zlvsys_free(alloc_of(env), &R->mean);
+  }
   unlock(R->lock);
 }
 

@@ -71,8 +71,8 @@ double round_bound(const RuleCtx &r, int32_t x, double v, bool down) {
 
 // One direction e on one link with members y[0..K), coefficients a,
 // defaults t.
-void rule(RuleCtx &r, double tol, double J, double C, int e, int32_t K, const int32_t *y, const double *a,
-          const uint8_t *t, uint8_t flags, int32_t x, bool all_pos, bool all_nonpos) {
+void mipgublink_rule(RuleCtx &r, double tol, double J, double C, int e, int32_t K, const int32_t *y,
+                     const double *a, const uint8_t *t, uint8_t flags, int32_t x, bool all_pos, bool all_nonpos) {
   const double c = e * J;
   const double L = e > 0 ? *r.xlo : -*r.xup;
   const double U = e > 0 ? *r.xup : -*r.xlo;
@@ -192,7 +192,7 @@ void run_row(const GubLinks *g, const int64_t *beg, const int64_t *end, const in
     if (e > 0 ? !up : !dn) continue;
     const bool pos = (e * C > 0) ? (flags & MIPGUB_POS) != 0 : (flags & MIPGUB_NONPOS) != 0;
     const bool nonpos = (e * C > 0) ? (flags & MIPGUB_NONPOS) != 0 : (flags & MIPGUB_POS) != 0;
-    rule(r, tol, J, C, e, K, y, a, t, flags, x, pos, nonpos);
+    mipgublink_rule(r, tol, J, C, e, K, y, a, t, flags, x, pos, nonpos);
     if (r.infeasible != 0) return;
   }
 }

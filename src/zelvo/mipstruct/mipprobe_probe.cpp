@@ -129,6 +129,8 @@ void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible, int32_t index, int
   // A column the side moved off the bound it sits at in the LP solution
   // costs at least the move times its reduced cost (only dual-feasible
   // signs count: positive at a lower bound, negative at an upper bound).
+  // An infinite old bound gives no finite move and would call any side
+  // with such a column infeasible.
   const ProbeChangeList *lo = v->cur_lo, *up = v->cur_up;
   for (int32_t p = 0; p < lo->count; ++p) {
     const int32_t j = lo->indices[p];
