@@ -28,6 +28,7 @@
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -1481,6 +1482,50 @@ TEST_F(DisjunctionTest, BoundsImpliedByEveryConditionBecomeGlobal) {
     EXPECT_EQ(st->gub[2], 1.0);
     ZLVfreeprob(handle, &lp);
   }
+}
+
+// Two conditions on a general integer y: y >= 2.5 or y >= 3.5 gives
+// y >= 2.5, rounded onto y's lattice only while the lattice table covers y.
+TEST_F(DisjunctionTest, LatticeTableShorterThanTheColumnsIsNotRead) {
+  bruteforce::Mip m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {1, 10};
+  m.ctype = "BI";
+  m.rows.push_back(bruteforce::Row{'L', 11, 0, {0, 1}, {1, 1}});
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "disjlat");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  VarLattice *lat = mipvargcd_state_table(st);
+  ASSERT_NE(lat, nullptr);
+  ASSERT_GE(lat->count, 2);
+  const int32_t cols[] = {1, 1};
+  const double vals[] = {2.5, 3.5};
+  const char kinds[] = {'G', 'G'};
+  struct Case {
+    int32_t count;
+    double step, lb;
+  };
+  // Covered: the step-2 lattice rounds 2.5 up to 4. Not covered: the stale
+  // entry beyond the count is ignored and the bound stays 2.5.
+  for (const Case c : {Case{2, 2.0, 4.0}, Case{1, 2.0, 2.5}}) {
+    lat->entries[2] = c.step;
+    lat->entries[3] = 0.0;
+    lat->count = c.count;
+    st->glb[1] = 0.0;
+    int64_t fixed = -1, tight = -1;
+    ASSERT_EQ(mipcoverprobe_disjunction(env, lp, st, 2, cols, vals, kinds, 0, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(st->glb[1], c.lb) << c.count;
+    EXPECT_EQ(tight, 1) << c.count;
+  }
+  lat->count = 2;
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace

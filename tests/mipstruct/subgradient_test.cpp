@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/heur/mipheursetcover.h"
@@ -153,6 +154,46 @@ TEST_F(Ascent, SetCoverLagrangianBelowLpOptimum) {
   }
   mipheursetcover_free(env, &d);
   ZLVfreeprob(handle, &rel);
+  ZLVfreeprob(handle, &lp);
+}
+
+// The optimality system of a small QP with every allocation of its work
+// arrays failing in turn: each failure answers 1001 and no problem.
+TEST_F(Ascent, OptimalitySystemOutOfMemoryAnswers1001) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "qp");
+  const double obj[2] = {1, -1}, lb[2] = {0, 0}, ub[2] = {4, 5}, rhs[2] = {3, 1};
+  const char sense[2] = {'L', 'G'};
+  const int beg[2] = {0, 2}, cnt[2] = {2, 1}, ind[3] = {0, 1, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[2] = {0, 1}, qc[2] = {1, 1}, qi[2] = {0, 1};
+  const double qv[2] = {2, 1};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qb, qc, qi, qv), 0);
+  newfault::arm(1L << 30);
+  ZLVLP *k = subgradient_build_kkt(env, lp, &st);
+  const long total = newfault::counted();
+  newfault::disarm();
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->lpdata->cols, 2 * 2 + 3 * 2);
+  load_freeprob(env, &k);
+  ASSERT_GT(total, 0);
+  for (long at = 0; at < total; ++at) {
+    k = nullptr;
+    st = newfault::armed_call(at, [&] {
+      int s = -1;
+      k = subgradient_build_kkt(env, lp, &s);
+      return s;
+    });
+    if (newfault::fired()) {
+      EXPECT_EQ(st, 1001) << at;
+      EXPECT_EQ(k, nullptr) << at;
+    }
+    if (k != nullptr) {
+      load_freeprob(env, &k);
+    }
+  }
   ZLVfreeprob(handle, &lp);
 }
 

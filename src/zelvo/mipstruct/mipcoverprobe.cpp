@@ -651,13 +651,15 @@ static int disjunction_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int
     bound_active = bound_flag;
   }
   int64_t fixed = 0, tightened = 0;
+  // A lattice table that does not cover every column is not read: its
+  // entries beyond its count are stale.
+  const VarLattice *lat = mipvargcd_state_table(st);
+  const double *lattice = lat != nullptr && lat->count >= m ? lat->entries : nullptr;
   for (int32_t a = 0; a < nl; ++a) {
     const int32_t y = llist[a];
     if (lstamp[y] == d) {
       const bool bin = types[y] == 'B';
-      const double u = mipcoverprobe_round_up(mipvargcd_state_table(st) != nullptr ? mipvargcd_state_table(st)->entries
-                                                                                : nullptr,
-                                              y, bin ? 1.0 : lval[y]);
+      const double u = mipcoverprobe_round_up(lattice, y, bin ? 1.0 : lval[y]);
       if (u > lb[y] + 1e-10) {
         lb[y] = u;
         if (bin || u >= ub[y] - 1e-10)
@@ -672,8 +674,7 @@ static int disjunction_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int
     const int32_t y = ulist[a];
     if (ustamp[y] == d) {
       const bool bin = types[y] == 'B';
-      const double u = mipcoverprobe_round_down(
-          mipvargcd_state_table(st) != nullptr ? mipvargcd_state_table(st)->entries : nullptr, y, bin ? 0.0 : uval[y]);
+      const double u = mipcoverprobe_round_down(lattice, y, bin ? 0.0 : uval[y]);
       if (u < ub[y] - 1e-10) {
         ub[y] = u;
         if (bin || u <= lb[y] + 1e-10)

@@ -1,6 +1,7 @@
 // The optimality system of a quadratic program as a linear problem.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -12,10 +13,9 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 
-ZLVLP *subgradient_build_kkt(ZLVENV *env, ZLVLP *qp, int *status) {
-  int dummy = 0;
-  if (status == nullptr) status = &dummy;
-  *status = 0;
+namespace {
+
+ZLVLP *build_kkt_unguarded(ZLVENV *env, ZLVLP *qp, int *status) {
   if (qp == nullptr || qp->lpdata == nullptr) {
     *status = 1009;
     return nullptr;
@@ -150,6 +150,22 @@ ZLVLP *subgradient_build_kkt(ZLVENV *env, ZLVLP *qp, int *status) {
   }
   k->probtype = ZLV_PROB_LP;
   return k;
+}
+
+}  // namespace
+
+ZLVLP *subgradient_build_kkt(ZLVENV *env, ZLVLP *qp, int *status) {
+  int dummy = 0;
+  if (status == nullptr) status = &dummy;
+  *status = 0;
+  // The work arrays are standard containers: running out of memory while
+  // filling them is reported as 1001, never thrown to the caller.
+  try {
+    return build_kkt_unguarded(env, qp, status);
+  } catch (const std::bad_alloc &) {
+    *status = 1001;
+    return nullptr;
+  }
 }
 
 int subgradient_prepare_kkt(ZLVENV *env, ZLVLP *node) {
