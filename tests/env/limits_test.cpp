@@ -110,8 +110,11 @@ TEST_F(Limits, TickLimitStopsPollingLoop) {
   EXPECT_EQ(taken, 8);
   EXPECT_EQ(callback_limits_check_ticks(env), 25);
   EXPECT_EQ(callback_limits_ticks_used(env), 2 * kTick);
+  // A MIP search reads the tick limit as its own status.
+  EXPECT_EQ(callback_check_termination_mip(env), 132);
   callback_limits_pop(env);
   EXPECT_EQ(callback_check_termination(env), 0);
+  EXPECT_EQ(callback_check_termination_mip(env), 0);
 }
 
 TEST_F(Limits, TickLimitNeverFiresOnTheDummyCounter) {
@@ -210,6 +213,7 @@ TEST_F(Limits, StopFlagsPauseAndTerminateFunctionsAlongTheChain) {
   EXPECT_EQ(callback_check_termination(child), 0);
   ASSERT_EQ(callback_setterminate(env, &one), 0);
   EXPECT_EQ(callback_check_termination(child), 13);
+  EXPECT_EQ(callback_check_termination_mip(child), 114);
   ASSERT_EQ(callback_setterminate(env, nullptr), 0);
 
   static int pauses = 0, terminates = 0;

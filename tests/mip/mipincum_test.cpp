@@ -1250,6 +1250,49 @@ TEST_F(MipIncumTest, PostedSolutionsJoinThePendingList) {
   EXPECT_EQ(st->incumbent->pending_tail->word_a, 2);
 }
 
+// The local-progress context runs only for a registration that names it;
+// the callback sees the search's problem, its stop request comes back, and
+// a solution it posts reaches the store's pending list.
+struct LocalSeen {
+  int calls = 0, stop = 0, post = 0;
+  const void *problem = nullptr;
+};
+
+int local_seen(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *s = static_cast<LocalSeen *>(h);
+  if (id != ZLVCB_CTX_LOCAL_PROGRESS) return 0;
+  ++s->calls;
+  s->problem = reinterpret_cast<CallbackContext *>(ctx)->search_problem;
+  if (s->post != 0) {
+    const int ind[3] = {0, 1, 2};
+    const double x[3] = {1, 1, 1};
+    EXPECT_EQ(ZLVcallbackpostheursoln(ctx, 3, ind, x, 3.0, 0), 0);
+  }
+  return s->stop;
+}
+
+TEST_F(MipIncumTest, LocalProgressOnlyWhenRegisteredForIt) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  LocalSeen seen;
+  EXPECT_EQ(callback_invoke_local_progress(env, lp, st), 0);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_GLOBAL_PROGRESS, local_seen, &seen), 0);
+  EXPECT_EQ(callback_invoke_local_progress(env, lp, st), 0);
+  EXPECT_EQ(seen.calls, 0);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_LOCAL_PROGRESS, local_seen, &seen), 0);
+  seen.post = 1;
+  EXPECT_EQ(callback_invoke_local_progress(env, lp, st), 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.problem, lp);
+  EXPECT_EQ(st->incumbent->pending_count, 1);
+  seen.post = 0;
+  seen.stop = 1;
+  EXPECT_NE(callback_invoke_local_progress(env, lp, st), 0);
+  EXPECT_EQ(seen.calls, 2);
+}
+
 }  // namespace
 
 namespace {

@@ -202,13 +202,17 @@ TEST_F(SolPoolTest, ReplacementPolicies) {
 
 TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {
   load(1, "I", {0}, {1e6});
+  EXPECT_EQ(solpool_search_run_pool(lp, 0), nullptr);
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);
   ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
   SolutionPool *M = main_pool();
   for (int i = 0; i < 990; ++i) offer(M, {double(i)}, i);
-  // The search's set-up made its run pool.
+  // The search's set-up made its run pool; without a presolved problem
+  // the merges take it either way.
   auto *R = static_cast<SolutionPool *>(lp->mipdata->search->pool);
   ASSERT_NE(R, nullptr);
+  EXPECT_EQ(solpool_search_run_pool(lp, 0), R);
+  EXPECT_EQ(solpool_search_run_pool(lp, 1), R);
   for (int i = 0; i < 30; ++i) offer(R, {double(5000 + i)}, i);
   R->has_incumbent = 1;
   ASSERT_EQ(M->slots, 1000);
@@ -638,6 +642,9 @@ TEST_F(SolPoolTest, PresolvedSearchKeepsItsPoolAcrossALimit) {
   ASSERT_NE(P->mipdata, nullptr);
   auto *R = static_cast<SolutionPool *>(P->mipdata->search->pool);
   ASSERT_NE(R, nullptr);
+  // The merges take the presolved search's pool, not the problem's own.
+  EXPECT_EQ(solpool_search_run_pool(lp, 0), R);
+  EXPECT_NE(solpool_search_run_pool(lp, 1), R);
   const int n = ZLVgetnumcols(handle, lp);
   EXPECT_EQ(R->ncols, n);
   EXPECT_EQ(R->run_active, 0);

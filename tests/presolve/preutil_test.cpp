@@ -259,6 +259,39 @@ TEST_F(State, MixedIntegerConePlanUsesTheTightenedBounds) {
   }
 }
 
+// A mixed-integer problem whose quadratic equality leaves a column open is
+// presolved on an aggregated working copy: creation looks for such an
+// equality once, so that it costs what preparing the copy and creating
+// the state on it cost, and no more.
+TEST_F(State, OpenQuadraticEqualityIsLookedForOnce) {
+  // min t + 2y, t - x^2 - 0.5 x y = 0, x + y >= 3, y integer.
+  const double obj[3] = {1, 2, 0}, rhs[1] = {3}, lb[3] = {-1e20, 0, 0}, ub[3] = {1e20, 10, 3}, val[2] = {1, 1};
+  const int beg[3] = {0, 0, 1}, cnt[3] = {0, 1, 1}, ind[2] = {0, 0};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CIC"), 0);
+  const int li[1] = {0}, qr[2] = {2, 2}, qc[2] = {2, 1};
+  const double lv[1] = {1}, qv[2] = {-1, -0.5};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'E', li, lv, qr, qc, qv, "def"), 0);
+  DetClock *clock = detmt_env_clock(inner());
+  auto ticks = [&](auto &&step) {
+    const uint64_t before = clock->count;
+    step();
+    return clock->count - before;
+  };
+  const uint64_t whole = ticks([&] { EXPECT_NE(create(-1), nullptr); });
+  preutil_free_presolve(inner(), lp);
+  ZLVLP *working = nullptr;
+  const uint64_t prepared = ticks([&] { EXPECT_EQ(preutil_prepare_working(inner(), lp, &working, 0, nullptr), 0); });
+  ASSERT_NE(working, nullptr);
+  ASSERT_NE(working, lp);
+  const uint64_t on_copy =
+      ticks([&] { EXPECT_EQ(preutil_create_presolve(inner(), lp, working, -1, 0, 0), 0); });
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_EQ(whole, prepared + on_copy);
+  preutil_free_presolve(inner(), lp);
+  ZLVfreeprob(env, &working);
+}
+
 // The cone form written into a new state, row by row: x^2 + y^2 + z <= 1
 // takes two rows z1 + 0.5 z = 1 and z1 - z2 = 1 over a head z1 and a
 // member z2; y, already in that cone, enters u^2 - (1 - 1e-14) y^2 <= 0 by

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/failalloc.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -199,6 +201,48 @@ TEST(BlockRecycler, FailurePathsLeakNothing) {
     mempool_recycler_destroy_a(a, &r);
     return st;
   });
+}
+
+// Work blocks come from the environment's recycler, which hands the same
+// block out again once it is back, or from plain allocations when the
+// environment has none; a zero-filled block is zero either way.
+TEST(WorkBlock, FromTheRecyclerOrPlain) {
+  int status = 0;
+  ZLVENV *env = ZLVopenZELVO(&status);
+  ASSERT_NE(env, nullptr);
+  BlockRecycler *const recycler = envcore(env)->recycler;
+  ASSERT_NE(recycler, nullptr);
+  for (const bool with : {true, false}) {
+    SCOPED_TRACE(with ? "recycler" : "plain");
+    envcore(env)->recycler = with ? recycler : nullptr;
+    void *p = nullptr;
+    ASSERT_EQ(mempool_work_get(env, &p, 64, 0), 0);
+    ASSERT_NE(p, nullptr);
+    void *const first = p;
+    mempool_work_put(env, &p);
+    EXPECT_EQ(p, nullptr);
+    if (with) {
+      EXPECT_EQ(static_cast<void *>(recycler->plain), static_cast<void *>(static_cast<char *>(first) - 16));
+      ASSERT_EQ(mempool_work_get(env, &p, 48, 0), 0);
+      EXPECT_EQ(p, first);
+      mempool_work_put(env, &p);
+    } else {
+      EXPECT_EQ(recycler->plain, nullptr);
+    }
+    ASSERT_EQ(mempool_work_get(env, &p, 300, 1), 0);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(static_cast<char *>(p)[i], 0) << i;
+    mempool_work_put(env, &p);
+    EXPECT_EQ(p, nullptr);
+    mempool_work_put(env, &p);  // nothing to give back
+    if (with) {
+      p = &status;
+      EXPECT_EQ(mempool_work_get(env, &p, UINT64_MAX, 0), 1001);
+      EXPECT_EQ(p, nullptr);
+    }
+    mempool_recycler_clear(env, recycler);
+  }
+  envcore(env)->recycler = recycler;
+  EXPECT_EQ(ZLVcloseZELVO(&env), 0);
 }
 
 }  // namespace

@@ -247,6 +247,10 @@ int callback_check_termination(ZLVENV *env) {
   return callback_check_termination_env(env, env->limit_head, eligible, 1, current_counter(env));
 }
 
+int callback_check_termination_mip(ZLVENV *env) {
+  return callback_map_lp_status_to_mip(callback_check_termination(env));
+}
+
 int callback_check_termination_frame(ZLVENV *env, DetClock *counter, LimitFrame *frame) {
   if (env == nullptr) return 0;
   if (stop_flags(env) != 0) return 13;

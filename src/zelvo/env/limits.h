@@ -34,6 +34,9 @@ int callback_check_termination(ZLVENV *env);
 int callback_check_termination_env(ZLVENV *env, LimitFrame *frame, int pause_eligible,
                                    int call_terminate, DetClock *counter);
 int callback_check_termination_frame(ZLVENV *env, DetClock *counter, LimitFrame *frame);
+// The same poll with its stop in the statuses of a MIP search
+// (callback_map_lp_status_to_mip): 0, 114, 9034, 132 or 108.
+int callback_check_termination_mip(ZLVENV *env);
 
 // User hooks.
 using EnvTerminateFunc = int (*)(ZLVENV *env, void *handle);

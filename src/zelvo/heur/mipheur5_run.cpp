@@ -83,7 +83,7 @@ int mipheur5_descent(LocalSearchState *s, MipRunContext *run, int *found, double
     }
     if (best <= 1e-9) break;
     charge(s);
-    if ((st = callback_map_lp_status_to_mip(callback_check_termination(s->env))) != 0) break;
+    if ((st = callback_check_termination_mip(s->env)) != 0) break;
     ++m;
     if (stalled) break;
   }

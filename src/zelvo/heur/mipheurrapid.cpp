@@ -160,25 +160,14 @@ int mipheurrapid_search(ZLVENV *env, ZLVLP *lp, RapidEngine *e, void *user, Rapi
 }
 
 int mipheurrapid_block_get(ZLVENV *env, double **block, int64_t n) {
-  *block = nullptr;
-  const uint64_t bytes = uint64_t(n > 0 ? n : 1) * sizeof(double);
-  if (env->recycler == nullptr) {
-    *block = static_cast<double *>(zlvsys_malloc(env->allocator, bytes));
-    return *block != nullptr ? 0 : 1001;
-  }
   void *p = nullptr;
-  const int st = mempool_recycler_get(env, env->recycler, &p, bytes, 0);
+  const int st = mempool_work_get(env, &p, uint64_t(n > 0 ? n : 1) * sizeof(double), 0);
   *block = static_cast<double *>(p);
   return st;
 }
 
 void mipheurrapid_block_put(ZLVENV *env, double **block) {
-  if (*block == nullptr) return;
-  if (env->recycler == nullptr) {
-    zlvsys_free(env->allocator, block);
-    return;
-  }
   void *p = *block;
-  mempool_recycler_put(env->recycler, &p);
+  mempool_work_put(env, &p);
   *block = nullptr;
 }

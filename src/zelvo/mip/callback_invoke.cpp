@@ -9,6 +9,7 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -62,6 +63,15 @@ int callback_invoke_ctx8(ZLVENV *env, ZLVLP *search_problem, void *store_search,
                          CallbackContext *context, PostedList *list, int32_t flags) {
   return invoke_progress(ZLVCB_CTX_LOCAL_PROGRESS, env, search_problem, store_search,
                          context_search, func, handle, context, list, flags);
+}
+
+int callback_invoke_local_progress(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) == 0) return 0;
+  PostedList posted{nullptr, nullptr, 0};
+  const int s = callback_invoke_ctx8(env, lp, st, st, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
+  callback_free_ctx8_list_untimed(env, &posted);
+  return s;
 }
 
 int callback_invoke_ctx16(ZLVENV *env, ZLVLP *search_problem, void *store_search,

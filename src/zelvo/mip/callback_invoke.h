@@ -7,9 +7,15 @@
 
 #include "zelvo/env/callback.h"
 
+struct MipSearchState;
+
 int callback_invoke_ctx8(ZLVENV *env, ZLVLP *search_problem, void *store_search,
                          void *context_search, GenericCallbackFunc func, void *handle,
                          CallbackContext *context, PostedList *list, int32_t flags);
+// The problem's generic callback in its local-progress context, shown lp
+// and the search st, when it is registered for that context (0 at once
+// otherwise). Solutions it posts go to st's incumbent store.
+int callback_invoke_local_progress(ZLVENV *env, ZLVLP *lp, MipSearchState *st);
 int callback_invoke_ctx16(ZLVENV *env, ZLVLP *search_problem, void *store_search,
                           void *context_search, GenericCallbackFunc func, void *handle,
                           CallbackContext *context, PostedList *list, int32_t flags);

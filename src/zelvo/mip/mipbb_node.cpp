@@ -880,16 +880,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (st == -5) st = 0;
     if (st != 0) break;
     // The generic callback's local-progress context, shown the problem
-    // searched (its registration is the user's on a presolved problem).
+    // searched (its registration is the user's on a presolved problem);
+    // the registration serves the node's later contexts too.
     const GenericCallback *g = callback_problem_generic(lp);
-    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) != 0) {
-      PostedList posted{nullptr, nullptr, 0};
-      st = callback_invoke_ctx8(env, lp, s, s, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
-      callback_free_ctx8_list_untimed(env, &posted);
-      if (st != 0) {
-        st = mipbb_stop_twin(s, st);
-        break;
-      }
+    if ((st = callback_invoke_local_progress(env, lp, s)) != 0) {
+      st = mipbb_stop_twin(s, st);
+      break;
     }
     // A single worker leaves its dive when the in-tree schedule is due, so
     // that the check runs at its node count; the node stays held.

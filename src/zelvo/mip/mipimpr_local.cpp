@@ -86,7 +86,7 @@ int mipimpr_poll_stop(ZLVENV *env, uint64_t *pending, int64_t *mark) {
   detclock_charge(clock, *pending);
   *pending = 0;
   if (*mark == -1) return 0;
-  const int st = callback_map_lp_status_to_mip(callback_check_termination(env));
+  const int st = callback_check_termination_mip(env);
   if (st == 0) *mark = int64_t(mt_clock_load(clock)) + 10000000;
   return st;
 }
@@ -96,7 +96,7 @@ int mipimpr_poll_stop_at(ZLVENV *env, int64_t counter, uint64_t *pending, int64_
   detclock_charge(clock, *pending);
   *pending = 0;
   if (*mark == -1 || *mark >= counter) return 0;
-  const int st = callback_map_lp_status_to_mip(callback_check_termination(env));
+  const int st = callback_check_termination_mip(env);
   if (st == 0) *mark = int64_t(mt_clock_load(clock)) + 2500000;
   return st;
 }

@@ -994,6 +994,13 @@ int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *R) {
   return 0;
 }
 
+SolutionPool *solpool_search_run_pool(ZLVLP *lp, int use_own) {
+  ZLVLP *src = lp;
+  if (use_own == 0 && lp->presolve != nullptr && lp->presolve->presolved != nullptr) src = lp->presolve->presolved;
+  MipSearchState *ss = src->mipdata != nullptr ? src->mipdata->search : nullptr;
+  return ss != nullptr ? static_cast<SolutionPool *>(ss->pool) : nullptr;
+}
+
 int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
   const int32_t capacity = capacity_param(env);
   if (capacity < 1) return 0;
@@ -1001,15 +1008,8 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
   if (owner == nullptr) return 1009;
   SolutionPool *M = owner->solnpool;
   if (M == nullptr) return 3024;
-  // The presolve state's presolved problem, on which the search ran (the
-  // problem's presolved link names the node LP); its pool holds vectors in
-  // lp's columns, filtered as they were offered.
-  ZLVLP *src = lp;
-  if (use_own == 0 && lp->presolve != nullptr && lp->presolve->presolved != nullptr) src = lp->presolve->presolved;
-  MipSearchState *ss = src->mipdata != nullptr ? src->mipdata->search : nullptr;
-  if (ss == nullptr || ss->pool == nullptr) return 0;
-  auto *R = static_cast<SolutionPool *>(ss->pool);
-  if (R->count == 0) return 0;
+  SolutionPool *R = solpool_search_run_pool(lp, use_own);
+  if (R == nullptr || R->count == 0) return 0;
   if (R->ncols != M->ncols) return 1207;
   if (M->slots - M->count < R->count && M->slots < capacity) {
     wrlock(env, M->lock);
@@ -1049,10 +1049,7 @@ int solpool_merge_waiting(ZLVENV *env, ZLVLP *lp, int *waiting) {
   if (st != 0 || capacity_param(env) < 1) return st;
   ZLVLP *owner = owner_of(lp);
   SolutionPool *M = owner != nullptr ? owner->solnpool : nullptr;
-  ZLVLP *src = lp;
-  if (lp->presolve != nullptr && lp->presolve->presolved != nullptr) src = lp->presolve->presolved;
-  MipSearchState *ss = src->mipdata != nullptr ? src->mipdata->search : nullptr;
-  auto *R = ss != nullptr ? static_cast<SolutionPool *>(ss->pool) : nullptr;
+  SolutionPool *R = solpool_search_run_pool(lp, 0);
   if (M == nullptr || R == nullptr || R->ncols != M->ncols) return 0;
   // Below the limit the merge offered every solution: what the main pool
   // refused stays refused, nothing waits.

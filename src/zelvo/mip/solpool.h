@@ -145,6 +145,12 @@ void solpool_note_problem_change(ZLVENV *env, ZLVLP *lp, int32_t level);
 int32_t solpool_change_level(ZLVLP *lp);
 int solpool_refresh_ctypes(ZLVENV *env, ZLVLP *lp, int *refreshed);
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run);
+// The run pool whose solutions the merges bring into lp's main pool: that
+// of the search on the presolve state's presolved problem (the problem's
+// presolved link names the node LP), or lp's own search with use_own or
+// without a presolved problem. Its vectors are in lp's columns, filtered
+// as they were offered. Null when that search or its pool is missing.
+SolutionPool *solpool_search_run_pool(ZLVLP *lp, int use_own);
 int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own);
 // The populate limit (parameter POPULATELIM).
 int64_t solpool_populate_limit(ZLVENV *env);

@@ -743,7 +743,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
       for (int32_t j = 0; j < d.n; ++j) colperm[next[assignment[j]]++] = j;
     }
     // A stop found here ends the build with its MIP status.
-    if ((s = callback_map_lp_status_to_mip(callback_check_termination(env))) != 0) return;
+    if ((s = callback_check_termination_mip(env)) != 0) return;
     if ((s = zlvbenders_new_subproblem_list(env, k, &list)) != 0) return;
     master = alloc_array<BendersMaster>(env, 1);
     if (master == nullptr) {
@@ -863,7 +863,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
     if (s == 0) s = cache_sync_lp(env, M);
     // Subproblems: the master copies, then the own columns, then the rows.
     for (int32_t b = 1; s == 0 && b <= k; ++b) {
-      if ((s = callback_map_lp_status_to_mip(callback_check_termination(env))) != 0) break;
+      if ((s = callback_check_termination_mip(env)) != 0) break;
       BendersSubproblem *sp = list->items[b - 1];
       const int32_t own = colcnt[b], total = nm + own;
       sp->column_map = alloc_array<int32_t>(env, total, false);

@@ -55,8 +55,6 @@ double row_key(const Gf2Matrix *m, const double *weight, int32_t i) {
   return (weight != nullptr ? weight[i] : 0.0) + 1e-4 * double(row_len(m, i));
 }
 
-int poll_stop(ZLVENV *env) { return callback_map_lp_status_to_mip(callback_check_termination(env)); }
-
 }  // namespace
 
 int lu_mod2_create(ZLVENV *env, int32_t nrows, int32_t ncols, int64_t capacity, Gf2Matrix **out) {
@@ -324,7 +322,7 @@ int eliminate(ZLVENV *env, Gf2Matrix *m, Gf2EliminationWork *work, uint8_t *pari
   uint64_t charge = uint64_t(m->nrows);
   int st = 0;
   while (heap->count > 0) {
-    if ((st = poll_stop(env)) != 0) break;
+    if ((st = callback_check_termination_mip(env)) != 0) break;
     const int32_t p = heap->items[0];
     pheap_remove(heap, p, 0.0);
     if (row_len(m, p) > 0) {

@@ -21,7 +21,6 @@
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
-#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -51,17 +50,6 @@ struct GrowthProgress {
   int32_t display;
 };
 
-// The problem's generic callback in its local-progress context, when it is
-// registered for it; solutions it posts go to the incumbent store.
-int growth_local_progress(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
-  const GenericCallback *g = callback_problem_generic(lp);
-  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) == 0) return 0;
-  PostedList posted{nullptr, nullptr, 0};
-  const int s = callback_invoke_ctx8(env, lp, st, st, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
-  callback_free_ctx8_list_untimed(env, &posted);
-  return s;
-}
-
 int growth_progress(void *ctx, int32_t i, int32_t count) {
   auto *p = static_cast<GrowthProgress *>(ctx);
   const double fraction = count > 0 ? double(i) / double(count) : 0.0;
@@ -70,7 +58,7 @@ int growth_progress(void *ctx, int32_t i, int32_t count) {
                    "Elapsed time = %.2f sec. (%.2f ticks) for %.0f%% of clique growth\n", zeit_elapsed(p->env, &p->timer),
                    zeit_ticks_elapsed(p->env, &p->timer), 100.0 * fraction);
   const int s = mipbbusr_infocallback(p->env, p->lp, p->st, nullptr, 0, 0, fraction, 107, 0, &p->last, 0);
-  return s != 0 ? s : growth_local_progress(p->env, p->lp, p->st);
+  return s != 0 ? s : callback_invoke_local_progress(p->env, p->lp, p->st);
 }
 
 // The same for clique merging, whose lines need a display level above 1.
@@ -119,7 +107,7 @@ int grow_probe_and_derive(ZLVENV *env, ZLVLP *lp, MipSearchState *st, CliqueTabl
     zeit_timer_zero(&progress.timer);
     zeit_timer_start(env, &progress.timer);
     s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 0, &progress.last, 1);
-    if (s == 0) s = growth_local_progress(env, lp, st);
+    if (s == 0) s = callback_invoke_local_progress(env, lp, st);
     if (s == 0)
       s = mipcliq_clique_growth(env, table, st->glb, st->gub, mode < 0 ? 0 : mode, budget, nullptr, nullptr,
                                 growth_progress, &progress, &watch);

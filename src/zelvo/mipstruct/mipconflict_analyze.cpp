@@ -60,20 +60,12 @@ struct Scratch {
 struct RecycledScratch {
   ZLVENV *env = nullptr;
   void *block = nullptr;
-  bool recycled = false;
   bool get(ZLVENV *e, uint64_t bytes) {
     env = e;
-    if (e->recycler != nullptr) {
-      recycled = mempool_recycler_get(e, e->recycler, &block, bytes, 0) == 0;
-      return recycled;
-    }
-    block = zlvsys_malloc(e->allocator, size_t(bytes));
-    return block != nullptr;
+    return mempool_work_get(e, &block, bytes, 0) == 0;
   }
   ~RecycledScratch() {
-    if (block == nullptr) return;
-    if (recycled) mempool_recycler_put(env->recycler, &block);
-    else zlvsys_free(env->allocator, &block);
+    if (env != nullptr) mempool_work_put(env, &block);
   }
 };
 

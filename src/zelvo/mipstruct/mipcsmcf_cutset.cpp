@@ -21,10 +21,6 @@ namespace {
 
 constexpr double kEps = 1e-10;
 
-// The termination check's status in its plain MIP form (the driver makes
-// the incumbent's twin of it).
-int stop_status(ZLVENV *env) { return callback_map_lp_status_to_mip(callback_check_termination(env)); }
-
 int32_t find_root(int32_t *root, int32_t v) {
   while (root[v] != v) {
     root[v] = root[root[v]];
@@ -487,7 +483,7 @@ int run_cutsets(CutsetCall &c, uint64_t deadline, int32_t target) {
     }
     const int sides = net->mode == 1 ? 2 : 1;
     for (int side = 0; side < sides; ++side) {
-      int st = stop_status(c.env);
+      int st = callback_check_termination_mip(c.env);
       if (st != 0) return st;
       if (c.clock->count > deadline) return 0;
       if (c.part == nullptr) {

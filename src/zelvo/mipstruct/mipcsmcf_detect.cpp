@@ -63,10 +63,6 @@ struct McfDetectWork {
 
 char ctype_of(const McfDetectWork &w, int32_t j) { return w.d->ctype != nullptr ? w.d->ctype[j] : 'C'; }
 
-int stop_status(ZLVENV *env) {
-  return callback_map_lp_status_to_mip(callback_check_termination(env));
-}
-
 void charge(McfDetectWork &w) {
   detclock_charge(detmt_env_clock(w.env), w.work);
   w.work = 0;
@@ -1052,7 +1048,7 @@ int components(ZLVENV *env, McfDetectWork &w, std::vector<McfNetwork *> &kept) {
   std::vector<int32_t> nodes, edges, stack;
   for (int32_t s = 0; s < w.nnodes; ++s) {
     if (nstate[size_t(s)] == 2) continue;
-    int st = stop_status(env);
+    int st = callback_check_termination_mip(env);
     if (st != 0) return st;
     nodes.clear();
     edges.clear();
@@ -1208,33 +1204,33 @@ int detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, std::vect
   w.rownode.assign(size_t(m), -1);
   w.colmark.assign(size_t(n), 0);
   charge(w);
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   node_candidates(w);
   charge(w);
   if (w.ncand.empty()) return 0;
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   int no_network = 0;
   mipcsmcf_grow_commodities(w, &no_network);
   charge(w);
   if (no_network) return 0;
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   if (!capacity_candidates(w)) return charge(w), 0;
   charge(w);
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   if (!capacity_rows(w)) return charge(w), 0;
   charge(w);
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   mipcsmcf_match_nodes(w);
   charge(w);
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   if (!mipcsmcf_filter_commodities(w)) return charge(w), 0;
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   if (!edge_ends(w)) return charge(w), 0;
   charge(w);
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   add_plain_edges(w);
   charge(w);
-  if ((st = stop_status(env)) != 0) return st;
+  if ((st = callback_check_termination_mip(env)) != 0) return st;
   st = components(env, w, kept);
   charge(w);
   return st;

@@ -146,13 +146,7 @@ int32_t forest_entries(const AggForest *f) { return mipdbagg_count(f); }
 // it (mode 0, worker 0). Solutions it posts go to the incumbent store.
 int progress_callbacks(ZLVENV *env, ProbeContext *c, double progress, int force) {
   int s = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, progress, 107, 1, &c->last_report, force);
-  if (s != 0) return s;
-  const GenericCallback *g = callback_problem_generic(c->lp);
-  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) == 0) return 0;
-  PostedList posted{nullptr, nullptr, 0};
-  s = callback_invoke_ctx8(env, c->lp, c->st, c->st, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
-  callback_free_ctx8_list_untimed(env, &posted);
-  return s;
+  return s != 0 ? s : callback_invoke_local_progress(env, c->lp, c->st);
 }
 
 int mipprobe_loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {

@@ -103,13 +103,7 @@ int mipslack_shift_binaries(ZLVENV *env, ZLVLP *lp, const char *ctype, double ep
   // The work block comes from the environment's recycler: this runs after
   // every node-LP solve, and the block is the same size node after node.
   void *block = nullptr;
-  if (env->recycler != nullptr) {
-    const int rs = mempool_recycler_get(env, env->recycler, &block, bytes, 0);
-    if (rs != 0) return rs;
-  } else {
-    block = zlvsys_malloc(env->allocator, bytes);
-    if (block == nullptr) return 1001;
-  }
+  if (const int rs = mempool_work_get(env, &block, bytes, 0); rs != 0) return rs;
   double *xb = static_cast<double *>(block);
   double *slack = xb + m;
   double *tval = slack + m;
@@ -258,9 +252,6 @@ int mipslack_shift_binaries(ZLVENV *env, ZLVLP *lp, const char *ctype, double ep
     solve_with(env, lp, method);
   }
   lift(d, &ch);
-  if (env->recycler != nullptr)
-    mempool_recycler_put(env->recycler, &block);
-  else
-    zlvsys_free(env->allocator, &block);
+  mempool_work_put(env, &block);
   return st;
 }

@@ -74,24 +74,15 @@ bool blocks_agree(const SymmetryRecord *rec, int32_t s, int32_t g, int32_t k, co
 // Zero-filled byte marks over n columns from the environment's block
 // recycler (plain allocation when it has none); they must go back zeroed.
 int marks_get(ZLVENV *env, int32_t n, char **marks) {
-  const uint64_t bytes = uint64_t(n > 0 ? n : 1);
-  if (env->recycler == nullptr) {
-    *marks = static_cast<char *>(zlvsys_calloc(env->allocator, size_t(bytes), 1));
-    return *marks != nullptr ? 0 : 1001;
-  }
   void *p = nullptr;
-  const int st = mempool_recycler_get(env, env->recycler, &p, bytes, 1);
+  const int st = mempool_work_get(env, &p, uint64_t(n > 0 ? n : 1), 1);
   *marks = static_cast<char *>(p);
   return st;
 }
 
 void marks_put(ZLVENV *env, char **marks) {
-  if (env->recycler == nullptr) {
-    zlvsys_free(env->allocator, marks);
-    return;
-  }
   void *p = *marks;
-  mempool_recycler_put(env->recycler, &p);
+  mempool_work_put(env, &p);
   *marks = nullptr;
 }
 

@@ -879,10 +879,11 @@ bool is_node_problem(const ZLVLP *lp) {
   return lp->probtype == ZLV_PROB_NODELP || lp->probtype == ZLV_PROB_NODEQP || lp->probtype == ZLV_PROB_NODEQCP;
 }
 
-}  // namespace
-
-int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
-                            int32_t *aggregated_out) {
+// The preparation of the working problem. `open` is 1 or 0 when creation
+// has looked for an open quadratic equality already (on the same data:
+// its callers synchronise the problem first), -1 for the look here.
+int prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
+                    int32_t *aggregated_out, int open) {
   if (working_out != nullptr) *working_out = nullptr;
   if (aggregated_out != nullptr) *aggregated_out = 0;
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
@@ -906,7 +907,7 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   // Columns a quadratic equality defines are aggregated out of the copy,
   // and so is an objective that is one free column held by the single
   // quadratic constraint (the constraint's form replaces it).
-  const bool aggregate = open_quadratic_equality(env, lp);
+  const bool aggregate = open >= 0 ? open != 0 : open_quadratic_equality(env, lp);
   const bool objective_held = ouris_is_qcp_epigraph(lp, clock_of(env)) != 0;
   ZLVLP *copy = preind_link->mipbblin_working_copy(env, lp, &s);
   if (copy == nullptr) return s != 0 ? s : 1001;
@@ -959,6 +960,13 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   return 0;
 }
 
+}  // namespace
+
+int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
+                            int32_t *aggregated_out) {
+  return prepare_working(env, lp, working_out, caller_flag, aggregated_out, -1);
+}
+
 int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode,
                             int32_t caller_flag, int32_t parallel_allowed) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
@@ -992,8 +1000,11 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     }
   } made{env, lp};
   if (working == nullptr) {
+    // The look for an open quadratic equality charges its scan; its answer
+    // goes on to the preparation, which would otherwise scan again.
+    int open = -1;
     if (ouris_is_mip(lp) && preind_link->mipbblin_gc_total(env, lp) == 0 &&
-        !ouris_has_gc_or_semicont(lp, nullptr) && !open_quadratic_equality(env, lp) &&
+        !ouris_has_gc_or_semicont(lp, nullptr) && (open = open_quadratic_equality(env, lp) ? 1 : 0) == 0 &&
         !ouris_is_qcp_epigraph(lp, nullptr)) {
       // A plain mixed-integer problem is its own working problem (one with
       // columns to aggregate is not).
@@ -1002,7 +1013,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
       // General constraints and semi-continuous or semi-integer columns are
       // presolved on the linearised copy: the problem's columns first, then
       // the columns and rows the linearisation adds.
-      const int s = preutil_prepare_working(env, lp, &working, caller_flag, nullptr);
+      const int s = prepare_working(env, lp, &working, caller_flag, nullptr, open);
       if (s != 0) return s;
       if (working != lp) made.copy = working;
     }

@@ -288,3 +288,16 @@ void mempool_recycler_clear(ZLVENV *env, BlockRecycler *r) { mempool_recycler_cl
 void mempool_recycler_destroy(ZLVENV *env, BlockRecycler **r) {
   mempool_recycler_destroy_a(envcore(env)->allocator, r);
 }
+
+int mempool_work_get(ZLVENV *env, void **out, uint64_t bytes, int zero_fill) {
+  EnvCore *e = envcore(env);
+  if (e->recycler != nullptr) return mempool_recycler_get_a(e->allocator, e->recycler, out, bytes, zero_fill);
+  *out = zero_fill ? zlvsys_calloc(e->allocator, size_t(bytes), 1) : zlvsys_malloc(e->allocator, size_t(bytes));
+  return *out != nullptr ? 0 : 1001;
+}
+
+void mempool_work_put(ZLVENV *env, void **block) {
+  EnvCore *e = envcore(env);
+  if (e->recycler != nullptr) mempool_recycler_put(e->recycler, block);
+  else zlvsys_free(e->allocator, block);
+}

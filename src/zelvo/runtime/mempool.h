@@ -69,3 +69,10 @@ int mempool_recycler_get(ZLVENV *env, BlockRecycler *r, void **out, uint64_t byt
 void mempool_recycler_put(BlockRecycler *r, void **block);
 void mempool_recycler_clear(ZLVENV *env, BlockRecycler *r);
 void mempool_recycler_destroy(ZLVENV *env, BlockRecycler **r);
+
+// A work block from the environment's recycler, or a plain allocation
+// (zero-filled when asked) when the environment has none; 0 or 1001, *out
+// null on failure. mempool_work_put hands it back the same way and clears
+// the pointer: the environment's recycler must not change in between.
+int mempool_work_get(ZLVENV *env, void **out, uint64_t bytes, int zero_fill);
+void mempool_work_put(ZLVENV *env, void **block);
