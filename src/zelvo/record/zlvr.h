@@ -157,6 +157,9 @@ struct RecordCall {
   }
   void out_buf(int n, int dt, bool rec, const char *p, int64_t len = -1) {
     if (!rec || p == nullptr) return null(n, dt, REC_OUT);
+    // A name store of len bytes is bound as the caller's bytes, unconverted:
+    // a converted copy ends at the first NUL, so under a converting API
+    // encoding the row would keep the first name only and drop the rest.
     if (len >= 0) {
       if (ok()) note(zlvrecord_arg_txt(nullptr, db, call, n, -1, dt, REC_OUT, p, len));
     } else {
