@@ -440,6 +440,8 @@ struct ProgressProbe {
   int calls = 0;
   bool abort = false;
   const ZLVLP *lp = nullptr;
+  // The decomposed problem's best bound at each call.
+  std::vector<double> bounds;
 };
 
 int progress_probe(ZLVCALLBACKCONTEXTptr context, ZLVLONG id, void *handle) {
@@ -447,6 +449,9 @@ int progress_probe(ZLVCALLBACKCONTEXTptr context, ZLVLONG id, void *handle) {
   const BendersPartition *part = p->lp != nullptr ? searched_partition(p->lp) : nullptr;
   if (id == ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS && part != nullptr && part->master != nullptr) {
     ++p->calls;
+    const ZLVLP *d = part->master->problem;
+    if (d != nullptr && d->mipdata != nullptr && d->mipdata->search != nullptr)
+      p->bounds.push_back(d->mipdata->search->info.global_lower_bound);
     if (p->abort) return ZLVcallbackabort(context);
   }
   return 0;
@@ -471,6 +476,19 @@ TEST_F(BendersTest, MipRoadLoopCallsTheProgressCallback) {
     } else {
       EXPECT_GE(probe.calls, master->iterations);
       EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      // The callback sees the loop's dual bound as the best bound, rising
+      // and never above the optimum.
+      double objective = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &objective), 0);
+      ASSERT_EQ(probe.bounds.size(), size_t(probe.calls));
+      for (size_t k = 0; k < probe.bounds.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(probe.bounds[k], -1e20);
+        EXPECT_LE(probe.bounds[k], objective + 1e-6 * (1 + std::fabs(objective)));
+        if (k > 0) {
+          EXPECT_GE(probe.bounds[k], probe.bounds[k - 1]);
+        }
+      }
     }
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
@@ -743,6 +761,32 @@ TEST_F(BendersTest, ProgressTableCellsHaveTheirFormats) {
     EXPECT_NEAR(std::atof(cell(last, 24, 16).c_str()), expected, 0.006 + 1e-9 * std::fabs(expected));
     EXPECT_GT(std::atoll(cell(lines[0], 40, 9).c_str()) + std::atoll(cell(lines[0], 49, 9).c_str()), 0);
   }
+}
+
+// The header call starts the iteration count afresh whenever the table is
+// shown, with or without a header due; with the table off the count stays.
+TEST_F(BendersTest, HeaderCallRestartsTheIterationCount) {
+  const Facility m = make_facility(3, 5, 31, false, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 2);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersMaster *master = searched_partition(lp)->master;
+  ASSERT_NE(master, nullptr);
+  const struct {
+    int level;
+    int64_t before, after;
+    bool header;
+  } cases[] = {{1, 7, 0, false}, {1, -1, 0, true}, {0, 7, 7, false}, {0, -1, -1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.level * 100 + c.before);
+    ASSERT_EQ(ZLVsetintparam(handle, 1502, c.level), 0);
+    master->iterations = c.before;
+    results.clear();
+    zlvbenders_print_header(env, master);
+    EXPECT_EQ(master->iterations, c.after);
+    EXPECT_EQ(results.find("Primal bound") != std::string::npos, c.header) << results;
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1502, 1), 0);
 }
 
 TEST_F(BendersTest, LpoptTakesTheDecompositionOfAnAnnotatedLp) {

@@ -57,7 +57,7 @@ const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) 
 }
 
 template <int NV>
-int gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
+int edbsolve_gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
   const int32_t *R = e->colrows[f];
   int st = 0;
@@ -75,7 +75,7 @@ int gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
 }
 
 template <int NV>
-int top(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
+int edbsolve_top(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
   const int32_t *R = e->colrows[f];
   int st = 0;
@@ -107,7 +107,7 @@ void commit(CholeskyEngine *e) {
 }
 
 template <int NV>
-void worker(MtThread *, void *arg) {
+void edbsolve_worker(MtThread *, void *arg) {
   auto *e = static_cast<CholeskyEngine *>(arg);
   double *x[2] = {e->solvevec, e->solvevec2};
   int32_t finished = -1;
@@ -126,12 +126,12 @@ void worker(MtThread *, void *arg) {
     panels = 0;
     const int32_t d = e->taskbeg[k], g = e->taskend[k];
     int32_t f = first_of(e, g - 1);
-    top<NV>(e, f, e->done, x, e->clock);
+    edbsolve_top<NV>(e, f, e->done, x, e->clock);
     flag_set(&e->done[f]);
     ++panels;
     while (f > d) {
       f = first_of(e, f - 1);
-      gather<NV>(e, f, x, e->clock);
+      edbsolve_gather<NV>(e, f, x, e->clock);
       flag_set(&e->done[f]);
       ++panels;
     }
@@ -159,19 +159,19 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   char *block = tb.block;
   int32_t next = rec[0].ntasks - 1, ticked = rec[0].ntasks - 1;
   DetClock acc{};
-  bind_workers(rec, W, y1, y2, &next, &ticked, tb, caller, &acc, worker<NV>);
+  bind_workers(rec, W, y1, y2, &next, &ticked, tb, caller, &acc, edbsolve_worker<NV>);
   double *x[2] = {y1, y2};
   // One worker or a factor on disk: sequential (so too without a task table).
   int st = 0;
   if (W == 1 || rec[0].ntasks < 1 || f->done == nullptr || f->taskbeg == nullptr ||
       rec[0].store != nullptr) {
     int32_t fc = first_of(&rec[0], N - 1);
-    st = top<NV>(&rec[0], fc, nullptr, x, caller);
+    st = edbsolve_top<NV>(&rec[0], fc, nullptr, x, caller);
     if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
     uint64_t panels = 1;
     while (fc > 0 && st == 0) {
       fc = first_of(&rec[0], fc - 1);
-      st = gather<NV>(&rec[0], fc, x, caller);
+      st = edbsolve_gather<NV>(&rec[0], fc, x, caller);
       if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
       ++panels;
     }

@@ -67,7 +67,7 @@ void subtract_dots(const double *low, int32_t w, const int32_t *R, int32_t pa, i
 }
 
 template <int NV>
-int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock *clk) {
+int edfsolve_push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
   const int32_t *R = e->colrows[f];
   int st = 0;
@@ -90,7 +90,7 @@ int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock
 }
 
 template <int NV>
-int pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
+int edfsolve_pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
   const int32_t l = last_of(e, f);
   uint64_t work = 1;
   int st = 0;
@@ -120,7 +120,7 @@ int pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock
 }
 
 template <int NV>
-void worker(MtThread *, void *arg) {
+void edfsolve_worker(MtThread *, void *arg) {
   auto *e = static_cast<CholeskyEngine *>(arg);
   double *x[2] = {e->solvevec, e->solvevec2};
   int32_t finished = -1;
@@ -142,12 +142,12 @@ void worker(MtThread *, void *arg) {
     panels = 0;
     const int32_t b = e->taskbeg[k], g = e->taskend[k];
     if (g == last_of(e, b) + 1) {
-      pull<NV>(e, b, e->done, x, e->clock);
+      edfsolve_pull<NV>(e, b, e->done, x, e->clock);
       flag_set(&e->done[b]);
       panels = 1;
     } else {
       for (int32_t j = b; j < g; j = last_of(e, j) + 1) {
-        push<NV>(e, j, g, x, e->clock);
+        edfsolve_push<NV>(e, j, g, x, e->clock);
         flag_set(&e->done[j]);
         ++panels;
       }
@@ -179,7 +179,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   char *block = tb.block;
   int32_t next = 0, ticked = 0;
   DetClock acc{};
-  bind_workers(rec, W, b1, b2, &next, &ticked, tb, caller, &acc, worker<NV>);
+  bind_workers(rec, W, b1, b2, &next, &ticked, tb, caller, &acc, edfsolve_worker<NV>);
   double *x[2] = {b1, b2};
   // One worker or a factor on disk: sequential (so too without a task table).
   int st = 0;
@@ -187,12 +187,12 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
       rec[0].store != nullptr) {
     uint64_t panels = 0;
     if (last_of(&rec[0], 0) == N - 1) {
-      st = pull<NV>(&rec[0], 0, nullptr, x, caller);
+      st = edfsolve_pull<NV>(&rec[0], 0, nullptr, x, caller);
       if (st == 0 && f->done != nullptr) flag_set(&f->done[0]);
       panels = 1;
     } else {
       for (int32_t j = 0; j < N && st == 0; j = last_of(&rec[0], j) + 1) {
-        st = push<NV>(&rec[0], j, N, x, caller);
+        st = edfsolve_push<NV>(&rec[0], j, N, x, caller);
         if (st == 0 && f->done != nullptr) flag_set(&f->done[j]);
         ++panels;
       }

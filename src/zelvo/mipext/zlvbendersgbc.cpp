@@ -221,7 +221,7 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
 }
 
 // Cut rows of the relaxation beyond the master's own rows go to the master.
-int transfer_cuts(ZLVENV *env, ZLVLP *relax, ZLVLP *master) {
+int zlvbenders_transfer_cuts(ZLVENV *env, ZLVLP *master, ZLVLP *relax) {
   const int32_t first = master->lpdata->rows, last = relax->lpdata->rows - 1;
   if (last < first) return 0;
   const int32_t cnt = last - first + 1;
@@ -852,8 +852,8 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   // The loop may stop short (iteration limit, stall, non-convergence): the
   // search on the master settles the rest.
   if (s == 2001) s = 0, loop_status = 0;
-  if (s == 0 && loop_status != 41) s = transfer_cuts(env, relax, M);
-  if (s == 0 && loop_status == 41) s = transfer_cuts(env, relax, M), loop_status = 0;
+  if (s == 0 && loop_status != 41) s = zlvbenders_transfer_cuts(env, M, relax);
+  if (s == 0 && loop_status == 41) s = zlvbenders_transfer_cuts(env, M, relax), loop_status = 0;
   // The loop's cuts the master kept.
   if (s == 0) m->cuts_in_master = std::max(0, M->lpdata->rows - m->master_rows);
   load_freeprob(env, &relax);

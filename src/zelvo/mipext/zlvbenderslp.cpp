@@ -1970,7 +1970,7 @@ void zlvbenders_print_header(ZLVENV *env, BendersMaster *master) {
       message_printf(env, ch, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound", "Dual bound",
                      "#ocuts", "#fcuts", "Itcnt", "Time");
   }
-  master->iterations = std::max<int64_t>(master->iterations, 0);
+  master->iterations = 0;
 }
 
 namespace {
@@ -2335,6 +2335,9 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     // see each iteration and may abort the solve (114); a failing generic
     // callback gives 1006.
     if (mip_mode && S != nullptr) {
+      // The caller's search holds the loop's dual bound as its best bound
+      // while the loop runs, so the callbacks below see it.
+      S->info.global_lower_bound = std::max(S->info.global_lower_bound, sense * dual);
       master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
       if (ouris_has_legacy_mip_callbacks(env) != 0 &&
           mipbbusr_callcb(env, &run, master->problem->mipdata->worker, kMipCbProgress, 1, 1) != 0)
