@@ -402,7 +402,7 @@ void declare_infeasible(Cx &c) {
 
 // Push of the superbasic entering variable e from value in direction dir
 // (-1 decrease, +1 increase): 0, 2 (no finite step), 9003, or an error.
-int push(Cx &c, int32_t e, int32_t dir, double value) {
+int qpcross_push(Cx &c, int32_t e, int32_t dir, double value) {
   double max_step;
   if (c.primal(e)) {
     const double lb = c.st->wlb[e], ub = c.st->wub[e];
@@ -431,7 +431,7 @@ int push(Cx &c, int32_t e, int32_t dir, double value) {
 // leaving variable (the pushed variable itself after a push), or, when
 // none is recorded, a side of the first pair with neither side basic: its
 // reduced cost in a primal pass, else the primal variable.
-int32_t next_entering(Cx &c) {
+int32_t qpcross_next_entering(Cx &c) {
   c.st->restoring = 0;
   c.st->chosen_pos = -1;
   if (c.st->open_pair < 0) return -1;
@@ -482,7 +482,8 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
   }
   if (st == 9003 && forced && rt->block_pos >= 0) {
     // The doubtful step is taken; the blocking variable leaves at the
-    // limit it reached.
+    // limit it reached. Without a blocking position the refusal stands:
+    // the only step left would be the 1e75 of no bound.
     st = 0;
     const int32_t p = rt->block_pos;
     rt->leave_status = c.head[p] < c.K ? (dir * c.spike.values[p] <= 0 ? 2 : 0) : 3;
@@ -505,6 +506,11 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
   if (st != 0) clear_factor_work(c);
   return st;
 }
+
+// The trial step refuses an unstable pivot (9003); the forced step takes a
+// doubtful one.
+int qpcross_trial_step(Cx &c, int32_t e) { return restoring_step(c, e, false); }
+int qpcross_forced_step(Cx &c, int32_t e) { return restoring_step(c, e, true); }
 
 // Kind of a KKT variable in the simplex work record, when it has one.
 void set_kind(Cx &c, int32_t v, int32_t kind) {
@@ -551,14 +557,14 @@ int restoring_scan(Cx &c, int32_t e) {
       s->refused -= listed;
       if (s->density < 1.0) qpsutil_keys_by_variable(c.env, c.kkt, listed, s->cand_refused);
       s->perturb.shift_limit = 9223372036800000000LL;
+      // The usable candidate of the first pass stays remembered; one
+      // tried again replaces it only with a smaller objective change.
       listed = 0;
-      best = -1;
-      usable_seen = false;
     }
     for (int32_t k = 0; k < count && st == 9003; ++k) {
       const int32_t v = pass == 1 ? e : s->cand_refused[k];
       if (pass == 2) s->chosen_pos = s->cand_pos[k];
-      st = restoring_step(c, v, false);
+      st = qpcross_trial_step(c, v);
       if (st != 9003) break;
       s->refused += 1;
       set_kind(c, v, kRefused);
@@ -605,7 +611,7 @@ int restoring_scan(Cx &c, int32_t e) {
   }
   s->chosen_pos = best_pos;
   if (s->density != 0.0) qpsutil_keys_by_variable(c.env, c.kkt, 1, &best);
-  return restoring_step(c, best, true);
+  return qpcross_forced_step(c, best);
 }
 
 // Closes the open pair by restoring steps: 0 when closed, 2 or 9003 when
@@ -617,7 +623,7 @@ int restore_pair(Cx &c) {
     if (it > 200) return 9003;
     const int t = callback_check_termination(c.env);
     if (t != 0) return t >= 1000 && t != 9003 ? t : (t == 11 || t == 25 ? t : 13);
-    const int32_t e = next_entering(c);
+    const int32_t e = qpcross_next_entering(c);
     c.st->rt->pivot_tol = 1e-8;
     int st = restoring_scan(c, e);
     // An infeasible pair under an updated factor is tried once more from a
@@ -628,7 +634,7 @@ int restore_pair(Cx &c) {
       c.kkt->solstat = 0;
       c.sol->pfeas = c.sol->dfeas = 0;
       st = restoring_refactor(c);
-      if (st == 0) st = restoring_step(c, e, false);
+      if (st == 0) st = qpcross_trial_step(c, e);
     }
     progress_line(c);
     if (c.callback_each && c.callback != nullptr) {
@@ -825,12 +831,12 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
         dir = v > 0 ? -1 : 1;
       }
       ftran_column(c, j);
-      int st = push(c, j, dir, v);
+      int st = qpcross_push(c, j, dir, v);
       if (st != 0 && !ends_run(st) && retry) {
         dir = -dir;
         partner_limits(c, q, dir);
         ftran_column(c, j);
-        st = push(c, j, dir, v);
+        st = qpcross_push(c, j, dir, v);
       }
       if (st == 0 && c.st->open_pair >= 0) {
         c.callback_each = (t - a) % 100 == 0;

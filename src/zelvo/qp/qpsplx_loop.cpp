@@ -396,11 +396,15 @@ int transfer_steps(QpsEngine &e, int32_t method) {
   sol->dfeas = e.kkt->solution->dfeas;
   for (int k = 0; k < 3; ++k) sol->lscalar[k] = e.kkt->solution->lscalar[k];
   sol->minus_one = e.kkt->solution->minus_one;
+  // The objective is that of the point just stored, not the pass's running
+  // value: after the early stop at the objective limit that value is the
+  // predicted objective of a step not taken.
   sol->dscalar[0] = objective_of(e);
   load_mark_solution_valid(qp);
   detclock_charge(e.clock, 2 * uint64_t(e.n) + 2 * uint64_t(e.m));
   st = qpsplx_copy_basis(e.env, qp, e.st != nullptr && e.st->open_pair >= 0 ? 1 : 0);
-  // Hidden parameter 1085 at 2 keeps the primal values with the basis.
+  // Hidden parameter 1085 at 2 keeps the primal values with the basis;
+  // stored after the copy, which drops the record's value arrays.
   if (st == 0 && zlvparams_int_or(e.env, 1085, 0) == 2) {
     BasisRecord *b = qp->basis;
     Allocator *a = e.env->allocator;

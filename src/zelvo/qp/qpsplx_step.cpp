@@ -476,7 +476,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
       }
       int32_t next = -1;
       if (s->chosen_pos < 0 && qpsutil_choose_entering(env, s, kkt, &next) == 0) {
-        detclock_charge(clock, 6 * uint64_t(tried));
+        detclock_charge(clock, 6 * uint64_t(tried) + 2 * uint64_t(resets));
         return 0;
       }
       kkt->solstat = 0;
