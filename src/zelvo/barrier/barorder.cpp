@@ -108,6 +108,9 @@ int build_aat(ZLVENV *env, const OrderArgs *args, OrderGraph *g) {
     if (count > 0) st = barorder_copy_list(env, &g->lists[i], buf, count);
   }
   if (st == 0 && g->denseextra) {
+    // An extra vertex lists the column's own rows, not a cone member's cone
+    // pattern: the rows link back to it through the dense row pattern,
+    // which holds the own entries, so the graph stays symmetric.
     for (int32_t k = 0; k < dc->nextra && st == 0; ++k) {
       const int32_t c = dc->extracols[k];
       const int32_t cnt = int32_t(bp->colend[c] - bp->colbeg[c]);

@@ -268,6 +268,10 @@ int qprw_mpsread_q(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t colcap,
   if (warnings > 20)
     message_printf(env, env->chnl_warning, "%lld quadratic matrix warnings not printed.\n",
                    static_cast<long long>(warnings - 20));
+  // Cut the triplet arrays to the running entry count of the Q sections,
+  // so that the growth slack is not handed on.
+  s = qprw_grow_triplets(env, *qcount + n, &cap, &row, &val, &col);
+  if (s != 0) return finish(s);
   // Group by column and sort by row; a pair given twice is refused.
   const int32_t colsize = std::max(std::max(colcap, ncols), 1);
   beg = alloc_n<int64_t>(a, colsize);
