@@ -852,4 +852,25 @@ TEST_F(LpReadTest, QuadraticConstraintNames) {
   EXPECT_NE(warnings.find("Quadratic constraint 'q1' repeats."), std::string::npos) << warnings;
 }
 
+// Set and piecewise-linear names are checked as their sections end, before
+// the missing End; row names when the model is assembled, and quadratic
+// constraint names after the indicator columns.
+TEST_F(LpReadTest, NameWarningsComeInSectionOrder) {
+  ASSERT_EQ(read("min\n x + y\nst\n r: x + y >= 1\n r: x - y <= 1\n s: [ x ^ 2 ] <= 1\n"
+                 " s: [ y ^ 2 ] <= 1\n d: z = 1 -> x <= 0\nbounds\n z <= 2\nsos\n"
+                 " s1: S1:: x:1 y:2\n s1: S1:: x:1 y:2\npwl\n p: y = x 0 (0, 0) (1, 1) 1\n p: y = x 0 (0, 0) (1, 1) 1\n"),
+            0)
+      << errors;
+  const char *order[] = {"SOS 's1' repeats.", "PWL 'p' repeats.", "Warning: 'End' missing.",
+                         "Row 'r' repeats.", "indicator variable 'z'", "Quadratic constraint 's' repeats."};
+  size_t at = 0;
+  for (const char *w : order) {
+    const size_t k = warnings.find(w, at);
+    EXPECT_NE(k, std::string::npos) << w << "\n" << warnings;
+    if (k != std::string::npos) {
+      at = k;
+    }
+  }
+}
+
 }  // namespace

@@ -394,6 +394,61 @@ TEST_F(Components, LinksIndependentCopies) {
   EXPECT_EQ(predbagg_count_symmetric_aggregations(inner(), lp, mipsymm_record_of(lp)), 0);
 }
 
+// Generators taken in turn see the rings the earlier ones joined: A links
+// x1 to x0, B (x1 <-> x2) then tests x2 against the rows of x0 and x1
+// together and links x2 to x1, and C (x0 <-> x2), whose columns are on one
+// ring by then, is refused. A row x0 + x2 met through the ring rejects B.
+TEST_F(Components, LaterGeneratorsSeeEarlierRings) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "x0 and x2 share a row" : "separate rows");
+    Model m;
+    m.lb.assign(3, 0);
+    m.ub.assign(3, 1);
+    m.obj.assign(3, 1);
+    m.ctype = "BBB";
+    for (int j = 0; j < 3; ++j) {
+      std::vector<double> r(3, 0);
+      r[size_t(j)] = 1;
+      m.rows.push_back(r);
+      m.sense += 'L';
+      m.rhs.push_back(1);
+    }
+    if (shared) {
+      m.rows.push_back({1, 0, 1});
+      m.sense += 'L';
+      m.rhs.push_back(1);
+    }
+    ASSERT_EQ(load(env, lp, m), 0);
+    std::vector<int32_t> a{0, 1}, b{1, 2}, c{0, 2};
+    SymmChainItem ic{0, 2, 1, c.data(), nullptr}, ib{0, 2, 1, b.data(), &ic}, ia{0, 2, 1, a.data(), &ib};
+    ASSERT_EQ(mipsymm_build_record(inner(), lp, &ia, 3, 6), 0);
+    std::vector<double> lb(3, 0), ub(3, 1);
+    std::vector<int32_t> marks(m.rows.size(), 0), rings(3, 0);
+    AggForest *f = nullptr;
+    ASSERT_EQ(mipdbagg_create(inner(), &f, int32_t(m.rows.size()), 3, 3), 0);
+    int64_t links = -1;
+    predbagg_aggregate_symmetric_components(inner(), lp, mipsymm_record_of(lp), nullptr, nullptr,
+                                            lp->lpdata->ctype, lb.data(), ub.data(), f, marks.data(),
+                                            rings.data(), &links);
+    EXPECT_EQ(links, shared ? 1 : 2);
+    EXPECT_EQ(f->links, links);
+    for (int32_t v : marks) EXPECT_EQ(v, 0);
+    double a1 = 1, b1 = 0, a2 = 1, b2 = 0;
+    const int32_t r1 = mipdbagg_find(inner(), f, 1, &a1, &b1), r2 = mipdbagg_find(inner(), f, 2, &a2, &b2);
+    EXPECT_EQ(r1, mipdbagg_find(inner(), f, 0, &a2, &b2));
+    if (shared) {
+      EXPECT_EQ(r2, 2);
+    } else {
+      EXPECT_EQ(r2, r1);
+    }
+    mipdbagg_free(inner(), &f);
+    ZLVfreeprob(env, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(env, &st, "next");
+    ASSERT_EQ(st, 0);
+  }
+}
+
 // A symmetry record on the problem: the presolve set-up substitutes the
 // second and third copies into the first.
 TEST_F(Components, BoundAggregationSubstitutesCopies) {

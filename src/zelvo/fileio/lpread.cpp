@@ -1940,13 +1940,28 @@ int apply_types(Reader &r, ReaderOutput *out, int32_t ncols) {
   return 0;
 }
 
-int hand_over_sos(Reader &r, ReaderOutput *out) {
+// Set names and default weights, once the section has been read.
+int finish_sos(Reader &r) {
   ReaderRowSet *s = r.sos;
   if (s == nullptr || s->row_count == 0) return 0;
-  int st = lpread_finish_names(r.env, s->names, "SOS");
+  const int st = lpread_finish_names(r.env, s->names, "SOS");
   if (st != 0) return st;
   // Sets without weights are weighted 1, 2, 3, ... in member order.
   mipbbsos_default_weights(r.env, s->row_count, s->row_starts, s->values, s->names);
+  return 0;
+}
+
+// Constraint names and the records, once the section has been read.
+int finish_pwl(Reader &r, ReaderOutput *out) {
+  if (r.pwl == nullptr || r.pwl->count <= 0) return 0;
+  int s = lpread_finish_names(r.env, r.pwl->names, "PWL");
+  if (s == 0) zlvpwlmat_to_records(r.env, r.pwl, r.cols, &out->pwl_count, &out->pwl_records, &s);
+  return s;
+}
+
+int hand_over_sos(Reader &r, ReaderOutput *out) {
+  ReaderRowSet *s = r.sos;
+  if (s == nullptr || s->row_count == 0) return 0;
   out->sos_count = s->row_count;
   out->sos_nz = s->nz_count;
   readmat_release_rowset(r.env, &r.sos, nullptr, nullptr, &out->sos_starts, &out->sos_members,
@@ -2091,12 +2106,6 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   if (s == 0) s = hand_over_rowset(r, &r.lazy, &out->lazy_constraints, "Lazy Constraint", ncols);
   if (s == 0) s = hand_over_rowset(r, &r.inds, &out->indicators, "Indicator", ncols);
   if (s != 0) return s;
-  if (r.qcons != nullptr && r.qcons->count > 0) {
-    s = lpread_finish_names(r.env, r.qcons->names, "Quadratic constraint");
-    if (s != 0) return s;
-  }
-  out->quad_constraints = r.qcons;
-  r.qcons = nullptr;
   // Bounds and types.
   out->lower_bounds = new_array<double>(a, out->col_capacity);
   out->upper_bounds = new_array<double>(a, out->col_capacity);
@@ -2116,11 +2125,6 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   if (s == 0) s = hand_over_sos(r, out);
   if (s == 0) s = hand_over_q(r, out, ncols);
   if (s != 0) return s;
-  if (r.pwl != nullptr && r.pwl->count > 0) {
-    s = lpread_finish_names(r.env, r.pwl->names, "PWL");
-    if (s == 0) zlvpwlmat_to_records(r.env, r.pwl, r.cols, &out->pwl_count, &out->pwl_records, &s);
-    if (s != 0) return s;
-  }
   out->col_name_bytes = in.col_bytes;
   s = lpread_export_names(r.env, &r.cols, out->col_capacity - ncols, &out->col_names,
                    &out->col_name_store, &out->col_name_bytes);
@@ -2131,6 +2135,12 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
                                         out->lower_bounds, out->upper_bounds);
     if (s != 0) return s;
   }
+  if (r.qcons != nullptr && r.qcons->count > 0) {
+    s = lpread_finish_names(r.env, r.qcons->names, "Quadratic constraint");
+    if (s != 0) return s;
+  }
+  out->quad_constraints = r.qcons;
+  r.qcons = nullptr;
   out->rhs_name = new_array<char>(a, 256);
   if (out->rhs_name == nullptr) return 1001;
   std::strcpy(out->rhs_name, "rhs");
@@ -2163,7 +2173,7 @@ int hand_over_objectives(Reader &r, ReaderOutput *out) {
                            o->obj_reltols, names.data());
 }
 
-int read_sections(Reader &r, int64_t *multi_line) {
+int read_sections(Reader &r, ReaderOutput *out, int64_t *multi_line) {
   int status = 0;
   int tok = LPTOK_LINE;
   while (tok == LPTOK_LINE) tok = next_line(r, 0, 0, &status);
@@ -2178,8 +2188,20 @@ int read_sections(Reader &r, int64_t *multi_line) {
     tok = lpread_constraints_section(r, tok, &status);
   if (tok == LPTOK_BOUNDS) tok = lpread_bounds_section(r, &status);
   if (tok != LPTOK_FAIL && (tok & LPTOK_TYPE_FLAG) != 0) tok = lpread_types_section(r, tok, &status);
-  if (tok == LPTOK_SOS) tok = lpread_sos_section(r, &status);
-  if (tok == LPTOK_PWL) tok = lpread_pwl_section(r, &status);
+  if (tok == LPTOK_SOS) {
+    tok = lpread_sos_section(r, &status);
+    if (tok != LPTOK_FAIL) {
+      const int s = finish_sos(r);
+      if (s != 0) return s;
+    }
+  }
+  if (tok == LPTOK_PWL) {
+    tok = lpread_pwl_section(r, &status);
+    if (tok != LPTOK_FAIL) {
+      const int s = finish_pwl(r, out);
+      if (s != 0) return s;
+    }
+  }
   if (tok == LPTOK_FAIL) return status != 0 ? status : 1426;
   if (tok != LPTOK_END) warn(r.env, "Warning: 'End' missing.\n");
   return 0;
@@ -2273,7 +2295,7 @@ int lpread_read(ZLVENV *env, const char *file_name, ZLVFILE *stream, ReaderOutpu
   r.stream = stream;
   int s = create_objects(r);
   int64_t multi_line = 0;
-  if (s == 0) s = read_sections(r, &multi_line);
+  if (s == 0) s = read_sections(r, out, &multi_line);
   (void)multi_line;
   if (s == 0) s = assemble(r, out, in);
   if (s == 0) s = hand_over_objectives(r, out);

@@ -1053,7 +1053,7 @@ int read_indicators(MpsReaderContext &r) {
 
 // ---- PWLNAM and PWLCON ----
 
-struct Breakpoint {
+struct PwlBreakpoint {
   char name[256];
   double x, y;
   int32_t ordinal;
@@ -1072,7 +1072,7 @@ bool mpsread_cmp_pwl_name(const PwlRecord &a, const PwlRecord &b) {
   return std::strcmp(a.name, b.name) < 0;
 }
 bool mpsread_cmp_pwl_index(const PwlRecord &a, const PwlRecord &b) { return a.ordinal < b.ordinal; }
-bool mpsread_cmp_breakpoint(const Breakpoint &a, const Breakpoint &b) {
+bool mpsread_cmp_breakpoint(const PwlBreakpoint &a, const PwlBreakpoint &b) {
   const int c = std::strcmp(a.name, b.name);
   if (c != 0) return c < 0;
   if (a.x != b.x) return a.x < b.x;
@@ -1135,14 +1135,14 @@ int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
     }
   if (r.have_line && starts_with(r.line, "PWLCON")) {
     int32_t bcap = 1024, n = 0;
-    Breakpoint *bp = nullptr;
+    PwlBreakpoint *bp = nullptr;
     if (!resize(r.a, &bp, bcap)) return 1001;
     for (;;) {
       s = next_line(r);
       if (s != 0 || !is_data_line(r)) break;
       s = grow_doubling(r, &bp, &bcap, n);
       if (s != 0) break;
-      Breakpoint &b = bp[n];
+      PwlBreakpoint &b = bp[n];
       char x[26], y[26];
       const char *q = name_field(r, r.line, b.name);
       q = short_field(r, q, x);
