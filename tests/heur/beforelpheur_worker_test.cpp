@@ -346,3 +346,24 @@ TEST(BeforeLpTakeOver, SolveEndsOnTheSharedStateAndCanGoOn) {
   ZLVfreeprob(env, &p);
   ZLVcloseZELVO(&env);
 }
+
+// After the set-up barrier the master's counter ends past the largest
+// worker counter, whatever the nesting shift of its charges, and by no
+// more than one unit of work.
+TEST(BeforeLpTicksPast, MasterEndsPastTheWorkers) {
+  struct Case {
+    uint64_t own, maxt;
+    uint32_t shift;
+  };
+  const Case cases[] = {{10, 10, 0}, {10, 15, 0}, {10, 15, 2}, {10, 13, 2}, {0, 7, 3},
+                        {100, 131, 5}, {100, 132, 5}, {4, 4, 4}, {1, 1000, 10}};
+  for (const Case &k : cases) {
+    DetClock c{};
+    c.count = k.own;
+    c.shift = k.shift;
+    detclock_charge(&c, beforelpheur_ticks_past(k.own, k.maxt, k.shift));
+    EXPECT_GT(c.count, k.maxt) << k.own << " " << k.maxt << " " << k.shift;
+    EXPECT_LE(c.count, k.maxt + (uint64_t(1) << k.shift)) << k.own << " " << k.maxt << " " << k.shift;
+  }
+  EXPECT_EQ(beforelpheur_ticks_past(11, 10, 3), 0u);
+}

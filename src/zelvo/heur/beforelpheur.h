@@ -240,6 +240,10 @@ int beforelpheur_root_done(ZLVENV *env, BeforeLpWorkers *workers);
 // worker ended the solve, then *root_ended is 1) and frees the workers.
 // The completion status, the first worker's error, or 0.
 int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers **workers);
+// The work to charge to a counter at own, whose charges are scaled up by
+// shift, so that it ends strictly past maxt: (maxt - own + 1) in counter
+// units, rounded up to a whole unit of work. 0 when own is past maxt.
+uint64_t beforelpheur_ticks_past(uint64_t own, uint64_t maxt, uint32_t shift);
 // Starts up to four worker threads on the stage queue (stage 4 first when
 // f1 is set), runs the hook on the calling thread beside them and joins
 // them. 0 without starting anything when no thread is free; *hook_called

@@ -565,6 +565,15 @@ int root_task(ZLVENV *env, void *data) {
 
 }  // namespace
 
+uint64_t beforelpheur_ticks_past(uint64_t own, uint64_t maxt, uint32_t shift) {
+  if (own > maxt) return 0;
+  const uint32_t sh = shift & 63;
+  const uint64_t gap = maxt - own + 1;
+  // A gap cut down to whole units would leave the counter short of maxt
+  // whenever the shift is not 0.
+  return (gap >> sh) + ((gap & ((uint64_t(1) << sh) - 1)) != 0 ? 1 : 0);
+}
+
 int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int f1,
                                     BeforeLpHook hook, void *record, int *root_ended, int *hook_called) {
   auto *rec = static_cast<RootSetupRecord *>(record);
@@ -649,7 +658,7 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
   pthread_mutex_unlock(&W->mutex);
   // The root set-up starts later in deterministic time than any set-up.
   if (DetClock *c = detmt_env_clock(env); c != nullptr && c->count != MT_COUNT_NONE && maxt >= c->count)
-    detclock_charge(c, (maxt - c->count + 1) >> (c->shift & 63));
+    detclock_charge(c, beforelpheur_ticks_past(c->count, maxt, c->shift));
   // The root set-up releases the workers when it begins and stops them
   // when it ends. It runs as a task of its own team, made of the calling
   // thread and every thread the team has idle, started under the team
