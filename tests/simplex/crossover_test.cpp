@@ -417,6 +417,28 @@ int count_exchange(ZLVENV *, ZLVLP *, DualMove *) {
   ++applied_exchanges;
   return 0;
 }
+
+// A dual move down from position 0 of the leaving basic `leave` with one
+// candidate, column 0 at the given ratio; the move's arrays are its own.
+struct OneCandidateMove {
+  int32_t cols[1] = {0}, ties[1] = {0};
+  double ratios[1] = {0.0}, mags[1] = {1.0};
+  DualMove mv;
+  OneCandidateMove(int32_t leave, double ratio) {
+    ratios[0] = ratio;
+    mv.pos = 0;
+    mv.leave = leave;
+    mv.delta = 0.5;
+    mv.dir = 'D';
+    mv.cols = cols;
+    mv.ties = ties;
+    mv.ratios = ratios;
+    mv.mags = mags;
+  }
+  OneCandidateMove(const OneCandidateMove &) = delete;
+  OneCandidateMove &operator=(const OneCandidateMove &) = delete;
+};
+
 }  // namespace
 
 TEST(CrossoverUtil, DualPushExchangeTheFactorWouldRefuseIsNoMove) {
@@ -442,21 +464,11 @@ TEST(CrossoverUtil, DualPushExchangeTheFactorWouldRefuseIsNoMove) {
     row.values[0] = 1.0;
     row.indices[0] = 0;
     row.nnz = 1;
-    int32_t cols[1] = {0}, ties[1] = {0};
-    double ratios[1] = {0.3}, mags[1] = {1.0};
-    DualMove mv;
-    mv.pos = 0;
-    mv.leave = t.S();
-    mv.delta = 0.5;
-    mv.dir = 'D';
-    mv.bound = 0.3;
-    mv.count = 1;
-    mv.cols = cols;
-    mv.ties = ties;
-    mv.ratios = ratios;
-    mv.mags = mags;
+    OneCandidateMove m(t.S(), 0.3);
+    m.mv.bound = 0.3;
+    m.mv.count = 1;
     applied_exchanges = 0;
-    EXPECT_EQ(dmegiddo_dual_push_step(t.env, t.lp, &mv, count_exchange, 0), c.want);
+    EXPECT_EQ(dmegiddo_dual_push_step(t.env, t.lp, &m.mv, count_exchange, 0), c.want);
     EXPECT_EQ(applied_exchanges, c.want_applied);
   }
 }
@@ -820,22 +832,12 @@ TEST(CrossoverUtil, DualExchangeThatRebuildsTheFactorSortsTheListAgain) {
     row.values[0] = -1.0;
     row.indices[0] = 0;
     row.nnz = 1;
-    int32_t cols[1] = {0}, ties[1] = {0};
-    double ratios[1] = {0.1}, mags[1] = {1.0};
-    DualMove mv;
-    mv.pos = 0;
-    mv.leave = t.S();
-    mv.delta = 0.5;
-    mv.dir = 'D';
-    mv.enter = 0;
-    mv.step = 0.1;
-    mv.cols = cols;
-    mv.ties = ties;
-    mv.ratios = ratios;
-    mv.mags = mags;
-    mv.lower = t.lp->lpdata->lb;
-    mv.upper = t.lp->lpdata->ub;
-    ASSERT_EQ(pmegiddo_apply_dual_move(t.env, t.lp, &mv), 0);
+    OneCandidateMove m(t.S(), 0.1);
+    m.mv.enter = 0;
+    m.mv.step = 0.1;
+    m.mv.lower = t.lp->lpdata->lb;
+    m.mv.upper = t.lp->lpdata->ub;
+    ASSERT_EQ(pmegiddo_apply_dual_move(t.env, t.lp, &m.mv), 0);
     EXPECT_EQ(head[0], 0);
     EXPECT_EQ(t.lp->factor->updates, c.rebuild ? 0 : 1);
     ASSERT_EQ(dl->count, 4);
