@@ -344,3 +344,33 @@ TEST_F(NetTest, HandlesTravelThroughValuePorts) {
   EXPECT_EQ(net_readhandle(env, &none, &back), 1004);
   EXPECT_EQ(net_writehandle(&none, net), 1004);
 }
+
+// Capacities: a copy grows each array to the request plus 100; later adds
+// ask for the old capacity plus the count and get the larger of 100 more
+// and a fifth more; a set growth parameter gives exactly that much room.
+// Arc ends follow the node array when it moves.
+TEST_F(NetTest, CapacitiesGrowByTheRule) {
+  const double supply[3] = {1, 0, -1};
+  const int t[2] = {0, 1}, h[2] = {1, 2};
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 3, supply, nullptr, 2, t, h, nullptr, nullptr, nullptr,
+                          nullptr),
+            0);
+  EXPECT_EQ(net_nodecapacity(net), 1 + 3 + 100);
+  EXPECT_EQ(net_arccapacity(net), 1 + 2 + 100);
+  int g = 0;
+  ASSERT_EQ(ZLVgetintparam(env, 1046, &g), 0);
+  EXPECT_EQ(g, -1);
+
+  ASSERT_EQ(ZLVNETaddnodes(env, net, 102, nullptr, nullptr), 0);
+  // 104 + 102 requested: max(206 + 100, 1.2 * 206) = 306.
+  EXPECT_EQ(net_nodecapacity(net), 306);
+  ASSERT_EQ(ZLVNETaddnodes(env, net, 1000, nullptr, nullptr), 0);
+  // 306 + 1000 requested: 1.2 * 1306 = 1567 beats 1406.
+  EXPECT_EQ(net_nodecapacity(net), 1567);
+  ASSERT_EQ(ZLVsetintparam(env, 1046, 7), 0);
+  ASSERT_EQ(ZLVNETaddnodes(env, net, 500, nullptr, nullptr), 0);
+  EXPECT_EQ(net_nodecapacity(net), 1567 + 500 + 7);
+  int tt[2], hh[2];
+  ASSERT_EQ(ZLVNETgetarcnodes(env, net, tt, hh, 0, 1), 0);
+  EXPECT_EQ(std::vector<int>({tt[0], hh[0], tt[1], hh[1]}), (std::vector<int>{0, 1, 1, 2}));
+}

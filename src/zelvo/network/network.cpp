@@ -511,16 +511,34 @@ int net_getnodearcs(ZLVENV *env, const ZLVNET *net, int32_t *count, int32_t *beg
     const int32_t k = net_node_index(net, n);
     return k >= begin && k <= end;
   };
+  const bool fill = space != 0;
+  if (fill && (count == nullptr || begins == nullptr || list == nullptr)) return 1004;
+  // One counting pass: for a range of nodes the per-node counts go into
+  // the begin positions as the total is summed.
+  const int32_t n = end - begin + 1;
+  const bool per_node = fill && begin < end;
+  if (per_node) {
+    for (int32_t i = 0; i < n; ++i) begins[i] = 0;
+  }
   int64_t total = 0;
-  for (int32_t j = 0; j < net->num_arcs; ++j)
-    total += int(inside(net->arcs[j].head)) + int(inside(net->arcs[j].tail));
+  for (int32_t j = 0; j < net->num_arcs; ++j) {
+    const int32_t h = net_node_index(net, net->arcs[j].head);
+    const int32_t t = net_node_index(net, net->arcs[j].tail);
+    if (h >= begin && h <= end) {
+      ++total;
+      if (per_node) ++begins[h - begin];
+    }
+    if (t >= begin && t <= end) {
+      ++total;
+      if (per_node) ++begins[t - begin];
+    }
+  }
   charge(env, 2LL * net->num_arcs);
-  if (space == 0) {
+  if (!fill) {
     if (surplus == nullptr) return 1004;
     *surplus = static_cast<int32_t>(-total);
     return total > 0 ? 1207 : 0;
   }
-  if (count == nullptr || begins == nullptr || list == nullptr) return 1004;
   *count = static_cast<int32_t>(total);
   if (surplus != nullptr) *surplus = static_cast<int32_t>(space - total);
   if (space < total) return 1207;
@@ -532,12 +550,6 @@ int net_getnodearcs(ZLVENV *env, const ZLVNET *net, int32_t *count, int32_t *beg
       if (inside(net->arcs[j].tail)) list[p++] = j;
     }
     return 0;
-  }
-  const int32_t n = end - begin + 1;
-  for (int32_t i = 0; i < n; ++i) begins[i] = 0;
-  for (int32_t j = 0; j < net->num_arcs; ++j) {
-    if (inside(net->arcs[j].head)) ++begins[net_node_index(net, net->arcs[j].head) - begin];
-    if (inside(net->arcs[j].tail)) ++begins[net_node_index(net, net->arcs[j].tail) - begin];
   }
   int32_t run = 0;
   for (int32_t i = 0; i < n; ++i) {
