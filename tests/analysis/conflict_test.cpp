@@ -211,6 +211,16 @@ TEST(Conflict, MultiMemberGroupsAndTheGroupQuery) {
       EXPECT_EQ(b[1], 0);
     }
   }
+  // Without a surplus wanted, a short array still answers 1207.
+  {
+    ZLVNNZ count = -1, b[2] = {7, 7};
+    double p[2] = {0, 0};
+    int mi[2] = {};
+    char mt[2] = {};
+    EXPECT_EQ(ZLVgetconflictgroups(e.env, e.lp, &count, p, b, mi, mt, 2, nullptr, 0, 1), 1207);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(ZLVgetconflictgroups(e.env, e.lp, &count, p, b, mi, mt, 2, nullptr, 0, 0), 0);
+  }
   written_conflict_is_infeasible(e, "conflict_groups.lp");
 }
 

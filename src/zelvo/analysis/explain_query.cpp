@@ -368,11 +368,10 @@ int explain_getconflictgroups(ZLVENV *env, ZLVLP *lp, int64_t *count, double *pr
     for (int64_t k = 0; k < copy; ++k) ind[k] = r->grpind[m0 + k], type[k] = r->grptype[m0 + k];
     detclock_charge(detmt_env_clock(env), 2 * uint64_t(last - first + 1) + 2 * uint64_t(copy > 0 ? copy : 0));
   }
-  s = 0;
-  if (surplus != nullptr) {
-    *surplus = space - total;
-    if (*surplus < 0) s = 1207;
-  }
+  // A short array answers 1207 also when no surplus is wanted: the caller
+  // would otherwise take a cut-off member list for the whole range.
+  s = space < total ? 1207 : 0;
+  if (surplus != nullptr) *surplus = space - total;
   *count = copy > 0 ? copy : 0;
   return s;
 }
