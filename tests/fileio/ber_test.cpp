@@ -140,6 +140,9 @@ TEST(BerWrite, OctetsOfTheTypedFamilies) {
       {[&](BerWriter *w) { return ber_write_utf8char_array(w, 3, "abc"); }, "30 09 0C 01 61 0C 01 62 0C 01 63"},
       {[&](BerWriter *w) { return ber_write_utf8char2_tagged(w, 2, 200, 'x'); }, "9F 81 48 01 78"},
       {[&](BerWriter *w) { return ber_write_string3_array_tagged(w, 1, 5, 2, texts); }, "65 06 0C 02 61 62 0C 00"},
+      {[&](BerWriter *w) { return ber_write_utf8char_tagged(w, 0, 31, 'x'); }, "1F 1F 01 78"},
+      {[&](BerWriter *w) { return ber_write_utf8char_array(w, 0, nullptr); }, "30 00"},
+      {[&](BerWriter *w) { return ber_write_string_array(w, 0, nullptr); }, "30 00"},
       {[&](BerWriter *w) { return ber_write_double_array_tagged(w, 1, 5, 2, d2); }, "65 0A 09 03 80 00 01 09 03 C0 FF 01"},
       {[&](BerWriter *w) { return ber_write_double_tagged(w, 2, 1, INFINITY); }, "81 01 40"},
   };
@@ -1074,6 +1077,48 @@ TEST(BerRead, TextsAndTheirBuffers) {
     EXPECT_EQ(ber_read_utf8char_array(rd.r, -1, 2, c2), BER_OK);
     EXPECT_EQ(std::string(c2, 2), "ab");
     EXPECT_EQ(rd.pos(), 11);
+  }
+}
+
+// Single characters take the first content octet (0 when there is none);
+// character arrays take their items within the caller's limit.
+TEST(BerRead, CharactersAndCharacterArrays) {
+  const struct {
+    const char *octets;
+    int status;
+    char c;
+    int64_t pos;
+  } singles[] = {
+      {"0C 03 61 62 63", BER_OK, 'a', 5},
+      {"0C 00", BER_OK, 0, 2},
+      {"2C 03 0C 01 61", BER_MISMATCH, '?', 2},
+  };
+  for (const auto &c : singles) {
+    Reader rd(hex(c.octets));
+    char v = '?';
+    EXPECT_EQ(ber_read_utf8char(rd.r, -1, &v), c.status) << c.octets;
+    EXPECT_EQ(v, c.c) << c.octets;
+    EXPECT_EQ(rd.pos(), c.pos) << c.octets;
+  }
+  const struct {
+    const char *octets;
+    int64_t limit;
+    uint64_t count;
+    int status;
+    const char *chars;
+  } arrays[] = {
+      {"30 06 0C 01 61 0C 01 62", 8, 3, BER_SHORT, "ab"},
+      {"30 80 0C 01 61 0C 01 62 00 00", -1, 3, BER_MISMATCH, "ab"},
+      {"30 06 0C 01 61 0C 01 62", -1, 0, BER_OK, ""},
+  };
+  for (const auto &c : arrays) {
+    Reader rd(hex(c.octets));
+    char v[4] = {};
+    EXPECT_EQ(ber_read_utf8char_array(rd.r, c.limit, c.count, v), c.status) << c.octets;
+    EXPECT_STREQ(v, c.chars) << c.octets;
+    if (c.status == BER_OK) {
+      EXPECT_EQ(rd.pos(), int64_t(hex(c.octets).size())) << c.octets;
+    }
   }
 }
 

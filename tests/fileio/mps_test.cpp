@@ -1466,4 +1466,68 @@ TEST_F(MpsWriteTest, SuperbasicListKeepsTheBoundsSection) {
   EXPECT_NE(written.find("RHS\nBOUNDS\nENDATA\n"), std::string::npos) << written;
 }
 
+// In the two-entry layout a column's entries in the quadratic constraints
+// and in the indicator constraints are separate blocks: neither shares a
+// line with the other.
+TEST_F(MpsWriteTest, QuadraticAndIndicatorEntriesStartTheirOwnLines) {
+  const double obj[] = {1, 1};
+  char *names[] = {const_cast<char *>("x"), const_cast<char *>("y")};
+  char types[] = "CB";
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, types, names), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MPSLONGNUM, 0), 0);
+  const int lin[] = {0};
+  const double linval[] = {2}, indval[] = {3};
+  const int qr[] = {0}, qc[] = {0};
+  const double qv[] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 1, 4.0, 'L', lin, linval, qr, qc, qv, "q"), 0) << errors;
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 1, 0, 1, 5.0, 'L', lin, indval, "ind"), 0) << errors;
+  const std::string file = path("qcind.mps");
+  ASSERT_EQ(ZLVwriteprob(handle, lp, file.c_str(), nullptr), 0) << errors;
+  std::string text;
+  FILE *f = std::fopen(file.c_str(), "rb");
+  char buf[4096];
+  size_t n = 0;
+  while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  EXPECT_NE(text.find("    x         q                    2\n"
+                      "    x         ind                  3\n"),
+            std::string::npos)
+      << text;
+}
+
+// The duplicate-name warning comes before the file is opened, the notices
+// of generated names only after it opened: a write that fails on its file
+// announces no names.
+TEST_F(MpsWriteTest, GeneratedNamesAreAnnouncedOnlyForAnOpenFile) {
+  const double obj[] = {1, 1}, rhs[] = {1, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, nullptr, nullptr), 0) << errors;
+  char *rownames[] = {const_cast<char *>("r"), const_cast<char *>("r")};
+  ASSERT_EQ(ZLVnewrows(handle, lp, 2, rhs, "LL", nullptr, rownames), 0) << errors;
+  const std::string dup = "Warning:  Output names have been modified due to duplicate names.\n";
+  const std::string cols = "Default column names x1, x2 ... being created.\n";
+  const std::string rows = "Default row    names c1, c2 ... being created.\n";
+  const std::string objs = "Default objective names obj1, obj2 ... being created.\n";
+  struct Case {
+    int generic;
+    const char *file;
+    int status;
+    std::string warned;
+  } cases[] = {
+      {1, "", 1421, ""},
+      {1, "/nonexistent-dir/x.mps", -1422, ""},
+      {0, "", 1421, dup},
+      {0, "/nonexistent-dir/x.mps", -1422, dup},
+      {0, nullptr, 0, dup + cols + objs},
+      {1, nullptr, 0, cols + rows + objs},
+  };
+  for (const Case &c : cases) {
+    warnings.clear();
+    const std::string file = c.file != nullptr ? std::string(c.file) : path("notice.mps");
+    const int s = c.generic ? mpswrite_write_generic(env, lp, file.c_str())
+                            : mpswrite_write_file(env, lp, file.c_str());
+    EXPECT_EQ(s, c.status) << file;
+    EXPECT_EQ(warnings, c.warned) << file;
+  }
+}
+
 }  // namespace

@@ -158,7 +158,31 @@ struct Prep {
   bool classic = false;
   bool invalid = false;  // a list was repaired for bytes the file cannot carry
   std::vector<NameList *> own;  // the lists of the problem's own names
+  // Kinds that get generated names, announced once the file is open.
+  struct Notice {
+    const char *word;
+    char letter;
+  };
+  Notice notices[9] = {};
+  int nnotices = 0;
 };
+
+// Announces the generated names of every kind, in the order they were made.
+void print_notices(const Prep &w) {
+  for (int k = 0; k < w.nnotices; ++k) {
+    const Prep::Notice &n = w.notices[k];
+    if (n.letter == 'o')
+      message_printf(w.env, env_warning_channel(w.env),
+                     "Default %-6s names obj1, obj2 ... being created.\n", n.word);
+    else
+      message_printf(w.env, env_warning_channel(w.env),
+                     "Default %-6s names %c1, %c2 ... being created.\n", n.word, n.letter, n.letter);
+  }
+}
+
+void add_notice(Prep &w, const char *word, char letter) {
+  if (w.nnotices < 9) w.notices[w.nnotices++] = Prep::Notice{word, letter};
+}
 
 // Length of name cut to at most `limit` bytes, backing up to the start
 // of a UTF-8 character when the cut falls inside one.
@@ -192,9 +216,7 @@ int make_names(Prep &w, const NameSet *set, int32_t count, char letter, const ch
     const char *s = nameset_getname(set, i);
     if (s == nullptr || s[0] == 0) own = false;
   }
-  if (!own)
-    message_printf(w.env, env_warning_channel(w.env), "Default %-6s names %c1, %c2 ... being created.\n",
-                   word, letter, letter);
+  if (!own) add_notice(w, word, letter);
   int64_t bytes = 0;
   // Each name keeps 14 bytes of room past its text; a default name's text is
   // its letter and the decimal digits of its number.
@@ -536,10 +558,20 @@ void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
                             m->rownames, m->rows, m->rowscale, cf, &pairing, first.data(), sum.data());
     mpswrite_end_entries(env, out, status, &pairing);
     if (m->nextra > 0 && m->xcnt[j] > 0) {
-      mpswrite_column_entries(env, out, long_form, f, status, col, m->xbeg[j],
-                              m->xbeg[j] + m->xcnt[j], m->xrow, m->xval, m->extranames,
-                              m->nextra, nullptr, 1.0, &pairing, first.data(), sum.data());
-      mpswrite_end_entries(env, out, status, &pairing);
+      // The extra rows hold the quadratic constraints' entries of the
+      // column first, then the indicator constraints'; each kind is a block
+      // of its own lines.
+      const int64_t xb = m->xbeg[j], xe = xb + m->xcnt[j];
+      int64_t split = xb;
+      while (split < xe && m->xrow[split] < m->nqc) ++split;
+      const int64_t parts[3] = {xb, split, xe};
+      for (int p = 0; p < 2; ++p) {
+        if (parts[p] == parts[p + 1]) continue;
+        mpswrite_column_entries(env, out, long_form, f, status, col, parts[p], parts[p + 1],
+                                m->xrow, m->xval, m->extranames, m->nextra, nullptr, 1.0,
+                                &pairing, first.data(), sum.data());
+        mpswrite_end_entries(env, out, status, &pairing);
+      }
     }
     for (const MpsModel::CutRows &c : m->cuts)
       if (c.count > 0 && c.ccnt[j] > 0) {
@@ -909,9 +941,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     const char *own = generic != 0 ? nullptr : rwutil_link->zlvmultiobj_name(d->objset, k);
     objdefault = own == nullptr || own[0] == 0;
   }
-  if (s == 0 && objdefault)
-    message_printf(env, env_warning_channel(env),
-                   "Default %-6s names obj1, obj2 ... being created.\n", "objective");
+  if (s == 0 && objdefault) add_notice(w, "objective", 'o');
   if (s == 0 && d->sos != nullptr)
     s = make_names(w, d->sos->names, d->sos->count, 's', "SOS", generic != 0, &sets, &repaired);
   // Quadratic constraints: names (their linear parts are merged below).
@@ -988,7 +1018,6 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       }
   }
   char *senses = nullptr;
-  if (s == 0 && (file_name == nullptr || file_name[0] == 0)) s = 1421;
   if (s == 0) {
     senses = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(d->rows) + 1));
     if (senses == nullptr) s = 1001;
@@ -1046,6 +1075,9 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
                    w.invalid ? "Warning:  Output names have been modified due to duplicate names "
                                "or characters invalid in MPS format.\n"
                              : "Warning:  Output names have been modified due to duplicate names.\n");
+  // The duplicate warning comes before the file is opened; the notices of
+  // generated names only once it is open.
+  if (s == 0 && (file_name == nullptr || file_name[0] == 0)) s = 1421;
   std::vector<const char *> objptrs;
   for (const std::string &nm : objnames) objptrs.push_back(nm.c_str());
   // The three vector names; their length never raises the width.
@@ -1083,6 +1115,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       s = -1422;
     }
   }
+  if (s == 0) print_notices(w);
   if (s == 0) {
     MpsModel m{};
     m.rows = d->rows;
