@@ -136,6 +136,12 @@ TEST_F(MipStartTest, ErrorsBeforeAnyChangeLeaveTheStarts) {
   // A negative count is refused before the starts are touched.
   EXPECT_EQ(ZLVaddmipstarts(handle, lp, -1, 0, &beg, ok, cv, nullptr, nullptr), 1003);
   EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 2);
+  // Under the data check the argument rule still comes first: entries
+  // without begins are a bad argument even when the start index is bad too.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 1), 0);
+  EXPECT_EQ(ZLVchgmipstarts(handle, lp, 1, past, 1, nullptr, ok, cv, nullptr), 1003);
+  EXPECT_EQ(ZLVchgmipstarts(handle, lp, 1, past, 1, &beg, ok, cv, nullptr), 1200);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 2);
 }
 
 TEST_F(MipStartTest, FailedReadsAndDeletesLeaveTheStarts) {

@@ -78,6 +78,45 @@ TEST_F(OrderPairs, GroupOrderAndColumnCountDecide) {
   EXPECT_TRUE(pairs(7, many).empty());
 }
 
+// The clock: besides the selection (2n), the projection (entries read, and
+// t plus the entries per generator built) and the stabiliser chain, the
+// table is scanned once for the group order and once more for the pairs.
+TEST_F(OrderPairs, ClockChargesOneScanForTheOrderAndOneForThePairs) {
+  DetClock *clock = detmt_env_clock(env);
+  // Work of the chain alone, on the same generators.
+  auto chain_work = [&](int32_t t) {
+    const auto cycles = symmetric(t);
+    int32_t ng = int32_t(cycles.size());
+    auto **gens = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(ng), sizeof(int64_t *)));
+    for (int32_t g = 0; g < ng; ++g) {
+      gens[g] = static_cast<int64_t *>(zlvsys_malloc(env->allocator, size_t(t) * sizeof(int64_t)));
+      mipautom_cycles_to_perm(t, int64_t(cycles[size_t(g)].size()), cycles[size_t(g)].data(), gens[g], nullptr);
+    }
+    auto ***table = static_cast<int64_t ***>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t **)));
+    for (int32_t i = 0; i < t; ++i)
+      table[i] = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t *)));
+    const uint64_t before = detclock_read(clock);
+    EXPECT_EQ(mipautom_schreier_sims(env, t, &ng, &gens, table, clock), 0);
+    const uint64_t w = detclock_read(clock) - before;
+    mipautom_free_transversals(env, t, &table);
+    return w;
+  };
+  const uint32_t sh = clock->shift & 63;
+  struct Case {
+    int32_t t;
+    size_t pairs;
+    uint64_t scans;  // charged for the table scans
+  } cases[] = {{6, 0, 15}, {7, 21, 2 * 21}};
+  for (const Case &c : cases) {
+    const uint64_t lengths = 3 + uint64_t(c.t) + 1;  // {0,1,0} and the closed t-cycle
+    const uint64_t before_work = 2 * uint64_t(c.t) + lengths + (2 * uint64_t(c.t) + lengths);
+    const uint64_t chain = chain_work(c.t);
+    const uint64_t before = detclock_read(clock);
+    EXPECT_EQ(pairs(c.t, symmetric(c.t)).size(), c.pairs) << c.t;
+    EXPECT_EQ(detclock_read(clock) - before, chain + ((before_work + c.scans) << sh)) << c.t;
+  }
+}
+
 TEST_F(OrderPairs, StabiliserChainHoldsTheBasicOrbits) {
   // S_3 x S_4 on points {0,1,2} and {3,...,6}: basic orbits of sizes
   // 3, 2, 1, 4, 3, 2, 1.

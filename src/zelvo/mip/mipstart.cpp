@@ -100,15 +100,23 @@ void item_range(int32_t k, int32_t mcnt, int64_t nzcnt, const int64_t *beg, int6
   *e = k + 1 < mcnt ? beg[k + 1] : nzcnt;
 }
 
-// Argument rule of add and change, the data check of the entries when it
-// is on, then the index checks that run whatever that setting says.
-// Nothing has changed yet.
-int check_items(ZLVENV *env, const ZLVLP *lp, int32_t mcnt, int64_t nzcnt, const int64_t *beg,
-                const int32_t *varindices, const double *values, const int32_t *effortlevel) {
+// The argument rule of add and change: entries need all three arrays,
+// and a call must carry entries or effort levels.
+int check_args(int64_t nzcnt, const int64_t *beg, const int32_t *varindices, const double *values,
+               const int32_t *effortlevel) {
   if (nzcnt < 0) return 1003;
   if (nzcnt > 0 && (beg == nullptr || varindices == nullptr || values == nullptr)) return 1003;
   if (effortlevel == nullptr && beg == nullptr && varindices == nullptr && values == nullptr)
     return 1003;
+  return 0;
+}
+
+// The argument rule, the data check of the entries when it is on, then
+// the index checks that run whatever that setting says. Nothing has
+// changed yet.
+int check_items(ZLVENV *env, const ZLVLP *lp, int32_t mcnt, int64_t nzcnt, const int64_t *beg,
+                const int32_t *varindices, const double *values, const int32_t *effortlevel) {
+  if (int a = check_args(nzcnt, beg, varindices, values, effortlevel); a != 0) return a;
   const int32_t n = ncols_of(lp);
   if (datacheck(env) && nzcnt > 0) {
     int s = zlvcheck_sparse_matrix(env, 'c', n, mcnt, nzcnt, beg, varindices, values);
@@ -381,7 +389,8 @@ int mipstart_chgmipstarts(ZLVENV *env, ZLVLP *lp, int32_t mcnt, const int32_t *m
   if (mcnt == 0) return 0;
   // Errors found before anything changes leave the starts as they were; a
   // failure of the change itself drops the set (never half-changed).
-  if (mcnt < 0 || nzcnt < 0 || mipstartindices == nullptr) return 1003;
+  if (mcnt < 0 || mipstartindices == nullptr) return 1003;
+  if ((s = check_args(nzcnt, beg, varindices, values, effortlevel)) != 0) return s;
   if (datacheck(env) && (s = zlvcheck_index_list(env, 'm', set->count, mcnt, mipstartindices)) != 0)
     return s;
   if ((s = check_items(env, lp, mcnt, nzcnt, beg, varindices, values, effortlevel)) != 0) return s;

@@ -229,9 +229,12 @@ int mipautom_continuous_order_pairs(ZLVENV *env, const char *ctype, const double
       for (int32_t x = i; x < t; ++x) size += table[i][x] != nullptr;
       order *= double(size > 0 ? size : 1);
       count += size > 0 ? size - 1 : 0;
-      detclock_charge(clock, uint64_t(t) * uint64_t(t - 1) / 2);
     }
+    // One scan of the upper triangle for the order, one more for the pairs.
+    const uint64_t scan = uint64_t(t) * uint64_t(t - 1) / 2;
+    detclock_charge(clock, scan);
     if (order >= 999.9999999999 && count > t) {
+      detclock_charge(clock, scan);
       int32_t *out = static_cast<int32_t *>(zlvsys_malloc(a, size_t(2 * count) * sizeof(int32_t)));
       if (out == nullptr) {
         st = 1001;
