@@ -84,6 +84,10 @@ int jnigenericcallback(ZLVCALLBACKCONTEXTptr context, ZLVLONG contextid, void *h
   const JavaCallbackRef *r = static_cast<const JavaCallbackRef *>(handle);
   CallbackThread t;
   if (r == nullptr || !t.enter(r->vm, r->env)) return zjni::kAttachFailure;
+  // A Java exception, pending before the call or raised by it, fails the
+  // call with 1006: answering 0 would let the search go on without the
+  // callback (candidates accepted unchecked, a failed run reported as a
+  // finished one).
   int result = kCallbackError;
   if (!t.je->ExceptionCheck()) {
     const jint v = t.je->CallIntMethod(r->object, r->method, jlong(reinterpret_cast<intptr_t>(context)),
@@ -99,6 +103,7 @@ int jniModelAsstCallback(int issueid, const char *message, void *handle) {
   CallbackThread t;
   if (r == nullptr || !t.enter(r->vm, r->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
+  // As in the generic trampoline: a Java exception fails the call.
   int result = kCallbackError;
   if (!je->ExceptionCheck()) {
     jstring text = je->NewStringUTF(message != nullptr ? message : "");

@@ -153,6 +153,10 @@ public class CallbackGroup {
       seen = e.getMessage();
     }
     Check.same("the callback's exception reaches the caller", "callback gave up", seen);
+    // The exception stops the search: it does not run on to an optimum
+    // without the callback.
+    int stopped = Zelvo.ZLVgetstat(env, lp);
+    Check.yes("search stopped by the exception: " + stopped, stopped != 101 && stopped != 102);
     // An object without the method is refused at registration: the lookup's
     // error reaches the caller and the problem keeps no callback.
     String missing = null;
