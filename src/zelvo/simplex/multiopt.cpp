@@ -17,6 +17,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/presolve/preadv.h"
@@ -134,7 +135,7 @@ void give_up(ConcurrentRace *race) {
 // The winner's result replaces the target's derived data: basis with its
 // values and norms, scaling, solution record and the factor itself.
 int move_result(ZLVENV *child, ZLVLP *clone, ZLVLP *target) {
-  load_free_presolve_link(child, target);
+  preadv_freepresolve(child, target);
   price_rowcopy_free(child, target);
   load_free_simplex_arrays(child, target);
   dualopt_free_work(child, target);
@@ -154,15 +155,15 @@ int move_result(ZLVENV *child, ZLVLP *clone, ZLVLP *target) {
 // Presolve settings of a worker on the target. Without a presolve by the
 // race every worker presolves its own copy as the parent would; on a
 // presolved target only a tall problem is presolved again, into its dual.
-void worker_presolve_settings(ZLVENV *child, const ConcurrentRace *race, const ZLVLP *target,
+void worker_presolve_settings(ZLVENV *child, const ConcurrentRace *race, ZLVLP *target,
                               int32_t method) {
   if (!race->presolved) {
     zlvparams_set_int(child, ZLV_PARAM_PREIND, race->parent_preind);
     return;
   }
-  const LpData *d = target->lpdata;
-  const int32_t rows = d != nullptr ? d->rows : 0;
-  const int32_t cols = d != nullptr ? d->cols : 0;
+  // Counts with the changes still pending in the target's cache.
+  const int32_t rows = query_numrows(child, target);
+  const int32_t cols = query_numcols(child, target);
   const bool tall = rows / 4 >= cols;
   if (iparam(child, ZLV_PARAM_PREIND) == 1 && iparam(child, ZLV_PARAM_PREDUAL) == 0 && tall &&
       method != MULTIOPT_DUAL) {
@@ -512,13 +513,19 @@ int multiopt_run_concurrent(ZLVENV *env, EnvChildren *children, ZLVLP *lp, Timer
   }
 
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 2, sizeof(ConcurrentWorker), int64_t(n), sizeof(MtTeam *),
-                       int64_t(n)))
+  // Worker records, abortable teams and task handles in one block, each
+  // part on a 16-byte boundary as the size sum rounds it.
+  auto padded = [](uint64_t b) { return (b + 15) & ~uint64_t(15); };
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(ConcurrentWorker), int64_t(n), sizeof(MtTeam *),
+                       int64_t(n), sizeof(MtTeam *), int64_t(n)))
     return 1001;
   auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
   if (block == nullptr) return 1001;
+  const uint64_t workers_bytes = padded(sizeof(ConcurrentWorker) * uint64_t(n));
+  const uint64_t teams_bytes = padded(sizeof(MtTeam *) * uint64_t(n));
   auto *workers = reinterpret_cast<ConcurrentWorker *>(block);
-  race.teams = reinterpret_cast<MtTeam **>(block + sizeof(ConcurrentWorker) * size_t(n));
+  race.teams = reinterpret_cast<MtTeam **>(block + workers_bytes);
+  auto **handles = reinterpret_cast<MtTeam **>(block + workers_bytes + teams_bytes);
   ZLVCHNL *out = env_results_channel(env);
   for (int32_t k = 0; k < n; ++k) {
     ZLVENV *c = children->child[k];
@@ -540,7 +547,6 @@ int multiopt_run_concurrent(ZLVENV *env, EnvChildren *children, ZLVLP *lp, Timer
   // increment would scale every count of their work. Starting and joining
   // are charged in fixed units, not by what the team code does meanwhile.
   uint64_t work = 3 * uint64_t(n);
-  MtTeam *handles[4] = {};
   int32_t sharing = 0;
   for (int32_t k = 0; k < n; ++k)
     sharing += multiopt_worker_threads(children->child[k]) == 0 ? 1 : 0;

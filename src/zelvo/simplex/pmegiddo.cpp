@@ -1851,9 +1851,9 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *target, int32_t *in
   }
   const int32_t repairs = sw->repair_count;
   if (st == 0) {
-    // A repaired factorisation (9002) counts as success; its repairs skip
-    // the push below.
-    st = refresh_factor(env, lp, 0);
+    // A repaired factorisation (9002) counts as success; it factorises in
+    // the counting repair mode, so that its repairs skip the push below.
+    st = refresh_factor(env, lp, 1);
     if (st == 9002) st = 0;
   }
   if (st == 0) {
