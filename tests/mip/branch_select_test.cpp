@@ -525,6 +525,62 @@ TEST_F(SelectTest, IntegralChildKeepsTheFirstOfEqualObjectives) {
   }
 }
 
+// Children reaching the cutoff become fixings of the node, in candidate
+// order: an up child at the cutoff sets the upper bound to floor(x), a down
+// child the lower bound to ceil(x); the node objective becomes the largest
+// surviving child's. The first fixed candidate is reported, or the one
+// whose both children reach the cutoff, which ends the scan.
+TEST_F(SelectTest, StrongBranchingFixingsReportTheirCandidate) {
+  const int32_t cols[] = {0, 2};
+  const double vals[] = {1.25, 2.7};
+  struct Case {
+    double dobj[2], uobj[2];
+    int32_t nfixed;
+    int32_t column;
+    char dir;
+    double nodeobj;
+    std::vector<char> kinds;  // of the pending changes, in order
+  } cases[] = {
+      {{2, 1.5}, {9, 3}, 1, 0, 'D', 2, {'U'}},               // the first candidate's up child
+      {{9, 1.5}, {2, 3}, 1, 0, 'U', 2, {'L'}},               // its down child
+      {{1.5, 1.5}, {3, 9}, 1, 2, 'D', 1.5, {'U'}},           // only the second: it is reported
+      {{9, 9}, {1.5, 9}, 3, 2, 'D', 9, {'L', 'U', 'L'}},     // both children of the second stop the scan
+      {{9, 9}, {9, 1.5}, 2, 0, 'D', 9, {'U', 'L'}},          // both of the first: the second is not looked at
+      {{1.5, 1.5}, {3, 3}, 0, -1, 0, 1.0, {}},               // nothing reaches the cutoff
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(testing::Message() << cs.nfixed << cs.column << cs.dir);
+    build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+    w->node_obj = 1.0;
+    mipbdchg_clear(&w->bc90);
+    int32_t column = -1, nfixed = -1;
+    char dir = 0;
+    double dd = 0, ud = 0, sc = -1, value = 0;
+    ASSERT_EQ(mipbbvar_sbfixings(env, lp, w, ctype.c_str(), 2, 5.0, cols, vals, cs.dobj, cs.uobj, &column, &dir, &dd,
+                                 &ud, &sc, &value, &nfixed),
+              0);
+    EXPECT_EQ(nfixed, cs.nfixed);
+    EXPECT_EQ(column, cs.column);
+    EXPECT_EQ(dir, cs.dir);
+    EXPECT_EQ(w->node_obj, cs.nodeobj);
+    ASSERT_EQ(w->bc90.count, int32_t(cs.kinds.size()));
+    for (int32_t i = 0; i < w->bc90.count; ++i) {
+      EXPECT_EQ(w->bc90.kinds[i], cs.kinds[size_t(i)]);
+      const double x = w->bc90.indices[i] == 0 ? 1.25 : 2.7;
+      EXPECT_EQ(w->bc90.values[i], cs.kinds[size_t(i)] == 'U' ? std::floor(x) : std::ceil(x));
+    }
+    if (cs.column >= 0) {
+      EXPECT_EQ(sc, 0);
+      EXPECT_EQ(value, cs.column == 0 ? 1.25 : 2.7);
+      EXPECT_EQ(dir == 'D' ? dd : ud, 0);
+      EXPECT_EQ(dir == 'D' ? ud : dd, 1e75);
+    }
+    ZLVfreeprob(handle, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "fix");
+  }
+}
+
 // Reliability branching initialises unreliable pseudo-costs by strong
 // branching once per iteration stamp and then branches by them.
 TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {

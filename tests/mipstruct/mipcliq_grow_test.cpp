@@ -212,6 +212,26 @@ TEST_F(CliqueGrowTest, GrowthEnlargesAndRemovesDominated) {
   EXPECT_EQ(slot(t, 0), (std::vector<int32_t>{1, 2}));
   mipcliq_free(env, &t, nullptr);
 
+  // {1, 2} grows by 3 and then holds the equality clique {1, 3}: the grown
+  // clique's other literal 2 is fixed to false and the grown clique is
+  // emptied, so {1, 3} survives the compaction and 2 is in no clique.
+  up.assign(3, 1.0);
+  t = make(env, 3, {{1, 2}, {1, 3}, {2, 3}}, {0, 1, 0});
+  ASSERT_EQ(mipcliq_clique_growth(env, t, lo.data(), up.data(), 0, 1e9, &ext, &rem), 0);
+  EXPECT_EQ(ext, 1);
+  EXPECT_GE(rem, 1);
+  EXPECT_EQ(up[1], 0.0);
+  EXPECT_EQ(up[2], 1.0);
+  EXPECT_EQ(lo[0] + lo[1] + lo[2], 0.0);
+  bool kept = false;
+  for (int32_t s = 0; s < t->count; ++s) {
+    const std::vector<int32_t> l = slot(t, s);
+    kept = kept || l == std::vector<int32_t>{1, 3};
+    EXPECT_EQ(std::count(l.begin(), l.end(), 2), 0) << s;
+  }
+  EXPECT_TRUE(kept);
+  mipcliq_free(env, &t, nullptr);
+
   // A clique of 100 literals is never grown, one of 99 is.
   for (int len : {99, 100}) {
     std::vector<int32_t> big;
