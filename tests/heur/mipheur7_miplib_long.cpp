@@ -67,13 +67,23 @@ void on_accepted(void *h, ZLVENV *env, MipSearchState *state, ZLVLP *, int sourc
   }
 }
 
-std::string lp_differs(const ZLVLP *lp, const std::vector<double> &lb, const std::vector<double> &ub,
-                       const std::vector<double> &obj, int32_t rows) {
+// A bound that differs is restored when it is tighter and equals the
+// search's global bound now: the restore installs the global bounds, which
+// a solution of the code may have tightened meanwhile (through the
+// thresholds the root LP's reduced costs recorded).
+std::string lp_differs(const ZLVLP *lp, const MipSearchState *state, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const std::vector<double> &obj, int32_t rows) {
   const LpData *d = lp->lpdata;
   if (d->rows != rows) return "rows";
   auto same = [](double a, double b) { return a == b || std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
   for (int32_t j = 0; j < d->cols; ++j) {
-    if (!same(d->lb[j], lb[size_t(j)]) || !same(d->ub[j], ub[size_t(j)])) return "bounds of column " + std::to_string(j);
+    const double s = d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
+    const bool global = state != nullptr && state->glb != nullptr && d->lb[j] >= lb[size_t(j)] &&
+                        d->ub[j] <= ub[size_t(j)] && near(d->lb[j] / s, state->glb[j]) &&
+                        near(d->ub[j] / s, state->gub[j]);
+    if ((!same(d->lb[j], lb[size_t(j)]) || !same(d->ub[j], ub[size_t(j)])) && !global)
+      return "bounds of column " + std::to_string(j);
     if (!same(d->obj[j], obj[size_t(j)])) return "objective";
   }
   return "";
@@ -114,7 +124,7 @@ void after_run(void *h, const HeurCall *c, int) {
       break;
     }
     if (!scaled || load_has_scale_factors(c->nodelp) != 0) {
-      const std::string what = lp_differs(c->nodelp, lb, ub, obj, rows);
+      const std::string what = lp_differs(c->nodelp, c->state, lb, ub, obj, rows);
       if (!what.empty()) {
         ++f->not_restored;
         if (f->first_problem.empty()) f->first_problem = "code " + std::to_string(code) + " changed the node LP: " + what;

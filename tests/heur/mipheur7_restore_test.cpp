@@ -1,10 +1,13 @@
 // The node LP after a neighbourhood sub-MIP code at the root of a real
-// search is bit for bit the LP before it. bell5's root probing leaves
+// search is bit for bit the LP before it, but for bounds that a solution
+// of the code tightened globally. bell5's root probing leaves
 // global upper bounds of a few 1e-12 on continuous columns, so the root
 // node LP must hold exactly the values a restore installs for the
 // comparison to pass. Each code runs first in a search of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,18 @@ struct Forced {
   std::string change;  // first difference of the node LP, empty when none
 };
 
+// The restore installs the global bounds: a solution the heuristic found
+// may have tightened them meanwhile (through the thresholds the root LP's
+// reduced costs recorded). Column j then holds a tighter bound equal to the
+// global one.
+bool to_global(const HeurCall *c, int32_t j, double lb0, double ub0) {
+  const LpData *d = c->nodelp->lpdata;
+  const double s = d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+  return d->lb[j] >= lb0 && d->ub[j] <= ub0 && near(d->lb[j] / s, c->state->glb[j]) &&
+         near(d->ub[j] / s, c->state->gub[j]);
+}
+
 void force_once(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Forced *>(h);
   if (f->ran || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
@@ -41,7 +56,8 @@ void force_once(void *h, const HeurCall *c, int) {
   if (d->rows != rows) f->change = "row count";
   else if (load_has_scale_factors(c->nodelp) != scaled) f->change = "scaling";
   for (int32_t j = 0; f->change.empty() && j < d->cols; ++j) {
-    if (d->lb[j] != lb[size_t(j)] || d->ub[j] != ub[size_t(j)]) f->change = "bounds of column " + std::to_string(j);
+    if ((d->lb[j] != lb[size_t(j)] || d->ub[j] != ub[size_t(j)]) && !to_global(c, j, lb[size_t(j)], ub[size_t(j)]))
+      f->change = "bounds of column " + std::to_string(j);
     else if (d->obj[j] != obj[size_t(j)]) f->change = "objective of column " + std::to_string(j);
   }
 }

@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprcfix.h"
@@ -26,6 +27,7 @@
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -241,6 +243,21 @@ class RcFixLpTest : public MipTest {
   RcFixLpTest() { search_on_problem = true; }
   void solve(double cutup = 1e75, std::vector<double> obj = {6, 1, 3}, std::vector<double> ub = {1, 10, 10},
              const char *ctype = "BII") {
+    ASSERT_NO_FATAL_FAILURE(copy_model(cutup, obj, ub, ctype));
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), 106);
+    md = lp->mipdata;
+    ASSERT_NE(md, nullptr);
+    st = md->search;
+    w = md->worker;
+    node = lp->presolved;
+    ASSERT_NE(node, nullptr);
+    NodeLpOutcome t{0, -1};
+    ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+    ASSERT_DOUBLE_EQ(w->node_obj, 0.5);
+  }
+  // The model of solve() with its settings, not yet solved.
+  void copy_model(double cutup, const std::vector<double> &obj, const std::vector<double> &ub, const char *ctype) {
     const std::vector<double> lb = {0, 0, 0}, val = {1, 1, 1};
     const std::vector<int> beg = {0, 1, 2}, cnt = {1, 1, 1}, ind = {0, 0, 0};
     double rhs = 0.5;
@@ -261,17 +278,6 @@ class RcFixLpTest : public MipTest {
     if (cutup < 1e75) {
       ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, cutup), 0);
     }
-    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-    ASSERT_EQ(ZLVgetstat(handle, lp), 106);
-    md = lp->mipdata;
-    ASSERT_NE(md, nullptr);
-    st = md->search;
-    w = md->worker;
-    node = lp->presolved;
-    ASSERT_NE(node, nullptr);
-    NodeLpOutcome t{0, -1};
-    ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
-    ASSERT_DOUBLE_EQ(w->node_obj, 0.5);
   }
   // The value of the entry of kind k for column j in the node list, or
   // nan when there is none.
@@ -398,6 +404,28 @@ TEST_F(RcFixLpTest, RootRecordsThresholdsAndTightensByTheCutoff) {
   EXPECT_EQ(st->glb[1], 0);
 }
 
+// The root phase fixes on the root LP itself, before any cut round: the
+// thresholds of that LP are in the store and the user cutoff 4.5 (gap 4
+// at most) has brought the integer's upper bound to 2 or below.
+TEST_F(RcFixLpTest, RootPhaseFixesOnTheRootLp) {
+  ASSERT_NO_FATAL_FAILURE(copy_model(4.5, {6, 1, 3}, {1, 10, 10}, "BII"));
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  ASSERT_EQ(mipopt_rootphase(env, lp, lp, &timer, 1e75, 1e75, 1e-5, &carry), 0) << errors;
+  st = lp->mipdata->search;
+  ASSERT_NE(st->rcfix, nullptr);
+  EXPECT_NEAR(st->root_obj, 0.5, 1e-9);
+  EXPECT_NEAR(st->rcfix->threshold[0], 5.5, 1e-9);
+  EXPECT_EQ(st->rcfix->value[0], 0);
+  EXPECT_NEAR(st->rcfix->threshold[2], 2.5, 1e-9);
+  EXPECT_EQ(st->rcfix->threshold[1], -1e75);  // basic
+  EXPECT_LE(st->gub[2], 2);
+}
+
 TEST_F(RcFixLpTest, RootPropagationInstallsPendingAndGlobalBounds) {
   solve();
   // A pending change that tightens, one that does not, and a global bound
@@ -452,11 +480,13 @@ TEST_F(RcFixLpTest, ThresholdsFromANodeCountItsFixedColumns) {
   NodeLpOutcome t{0, -1};
   ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
   ASSERT_DOUBLE_EQ(w->node_obj, 6);
+  // The root LP's own threshold of x (0.5 + 5) is in the store already.
+  const double root_x = st->rcfix->threshold[0];
   ASSERT_EQ(miprcfix_fromglobal(env, lp, node, st, w), 0);
   EXPECT_NEAR(st->rcfix->threshold[1], 1, 1e-9);
   EXPECT_EQ(st->rcfix->value[1], 0);
   EXPECT_NEAR(st->rcfix->threshold[2], 3, 1e-9);
-  EXPECT_EQ(st->rcfix->threshold[0], -1e75);  // fixed in the LP: not recorded
+  EXPECT_EQ(st->rcfix->threshold[0], root_x);  // fixed in the LP: not recorded
 }
 
 // min 2 y + 0 x + z + 3 u over x - y <= 0 (binaries: the slack y - x is

@@ -112,7 +112,11 @@ TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
   EXPECT_NE(out.log.rfind("\n*", restart), std::string::npos) << out.log;
   // The next pass's log knows the carried incumbent: a star after the
   // restart marks a better solution only, never the carried one again.
-  double best = 1e75;
+  // Workers of the deterministic team that find the same better solution
+  // within one exchange interval each mark it, so a star may repeat the
+  // best value found after the restart (seen on vpm2 at 10 threads).
+  double best = 1e75, carried = 1e75;
+  bool after = false;
   for (size_t at = 0; at < out.log.size();) {
     size_t end = out.log.find('\n', at);
     if (end == std::string::npos) end = out.log.size();
@@ -124,7 +128,10 @@ TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
       const double v = std::strtod(col.c_str(), &stop);
       if (stop != col.c_str()) {
         if (at > restart) {
-          EXPECT_LT(v, best) << line;
+          if (!after) carried = best;
+          after = true;
+          EXPECT_LT(v, carried) << line;
+          EXPECT_LE(v, best) << line;
         }
         best = std::min(best, v);
       }

@@ -131,26 +131,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// p0548 on one thread at limit 8: phase I finds 7 solutions over three
-// presolve passes, two of them different optima; the last presolved search
-// ends before its root. Phase II searches that presolved problem afresh:
-// phase I's solutions, moved out of the main pool when phase II begins,
-// must reach the fresh search's pool, where the limit counts them. They
+// Phase I's solutions, moved out of the main pool when phase II begins,
+// must reach the phase II search's pool, where the limit counts them. They
 // used to wait in the discarded search's pool and were lost: phase II
-// counted only its own finds and the run ended with 9 solutions, without
-// five of phase I's. The pool of limit 8 holds the limit and every
-// solution of limit 7 (phase I's).
+// counted only its own finds and the run ended beyond the limit, without
+// phase I's. One thread, limits n and n + 1: the pool of n + 1 holds the
+// limit or, when phase II finds nothing, ends 129 with what phase I found;
+// either way every solution of the pool of n is in it.
+// bell5 finds 13 solutions in phase I, across a repeated presolve, and
+// phase II one more. p0548 finds 5: its represolved search closes at the
+// root (the root LP's reduced-cost fixing under the incumbent), so phase
+// II has no node left and both calls end 129 with those five.
 TEST(PopulatePhaseOne, SolutionsReachTheFreshPresolvedSearch) {
-  const Pooled seven = populate_once("p0548", 1, 7);
-  const Pooled eight = populate_once("p0548", 1, 8);
-  ASSERT_EQ(seven.rc, 0);
-  ASSERT_EQ(eight.rc, 0);
-  EXPECT_EQ(seven.stat, 128);
-  EXPECT_EQ(seven.x.size(), 7u);
-  EXPECT_EQ(eight.stat, 128);
-  EXPECT_EQ(eight.x.size(), 8u);
-  for (const auto &x : seven.x) {
-    EXPECT_TRUE(std::find(eight.x.begin(), eight.x.end(), x) != eight.x.end()) << "lost, objective " << x.back();
+  struct Case {
+    const char *model;
+    int limit;  // n
+    int status;
+    size_t pooled;  // in the call with limit n + 1
+  };
+  for (const Case &c : {Case{"bell5", 13, 128, 14}, Case{"p0548", 7, 129, 5}}) {
+    SCOPED_TRACE(c.model);
+    const Pooled first = populate_once(c.model, 1, c.limit);
+    const Pooled second = populate_once(c.model, 1, c.limit + 1);
+    ASSERT_EQ(first.rc, 0);
+    ASSERT_EQ(second.rc, 0);
+    EXPECT_EQ(second.stat, c.status);
+    EXPECT_EQ(second.x.size(), c.pooled);
+    EXPECT_LE(first.x.size(), size_t(c.limit));
+    for (const auto &x : first.x) {
+      EXPECT_TRUE(std::find(second.x.begin(), second.x.end(), x) != second.x.end()) << "lost, objective " << x.back();
+    }
   }
 }
 

@@ -221,10 +221,10 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // (and those a gap tolerance left open) for further solutions until the
 // limit stops it. Intensity 1 restarts phase II from the incumbent and
 // also fills the pool. Each new incumbent of phase I prunes the open nodes
-// at its cutoff: on mod008 without presolve, and on p0282, whose presolved
-// search phase I closes at the root, phase II then explores the tree that
-// is left to its end below the limit (129); on p0282 intensity 3 (no
-// pruning by the incumbent) fills it.
+// at its cutoff: on mod008 without presolve phase II then explores the
+// tree that is left to its end below the limit (129). On p0282 phase I
+// leaves a few nodes open (its gap tolerance stops it), from which phase
+// II fills the pool; so does intensity 3 (no pruning by the incumbent).
 // stein27 at intensity 4 ends phase I below 100 solutions; phase II fills
 // the pool up to the limit. The runs search the presolved problem, with
 // presolve off one presolved without reductions: its search stops at the
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                                            LimitCase{"p0201", false, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
                                            LimitCase{"mod008", false, 100, -1, 129, -1, true},
-                                           LimitCase{"p0282", true, 100, -1, 129, -1, true},
+                                           LimitCase{"p0282", true, 100, -1, 128, 100, true},
                                            LimitCase{"p0282", true, 100, -1, 128, 100, true, 3},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},

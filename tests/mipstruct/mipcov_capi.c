@@ -37,10 +37,13 @@ static void solve(int setting, double optimum) {
   if (env == NULL) return;
   CHECK(ZLVsetintparam(env, ZLV_PARAM_COVERS, setting) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_GUBCOVERS, setting) == 0);
-  /* Without presolve and Gomory cuts the root keeps the knapsack rows. */
+  /* Without presolve and Gomory cuts the root keeps the knapsack rows;
+   * without heuristics no cutoff fixes columns by reduced costs on the root
+   * LP before the cut rounds. */
   CHECK(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, -1) == 0);
   CHECK(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, -1) == 0);
+  CHECK(ZLVsetintparam(env, ZLV_PARAM_HEURFREQ, -1) == 0);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "knap");
   CHECK(lp != NULL);
   double lb[N], ub[N];

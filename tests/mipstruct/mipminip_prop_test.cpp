@@ -1072,7 +1072,10 @@ TEST_F(MipMinipProp, NeverCutsOffAFeasiblePoint) {
 // binaries. Branching x0 down lets x2 <= x0 lower x2's upper bound; the
 // blocks agree on the lower bounds, so x4, in x2's orbit, takes the same
 // upper bound 0 with x2's mark. Blocks that differ in a lower bound are not
-// exchanged, and without the symmetry nothing but x2 moves.
+// exchanged, nor are blocks whose global upper bounds differ (symmetric
+// fixing at the root fixed x5 at 0 in its block only: x4 = 1 with x5 = 0
+// has no image in x2's block, which keeps x3 free); without the symmetry
+// nothing but x2 moves.
 TEST_F(MipMinipProp, OrbitStepGivesTheOrbitTheLoweredUpperBound) {
   int st = 0;
   ZLVLP *lp = ZLVcreateprob(handle, &st, "orbits");
@@ -1094,24 +1097,28 @@ TEST_F(MipMinipProp, OrbitStepGivesTheOrbitTheLoweredUpperBound) {
   struct Case {
     const char *name;
     bool with_symmetry;
-    double lb5;  // x5's lower bound: 1 separates block {x4, x5}
+    double lb5;         // x5's lower bound: 1 separates block {x4, x5}
+    double global_ub5;  // x5's global upper bound: 0 separates it too
     std::vector<double> want_ub;
   } cases[] = {
-      {"orbit takes the bound", true, 0, {0, 1, 0, 1, 0, 1}},
-      {"a block that differs keeps its bound", true, 1, {0, 1, 0, 1, 1, 1}},
-      {"no symmetry", false, 0, {0, 1, 0, 1, 1, 1}},
+      {"orbit takes the bound", true, 0, 1, {0, 1, 0, 1, 0, 1}},
+      {"a block that differs keeps its bound", true, 1, 1, {0, 1, 0, 1, 1, 1}},
+      {"a block fixed apart globally keeps its bound", true, 0, 0, {0, 1, 0, 1, 1, 0}},
+      {"no symmetry", false, 0, 1, {0, 1, 0, 1, 1, 1}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<double> lb = m.lb, ub = m.ub;
+    Model g = m;
+    g.ub[5] = c.global_ub5;
+    std::vector<double> lb = g.lb, ub = g.ub;
     ub[0] = 0;
     lb[5] = c.lb5;
     symmetry = c.with_symmetry ? rec : nullptr;
-    EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "D"), 0);
+    EXPECT_EQ(run(g, lb, ub, 1, nullptr, nullptr, {0}, "D"), 0);
     EXPECT_EQ(ub, c.want_ub);
     if (c.with_symmetry) {
       EXPECT_EQ(umarks[2], 1);
-      EXPECT_EQ(umarks[4], c.lb5 == 0 ? 1 : 0);
+      EXPECT_EQ(umarks[4], c.lb5 == 0 && c.global_ub5 == 1 ? 1 : 0);
     }
   }
   symmetry = nullptr;

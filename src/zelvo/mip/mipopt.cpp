@@ -46,6 +46,7 @@
 #include "zelvo/mip/mipqload_link.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsocp_link.h"
@@ -1550,6 +1551,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           if (state->tracker != nullptr) mipzbest_set_own(state->tracker, 1e75);
           st = store_has_solution(state) ? 101 : 103;
         }
+        // Reduced-cost fixing on the root LP before any cut: its thresholds
+        // go into the root bound store, and a cutoff known already (a start,
+        // a heuristic before the LP, the user cutoff) tightens the global
+        // bounds. The cut rounds record their own LPs later.
+        if (st == 0 && zlvparams_int_or(env, 2091, 1) >= 1 && zlvparams_int_or(env, 2112, 1) != 0)
+          st = miprcfix_root(env, lp, node, state, w, 0, 0);
         if (st == 0 && eval == kEvalNoSolution) {
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;

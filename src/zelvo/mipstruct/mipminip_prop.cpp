@@ -989,6 +989,10 @@ namespace {
 // lowered (marked) and each member of its orbit under blocks agreeing on
 // the working lower bounds take the smallest upper bound of the orbit,
 // the members with the listed column's mark. 0, 1001 or a stop status.
+// The blocks must also agree on the global upper bounds: symmetric fixing
+// at the root lowers them in the blocks it chooses, and a block exchange
+// that crosses such a choice is no symmetry of the node; giving an orbit
+// the lowered bound there can cut off every optimum the fixing kept.
 int orbit_bounds(Ctx &c) {
   MipPropView *v = c.v;
   const int32_t n = v->cols;
@@ -1002,7 +1006,7 @@ int orbit_bounds(Ctx &c) {
   std::vector<double> minimum(static_cast<size_t>(k));
   for (int32_t i = 0; i < k; ++i) minimum[size_t(i)] = v->ub[list[size_t(i)]];
   const int st = mipsymm_orbit_bounds(c.env, v->symmetry, v->lb, v->ub, nullptr, k, list.data(), members.data(),
-                                      ends.data(), minimum.data());
+                                      ends.data(), minimum.data(), v->gub);
   if (st != 0 || ends[size_t(k - 1)] <= 0) return st;
   int32_t p = 0;
   for (int32_t i = 0; i < k; ++i) {
