@@ -540,6 +540,36 @@ TEST(IndefRecords, DeferredColumnsJoinTheRowList) {
   EXPECT_EQ(pc, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
+// A pivot block whose largest diagonal is tiny against the rows below it
+// (1e-4 against 1, threshold 0.01) takes no pivot from the block-only
+// choice: both columns fail the threshold test and go to the parent,
+// instead of making multipliers of 1e4 in L. Columns 0 and 1 (an explicit
+// zero between them) form one supernode above row 2; its parent holds 2
+// and 3. Inertia: three positive, one negative.
+TEST(IndefRecords, TinyBlockPivotAgainstLargeRowsIsDeferred) {
+  const LowerMatrix m =
+      from_columns({1e-4, 1e-4, 1, 1}, {{{1, 0.0}, {2, 1.0}}, {{2, 1.0}}, {{3, 1.0}}, {}});
+  Handle h(m, 1, -1);
+  ASSERT_EQ(h.status, 0);
+  ASSERT_EQ(quarn_set_pivot_tol(h.h, 0.01), 0);
+  IndefSpMat *sp = h.h->solver;
+  ASSERT_EQ(sp->nsuper, 2);
+  ASSERT_EQ(sp->sn[0]->npiv, 2);
+  ASSERT_EQ(sp->sn[0]->nrows, 3);
+  ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+  EXPECT_EQ(sp->ndeferred, 2);
+  EXPECT_EQ(sp->sn[0]->npiv, 0);
+  int pos, neg, zer;
+  quarn_inertia(h.h, &pos, &neg, &zer);
+  EXPECT_EQ(pos, 3);
+  EXPECT_EQ(neg, 1);
+  EXPECT_EQ(zer, 0);
+  std::vector<double> b{1, 2, 3, 4}, x = b;
+  double rmax = 0, rsum = 0, rel = 1;
+  ASSERT_EQ(quarn_solve_refined(h.h, x.data(), &rmax, &rsum, &rel), 0);
+  EXPECT_LT(backward_error(m, x, b), 1e-12);
+}
+
 TEST(IndefContainers, SearchListsAndSets) {
   const int32_t a[] = {1, 3, 5, 7};
   int32_t nf = -1;

@@ -102,13 +102,13 @@ TEST_F(Recorded, CallsFromCallbacksAndOtherThreadsDuringARecordedCallAreNotRecor
 TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   ASSERT_EQ(ZLVgetobjsen(env, lp), 1);
   // Phase 1 fails: without the arguments table the recorder fails (1), a
-  // status operation and a value recorded as INT return that code
-  // unperformed, a value recorded as ZLVINT 0.
+  // status operation and a value operation of any width return that code
+  // unperformed.
   sql("DROP TABLE arguments;");
   EXPECT_EQ(ZLVchgobjsen(env, lp, -1), 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
   EXPECT_EQ(ZLVgetnumcols(env, lp), 1);
-  EXPECT_EQ(ZLVSgetnumcols(env, lp), 0);
+  EXPECT_EQ(ZLVSgetnumcols(env, lp), 1);
   sql("CREATE TABLE arguments ( call_id INTEGER NOT NULL, param_id INTEGER NOT NULL, param_index "
       "INTEGER NOT NULL CHECK (param_index >= -1), chr_value INTEGER, dbl_value REAL, int_value "
       "INTEGER, txt_value TEXT, PRIMARY KEY(call_id,param_id,param_index));");
@@ -117,8 +117,8 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
 
   // Phase 2 fails: without the return table the operation has run, and
   // the failure is the only report of it: a status operation and a value
-  // recorded as INT return the code, a value recorded as ZLVINT keeps its
-  // result, a create operation keeps its object and stores the code.
+  // operation of any width return the code, a create operation keeps its
+  // object and stores the code.
   sql("DROP TABLE return_values;");
   const int rows = 27;
   double rhs = 1.0;
@@ -126,7 +126,7 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 0, &rhs, &sense, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
   EXPECT_EQ(ZLVgetnumrows(env, lp), 1);
-  EXPECT_EQ(ZLVLgetnumrows(env, lp), rows + 1);  // the row was added
+  EXPECT_EQ(ZLVLgetnumrows(env, lp), 1);
   EXPECT_EQ(calls_of("ZLVaddrows"), 1);  // its inputs stay
   int made = -1;
   ZLVLPptr q = ZLVcreateprob(env, &made, "q");
@@ -136,6 +136,7 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   EXPECT_EQ(q, nullptr);
   sql("CREATE TABLE return_values ( call_id INTEGER NOT NULL, data_type INTEGER NOT NULL, arg_type "
       "INTEGER NOT NULL, dbl_value REAL, int_value INTEGER, txt_value TEXT, PRIMARY KEY(call_id));");
+  EXPECT_EQ(ZLVLgetnumrows(env, lp), rows + 1);  // the row was added
 
   // A text that cannot be converted (an environment without its API
   // converter takes only ASCII): phase 1 fails with 1235, unperformed.
@@ -177,6 +178,37 @@ TEST_F(Recorded, BarrierIterationCountsOfEveryWidthReturnTheFailure) {
     sql(("ALTER TABLE kept RENAME TO " + std::string(table) + ";").c_str());
   }
   EXPECT_EQ(ZLVLgetbaritcnt(env, lp), 0);
+}
+
+// The counting queries from ZLVgetconflictnumgroups to ZLVgetnumrows
+// return a failed recording's code in place of their value in every
+// width, whether the first phase fails (unperformed) or the second.
+TEST_F(Recorded, CountQueriesOfEveryWidthReturnTheFailure) {
+  using Query = int64_t (*)(ZLVCENVptr, ZLVCLPptr);
+#define ZLV_Q3(name)                                                      \
+  Query(+[](ZLVCENVptr e, ZLVCLPptr p) { return int64_t(ZLV##name(e, p)); }),  \
+      Query(+[](ZLVCENVptr e, ZLVCLPptr p) { return int64_t(ZLVS##name(e, p)); }), \
+      Query(+[](ZLVCENVptr e, ZLVCLPptr p) { return int64_t(ZLVL##name(e, p)); })
+  const Query queries[] = {
+      ZLV_Q3(getconflictnumgroups), ZLV_Q3(getconflictnumpasses), ZLV_Q3(getcrossdexchcnt),
+      ZLV_Q3(getcrossdpushcnt),     ZLV_Q3(getcrosspexchcnt),     ZLV_Q3(getcrossppushcnt),
+      ZLV_Q3(getdsbcnt),            ZLV_Q3(getitcnt),             ZLV_Q3(getmethod),
+      ZLV_Q3(getnumcols),           ZLV_Q3(getnumdblannotations), ZLV_Q3(getnumlongannotations),
+      ZLV_Q3(getnumnz),             ZLV_Q3(getnumobjs),           ZLV_Q3(getnumpwl),
+      ZLV_Q3(getnumrows)};
+#undef ZLV_Q3
+  for (const char *table : {"arguments", "return_values"}) {
+    SCOPED_TRACE(table);
+    sql(("ALTER TABLE " + std::string(table) + " RENAME TO kept;").c_str());
+    for (size_t k = 0; k < sizeof queries / sizeof queries[0]; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(queries[k](env, lp), 1);
+      EXPECT_EQ(zlvrecord_depth(), 0);
+    }
+    sql(("ALTER TABLE kept RENAME TO " + std::string(table) + ";").c_str());
+  }
+  EXPECT_EQ(ZLVLgetnumrows(env, lp), ZLVgetnumrows(env, lp));
+  EXPECT_GT(ZLVSgetnumcols(env, lp), 0);
 }
 
 // The normal set's close, counted: the recording wrapper reaches the

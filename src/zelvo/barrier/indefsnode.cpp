@@ -560,6 +560,7 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
     int kind = -1;
     int32_t c1 = -1, c2 = -1;
     if (f == p - 1) {
+      // The last column passes the same threshold test as the choice below.
       if (std::fabs(a(f, f)) > floor && stable_1x1(a, f, f, n, u)) {
         kind = 0;
         c1 = f;

@@ -3257,13 +3257,13 @@ ZLVLNNZ rw2_getconflictnumgroups(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLNNZ r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3288,13 +3288,13 @@ ZLVLCNT rw2_getconflictnumpasses(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3319,13 +3319,13 @@ ZLVLCNT rw2_getcrossdexchcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3350,13 +3350,13 @@ ZLVLCNT rw2_getcrossdpushcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3381,13 +3381,13 @@ ZLVLCNT rw2_getcrosspexchcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3412,13 +3412,13 @@ ZLVLCNT rw2_getcrossppushcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3753,13 +3753,13 @@ int rw2_getdsbcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3989,13 +3989,13 @@ ZLVLCNT rw2_getitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4364,13 +4364,13 @@ int rw2_getnumcols(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4427,13 +4427,13 @@ int rw2_getnumdblannotations(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4458,13 +4458,13 @@ int rw2_getnumlongannotations(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4489,13 +4489,13 @@ ZLVLNNZ rw2_getnumnz(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVLNNZ r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVLONG, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4520,13 +4520,13 @@ int rw2_getnumobjs(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4551,13 +4551,13 @@ int rw2_getnumpwl(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4582,13 +4582,13 @@ int rw2_getnumrows(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_ZLVINT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
