@@ -329,6 +329,9 @@ TEST_F(CallbackRequests, NodeQueriesInsideTheSearch) {
   knapsack(handle, lp, n);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  // No heuristic's cutoff fixes the knapsack by reduced costs on the root
+  // LP, so the search reaches the relaxation callback.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
   RunProbe p;
   p.n = n, p.m = 2;
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_RELAXATION, run_cb, &p), 0);

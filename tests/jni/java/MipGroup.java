@@ -7,7 +7,7 @@ import qelt.zelvo.Zelvo;
 
 /** MIPs through the bridge: a knapsack built from Java, MIP data round trips, miplib3 models, the pool. */
 public class MipGroup {
-  static final int THREADS = 1067, POPULATELIM = 2108;
+  static final int THREADS = 1067, POOLINTENSITY = 2107, POPULATELIM = 2108;
 
   public static void main(String[] args) throws IOException {
     long env = Check.open();
@@ -262,9 +262,12 @@ public class MipGroup {
   static void pool(long env) {
     long lp = buildKnapsack(env);
     Check.eq("populate limit", 0, Zelvo.ZLVsetintparam(env, POPULATELIM, 5));
+    // At intensity 3 the first phase fixes nothing by the incumbent's
+    // cutoff, so enough solutions stay for the deletions below.
+    Check.eq("pool intensity", 0, Zelvo.ZLVsetintparam(env, POOLINTENSITY, 3));
     Check.eq("populate", 0, Zelvo.ZLVpopulate(env, lp));
     int n = Zelvo.ZLVgetsolnpoolnumsolns(env, lp);
-    Check.yes("pool solutions: " + n, n >= 2);
+    Check.yes("pool solutions: " + n, n >= 3);
     Check.eq("both widths count alike", n, Zelvo.ZLVSgetsolnpoolnumsolns(env, lp));
     double[] obj = {0}, x = new double[WEIGHT.length];
     Check.eq("getsolnpoolobjval", 0, Zelvo.ZLVgetsolnpoolobjval(env, lp, 0, obj));
