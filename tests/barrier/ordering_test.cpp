@@ -17,7 +17,9 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
 using namespace zelvo_test;
@@ -327,6 +329,43 @@ TEST_F(Ordering, SmallPieceIsNotDissected) {
   ASSERT_EQ(order(adj, 2, &fill, &l2, &o2), 0);
   EXPECT_EQ(nd, fill);
   EXPECT_EQ(std::count(levels.begin(), levels.end(), 1), 0);
+}
+
+// The progress line is due by the report point kept in the caller's timer:
+// a timer whose last report lies 10,000 ticks back reports at the first
+// pivot and moves its point; a fresh point reports nothing on a small graph.
+TEST_F(Ordering, ProgressLineFollowsTheTimersReportPoint) {
+  std::string text;
+  auto collect = [](void *h, const char *t) { *static_cast<std::string *>(h) += t; };
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ZLVgetchannels(env, &results, &warning, &error, &log);
+  ZLVaddfuncdest(env, results, &text, collect);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 1);
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  detclock_charge(detmt_env_clock(env), uint64_t(1) << 35);
+  const double due = zeit_ticks_elapsed(env, &timer);
+  ASSERT_GE(due, 10000.0);
+  const Adj adj = random_graph(60, 120, 5);
+  for (int kind : {1, 3}) {
+    SCOPED_TRACE(kind);
+    text.clear();
+    timer.tick_mark = 0.0;
+    Graph g(env, adj);
+    std::vector<int32_t> lev(adj.size(), 0), perm(adj.size(), -1);
+    int64_t lnz = 0, ops = 0;
+    ASSERT_EQ(edorder_order(env, g.n, g.len.data(), g.lists.data(), nullptr, kind, lev.data(), 7, perm.data(),
+                            &lnz, &ops, &timer, 1), 0);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("Elapsed ordering time = ", 0), 0u) << text;
+    EXPECT_GE(timer.tick_mark, due);
+    text.clear();
+    Graph g2(env, adj);
+    ASSERT_EQ(edorder_order(env, g2.n, g2.len.data(), g2.lists.data(), nullptr, kind, lev.data(), 7,
+                            perm.data(), &lnz, &ops, &timer, 1), 0);
+    EXPECT_EQ(text, "");
+  }
+  ZLVdelfuncdest(env, results, &text, collect);
 }
 
 TEST_F(Ordering, ComponentsInBreadthFirstOrder) {

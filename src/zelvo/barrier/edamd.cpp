@@ -425,7 +425,6 @@ int edamd_order(ZLVENV *env, int scorekind, int32_t n, int32_t *lengths, int32_t
     }
   }
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
-  double lastreport = timer != nullptr ? zeit_ticks_elapsed(env, timer) : 0.0;
   int status = 0;
   int64_t target = 0;
   for (int32_t t = 0; t <= maxlevel && status == 0; ++t) {
@@ -439,14 +438,10 @@ int edamd_order(ZLVENV *env, int scorekind, int32_t n, int32_t *lengths, int32_t
     while (s.numbered < target) {
       const int32_t p = choose_pivot(s);
       if (p < 0) break;
-      if (display > 0 && timer != nullptr) {
-        const double now = zeit_ticks_elapsed(env, timer);
-        if (now - lastreport >= 10000.0) {
-          lastreport = now;
-          zeit_print_elapsed(env, env_results_channel(env), "Elapsed ordering time = ", timer, -1,
-                             nullptr);
-        }
-      }
+      // The report point lives in the caller's timer, so the cadence carries
+      // over from the dissection loop and from earlier orderings.
+      if (display > 0 && timer != nullptr && zeit_ticks_interval_passed(env, timer, -1.0) != 0)
+        zeit_print_elapsed(env, env_results_channel(env), "Elapsed ordering time = ", timer, -1, nullptr);
       bucket_remove(s, p);
       edamd_number_pivot(s, p);
       edamd_new_element(s, p);

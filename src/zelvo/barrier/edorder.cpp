@@ -90,7 +90,6 @@ int edorder_order(ZLVENV *env, int32_t n, int32_t *lengths, int32_t **lists, con
     sizes[0] = n;
     edorder_components(env, starts, sizes, &top, lengths, lists, perm, compmark, labels);
     const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
-    double lastreport = timer != nullptr ? zeit_ticks_elapsed(env, timer) : 0.0;
     while (top >= 0 && st == 0) {
       const int32_t start = starts[top], size = sizes[top];
       if (size < threshold) {
@@ -115,14 +114,8 @@ int edorder_order(ZLVENV *env, int32_t n, int32_t *lengths, int32_t **lists, con
       detclock_charge(barinit_clock(env), uint64_t(size));
       st = callback_check_termination(env);
       if (st != 0) break;
-      if (display > 0 && timer != nullptr) {
-        const double now = zeit_ticks_elapsed(env, timer);
-        if (now - lastreport >= 10000.0) {
-          lastreport = now;
-          zeit_print_elapsed(env, env_results_channel(env), "Elapsed ordering time = ", timer, -1,
-                             nullptr);
-        }
-      }
+      if (display > 0 && timer != nullptr && zeit_ticks_interval_passed(env, timer, -1.0) != 0)
+        zeit_print_elapsed(env, env_results_channel(env), "Elapsed ordering time = ", timer, -1, nullptr);
       edorder_components(env, starts, sizes, &top, lengths, lists, perm, compmark, buf);
     }
   }
