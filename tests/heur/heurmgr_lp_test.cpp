@@ -287,6 +287,29 @@ TEST_F(FixSolveTest, RestoreBringsTheNodeBack) {
   expect_same(snap(), before);
 }
 
+// An indicator fixed at its active value in the global bounds bounds its
+// linear column there when the restore is given the indicator data:
+// z = 1 -> x <= 1 takes x's global upper bound from 5 to 1.
+TEST_F(FixSolveTest, RestorePropagatesFixedIndicatorsIntoTheGlobalBounds) {
+  indicator_rhs = 1.0;
+  build("BC", {0, 0}, {1, 5}, 0.5);
+  w->int_tol = 1e-5;
+  ASSERT_EQ(solve(), 0);
+  root = mipnode_new(env);
+  ASSERT_NE(root, nullptr);
+  root->seq = 0;
+  state->glb[0] = 1.0;
+  const IndicatorSet *given = lp->lpdata->indset;
+  for (const IndicatorSet *ind : {static_cast<const IndicatorSet *>(nullptr), given}) {
+    SCOPED_TRACE(ind != nullptr);
+    ASSERT_EQ(heurmgr_packnode(env, lp, node, md, root), 0);
+    EXPECT_EQ(heurmgr_restorelp(env, lp, state, node, md, nullptr, lp->lpdata->ctype, nullptr, ind, root, 0, 0), 0);
+    EXPECT_EQ(state->gub[1], ind != nullptr ? 1.0 : 5.0);
+    EXPECT_EQ(node->lpdata->lb[0], 1.0);
+    EXPECT_EQ(node->lpdata->ub[1], state->gub[1]);
+  }
+}
+
 TEST_F(FixSolveTest, IndicatorViolationsKeepAPointFromTheStore) {
   // z = 1 fixed, z + x >= 2.5 at cost z + x: the LP's x = 1.5 breaks
   // z = 1 -> x <= 1, so the integral point is no solution (the MIP's only

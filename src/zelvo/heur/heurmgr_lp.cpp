@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipinfeas.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miprunctx.h"
@@ -185,7 +186,6 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
 int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
                       MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
                       MipNode *node, int32_t rows, int status) {
-  (void)ind;  // the node LP's own indicator set is used
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (env == nullptr || mip == nullptr || state == nullptr || nodelp == nullptr || w == nullptr)
     return status != 0 ? status : 1004;
@@ -199,6 +199,11 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
     if (rows > 0 && node != nullptr && node->packed_rows >= 0 && node->packed_rows < nodelp->lpdata->rows &&
         node->packed_rows <= rows - 1)
       st = uchange_delrows(env, nodelp, node->packed_rows, std::min(rows, nodelp->lpdata->rows) - 1);
+    // Indicators fixed in the global bounds bound their linear columns
+    // there too, before the global bounds go back on the node LP.
+    if (st == 0 && ind != nullptr && ind->count > 0 && state->glb != nullptr && state->gub != nullptr)
+      mipivar_link->mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub,
+                                             nullptr, 0, 1);
     if (st == 0 && state->glb != nullptr && state->gub != nullptr) {
       st = mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
       // Without node changes the global bounds alone imply indicator bounds.
