@@ -46,6 +46,23 @@ class OrderPairs : public StructEnv {
     mipautom_free_symmetry(env, &list);
     return r;
   }
+  // Generators of the given cycles over t points, and an empty transversal
+  // table, both from the environment's allocator as the chain takes them.
+  int64_t **generators(int32_t t, const std::vector<std::vector<int64_t>> &cycles) {
+    const size_t ng = cycles.size();
+    auto **gens = static_cast<int64_t **>(zlvsys_calloc(env->allocator, ng, sizeof(int64_t *)));
+    for (size_t g = 0; g < ng; ++g) {
+      gens[g] = static_cast<int64_t *>(zlvsys_malloc(env->allocator, size_t(t) * sizeof(int64_t)));
+      mipautom_cycles_to_perm(t, int64_t(cycles[g].size()), cycles[g].data(), gens[g], nullptr);
+    }
+    return gens;
+  }
+  int64_t ***empty_table(int32_t t) {
+    auto ***table = static_cast<int64_t ***>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t **)));
+    for (int32_t i = 0; i < t; ++i)
+      table[i] = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t *)));
+    return table;
+  }
   // The full symmetric group on n points: a transposition and an n-cycle.
   static std::vector<std::vector<int64_t>> symmetric(int32_t n) {
     std::vector<int64_t> cyc;
@@ -87,14 +104,8 @@ TEST_F(OrderPairs, ClockChargesOneScanForTheOrderAndOneForThePairs) {
   auto chain_work = [&](int32_t t) {
     const auto cycles = symmetric(t);
     int32_t ng = int32_t(cycles.size());
-    auto **gens = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(ng), sizeof(int64_t *)));
-    for (int32_t g = 0; g < ng; ++g) {
-      gens[g] = static_cast<int64_t *>(zlvsys_malloc(env->allocator, size_t(t) * sizeof(int64_t)));
-      mipautom_cycles_to_perm(t, int64_t(cycles[size_t(g)].size()), cycles[size_t(g)].data(), gens[g], nullptr);
-    }
-    auto ***table = static_cast<int64_t ***>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t **)));
-    for (int32_t i = 0; i < t; ++i)
-      table[i] = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t *)));
+    int64_t **gens = generators(t, cycles);
+    int64_t ***table = empty_table(t);
     const uint64_t before = detclock_read(clock);
     EXPECT_EQ(mipautom_schreier_sims(env, t, &ng, &gens, table, clock), 0);
     const uint64_t w = detclock_read(clock) - before;
@@ -123,14 +134,8 @@ TEST_F(OrderPairs, StabiliserChainHoldsTheBasicOrbits) {
   const int32_t t = 7;
   const std::vector<std::vector<int64_t>> cycles = {{0, 1, 0}, {0, 1, 2, 0}, {3, 4, 3}, {3, 4, 5, 6, 3}};
   int32_t ng = int32_t(cycles.size());
-  auto **gens = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(ng), sizeof(int64_t *)));
-  for (int32_t g = 0; g < ng; ++g) {
-    gens[g] = static_cast<int64_t *>(zlvsys_malloc(env->allocator, size_t(t) * sizeof(int64_t)));
-    mipautom_cycles_to_perm(t, int64_t(cycles[size_t(g)].size()), cycles[size_t(g)].data(), gens[g], nullptr);
-  }
-  auto ***table = static_cast<int64_t ***>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t **)));
-  for (int32_t i = 0; i < t; ++i)
-    table[i] = static_cast<int64_t **>(zlvsys_calloc(env->allocator, size_t(t), sizeof(int64_t *)));
+  int64_t **gens = generators(t, cycles);
+  int64_t ***table = empty_table(t);
   ASSERT_EQ(mipautom_schreier_sims(env, t, &ng, &gens, table, detmt_env_clock(env)), 0);
   EXPECT_EQ(ng, 0);
   const int sizes[] = {3, 2, 1, 4, 3, 2, 1};
