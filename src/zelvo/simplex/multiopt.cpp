@@ -560,7 +560,10 @@ int multiopt_run_concurrent(ZLVENV *env, EnvChildren *children, ZLVLP *lp, Timer
       const int rc = par_start_async(env, multiopt_worker, children->child[k], &workers[k], threads,
                                      0, last ? 1 : 0, &handles[k]);
       if (rc != 0) {
-        workers[k].status = rc;
+        // Every record not started carries the failure: a record left at 0
+        // would let the merge report success without a solution when the
+        // started workers all end in errors.
+        for (int32_t j = k; j < n; ++j) workers[j].status = rc;
         std::lock_guard<std::mutex> lock(race.mutex);
         race.not_started -= n - k;
         if (race.not_started <= 0) race.registered.notify_all();
