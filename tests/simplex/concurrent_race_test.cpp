@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
@@ -323,3 +324,36 @@ TEST(ConcurrentRace, QpResultReachesTheCallersProblem) {
 }
 
 }  // namespace
+
+// A race in which allocations fail from some request on: whatever the race
+// answers, a success leaves the problem with a solution status, never a
+// success without one (a worker never started must not merge as a 0).
+TEST(ConcurrentRace, FailedAllocationsNeverEndInASuccessWithoutASolution) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+  int failing_runs = 0;
+  for (int64_t k = 1; k < 4000; k += 7) {
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+    const int64_t failures = fa.failures();
+    fa.set_fail_at(fa.requests() + k, true);
+    const int rc = ZLVlpopt(env, lp);
+    const int stat = ZLVgetstat(env, lp);
+    const bool failed = fa.failures() > failures;
+    fa.set_fail_at(0);
+    if (rc == 0) {
+      EXPECT_NE(stat, 0) << "success without a solution status at request " << k;
+    }
+    ZLVfreeprob(env, &lp);
+    if (!failed) break;
+    ++failing_runs;
+  }
+  EXPECT_GT(failing_runs, 0);
+  ZLVcloseZELVO(&env);
+}
