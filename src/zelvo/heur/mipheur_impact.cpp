@@ -14,11 +14,11 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
-#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -26,30 +26,18 @@ constexpr double kZero = 1e-10;
 constexpr double kInf = 1e20;
 constexpr int64_t kSubmipNodes = 500;
 
-// A zeroed work array of the environment's allocator, freed when its
-// scope ends.
-template <class T>
-struct Work {
-  Allocator *a;
-  T *p = nullptr;
-  Work(ZLVENV *env, int64_t n) : a(env->allocator) {
-    uint64_t bytes = 0;
-    if (n >= 0 && zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 1))
-      p = static_cast<T *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(T)));
-  }
-  Work(const Work &) = delete;
-  Work &operator=(const Work &) = delete;
-  ~Work() { zlvsys_free(a, &p); }
-  T &operator[](int64_t i) { return p[i]; }
-  const T &operator[](int64_t i) const { return p[i]; }
-};
+// Zeroed work arrays of the environment's allocator hold one entry at
+// least, so that none is null when allocated.
+size_t at_least_one(int32_t n) { return size_t(std::max(n, 1)); }
 
 // Minimum and maximum activity of every row over the bounds with the
 // number of infinite contributions of each.
 struct Activity {
-  Work<double> lo, hi;
-  Work<int32_t> lo_inf, hi_inf;
-  Activity(ZLVENV *env, int32_t m) : lo(env, m), hi(env, m), lo_inf(env, m), hi_inf(env, m) {}
+  GcBuf<double> lo, hi;
+  GcBuf<int32_t> lo_inf, hi_inf;
+  Activity(ZLVENV *env, int32_t m)
+      : lo(env, at_least_one(m)), hi(env, at_least_one(m)), lo_inf(env, at_least_one(m)),
+        hi_inf(env, at_least_one(m)) {}
   bool ok() const { return lo.p != nullptr && hi.p != nullptr && lo_inf.p != nullptr && hi_inf.p != nullptr; }
 };
 
@@ -89,7 +77,7 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
     return 0;
   }
   const char *ctype = mip->lpdata->ctype;
-  Work<double> lb(env, n), ub(env, n), out(env, n);
+  GcBuf<double> lb(env, at_least_one(n)), ub(env, at_least_one(n)), out(env, at_least_one(n));
   if (lb.p == nullptr || ub.p == nullptr || out.p == nullptr) {
     --w->heur_depth;
     return 1001;
@@ -123,11 +111,11 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       for (int32_t j = 0; j < n; ++j) fixed_after += ctype[j] != 'C' && lb[j] == ub[j];
       const int32_t prop_fixings = fixed_after - fixed_before;
       if (status != kPropFeasible) return;
-      // Impact counts over the MIP's own bounds.
       // The MIP's own bounds, the up and down impacts, the first
       // candidates and the candidate lists of the later passes.
-      Work<double> glb(env, n), gub(env, n), U(env, n), D(env, n);
-      Work<int32_t> first(env, n), cands(env, n);
+      const size_t cols = at_least_one(n);
+      GcBuf<double> glb(env, cols), gub(env, cols), U(env, cols), D(env, cols);
+      GcBuf<int32_t> first(env, cols), cands(env, cols);
       Activity act(env, prop.m);
       if (glb.p == nullptr || gub.p == nullptr || U.p == nullptr || D.p == nullptr || first.p == nullptr ||
           cands.p == nullptr || !act.ok()) {

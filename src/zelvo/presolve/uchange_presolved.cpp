@@ -11,6 +11,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -43,32 +44,10 @@ int warn_presolved(ZLVENV *env, const char *what) {
   return 0;
 }
 
-// A work array of the environment's allocator, freed when its scope ends.
-// Every array is taken before either problem changes, so running out of
-// memory answers 1001 with both problems as they were.
-template <class T>
-struct Work {
-  Allocator *a;
-  T *p = nullptr;
-  int64_t cap = 0;
-  explicit Work(ZLVENV *env) : a(env->allocator) {}
-  Work(const Work &) = delete;
-  Work &operator=(const Work &) = delete;
-  ~Work() { zlvsys_free(a, &p); }
-  // Room for at least n elements (one at least), the contents kept.
-  bool reserve(int64_t n) {
-    n = std::max<int64_t>(n, 1);
-    if (n <= cap) return true;
-    uint64_t bytes = 0;
-    if (!zlvsys_size_sum(&bytes, 1, sizeof(T), n)) return false;
-    void *q = p == nullptr ? zlvsys_malloc(a, size_t(bytes)) : zlvsys_realloc(a, p, size_t(bytes));
-    if (q == nullptr) return false;
-    p = static_cast<T *>(q);
-    cap = n;
-    return true;
-  }
-  T &operator[](int64_t i) { return p[i]; }
-};
+// Room for n work entries, one at least, so that no array is null. Every
+// array is taken before either problem changes, so running out of memory
+// answers 1001 with both problems as they were.
+size_t room(int64_t n) { return size_t(std::max<int64_t>(n, 1)); }
 
 }  // namespace
 
@@ -154,14 +133,13 @@ static int presolved_rows_work(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcn
   const int32_t n = lp->lpdata->cols;
   // The crushed rows one after the other in ind and val (grown as rows
   // come), each crushed into pind and pval first.
-  Work<int64_t> beg(env);
-  Work<int32_t> ind(env), pind(env);
-  Work<double> val(env), prhs(env), pval(env);
+  GcBuf<int64_t> beg(env);
+  GcBuf<int32_t> ind(env), pind(env);
+  GcBuf<double> val(env), prhs(env), pval(env);
   int64_t used = 0;
-  int s = beg.reserve(rcnt) && prhs.reserve(rcnt) && pind.reserve(n) && pval.reserve(n) &&
-                  ind.reserve(nzcnt + 1) && val.reserve(nzcnt + 1)
-              ? 0
-              : 1001;
+  const bool ready = beg.reserve(room(rcnt)) && prhs.reserve(room(rcnt)) && pind.reserve(room(n)) &&
+                     pval.reserve(room(n)) && ind.reserve(room(nzcnt + 1)) && val.reserve(room(nzcnt + 1));
+  int s = ready ? 0 : 1001;
   for (int32_t i = 0; i < rcnt && s == 0; ++i) {
     const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
     const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
@@ -175,7 +153,8 @@ static int presolved_rows_work(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcn
     if (s != 0) break;
     prhs[i] -= off;
     const int64_t need = used + plen + 1;  // one spare entry after the last row
-    if (need > ind.cap && !(ind.reserve(std::max(need, 2 * ind.cap)) && val.reserve(ind.cap))) {
+    if (size_t(need) > ind.cap &&
+        !(ind.reserve(std::max(size_t(need), 2 * ind.cap)) && val.reserve(ind.cap))) {
       s = 1001;
       break;
     }
@@ -223,9 +202,9 @@ static int presolved_preaddrows_work(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64
   // its right-hand side), then added alone, which carries it into the
   // presolved problem.
   const int32_t n = lp->lpdata->cols;
-  Work<int32_t> pind(env);
-  Work<double> pval(env);
-  if (!pind.reserve(n) || !pval.reserve(n)) return 1001;
+  GcBuf<int32_t> pind(env);
+  GcBuf<double> pval(env);
+  if (!pind.reserve(room(n)) || !pval.reserve(room(n))) return 1001;
   for (int32_t i = 0; i < rcnt && s == 0; ++i) {
     const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
     const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
@@ -345,11 +324,11 @@ static int presolved_bounds_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int3
     return 0;
   }
   ps->updatable = 2;
-  Work<int32_t> pidx(env);
-  Work<char> plu(env);
-  Work<double> pbd(env);
+  GcBuf<int32_t> pidx(env);
+  GcBuf<char> plu(env);
+  GcBuf<double> pbd(env);
   int32_t carried = 0;
-  int s = pidx.reserve(cnt) && plu.reserve(cnt) && pbd.reserve(cnt) ? 0 : 1001;
+  int s = pidx.reserve(room(cnt)) && plu.reserve(room(cnt)) && pbd.reserve(room(cnt)) ? 0 : 1001;
   for (int32_t k = 0; k < cnt && s == 0; ++k) {
     const int32_t p = ps->col_code[indices[k]];
     double ql = 0, qu = 0;
@@ -381,9 +360,9 @@ static int presolved_prechgobj_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const i
     // The changes as a form over the original columns, carried onto the
     // columns presolve keeps, plus a constant.
     const int32_t n = lp->lpdata->cols;
-    Work<int32_t> pind(env);
-    Work<double> pval(env), delta(env);
-    if (!pind.reserve(n) || !pval.reserve(n) || !delta.reserve(cnt)) return 1001;
+    GcBuf<int32_t> pind(env);
+    GcBuf<double> pval(env), delta(env);
+    if (!pind.reserve(room(n)) || !pval.reserve(room(n)) || !delta.reserve(room(cnt))) return 1001;
     for (int32_t k = 0; k < cnt && s == 0; ++k) {
       double c = 0;
       s = query_getobj(env, lp, &c, indices[k], indices[k]);
@@ -428,9 +407,9 @@ static int objective_to_presolved_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, cons
   ZLVLP *q = ps->presolved;
   // Each changed column moves its presolved column's coefficient by the
   // change.
-  Work<int32_t> pidx(env);
-  Work<double> pval(env);
-  if (!pidx.reserve(cnt) || !pval.reserve(cnt)) return 1001;
+  GcBuf<int32_t> pidx(env);
+  GcBuf<double> pval(env);
+  if (!pidx.reserve(room(cnt)) || !pval.reserve(room(cnt))) return 1001;
   int s = 0;
   for (int32_t k = 0; k < cnt && s == 0; ++k) {
     const int32_t j = indices[k];
