@@ -1,6 +1,7 @@
 // Growable arrays on the environment's allocator, for the linearisations'
-// temporaries and other work arrays that must not throw. A failed growth leaves the array as it was and sets failed;
-// the user checks failed before handing the contents on (1001).
+// temporaries and other work arrays that must not throw. A failed growth
+// leaves the array as it was and sets failed; the user checks failed
+// before handing the contents on (1001).
 #pragma once
 #include <cstddef>
 #include <cstring>
