@@ -105,17 +105,6 @@ struct ProbeWatch {
   }
 };
 
-// The termination poll (time, tick and user limits of the environment and
-// its parents) in its MIP form; 0 to go on.
-int stop_requested(ZLVENV *env) {
-  const int term = callback_check_termination(env);
-  return term != 0 ? callback_map_lp_status_to_mip(term) : 0;
-}
-
-}  // namespace
-
-namespace {
-
 // Per-thread stamps by clique slot: a slot holds the current generation
 // while it is one of the intersected literal's cliques.
 struct SlotStamps {
@@ -687,7 +676,7 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
     const int32_t s = order != nullptr ? order[i] : i;
     if (t->kinds[s] == MIPCLIQ_PAIR || t->kinds[s] == MIPCLIQ_GROWN || t->lengths[s] == 0) continue;
     if (budget > 0 && *work > E * budget) break;
-    if (const int ts = stop_requested(env); ts != 0) return ts;
+    if (const int ts = callback_check_termination_mip(env); ts != 0) return ts;
     if (poll != nullptr && i % 1000 == 0) {
       const int ps = poll(poll_ctx, i, count);
       if (ps != 0) return ps;
@@ -719,7 +708,7 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
     // Charge the work so far, then the termination poll before every slot.
     detclock_charge(detmt_env_clock(env), w);
     w = 0;
-    stop = stop_requested(env);
+    stop = callback_check_termination_mip(env);
     if (stop != 0) break;
     const int32_t n = t->lengths[j];
     if (n < 1) continue;
@@ -1013,7 +1002,7 @@ static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double 
       const int ps = poll(poll_ctx, int32_t(std::min<int64_t>(processed, 2147483647)), int32_t(std::min<int64_t>(L, 2147483647)));
       if (ps != 0) return ps;
     }
-    if (const int ts = stop_requested(env); ts != 0) return ts;
+    if (const int ts = callback_check_termination_mip(env); ts != 0) return ts;
     for (int32_t v : {-(j + 1), j + 1}) {
       const int32_t c = v > 0 ? t->occ_count1[j] : t->occ_count0[j];
       if (c <= 0) continue;
