@@ -197,7 +197,7 @@ TEST(DriversBuild, SlackBasisPerRowKind) {
   for (const Case &c : cases) {
     sxtest::Lp p(3, 2, {1, 2, 3, 1, 1, -1}, c.sense, {4, 1, 0});
     prepare(p.env, p.lp, 2);
-    build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
+    build_fallback_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
     const LpData *d = p.lp->lpdata;
     EXPECT_EQ(d->icols_art - d->icols, c.artificials) << c.sense;
     expect_sound_basis(p.env, p.lp, c.sense);
@@ -205,7 +205,7 @@ TEST(DriversBuild, SlackBasisPerRowKind) {
     const int32_t a = simputil_add_artificial(p.lp, 0);
     ASSERT_GE(a, 0);
     stat_of(p.lp)[a] = 1;
-    build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
+    build_fallback_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
     EXPECT_EQ(d->icols_art - d->icols, c.artificials) << c.sense;
     expect_sound_basis(p.env, p.lp, c.sense);
   }
@@ -309,7 +309,7 @@ TEST(DriversBuild, DispatcherChoices) {
 TEST(DriversBuild, PositionMapAgreesWithTheHead) {
   sxtest::Lp p(3, 2, {1, 2, 3, 1, 1, -1}, "LGE", {4, 1, 0});
   prepare(p.env, p.lp, 2);
-  build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
+  build_fallback_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
   ASSERT_EQ(build_basis_position_map(p.env, p.lp), 0);
   const int32_t *map = build_position_map(p.lp);
   for (int32_t j = 0; j < p.N(); ++j) {

@@ -73,7 +73,7 @@ struct TallDual {
     lp->simplex->valid = 1;
     lp->simplex->markowitz = 0.01;
     lp->simplex->tol1 = 1e-8;
-    build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+    build_fallback_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
     ASSERT_EQ(lu_ensure_factor(env, lp), 0);
     ASSERT_EQ(dualopt_setup_cleanup(env, lp, 1), 0);
     ASSERT_EQ(doptutil_dual_start(env, lp, nullptr), 0);

@@ -51,7 +51,7 @@ void set_up(ZLVENV *env, ZLVLP *lp) {
   ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
   ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
   lp->simplex->markowitz = 0.01;
-  build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+  build_fallback_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
   ASSERT_EQ(lu_ensure_factor(env, lp), 0);
   ASSERT_EQ(primopt_setup_cleanup(env, lp, -1), 0);
   ASSERT_EQ(primopt_refactor(env, lp), 0);

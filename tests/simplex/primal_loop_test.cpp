@@ -42,7 +42,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t mode, int64_t limit) {
   EXPECT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
   EXPECT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
   lp->simplex->markowitz = 0.01;
-  build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+  build_fallback_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
   EXPECT_EQ(lu_ensure_factor(env, lp), 0);
   EXPECT_EQ(primopt_setup_cleanup(env, lp, mode), 0);
   EXPECT_EQ(primopt_refactor(env, lp), 0);

@@ -147,7 +147,7 @@ TEST(Progress, PrimalStallWidensTheBasicBoundsAndThenShifts) {
   ASSERT_EQ(load_set_solution(t.env, t.lp, 1), 0);
   ASSERT_EQ(simputil_check_bounds(t.env, t.lp, t.lp->simplex->icol, nullptr), 0);
   t.lp->simplex->markowitz = 0.01;
-  build_slack_basis(t.env, t.lp, t.stat(), solution_head(t.lp->solution));
+  build_fallback_slack_basis(t.env, t.lp, t.stat(), solution_head(t.lp->solution));
   ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
   ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, -1), 0);
   ASSERT_EQ(primopt_refactor(t.env, t.lp), 0);

@@ -265,7 +265,7 @@ TEST(SuperbClassify, NonbasicStatusesAndListedValues) {
   ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x.data(), slack, nullptr, nullptr), 0);
   p.lp->simplex->valid = 0;  // the column classes come from the bounds
   prepare(p.env, p.lp, 1);
-  ASSERT_EQ(build_slack_basis_factored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  ASSERT_EQ(build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
   std::vector<double> V(size_t(n + 2), 1.0);
   int32_t feas = 0;
   double infeas = -1.0;
@@ -349,7 +349,7 @@ TEST(SuperbClassify, DualListAndNonbasicStatuses) {
     ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x.data(), slack, dj.data(), pi), 0);
     p.lp->simplex->valid = 0;
     prepare(p.env, p.lp, 2);
-    ASSERT_EQ(build_slack_basis_factored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    ASSERT_EQ(build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
     std::vector<double> V(8, 0.0), dv(8, 0.0);
     build_clipped_reduced_costs(p.lp, dv.data(), detmt_dummy_clock());
     int32_t feas = 0;
@@ -386,7 +386,7 @@ TEST(SuperbClassify, ArtificialOnAnEqualityRowKeepsItsDual) {
     ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, dj, pi), 0);
     p.lp->simplex->valid = 0;
     prepare(p.env, p.lp, 2);
-    ASSERT_EQ(build_slack_basis_factored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    ASSERT_EQ(build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
     const int32_t art = head_of(p.lp)[0];
     ASSERT_GE(art, p.lp->lpdata->icols);
     const int32_t W = p.lp->lpdata->icols_art + 1;

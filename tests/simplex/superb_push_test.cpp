@@ -102,7 +102,7 @@ struct Tall {
   // The start of a dual run from the slack basis.
   void start_dual(int32_t pricing) {
     records(2);
-    build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+    build_fallback_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
     ASSERT_EQ(lu_ensure_factor(env, lp), 0);
     ASSERT_EQ(dualopt_setup_cleanup(env, lp, pricing), 0);
     ASSERT_EQ(doptutil_dual_start(env, lp, nullptr), 0);
@@ -581,7 +581,7 @@ TEST(SuperbPush, CleanUpPrintsNoShortLineForThePhaseAPushEndedIn) {
   lp->simplex->valid = 1;
   lp->simplex->markowitz = 0.01;
   lp->simplex->tol1 = 1e-8;
-  build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+  build_fallback_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
   ASSERT_EQ(lu_ensure_factor(env, lp), 0);
   ASSERT_EQ(dualopt_setup_cleanup(env, lp, 1), 0);
   ASSERT_EQ(doptutil_dual_start(env, lp, nullptr), 0);

@@ -279,7 +279,7 @@ int32_t build_triangular_crash(ZLVLP *lp, int32_t *stat, int32_t *head, int32_t 
 
 // ---- Slack basis ------------------------------------------------------------------------
 
-void build_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head) {
+void build_fallback_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head) {
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   for (int32_t j = 0; j < n; ++j) build_status_by_bounds(d, j, stat);
@@ -770,7 +770,7 @@ int build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
       done = build_dual_superbasis(env, lp, stat, head) == 0;
     if (!done && method == 1) done = build_primal_crash_basis(env, lp, stat, head) == 0;
     if (!done && method == 2) done = build_dual_crash_basis(env, lp, stat, head) == 0;
-    if (!done) build_slack_basis(env, lp, stat, head);
+    if (!done) build_fallback_slack_basis(env, lp, stat, head);
   }
   build_free_basis_position_map(env, lp);
   if (have1120) zlvparams_set_int(env, 1120, saved1120);

@@ -48,7 +48,7 @@ int build_primal_crash_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *hea
 int build_dual_crash_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
 // Structural columns at their default status, every slack basic and an
 // artificial column for each equality row; the factorisation is dropped.
-void build_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
+void build_fallback_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
 // Fills the primal superbasic list from the status-3 columns and the
 // stored primal values (may set some statuses). 0 or 1001.
 int build_primal_superbasic_list(ZLVENV *env, ZLVLP *lp);
@@ -99,7 +99,7 @@ void build_clipped_reduced_costs(ZLVLP *lp, double *dv, DetClock *clock);
 // Slack basis of the superbasis builders: an 'L' or 'G' row takes its
 // slack, every other row a new artificial column; factorised, head columns
 // basic. The factorisation's status.
-int build_slack_basis_factored(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
+int build_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
 
 // Factorises a basis from the ranked candidate head A (room for m + N
 // entries) and the extra candidates B under condition control: an

@@ -293,7 +293,7 @@ int build_dual_superbasis_search(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t 
     st = dual_search(env, lp, V, dv, T0, limit, resid, infeas, &best, &remembered, &improved_last);
   if (st == 0 && best > 1.0 && best > 1e6 * resid) {
     // Far from dual feasible: a condition-checked slack basis instead.
-    st = build_slack_basis_factored(env, lp, stat, head);
+    st = build_slack_basis(env, lp, stat, head);
     int32_t na = m;
     if (st == 0) {
       std::memcpy(list, head, sizeof(int32_t) * size_t(m));

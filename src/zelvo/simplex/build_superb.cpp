@@ -318,7 +318,7 @@ int build_classify_primal(ZLVENV *env, ZLVLP *lp, int32_t *feas, double *infeas,
   return 0;
 }
 
-int build_slack_basis_factored(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head) {
+int build_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head) {
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, E = d->wcols;
   for (int32_t j = 0; j < d->icols_art; ++j) stat[j] = 0;
@@ -431,7 +431,7 @@ int primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, Supe
     // are chosen for the slack basis instead. The first search's best
     // stays; only a classification that beats it is remembered, else the
     // final classification takes no threshold (every column to a bound).
-    st = build_slack_basis_factored(env, lp, stat, head);
+    st = build_slack_basis(env, lp, stat, head);
     if (st != 0) return st;
     remembered = 1e75;
     st = primal_search(env, lp, T, T0, R, V, &best, &remembered, &improved_last);
