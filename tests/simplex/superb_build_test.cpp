@@ -660,30 +660,35 @@ TEST(SuperbAlloc, AllocationFailuresDropTheStoredStart) {
   }
 }
 
-// The dual construction on a problem without a factor record whose
-// creation runs out of memory: a failure like any later one, the stored
-// start dropped and the dual list empty.
-TEST(SuperbAlloc, DualFactorRecordFailureDropsTheStoredStart) {
+// Either construction on a problem without a factor record whose creation
+// runs out of memory: a failure like any later one, the stored start
+// dropped and the list empty.
+TEST(SuperbAlloc, FactorRecordFailureDropsTheStoredStart) {
   const Solved opt = solve("afiro");
-  zelvo_test::FailAllocator fa;
-  int st = -1;
-  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
-  ASSERT_EQ(st, 0);
-  ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
-  ASSERT_EQ(ZLVreadcopyprob(env, lp, model_path("afiro").c_str(), nullptr), 0);
-  Solved s = opt;
-  ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, s.dj.data(), s.pi.data()), 0);
-  prepare(env, lp, 2);
-  ASSERT_EQ(lp->factor, nullptr);
-  fa.set_fail_at(fa.requests() + 1);
-  const int r = build_dual_superbasis(env, lp, stat_of(lp), head_of(lp));
-  fa.set_fail_at(0);
-  EXPECT_EQ(r, 1001);
-  EXPECT_FALSE(ouris_has_basis_values(lp));
-  EXPECT_EQ(lp->solution->dlist.count, 0);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
-  EXPECT_EQ(fa.live(), 0);
+  for (int32_t method : {1, 2}) {
+    zelvo_test::FailAllocator fa;
+    int st = -1;
+    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+    ASSERT_EQ(st, 0);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, model_path("afiro").c_str(), nullptr), 0);
+    Solved s = opt;
+    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
+                           s.pi.data()),
+              0);
+    prepare(env, lp, method);
+    ASSERT_EQ(lp->factor, nullptr);
+    fa.set_fail_at(fa.requests() + 1);
+    const int r = method == 1 ? build_primal_superbasis(env, lp, stat_of(lp), head_of(lp))
+                              : build_dual_superbasis(env, lp, stat_of(lp), head_of(lp));
+    fa.set_fail_at(0);
+    EXPECT_EQ(r, 1001) << method;
+    EXPECT_FALSE(ouris_has_basis_values(lp)) << method;
+    EXPECT_EQ(lp->solution->plist.count + lp->solution->dlist.count, 0) << method;
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    EXPECT_EQ(fa.live(), 0);
+  }
 }
 
 }  // namespace

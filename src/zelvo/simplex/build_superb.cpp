@@ -452,12 +452,14 @@ int build_primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr ||
       !ouris_has_basis_arrays(lp) || stat == nullptr || head == nullptr)
     return 1009;
+  // A factor record that cannot be made is a failure like any later one:
+  // the start is dropped and the warning printed.
   int st = lp->factor == nullptr ? lu_ensure_factor(env, lp) : 0;
-  if (st != 0) return st;
-  const int32_t saved = buildcore_adaptive_off(env, lp);
+  const bool switched = st == 0;
+  const int32_t saved = switched ? buildcore_adaptive_off(env, lp) : 0;
   SuperbScratch sc;
   double *thresholds = nullptr;
-  st = buildcore_superb_alloc(env, lp->lpdata, &sc);
+  if (st == 0) st = buildcore_superb_alloc(env, lp->lpdata, &sc);
   if (st == 0) st = primal_superbasis(env, lp, stat, head, &sc, &thresholds);
   zlvsys_free(env->allocator, &thresholds);
   buildcore_superb_free(env, &sc);
@@ -466,7 +468,7 @@ int build_primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head
     load_free_basis(env, lp);
     superbas_list_clear(&lp->solution->plist, detmt_env_clock(env));
     message_printf(env, env_warning_channel(env), "Primal superbasis not built.\n");
-    buildcore_adaptive_restore(lp, saved);
+    if (switched) buildcore_adaptive_restore(lp, saved);
   }
   return st;
 }
