@@ -571,7 +571,7 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   // Ratio of the largest to the smallest nonzero pivot magnitude, every
   // pivot counted on both sides: a pivot that raises the maximum may also be
   // the smallest, and leaving it out of the minimum would report a ratio
-  // below 1 for growing pivots (1e-75 for a single one) and hide a badly
+  // below 1 for growing pivots (a single pivot over 1e75) and hide a badly
   // conditioned factor from the iterations that test it.
   double mx = 0.0, mn = 1e75;
   for (int32_t j = 0; j < N; ++j) {
