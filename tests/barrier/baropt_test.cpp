@@ -14,6 +14,7 @@
 
 #include "barfix.h"
 #include "support/failalloc.h"
+#include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barpdpc.h"
@@ -1448,6 +1449,46 @@ TEST(Baropt, SolutionRecordCarriesTheIndicators) {
       EXPECT_EQ(s->barind_upper[j], -1.0) << j;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A presolved LP whose barrier stops at its iteration limit is not crossed
+// over: its point is postsolved and its basis stored. Every allocation of
+// the call failing in turn: a call that reports success leaves a status on
+// the problem (a failed basis store is returned, not passed over).
+TEST(Baropt, FailedStoreOfAPostsolvedPointIsReturned) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLVPARAM_Barrier_Limits_Iteration, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0), 0);
+  const int64_t first = fa.requests();
+  ASSERT_EQ(ZLVhybbaropt(env, lp, 'p'), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 10);
+  const int64_t count = fa.requests() - first;
+  int failed = 0;
+  for (int64_t k = 1; k <= count; ++k) {
+    SCOPED_TRACE(k);
+    fa.set_fail_at(fa.requests() + k);
+    const int rc = ZLVhybbaropt(env, lp, 'p');
+    const bool fired = fa.failures() > failed;
+    fa.set_fail_at(0);
+    if (!fired) continue;
+    failed = int(fa.failures());
+    if (rc == 0) {
+      EXPECT_NE(ZLVgetstat(env, lp), 0);
+    }
+  }
+  EXPECT_GT(failed, 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

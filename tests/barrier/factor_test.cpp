@@ -190,6 +190,14 @@ TEST(Factor, RankDeficientAndRatio) {
   ASSERT_EQ(one.factor(), 0);
   EXPECT_EQ(one.f()->pivratio, 1.0);
   EXPECT_EQ(one.f()->pivots[0], 9.0);
+  // Pivots 1, 4, 9 in elimination order: the smallest is also the first to
+  // raise the maximum and still counts as the minimum.
+  CholSystem grow;
+  ASSERT_EQ(grow.load_columns(3, {{{0, 3.0}}, {{1, 2.0}}, {{2, 1.0}}}, false), 0);
+  ASSERT_EQ(grow.analyse(1), 0);
+  ASSERT_EQ(grow.factor(), 0);
+  ASSERT_EQ(grow.f()->pivots[0], 1.0);
+  EXPECT_EQ(grow.f()->pivratio, 9.0);
 }
 
 // Columns assembled one position at a time give the lower triangle of

@@ -824,6 +824,40 @@ TEST_F(PresolveLp, FixingAtABound) {
   preutil_free_presolve(e, lp);
 }
 
+// Dropping rows through the row-wise copy: x0 (cost -1, no upper bound)
+// lives only in row 0, so emptying it with the column check on ends in the
+// unbounded verdict at once, with row 0 still counted live; without the
+// check the drop goes through, an emptied column is not counted down
+// again, and a removed row is dropped once.
+TEST_F(PresolveLp, DroppingRowsSettlesTheColumnCounts) {
+  const Model m{{0, 0, 0}, {INF, 10, 10}, {-1, 1, 1}, {{1, 1, 0}, {0, 1, 1}}, "LG", {4, 1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_EQ(ps->col_count0[0], 1);
+  ASSERT_EQ(ps->col_count0[1], 2);
+  const int32_t removed = ps->rows_removed;
+  auto drop = [&](int32_t i, int check) {
+    return presolve_drop_vector(e, ps, ps->row_start, ps->row_end, ps->row_colidx, ps->row_count,
+                                ps->col_count0, i, check, 1);
+  };
+  EXPECT_EQ(drop(0, 1), 1101);
+  EXPECT_EQ(ps->rows_removed, removed + 1);
+  EXPECT_EQ(ps->row_count[0], 2);
+  EXPECT_EQ(ps->col_count0[0], 0);
+  EXPECT_EQ(ps->col_count0[1], 2);  // the walk stopped at the verdict
+  EXPECT_EQ(drop(0, 0), 0);
+  EXPECT_EQ(ps->row_count[0], -1);
+  EXPECT_EQ(ps->col_count0[0], 0);
+  EXPECT_EQ(ps->col_count0[1], 1);
+  EXPECT_EQ(ps->rows_removed, removed + 2);
+  EXPECT_EQ(drop(0, 1), 0);
+  EXPECT_EQ(ps->rows_removed, removed + 2);
+  EXPECT_EQ(ps->col_count0[2], 1);
+  preutil_free_presolve(e, lp);
+}
+
 // An upper bound of -1e20 is a finite term of the row's maximum, as the
 // activities sum it: fixing the column at zero takes it out of the sum and
 // leaves the count of infinite contributions alone.

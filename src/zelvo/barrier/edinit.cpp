@@ -568,7 +568,11 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
     f->pivmin = pmin;
     if (rec[k].status != 0) return rec[k].status;
   }
-  // Ratio of the largest to the smallest nonzero pivot magnitude.
+  // Ratio of the largest to the smallest nonzero pivot magnitude, every
+  // pivot counted on both sides: a pivot that raises the maximum may also be
+  // the smallest, and leaving it out of the minimum would report a ratio
+  // below 1 for growing pivots (a single pivot over 1e75) and hide a badly
+  // conditioned factor from the iterations that test it.
   double mx = 0.0, mn = 1e75;
   for (int32_t j = 0; j < N; ++j) {
     const double v = std::fabs(f->pivots[j]);
@@ -768,9 +772,9 @@ int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
   return 0;
 }
 
-int edinit_factor_setup_cones(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp,
-                              int32_t ncones, const int64_t *patbeg, const int32_t *patrow,
-                              const char *skip, const int32_t *colskip) {
+int edinit_cone_setup(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp, int32_t ncones,
+                      const int64_t *patbeg, const int32_t *patrow, const char *skip,
+                      const int32_t *colskip) {
   edinit_coneplan_free(env, &f->coneplan);
   CholeskyEngine *e = f->engine;
   const int32_t W = e != nullptr ? e->workers : 1;

@@ -142,9 +142,9 @@ struct ConePlan {
 // f's plan, and points each engine worker at its area. colskip, when not
 // null, leaves out the columns whose flag is nonzero (dense columns carried
 // apart) and keeps both dense groups empty. 0 or 1001.
-int edinit_factor_setup_cones(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp,
-                              int32_t ncones, const int64_t *patbeg, const int32_t *patrow,
-                              const char *skip, const int32_t *colskip = nullptr);
+int edinit_cone_setup(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp, int32_t ncones,
+                      const int64_t *patbeg, const int32_t *patrow, const char *skip,
+                      const int32_t *colskip = nullptr);
 // The same plan for any panel map (panelmap: the panel's last column at
 // its first, the first column elsewhere) with areas for `workers`.
 int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,

@@ -793,11 +793,12 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
           lp->solstat = status;
           lp->solution->available = 1;
           lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
-          if (simputil_store_basis(env, lp, nullptr) != 0) lp->solstat = 0;
+          const int b = simputil_store_basis(env, lp, nullptr);
+          if (b != 0) lp->solstat = 0;
           admit = false;
           put_back_3037();
           time_lines();
-          return finish(0);
+          return finish(b);
         }
         preutil_free_presolve(env, lp);
         admit = true;

@@ -343,8 +343,8 @@ int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
   } else if (st == 0 && f != nullptr && f->panelmap != nullptr) {
     const SocpWork *sw = model->work->socp;
     const BarrierProblem *bp = model->problem;
-    st = edinit_factor_setup_cones(env, f, bp, sw->patbeg != nullptr ? bp->ncones : 0, sw->patbeg,
-                                   sw->patrow, sw->isbig, dc != nullptr ? dc->colmark : nullptr);
+    st = edinit_cone_setup(env, f, bp, sw->patbeg != nullptr ? bp->ncones : 0, sw->patbeg,
+                           sw->patrow, sw->isbig, dc != nullptr ? dc->colmark : nullptr);
   }
   return st;
 }
