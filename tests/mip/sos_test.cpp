@@ -172,6 +172,13 @@ TEST_F(SosTest, ArgumentChecksOfTheBodies) {
   EXPECT_EQ(ZLVaddsos(handle, nullptr, 1, 2, "1", beg, ind, wt, nullptr), 1009);
   EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
   EXPECT_EQ(ZLVgetprobtype(handle, lp), 0);
+  // An append wants the member arrays whenever a member count is given; a
+  // load only when its sets have members.
+  const ZLVNNZ end[] = {2};
+  EXPECT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", end, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
+  EXPECT_EQ(ZLVcopysos(handle, lp, 1, 2, "1", end, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumsos(handle, lp), 1);
 }
 
 TEST_F(SosTest, QueryWithSurplusInNarrowWidths) {
