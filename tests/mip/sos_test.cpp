@@ -172,6 +172,13 @@ TEST_F(SosTest, ArgumentChecksOfTheBodies) {
   EXPECT_EQ(ZLVaddsos(handle, nullptr, 1, 2, "1", beg, ind, wt, nullptr), 1009);
   EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
   EXPECT_EQ(ZLVgetprobtype(handle, lp), 0);
+  // An append wants the member arrays whenever a member count is given; a
+  // load only when its sets have members.
+  const ZLVNNZ end[] = {2};
+  EXPECT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", end, nullptr, nullptr, nullptr), 1004);
+  EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
+  EXPECT_EQ(ZLVcopysos(handle, lp, 1, 2, "1", end, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumsos(handle, lp), 1);
 }
 
 TEST_F(SosTest, QueryWithSurplusInNarrowWidths) {
@@ -203,9 +210,19 @@ TEST_F(SosTest, QueryWithSurplusInNarrowWidths) {
     EXPECT_EQ(ind[2], 3);
     EXPECT_EQ(wt[2], 3.0);
     EXPECT_EQ(get(handle, lp, &nz, types, beg, ind, wt, 3, nullptr, 0, 0), 1004);
-    EXPECT_EQ(get(handle, lp, &nz, types, beg, ind, wt, 3, &surplus, 1, 0), 0);
+    // An empty range needs no members: all the space is surplus.
+    for (int b : {1, 7}) {
+      surplus = -9;
+      EXPECT_EQ(get(handle, lp, &nz, types, beg, ind, wt, 3, &surplus, b, 0), 0);
+      EXPECT_EQ(surplus, 3);
+      EXPECT_EQ(nz, 0);
+    }
     EXPECT_EQ(get(handle, lp, &nz, types, beg, ind, wt, 9, &surplus, 0, 2), 1200);
   }
+  ZLVLNNZ lnz = -1, lsurplus = -9;
+  EXPECT_EQ(ZLVLgetsos(handle, lp, &lnz, nullptr, nullptr, nullptr, nullptr, 6, &lsurplus, 2, 1), 0);
+  EXPECT_EQ(lsurplus, 6);
+  EXPECT_EQ(lnz, 0);
 }
 
 TEST_F(SosTest, NamesDefaultForEarlierSets) {

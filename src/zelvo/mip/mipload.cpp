@@ -116,12 +116,16 @@ int sos_structure(ZLVENV *env, int32_t ncols, int32_t numsos, int64_t nz, const 
   return zlvcheck_indices(env, 'c', ncols, nz - begins[0], members + begins[0]);
 }
 
-// The argument checks of the load and append operations.
+// The argument checks of the load and append operations. A load needs the
+// member arrays when its sets have members (the first begin is below nz);
+// an append (any_nz) whenever nz is positive.
 int sos_check(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t nz, const char *types,
-              const int64_t *begins, const int32_t *members, const double *weights) {
+              const int64_t *begins, const int32_t *members, const double *weights,
+              bool any_nz) {
   if (numsos < 0 || nz < 0) return 1003;
   if (types == nullptr || begins == nullptr) return 1004;
-  if (begins[0] < nz && (members == nullptr || weights == nullptr)) return 1004;
+  const bool need = any_nz ? nz > 0 : begins[0] < nz;
+  if (need && (members == nullptr || weights == nullptr)) return 1004;
   const int32_t ncols = lp->lpdata->cols;
   // The set types whatever the data check, for every caller (the API and
   // SAV files alike): the optimisers would drop a set of an undefined type
@@ -616,7 +620,7 @@ int mipload_copysos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, co
     freezer_invalidate(env, lp, 12);
     return 0;
   }
-  s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights);
+  s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights, false);
   if (s != 0) return s;
   SosRecord *r = nullptr;
   s = sos_build(env, nullptr, numsos, numsosnz, types, begins, members, weights, names, &r);
@@ -631,7 +635,7 @@ int mipload_addsos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, con
   if (!ouris_is_problem(lp)) return 1009;
   int s = cache_sync_lp(env, lp);
   if (s != 0 || numsos == 0) return s;
-  s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights);
+  s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights, true);
   if (s != 0) return s;
   freezer_invalidate(env, lp, 12);
   return append(env, lp, numsos, numsosnz, types, begins, members, weights, names);

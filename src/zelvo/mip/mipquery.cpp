@@ -150,16 +150,21 @@ int mipquery_getsos(ZLVENV *env, ZLVLP *lp, int64_t *nzcnt, char *types, int64_t
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const SosRecord *r = sos_of(lp);
-  if (r == nullptr || r->count == 0 || end < begin) return 0;
-  if (begin < 0 || end >= r->count) return 1200;
-  const int32_t n = end - begin + 1;
-  const int64_t need = r->begins[end + 1] - r->begins[begin];
+  if (r == nullptr || r->count == 0) return 0;
+  // An empty range needs no members: the whole space is surplus.
+  const bool empty = end < begin;
+  if (!empty && (begin < 0 || end >= r->count)) return 1200;
+  const int32_t n = empty ? 0 : end - begin + 1;
+  const int64_t need = empty ? 0 : r->begins[end + 1] - r->begins[begin];
   *surplus = space - need;
   if (*surplus < 0 || space == 0) {
-    if (begins != nullptr) std::memset(begins, 0, sizeof(int64_t) * size_t(n));
-    if (types != nullptr) std::memcpy(types, r->types + begin, size_t(n));
+    if (n > 0 && begins != nullptr) std::memset(begins, 0, sizeof(int64_t) * size_t(n));
+    if (n > 0 && types != nullptr) std::memcpy(types, r->types + begin, size_t(n));
     return *surplus < 0 ? 1207 : 0;
   }
+  // The narrow widths hand no begin array for an empty range: nothing
+  // else to check or copy.
+  if (empty) return 0;
   if (nzcnt == nullptr || types == nullptr || begins == nullptr || members == nullptr ||
       weights == nullptr)
     return 1004;
