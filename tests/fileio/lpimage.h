@@ -77,7 +77,7 @@ inline LpImage lp_image(const Model &m, const ZLVLP *p) {
     c.entries[m.row_names[i]] = -1;
     img.cols["Rg" + m.row_names[i]] = c;
   }
-  const SosRecord *r = p->lpdata->sos;
+  const SosData *r = p->lpdata->sos;
   for (int32_t k = 0; r != nullptr && k < r->count; ++k) {
     const char *name = r->names != nullptr ? nameset_getname(r->names, k) : nullptr;
     std::string text = name != nullptr ? name : "s" + std::to_string(k + 1);
@@ -142,7 +142,7 @@ class LpRoundTripTest : public FileTest {
     EXPECT_EQ(zlvicu_open_for_api("ISO-8859-1", &latin1), 0);
     char map[256];
     lpwrite_name_map(map);
-    SosRecord *sos = lp->lpdata->sos;
+    SosData *sos = lp->lpdata->sos;
     NameSet *saved[3] = {nullptr, nullptr, nullptr};
     NameSet **slot[3] = {&lp->lpdata->colnames, &lp->lpdata->rownames,
                          sos != nullptr ? &sos->names : nullptr};

@@ -587,9 +587,9 @@ TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {
   EXPECT_NE(warnings.find("Blank RHS name changed to 'rhs'"), std::string::npos);
 }
 
-const SosRecord *sets_of(ZLVLPptr lp) { return lp->lpdata->sos; }
+const SosData *sets_of(ZLVLPptr lp) { return lp->lpdata->sos; }
 
-std::vector<double> weights_of(const SosRecord *r, int k) {
+std::vector<double> weights_of(const SosData *r, int k) {
   return std::vector<double>(r->weights + r->begins[k], r->weights + r->begins[k + 1]);
 }
 
@@ -620,7 +620,7 @@ TEST_F(MpsTest, SpecialOrderedSetsFromMarkersAndTheSection) {
       "    b\n"
       "ENDATA\n";
   ASSERT_EQ(read_text(text), 0) << errors;
-  const SosRecord *r = sets_of(lp);
+  const SosData *r = sets_of(lp);
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->count, 3);
   EXPECT_EQ(std::string(r->types, 3), "212");
@@ -1132,7 +1132,7 @@ TEST_F(MpsWriteTest, SpecialOrderedSetsReadBack) {
   int status = 0;
   ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
   ASSERT_EQ(ZLVreadcopyprob(handle, back, files.back().c_str(), nullptr), 0) << errors;
-  const SosRecord *a = sets_of(lp), *b = sets_of(back);
+  const SosData *a = sets_of(lp), *b = sets_of(back);
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(b->count, a->count);
   EXPECT_EQ(std::string(b->types, 2), std::string(a->types, 2));

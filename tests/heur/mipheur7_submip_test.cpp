@@ -51,7 +51,7 @@ class SubmipTest : public MipTest {
     ctypes_ = ctype;
   }
   int make(const std::vector<double> &lb, const std::vector<double> &ub, int keep_extra = 0, int continuous = 0,
-           int check_empty = 0, ZLVLP *source = nullptr, const SosRecord *sos = nullptr,
+           int check_empty = 0, ZLVLP *source = nullptr, const SosData *sos = nullptr,
            const IndicatorSet *is = nullptr) {
     if (sub != nullptr) load_freeprob(child, &sub);
     const int n = lp->lpdata->cols;
@@ -186,7 +186,7 @@ TEST_F(SubmipTest, SetsKeptWholeOrDropped) {
     int32_t members[] = {0, 1, 2, 3};
     double weights[] = {1, 2, 3, 4};
     char types[] = {c.type, 0};
-    SosRecord rec{1, types, const_cast<int64_t *>(begins), members, weights, nullptr};
+    SosData rec{1, types, const_cast<int64_t *>(begins), members, weights, nullptr};
     ASSERT_EQ(make({0, 0, 0, 0, 0}, c.ub, 0, 0, 0, nullptr, &rec), 0) << errors;
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(map, c.map);

@@ -66,7 +66,7 @@ class SosBranchTest : public MipTest {
   }
   MipWorkerContext *w = nullptr;
   MipSearchState *state = nullptr;
-  const SosRecord *sos = nullptr;
+  const SosData *sos = nullptr;
   BranchRecord *rec = nullptr;
   int32_t cap = 0, made = 0;
   double estimate = 0, best = -1e75;

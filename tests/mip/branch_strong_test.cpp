@@ -60,8 +60,8 @@ TEST_F(BranchStrongTest, SetCandidatesGiveTheChildOptima) {
   int64_t begins[] = {0, 3, 6};
   int32_t members[] = {0, 1, 2, 3, 4, 5};
   double weights[] = {1, 2, 3, 1, 2, 3};
-  SosRecord record{2, types, begins, members, weights, nullptr};
-  const SosRecord *sos = &record;
+  SosData record{2, types, begins, members, weights, nullptr};
+  const SosData *sos = &record;
   ASSERT_EQ(ZLVdualopt(handle, lp), 0);
   std::vector<double> x(6);
   ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 5), 0);
@@ -107,7 +107,7 @@ TEST_F(BranchStrongTest, SetBranchingRulesOnAnLp) {
   int64_t begins[] = {0, 3, 6};
   int32_t members[] = {0, 1, 2, 3, 4, 5};
   double weights[] = {1, 2, 3, 1, 2, 3};
-  SosRecord record{2, types, begins, members, weights, nullptr};
+  SosData record{2, types, begins, members, weights, nullptr};
   ASSERT_EQ(ZLVdualopt(handle, lp), 0);
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);
   ASSERT_EQ(mip_newworkerctx(env, lp), 0);

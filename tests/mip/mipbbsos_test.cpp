@@ -46,7 +46,7 @@ TEST_F(SosWeightTest, SixSetsWithoutWeightsInLpAndMpsFiles) {
     want += "Default weight warnings in excess of 5 not printed.\n";
     EXPECT_NE(warnings.find(want), std::string::npos) << warnings;
     EXPECT_EQ(count(warnings, "Default weights 1, 2"), 5);
-    const SosRecord *r = lp->lpdata->sos;
+    const SosData *r = lp->lpdata->sos;
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->count, 6);
     for (int k = 0; k < 6; ++k) {
@@ -115,7 +115,7 @@ TEST_F(SosWeightTest, FixedMembersForBranchingAndForViolationSums) {
   int mem[] = {0, 1, 2};
   double wts[] = {1, 2, 3};
   ASSERT_EQ(ZLVaddsos(handle, lp, 1, 3, types, beg, mem, wts, nullptr), 0) << errors;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   const std::vector<double> x = {0.5, 0.5, 0.5};
   double m = -1;
   int64_t r = -2;
@@ -133,7 +133,7 @@ TEST_F(SosWeightTest, SplitMeasuresAndChildFixings) {
   int mem[] = {0, 1, 2, 0, 1, 2, 3};
   double wts[] = {1, 2, 3, 1, 2, 3, 4};
   ASSERT_EQ(ZLVaddsos(handle, lp, 2, 7, types, beg, mem, wts, nullptr), 0) << errors;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   struct Case {
     const char *what;
     int32_t set;

@@ -38,7 +38,7 @@ class IntegralTest : public MipTest {
     for (int32_t k = 0; l != nullptr && k < l->count; ++k) out.emplace_back(l->indices[k], l->kinds[k], l->values[k]);
     return out;
   }
-  int run(const SosRecord *sos = nullptr) {
+  int run(const SosData *sos = nullptr) {
     made = 0;
     return mipbbspc_branch_integral(env, lp, w, types.c_str(), sos, &rec, &cap, &made);
   }
@@ -110,7 +110,7 @@ TEST_F(IntegralTest, SosFallbackAndTests) {
   int32_t mem[] = {1, 2, 3, 4};
   double wts[] = {1, 2, 3, 4};
   ASSERT_EQ(ZLVaddsos(handle, lp, 1, 4, stype, beg, mem, wts, nullptr), 0) << errors;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   ASSERT_NE(sos, nullptr);
   EXPECT_EQ(mipbbspc_sos_boundsat(lp, sos, 0, nullptr), 0);
   EXPECT_EQ(mipbbspc_sos_pickmember(lp, sos, 0, w->x, nullptr, 0.5), 1);  // first with |x| >= 0.5

@@ -171,7 +171,7 @@ TEST_F(InfeasTest, CountAddsViolatedSetsAndFallsBackToTheStoredTotal) {
   int64_t begins[] = {0, 2};
   int32_t members[] = {2, 3};
   double weights[] = {1, 2};
-  SosRecord sos{1, types, begins, members, weights, nullptr};
+  SosData sos{1, types, begins, members, weights, nullptr};
   int32_t count = -1;
   mipbb_count_intinfeas(env, lp, &run, ctype, &sos, nullptr, 1e-6, 0, &count);
   EXPECT_EQ(count, 3);

@@ -883,7 +883,7 @@ TEST_F(MipQbb, FixBoundsForTheImprovement) {
   int32_t members[2] = {3, 0};
   double weights[2] = {1, 2};
   char types[1] = {'1'};
-  SosRecord sos{1, types, begins, members, weights, nullptr};
+  SosData sos{1, types, begins, members, weights, nullptr};
   double lb[4], ub[4];
   int32_t fixed = 0;
   miplazy_fix_bounds(lb, ub, 4, ctype, &sos, nullptr, own_lb, own_ub, 1e-5, x, scale, &fixed);

@@ -513,14 +513,14 @@ TEST(MipCloneSos, DefaultWeights) {
   char types[] = {'1', '2'};
   int64_t begins[] = {0, 2, 5};
   int32_t members[] = {0, 1, 2, 3, 4};
-  SosRecord src{2, types, begins, members, nullptr, nullptr};
-  SosRecord *copy = nullptr;
+  SosData src{2, types, begins, members, nullptr, nullptr};
+  SosData *copy = nullptr;
   ASSERT_EQ(mipclone_copysos(env, &src, &copy), 0);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(std::vector<double>(copy->weights, copy->weights + 5), (std::vector<double>{1, 2, 1, 2, 3}));
   mipload_freesosdata(env, &copy);
-  SosRecord empty{0, nullptr, nullptr, nullptr, nullptr, nullptr};
-  copy = reinterpret_cast<SosRecord *>(&empty);
+  SosData empty{0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  copy = reinterpret_cast<SosData *>(&empty);
   EXPECT_EQ(mipclone_copysos(env, &empty, &copy), 0);
   EXPECT_EQ(copy, nullptr);
   ZLVcloseZELVO(&h);

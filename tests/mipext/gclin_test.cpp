@@ -84,7 +84,7 @@ class GcLin : public GcTest {
       EXPECT_EQ(mipbblin_gc_getdata(env, lp, 6, i, &r), 0);
       if (!constraints_indicator_ops.satisfied(env, r, x.data())) return false;
     }
-    if (const SosRecord *s = d->sos) {
+    if (const SosData *s = d->sos) {
       for (int k = 0; k < s->count; ++k) {
         std::vector<int> nz;
         for (int64_t t = s->begins[k]; t < s->begins[k + 1]; ++t)
@@ -117,7 +117,7 @@ class GcLin : public GcTest {
     // Ordered sets: every allowed support (type 1 one member, type 2 two
     // neighbours).
     std::vector<std::vector<std::vector<int>>> supports;
-    if (const SosRecord *s = d->sos) {
+    if (const SosData *s = d->sos) {
       for (int k = 0; k < s->count; ++k) {
         std::vector<std::vector<int>> opts;
         const int64_t b = s->begins[k], e = s->begins[k + 1];
@@ -152,7 +152,7 @@ class GcLin : public GcTest {
       const double v = (mask >> b) & 1 ? 1.0 : 0.0;
       lb[size_t(bins[b])] = ub[size_t(bins[b])] = z[size_t(bins[b])] = v;
     }
-    if (const SosRecord *s = d->sos) {
+    if (const SosData *s = d->sos) {
       for (int k = 0; k < s->count; ++k) {
         const auto &keep = supports[size_t(k)][choice[size_t(k)]];
         for (int64_t t = s->begins[k]; t < s->begins[k + 1]; ++t)

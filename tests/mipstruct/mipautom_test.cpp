@@ -269,7 +269,7 @@ TEST_F(Automorphisms, SpecialOrderedSetsKeepTheirOrderOrNot) {
     int64_t begins[3] = {0, 3, 6};
     int32_t members[6] = {0, 1, 2, 3, 4, 5};
     double weights[6] = {1, 2, 3, 1, 2, 3};
-    SosRecord sos{2, types, begins, members, weights, nullptr};
+    SosData sos{2, types, begins, members, weights, nullptr};
     in.sos = &sos;
     GeneratorList *list = mipautom_new_generator_list(env, nullptr);
     double lg = 0;

@@ -45,7 +45,7 @@ class PassFixture : public ::testing::Test {
   }
   void TearDown() override {
     if (lp != nullptr && lp->presolve != nullptr)
-      mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&lp->presolve->sos_copy));
+      mipload_freesosdata(env, reinterpret_cast<SosData **>(&lp->presolve->sos_copy));
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
     ZLVcloseZELVO(&handle);
   }
@@ -60,7 +60,7 @@ class PassFixture : public ::testing::Test {
   PresolveState *build(const bruteforce::Mip &m) {
     original = m;
     if (lp->presolve != nullptr) {
-      mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&lp->presolve->sos_copy));
+      mipload_freesosdata(env, reinterpret_cast<SosData **>(&lp->presolve->sos_copy));
       preutil_free_presolve(env, lp);
     }
     EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
@@ -77,14 +77,14 @@ class PassFixture : public ::testing::Test {
                   const std::vector<int32_t> &members) {
     std::vector<double> weights(members.size());
     for (size_t k = 0; k < members.size(); ++k) weights[k] = double(k + 1);
-    SosRecord src{int32_t(types.size()), const_cast<char *>(types.data()),
+    SosData src{int32_t(types.size()), const_cast<char *>(types.data()),
                   const_cast<int64_t *>(begins.data()), const_cast<int32_t *>(members.data()),
                   weights.data(), nullptr};
     if (ps->col_lock == nullptr)
       ps->col_lock = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(ps->col_capacity), sizeof(int32_t)));
     ASSERT_EQ(mippreso_copy_sos(env, ps, &src), 0);
   }
-  SosRecord *sos() { return static_cast<SosRecord *>(lp->presolve->sos_copy); }
+  SosData *sos() { return static_cast<SosData *>(lp->presolve->sos_copy); }
 
 
  public:

@@ -66,7 +66,7 @@ class SosPass : public PassFixture {
   }
   Sets current() {
     Sets s;
-    const SosRecord *r = sos();
+    const SosData *r = sos();
     if (r == nullptr) {
       s.begins = {0};
       return s;
@@ -337,7 +337,7 @@ TEST_F(SosPass, TransferCarriesSurvivingMembersAndOrder) {
   // Column 0 is gone; 1, 2, 3 become 0, 1, 2.
   const int32_t map[] = {-1, 0, 1, 2};
   ASSERT_EQ(mippreso_transfer_sos_order(env, lp, out, map), 0);
-  const SosRecord *r = out->lpdata->sos;
+  const SosData *r = out->lpdata->sos;
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->count, 2);
   EXPECT_EQ(r->begins[1], 1);  // the type-1 set keeps its one surviving member

@@ -746,7 +746,7 @@ TEST_F(GubPassTest, FailedAllocationsLeakNothing) {
       fa.set_fail_at(0);
       EXPECT_TRUE(s == 0 || (failed && s == 1001)) << c.what << " " << k << " " << s;
       check(0, std::string(c.what) + " failing allocation " + std::to_string(k));
-      mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&lp->presolve->sos_copy));
+      mipload_freesosdata(env, reinterpret_cast<SosData **>(&lp->presolve->sos_copy));
       ZLVfreeprob(handle, &lp);
       env->allocator = own;
       EXPECT_EQ(fa.live(), 0) << c.what << " " << k;

@@ -72,7 +72,7 @@ class SosReform : public PassFixture {
   int reform(double c = 10.0) {
     return mipprereform_sos(env, lp->presolve, 1 << 20, 1 << 20, c, -1.0, c, -1.0);
   }
-  const SosRecord *sets() const { return static_cast<const SosRecord *>(lp->presolve->sos_copy); }
+  const SosData *sets() const { return static_cast<const SosData *>(lp->presolve->sos_copy); }
 };
 
 bruteforce::Mip integers(std::vector<double> lb, std::vector<double> ub) {

@@ -409,7 +409,7 @@ TEST_F(QpStrong, SetCandidatesEqualChildResolves) {
     char type = '1';
     int64_t begins[2] = {0, 6};
     std::vector<double> weights{1, 2, 3, 4, 5, 6};
-    SosRecord sos{1, &type, begins, members.data(), weights.data(), nullptr};
+    SosData sos{1, &type, begins, members.data(), weights.data(), nullptr};
     const int32_t sets[2] = {0, 0};
     const int64_t split[2] = {2, 4};
     double left[2], right[2];

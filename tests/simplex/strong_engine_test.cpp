@@ -735,14 +735,14 @@ TEST(StrongEngine, ParallelDriverReportsTheHighestFailingThread) {
     g_copies.fetch_add(1);
     return g_real_link->mipclone_solve_copy(env, source, copy);
   };
-  fake.mipbbsos_childbounds = [](ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set,
+  fake.mipbbsos_childbounds = [](ZLVENV *env, const ZLVLP *lp, const SosData *sos, int32_t set,
                                  int64_t r, char side, BoundChangeList *list) {
     // A set that does not fail leaves the child's bounds as they are.
     (void)env, (void)lp, (void)sos, (void)r, (void)side, (void)list;
     return set >= 0 && set < 3 ? g_set_status[set] : 1200;
   };
   strongbr_link = &fake;
-  const SosRecord no_sets{};
+  const SosData no_sets{};
   const int32_t sets[3] = {0, 1, 2};
   const int64_t pos[3] = {0, 0, 0};
   double left[3], right[3];

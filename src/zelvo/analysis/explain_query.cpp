@@ -412,7 +412,7 @@ int conflict_add_others(ZLVENV *env, ZLVLP *lp, ZLVLP *cp, const ExplainArray<in
     s = socpload_addqconstr(env, cp, c->lincnt, c->quadcnt, c->rhs, c->sense, li.data(), c->linval,
                             qr.data(), qc.data(), c->quadval, nm);
   }
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   for (int32_t t = 0; t < int32_t(objst[5].size()) && s == 0; ++t) {
     if (objst[5][size_t(t)] == -1 || sos == nullptr) continue;
     const int64_t b = sos->begins[t], e = sos->begins[t + 1], b0 = 0;
@@ -506,7 +506,7 @@ int explain_conflict_problem(ZLVENV *env, ZLVLP *lp, ZLVLP **out, int32_t *sumro
     for (int64_t k = 0; k < c->quadcnt; ++k)
       flags[size_t(c->quadrow[k])] |= 4, flags[size_t(c->quadcol[k])] |= 4;
   }
-  const SosRecord *sos = d->sos;
+  const SosData *sos = d->sos;
   for (int32_t t = 0; t < nsos; ++t) {
     if (objst[5][size_t(t)] == -1 || sos == nullptr) continue;
     for (int64_t k = sos->begins[t]; k < sos->begins[t + 1]; ++k) flags[size_t(sos->members[k])] |= 4;

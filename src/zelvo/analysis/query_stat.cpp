@@ -190,7 +190,7 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   int32_t nsos = 0, nsos1 = 0, nsos2 = 0;
   int64_t mem1 = 0, mem2 = 0;
   int kinds1 = 0, kinds2 = 0;  // bit 1 continuous, 2 binary, 4 integer
-  const SosRecord *sos = d->sos;
+  const SosData *sos = d->sos;
   if (mip && sos != nullptr && sos->count > 0) {
     nsos = sos->count;
     for (int32_t k = 0; k < sos->count; ++k) {

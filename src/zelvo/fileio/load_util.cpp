@@ -57,7 +57,7 @@ int permuted_names(ZLVENV *env, const NameSet *src, const int32_t *map, int32_t 
 }
 
 // The sets of src loaded into lp with every member j renamed newcol[j].
-int permute_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *src, const int32_t *newcol) {
+int permute_sos(ZLVENV *env, ZLVLP *lp, const SosData *src, const int32_t *newcol) {
   Allocator *a = env->allocator;
   const int64_t nnz = src->begins[src->count];
   int32_t *members = load_alloc<int32_t>(a, nnz > 0 ? nnz : 1);

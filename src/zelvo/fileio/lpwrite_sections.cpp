@@ -454,7 +454,7 @@ int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first
 
 int lpwrite_sos(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
                 const char *heading) {
-  const SosRecord *r = ouris_is_problem(lp) ? lp->lpdata->sos : nullptr;
+  const SosData *r = ouris_is_problem(lp) ? lp->lpdata->sos : nullptr;
   int s = prepare(env, lp, first, last, r != nullptr ? r->count : 0);
   if (s == 0 && (!ouris_is_mip(lp) || lp->lpdata->ctype == nullptr)) s = 3003;
   if (s != 0) return fail(env, s);

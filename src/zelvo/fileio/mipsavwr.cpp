@@ -25,7 +25,7 @@ constexpr int kLazyConstraints = 14;
 constexpr int kMipStarts = 27;
 constexpr int kOneStart = 26;
 
-int write_sos(SavWriter *w, const SosRecord *sos) {
+int write_sos(SavWriter *w, const SosData *sos) {
   const int32_t s = sos->count;
   const int64_t n = sos->begins[s];
   int st = asn1_begin_element(w, kSosElement);
@@ -178,7 +178,7 @@ int mipstart_sav_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
 int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   (void)env;
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   const bool has_sos = sos != nullptr && sos->count > 0;
   const bool has_starts = mipstart_of(lp) != nullptr;
   const bool has_cuts = mipucut_count(lp) > 0 || miplazy_count(lp) > 0;

@@ -703,7 +703,7 @@ void write_bounds(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *s
 // SOS: each set's type and name, then its members with their weights.
 void write_sos(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
                const LpData *d, const char *const *colnames, const char *const *setnames) {
-  const SosRecord *sos = d->sos;
+  const SosData *sos = d->sos;
   put(env, out, status, "SOS\n");
   char num[64];
   for (int32_t k = 0; k < sos->count && *status == 0; ++k) {

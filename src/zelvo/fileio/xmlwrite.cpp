@@ -599,7 +599,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
       discrete = arr.get<char>(n);
       if (discrete == nullptr) return 1001;
       for (int32_t j = 0; j < n; ++j) discrete[j] = d->ctype[j] != 'C';
-      const SosRecord *sos = d->sos;
+      const SosData *sos = d->sos;
       if ((level == 2 || level == 4) && sos != nullptr && sos->count > 0 && sos->begins != nullptr)
         for (int64_t q = 0; q < sos->begins[sos->count]; ++q) {
           const int32_t j = sos->members[q];
@@ -808,7 +808,7 @@ int xmlwrite_write_mipstart(ZLVENV *env, ZLVLP *lp, int32_t index, XmlSolutionWr
     char *discrete = static_cast<char *>(zlvsys_calloc(w->a, size_t(n), 1));
     if (discrete == nullptr) return 1001;
     for (int32_t j = 0; d->ctype != nullptr && j < n; ++j) discrete[j] = d->ctype[j] != 'C';
-    const SosRecord *sos = d->sos;
+    const SosData *sos = d->sos;
     if (d->ctype != nullptr && sos != nullptr && sos->count > 0 && sos->begins != nullptr)
       for (int64_t q = 0; q < sos->begins[sos->count]; ++q) {
         const int32_t j = sos->members[q];

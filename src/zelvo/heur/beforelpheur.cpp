@@ -85,7 +85,7 @@ int beforelpheur_submit_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, con
   double obj = 1e75;
   // Special ordered sets are checked here by their members' order: the
   // submission's own check measures them by weights alone.
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   if (sos != nullptr && sos->count > 0) {
     int32_t bad = 0;
     mipbbsos_sosinfeas(lp, sos, x, 0, &bad, nullptr, 1e-9);

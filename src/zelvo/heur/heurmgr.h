@@ -16,7 +16,7 @@ struct MipWorkerContext;
 struct MipData;
 struct MipRunContext;
 struct MipNode;
-struct SosRecord;
+struct SosData;
 struct IndicatorSet;
 struct NodeLpOutcome;
 struct CutPool;
@@ -134,7 +134,7 @@ int32_t heurmgr_count_violations(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const d
 // packed changes and basis are reinstalled and the LP is solved again,
 // with no tick limit. Returns status when nonzero, else its own.
 int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
-                      MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
+                      MipRunContext *run, const char *ctype, const SosData *sos, const IndicatorSet *ind,
                       MipNode *node, int32_t rows, int status);
 
 // ---- Heuristics of the manager ---------------------------------------------------

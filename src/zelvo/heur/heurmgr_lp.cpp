@@ -89,7 +89,7 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
   const double tol = w->int_tol;
   const char *ctype = mip->lpdata->ctype;
   const char *stype = search_types(state, mip);
-  const SosRecord *sos = mip->lpdata->sos;
+  const SosData *sos = mip->lpdata->sos;
   const int32_t n = std::min(mip->lpdata->cols, nodelp->lpdata->cols);
   // SOS marks: 1 a member, 2 a member the point chose to be nonzero.
   std::vector<uint8_t> marks;
@@ -184,7 +184,7 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
 }
 
 int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
-                      MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
+                      MipRunContext *run, const char *ctype, const SosData *sos, const IndicatorSet *ind,
                       MipNode *node, int32_t rows, int status) {
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (env == nullptr || mip == nullptr || state == nullptr || nodelp == nullptr || w == nullptr)
@@ -251,7 +251,7 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
       MipRunContext own;
       const MipRunContext *rc = run;
       if (rc == nullptr) {
-        mipbb_initrunctx(&own, nullptr, w, state, env, mip, mipdata, ctype, const_cast<SosRecord *>(sos), 0, 0);
+        mipbb_initrunctx(&own, nullptr, w, state, env, mip, mipdata, ctype, const_cast<SosData *>(sos), 0, 0);
         rc = &own;
       }
       mipbb_count_intinfeas(env, nodelp, rc, ctype, sos, nullptr, w->int_tol2, 0, &cnt);

@@ -55,7 +55,7 @@ int32_t heurmgr_count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const d
   int32_t nf = 0, ns = 0;
   double sum = 0;
   mipbb_fractionals(env, nodelp, mip->lpdata->ctype, 0, &nf, &sum, tol, nullptr, nullptr);
-  const SosRecord *sos = mip->lpdata->sos;
+  const SosData *sos = mip->lpdata->sos;
   if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, x, 0, &ns, &sum, tol);
   return nf + ns;
 }
@@ -168,7 +168,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   // The columns the search branches on: its own types when it keeps them.
   const auto *own = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
   const char *stype = own != nullptr ? own : ctype;
-  const SosRecord *sos = mip->lpdata->sos;
+  const SosData *sos = mip->lpdata->sos;
   const int32_t n = nodelp->lpdata->cols;
   uint64_t work = 0;
   int st = 0;

@@ -186,7 +186,7 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
         int32_t nf = 0, ns = 0, ni = 0;
         double sum = 0;
         mipbb_fractionals(env, nodelp, ctype, 0, &nf, &sum, w->int_tol, nullptr, nullptr);
-        const SosRecord *sos = mip->lpdata->sos;
+        const SosData *sos = mip->lpdata->sos;
         if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, w->x, 0, &ns, &sum, w->int_tol);
         if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
           mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);

@@ -26,7 +26,7 @@ void mipheur7_plainparams(ZLVENV *env);
 // value beyond 32 bits. Never use it on a caller's environment.
 int mipheur7_setraw(ZLVENV *env, int id, int64_t value);
 
-struct SosRecord;
+struct SosData;
 struct IndicatorSet;
 
 // Builds in child a sub-MIP of lp (or of source when lp is null) under the
@@ -49,7 +49,7 @@ struct IndicatorSet;
 // fixed columns' costs. A quadratic objective and quadratic rows are
 // carried over under the fixings. 0, 1001 or a failing model call's
 // status (no sub-problem then).
-int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, ZLVLP **sub, const SosRecord *sos,
+int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, ZLVLP **sub, const SosData *sos,
                           double sos_tol, const IndicatorSet *ind, const char *ctype, const double *obj,
                           const double *lb, const double *ub, const char *senses, const int32_t *list,
                           int32_t listlen, int keep_extra, int build_continuous, int check_empty, int32_t *colmap,
@@ -192,6 +192,6 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
 // sub-MIP finds a point or nothing is left to decide. 0, 108 or 132 (the
 // sub-MIP's limit statuses), or an error.
 int mipheur7_unbounded_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                             const SosRecord *sos, const IndicatorSet *ind, double tol, int *exists);
+                             const SosData *sos, const IndicatorSet *ind, double tol, int *exists);
 // Dispatcher entry of codes 35 and 37.
 int mipheur7_code_feasibility(const HeurCall *c, int *found, double *objective);

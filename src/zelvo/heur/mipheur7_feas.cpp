@@ -331,7 +331,7 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
 }
 
 int mipheur7_unbounded_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                             const SosRecord *sos, const IndicatorSet *ind, double tol, int *exists) {
+                             const SosData *sos, const IndicatorSet *ind, double tol, int *exists) {
   *exists = 0;
   if (env == nullptr || problem == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr) return 1004;
   const int32_t n = lp->lpdata->cols;

@@ -321,7 +321,7 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
               const double v = mode == 3 ? x : std::min(std::max(std::floor(x + 0.5), state->glb[j]), state->gub[j]);
               add(j, 'B', v);
             }
-            const SosRecord *sos = d->sos;
+            const SosData *sos = d->sos;
             for (int32_t k = 0; sos != nullptr && k < sos->count; ++k)
               for (int64_t p = sos->begins[k]; p < sos->begins[k + 1]; ++p) {
                 const int32_t j = sos->members[p];

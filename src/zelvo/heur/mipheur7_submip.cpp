@@ -59,7 +59,7 @@ bool active_at_one(const IndicatorSet *is, int32_t k) { return is->state[k] > 0;
 
 }  // namespace
 
-int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, ZLVLP **sub, const SosRecord *sos,
+int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, ZLVLP **sub, const SosData *sos,
                           double sos_tol, const IndicatorSet *ind, const char *ctype, const double *obj,
                           const double *lb, const double *ub, const char *senses, const int32_t *list,
                           int32_t listlen, int keep_extra, int build_continuous, int check_empty, int32_t *colmap,

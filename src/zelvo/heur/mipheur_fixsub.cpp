@@ -282,7 +282,7 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
     std::vector<uint8_t> keep(static_cast<size_t>(n), 0);
     // Special ordered sets: members fixed to zero where the forced ones
     // leave no room; kept sets keep their members that can be nonzero.
-    const SosRecord *sos = d->sos;
+    const SosData *sos = d->sos;
     std::vector<uint8_t> keep_set;
     if (sos != nullptr && sos->count > 0) {
       keep_set.assign(size_t(sos->count), 0);

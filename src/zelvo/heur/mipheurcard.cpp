@@ -292,7 +292,7 @@ void find_bigm(ZLVENV *env, ZLVLP *lp, CardinalitySet *set) {
   detmt_charge(env, 8 * uint64_t(rc.ind.size()) + 4 * uint64_t(n + m));
 }
 
-void find_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, CardinalitySet *set) {
+void find_sos(ZLVENV *env, ZLVLP *lp, const SosData *sos, CardinalitySet *set) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   RowCopy rc;
@@ -358,7 +358,7 @@ void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *se
   }
 }
 
-void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, CardinalitySet *set) {
+void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosData *sos, CardinalitySet *set) {
   if (sos == nullptr) return;
   try {
     find_sos(env, lp, sos, set);
@@ -400,7 +400,7 @@ int slot_cardset_copy(ZLVENV *env, ZLVLP *dst, const CardinalitySet *src) {
 constexpr LoadHeurSlot kHeurSlot = {slot_cardset_free, slot_cardset_copy};
 
 // Creates the empty set and runs both detections and the protection.
-void detect(ZLVENV *env, ZLVLP *lp, const SosRecord *sos) {
+void detect(ZLVENV *env, ZLVLP *lp, const SosData *sos) {
   load_link_register(&kHeurSlot);
   lp->cardset = static_cast<CardinalitySet *>(zlvsys_calloc(env->allocator, 1, sizeof(CardinalitySet)));
   if (lp->cardset == nullptr) return;
@@ -411,7 +411,7 @@ void detect(ZLVENV *env, ZLVLP *lp, const SosRecord *sos) {
 
 }  // namespace
 
-int ZLVPfindcardconstraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos) {
+int ZLVPfindcardconstraints(ZLVENV *env, ZLVLP *lp, const SosData *sos) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->cardset != nullptr ||
       mipheurcard_detection_off(lp) != 0 || zlvparams_int_or(env, 2235, -1) < 0)
     return 0;
@@ -597,7 +597,7 @@ int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const Cardinali
     if (!tidx.empty() && (st = miprtbds_chgctype(child, red, int32_t(tidx.size()), tidx.data(), ttype.data())) != 0)
       return;
     // Special ordered sets over the kept columns.
-    const SosRecord *sos = d->sos;
+    const SosData *sos = d->sos;
     if (sos != nullptr && sos->count > 0) {
       std::string types;
       std::vector<int64_t> sb;

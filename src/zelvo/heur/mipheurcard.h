@@ -12,7 +12,7 @@
 #include "zelvo.h"
 
 struct CardinalitySet;
-struct SosRecord;
+struct SosData;
 struct MipData;
 struct MipRunContext;
 struct MipNode;
@@ -44,9 +44,9 @@ int isgood(const CardinalityConstraint *c);
 // Finds the constraints of lp once (nothing when lp already has a set, its
 // detection-off flag is set or hidden parameter 2235 is negative) and
 // protects their columns in lp's presolve record. Always 0.
-int ZLVPfindcardconstraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos);
+int ZLVPfindcardconstraints(ZLVENV *env, ZLVLP *lp, const SosData *sos);
 void get_bigm_cardinality_constraints(ZLVENV *env, ZLVLP *lp, CardinalitySet *set);
-void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, CardinalitySet *set);
+void get_sos_cardinality_constraints(ZLVENV *env, ZLVLP *lp, const SosData *sos, CardinalitySet *set);
 int protect_cardinality_variables(ZLVENV *env, ZLVLP *lp, const CardinalitySet *set);
 
 // Appends copies of the source's constraints to dst (created empty by the

@@ -18,7 +18,7 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct MipData;
 struct BranchRecord;
-struct SosRecord;
+struct SosData;
 struct KappaStats;
 struct MtTeam;
 
@@ -171,7 +171,7 @@ int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double 
 // it branches on; an LP whose block has none is lent w for the call.
 // *discard (may be null) becomes 1 when the branching found the node empty.
 int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
-                           const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
+                           const char *ctype, const SosData *sos, const MipNode *node, BranchRecord **records,
                            int32_t *count, int32_t *nrec, void *runctx = nullptr, double *estimate = nullptr,
                            int32_t *discard = nullptr);
 // Advances the worker's two node-numbering counters over nodes it

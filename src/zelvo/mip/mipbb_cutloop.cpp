@@ -46,7 +46,7 @@ constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
 // cut list, the local rows renumbered, and the LP solved and evaluated
 // again. *dropped is the number of rows removed.
 int drop_basic_product_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipData *pair,
-                            void *runctx, const char *ctype, const SosRecord *sos, int32_t *outcome,
+                            void *runctx, const char *ctype, const SosData *sos, int32_t *outcome,
                             double *nodeobj, int64_t *iterations, int32_t *dropped) {
   *dropped = 0;
   MipWorkerContext *w = pair->worker;
@@ -97,7 +97,7 @@ int drop_basic_product_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *node, Mip
 
 // Solves the node LP again and evaluates it against the locked cutoff.
 int resolve_and_evaluate(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
-                         const char *ctype, const SosRecord *sos, NodeLpOutcome *trouble, int64_t *iterations,
+                         const char *ctype, const SosData *sos, NodeLpOutcome *trouble, int64_t *iterations,
                          double *nodeobj, int32_t *outcome, int64_t *its_out) {
   MipWorkerContext *w = pair->worker;
   int64_t its = 0, ticks = 0;
@@ -125,7 +125,7 @@ int resolve_and_evaluate(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipDat
 // rows changed (1001 or a status that is no error code) puts the rows, the
 // list and the basis back and answers 0 with *found cleared.
 int localimpl_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
-                    const char *ctype, const SosRecord *sos, NodeLpOutcome *trouble, int64_t *iterations,
+                    const char *ctype, const SosData *sos, NodeLpOutcome *trouble, int64_t *iterations,
                     double *nodeobj, int32_t *outcome, int32_t *found) {
   MipWorkerContext *w = pair->worker;
   auto *pending = static_cast<PendingImplicationList *>(w->pending_impl);
@@ -255,7 +255,7 @@ int localimpl_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, 
 }  // namespace
 
 int mipbb_localimpl_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
-                          const char *ctype, const SosRecord *sos, NodeLpOutcome *trouble, int64_t *iterations,
+                          const char *ctype, const SosData *sos, NodeLpOutcome *trouble, int64_t *iterations,
                           double *nodeobj, int32_t *outcome, int32_t *found) {
   if (env == nullptr || lp == nullptr || state == nullptr || node == nullptr || pair == nullptr ||
       pair->worker == nullptr || nodeobj == nullptr || outcome == nullptr || found == nullptr)
@@ -388,7 +388,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   miplimp_pending_clear(static_cast<PendingImplicationList *>(w->pending_impl));
   const LpData *d = lp->lpdata;
   const char *ctype = d->ctype;
-  const SosRecord *sos = d->sos;
+  const SosData *sos = d->sos;
   const int64_t depth = noderec != nullptr ? noderec->depth : 1;
   CutPool *pool = state->cutpool1;
   CutList *slotlist = mipcpool_cutlist(pool, slot);

@@ -23,7 +23,7 @@ struct MipData;
 struct MipRunContext;
 struct MipNode;
 struct NodeLpOutcome;
-struct SosRecord;
+struct SosData;
 struct IndicatorSet;
 struct CutPool;
 struct TimerRecord;
@@ -118,7 +118,7 @@ struct MipHeurLink {
                                   void *proof_target, NodeLpOutcome *outcome, int *found, int *opt_out,
                                   double *objective, int32_t slot, int quick, int source);
   int (*heurmgr_restorelp)(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
-                           MipRunContext *run, const char *ctype, const SosRecord *sos, const IndicatorSet *ind,
+                           MipRunContext *run, const char *ctype, const SosData *sos, const IndicatorSet *ind,
                            MipNode *node, int32_t rows, int status);
   int (*heurmgr_packnode)(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node);
   int (*heurmgr_packnode_norms)(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, MipData *mipdata, MipNode *node,
@@ -165,7 +165,7 @@ struct MipHeurLink {
                                   MipWorkerContext *w, ZLVLP *nodelp, MipRunContext *run, MipNode *node,
                                   int32_t logarg, int handover, int32_t slot);
   int (*mipheur7_unbounded_point)(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                                  const SosRecord *sos, const IndicatorSet *ind, double tol, int *exists);
+                                  const SosData *sos, const IndicatorSet *ind, double tol, int *exists);
   int (*mipheur7_run_submip)(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP *nodelp, MipData *mipdata,
                              MipRunContext *run, MipNode *node, int mode, int32_t threshold, double *lb,
                              double *ub, const char *senses, int *found, double *objective, double *values,
@@ -173,13 +173,13 @@ struct MipHeurLink {
                              int *outcome);
   int (*mipheur_complete_by_submip)(ZLVENV *env, ZLVLP *problem, double *x, int *completed);
   int (*mipheur7_build_submip)(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, ZLVLP **sub,
-                               const SosRecord *sos, double sos_tol, const IndicatorSet *ind, const char *ctype,
+                               const SosData *sos, double sos_tol, const IndicatorSet *ind, const char *ctype,
                                const double *obj, const double *lb, const double *ub, const char *senses,
                                const int32_t *list, int32_t listlen, int keep_extra, int build_continuous,
                                int check_empty, int32_t *colmap, int32_t *nfree, int32_t *revmap,
                                int *infeasible);
   // Cardinality constraints found on a problem with big-M or SOS structure.
-  int (*ZLVPfindcardconstraints)(ZLVENV *env, ZLVLP *lp, const SosRecord *sos);
+  int (*ZLVPfindcardconstraints)(ZLVENV *env, ZLVLP *lp, const SosData *sos);
 
   // ---- Parameter profiles of sub-solves ----------------------------------------------
   void (*mipheur7_plainparams)(ZLVENV *env);

@@ -280,7 +280,7 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
 }  // namespace
 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
-                     const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
+                     const SosData *sos, const MipNode *node, BranchRecord **records, int32_t *count,
                      int32_t *nrec, void *runctx, double *estimate_out, int32_t *discard) {
   *nrec = 0;
   if (discard != nullptr) *discard = 0;
@@ -750,7 +750,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   ZLVLP *lp = m->lp;
   ZLVLP *node_lp = m->node_lp;
   const char *ctype = lp->lpdata->ctype;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
   const bool outer_approx = mipsocp_link->mipsocpoa_active(lp, node_lp);
   int64_t dive_nodes = 0;

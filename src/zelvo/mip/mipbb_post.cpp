@@ -264,7 +264,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         st = mip_checkfeasibility(env, U, 0xFFFF, U->lpdata->ctype, 0.0, x.data(), &feas);
         if (st == 0 && !feas) keep = false;
         // Special ordered sets by their members' order as well.
-        const SosRecord *sos = U->lpdata->sos;
+        const SosData *sos = U->lpdata->sos;
         if (st == 0 && keep && sos != nullptr && sos->count > 0) {
           int32_t bad = 0;
           mipbbsos_sosinfeas(U, sos, x.data(), 0, &bad, nullptr, 1e-9);

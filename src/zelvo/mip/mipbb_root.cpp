@@ -168,7 +168,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   MipWorkerContext *w = md->worker;
   ZLVLP *node = lp->presolved;
   const char *ctype = lp->lpdata->ctype;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   const int32_t model_rows = lp->lpdata->rows;
   if (restart != nullptr) *restart = 0;
   callback_call_info_hook(env, 14);

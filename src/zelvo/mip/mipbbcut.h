@@ -67,7 +67,7 @@ int mipbb_localimpl_tolp(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, Z
 // solve and an evaluation (outcome), a failure rolled back; *found is
 // cleared when rolled back. The pending list is emptied.
 int mipbb_localimpl_round(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, ZLVLP *node, struct MipData *pair,
-                          void *runctx, const char *ctype, const struct SosRecord *sos, NodeLpOutcome *trouble,
+                          void *runctx, const char *ctype, const struct SosData *sos, NodeLpOutcome *trouble,
                           int64_t *iterations, double *nodeobj, int32_t *outcome, int32_t *found);
 
 // ---- Root node ------------------------------------------------------------------------

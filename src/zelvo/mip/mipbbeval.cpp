@@ -44,7 +44,7 @@ bool usable_basis(const ZLVLP *lp) {
 
 // A set violated by the LP bounds: type 1 with more than one member whose
 // bounds allow a nonzero, type 2 with more than two or two not adjacent.
-bool sos_violated_by_bounds(const SosRecord *r, int32_t k, const LpData *d) {
+bool sos_violated_by_bounds(const SosData *r, int32_t k, const LpData *d) {
   int64_t cnt = 0, first = -1, last = -1;
   for (int64_t i = r->begins[k]; i < r->begins[k + 1]; ++i) {
     const int32_t j = r->members[i];
@@ -80,7 +80,7 @@ double mipbb_cutoff_locked(ZLVENV *env, MipSearchState *state) {
 }
 
 int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, void *runctx, int cleanup,
-                     double cutoff, const char *ctype, const SosRecord *sos, const void *indicators,
+                     double cutoff, const char *ctype, const SosData *sos, const void *indicators,
                      int32_t *outcome) {
   // Without a set given, the node LP's own indicator constraints count.
   const IndicatorSet *ind = indicators != nullptr ? static_cast<const IndicatorSet *>(indicators) : lp->lpdata->indset;
@@ -163,7 +163,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
 }
 
 int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *md, void *runctx, int cleanup,
-                     const char *ctype, const SosRecord *sos, const void *indicators, int32_t *outcome) {
+                     const char *ctype, const SosData *sos, const void *indicators, int32_t *outcome) {
   if (md == nullptr || md->worker == nullptr) return 1004;
   MipWorkerContext *w = md->worker;
   const double c = mipbb_cutoff_locked(env, state);

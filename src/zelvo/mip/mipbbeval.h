@@ -13,7 +13,7 @@ struct MipWorkerContext;
 struct MipData;
 struct MipNode;
 struct MipPseudoCosts;
-struct SosRecord;
+struct SosData;
 
 // Evaluation outcomes.
 inline constexpr int32_t kEvalIntegral = 0;
@@ -27,12 +27,12 @@ inline constexpr int32_t kEvalBranch = 4;
 // values. indicators is the indicator set the solution must satisfy, or
 // null for the node LP's own.
 int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *worker,
-                     void *runctx, int cleanup, double cutoff, const char *ctype, const SosRecord *sos,
+                     void *runctx, int cleanup, double cutoff, const char *ctype, const SosData *sos,
                      const void *indicators, int32_t *outcome);
 // The same at the root with the cutoff of the incumbent store; an
 // infeasible or cut-off root gives 101 with an incumbent, else 103.
 int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *runctx,
-                     int cleanup, const char *ctype, const SosRecord *sos, const void *indicators,
+                     int cleanup, const char *ctype, const SosData *sos, const void *indicators,
                      int32_t *outcome);
 // 1 when the LP holds a solution evaluation can use: an optimal status
 // with a basis, or for a node QCP the barrier's point.

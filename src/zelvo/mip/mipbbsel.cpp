@@ -756,7 +756,7 @@ int32_t strong_threads(ZLVENV *env, const MipWorkerContext *w) {
 // children's marks (-1 not solved, else the number of fractional integer
 // columns of the child's point, 2147483647 for a child that did not end
 // optimal).
-int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *state, const SosRecord *sos,
+int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *state, const SosData *sos,
                const char *ctype, const int32_t *cols, int32_t k, double tol, double *down, double *up,
                int32_t *dcount, int32_t *ucount, const char *pref = nullptr,
                int32_t lookahead = kStrongNoLookahead, int32_t pricing = -1, int32_t free_limits = 0) {
@@ -779,7 +779,7 @@ int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *stat
 }  // namespace
 
 int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                          const SosRecord *sos, int32_t *column, char *direction, double *downdelta,
+                          const SosData *sos, int32_t *column, char *direction, double *downdelta,
                           double *updelta, double *score, double *value, int32_t *decided, int64_t itstamp) {
   *column = -1;
   MipBranchCands *c = w->cands;
@@ -1033,7 +1033,7 @@ struct Decision {
 };
 
 int mipbbvar_reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
-                         const SosRecord *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
+                         const SosData *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
                          std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided,
                          int32_t *priority, int32_t rootflag) {
   MipBranchCands *c = w->cands;
@@ -1316,7 +1316,7 @@ int32_t filter(MipBranchCands *c, int32_t preferred, double *best, int32_t *ties
 // ---- Selection --------------------------------------------------------------------------------
 
 int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
-                    const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
+                    const SosData *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
   *score = -kHuge;

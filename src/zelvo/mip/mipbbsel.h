@@ -13,7 +13,7 @@ struct BranchRecord;
 struct DetClock;
 struct MipSearchState;
 struct MipWorkerContext;
-struct SosRecord;
+struct SosData;
 struct SosPseudoCostTable;
 
 // The branching candidates of the worker's current LP point. Integer
@@ -125,7 +125,7 @@ int mipbbvar_sbfixings(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *
                        double *value, int32_t *nfixed);
 // The strong-branching rule.
 int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                          const SosRecord *sos, int32_t *column, char *direction, double *downdelta,
+                          const SosData *sos, int32_t *column, char *direction, double *downdelta,
                           double *updelta, double *score, double *value, int32_t *decided, int64_t itstamp);
 // The reliability test of one column's pseudo-costs.
 int mipbbvar_pcost_reliable(MipSearchState *state, MipWorkerContext *w, int64_t itstamp, int64_t threshold,
@@ -137,6 +137,6 @@ int64_t mipbbvar_dynamic_threshold(ZLVLP *lp, MipSearchState *state, int64_t its
 // problem's symmetry record for orbit fixing in the down child;
 // indicators is the node LP's indicator set or null.
 int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
-                    const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
+                    const SosData *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);

@@ -90,7 +90,7 @@ void update(ZLVENV *env, SosPseudoCostTable *t, double *arr, int32_t set, double
 
 SosPseudoCostTable *mipbbsos_pcost_create(ZLVENV *env, ZLVLP *lp, int *status) {
   *status = 0;
-  const SosRecord *sos = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
+  const SosData *sos = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
   if (sos == nullptr || sos->count <= 0) return nullptr;
   SosPseudoCostTable *t = make(env, sos->count, status);
   if (t == nullptr) return nullptr;
@@ -150,7 +150,7 @@ namespace {
 
 bool fixed_zero(const LpData *d, int32_t j) { return std::fabs(d->lb[j]) < 1e-10 && std::fabs(d->ub[j]) < 1e-10; }
 
-bool valid_set(const ZLVLP *lp, const SosRecord *sos, int32_t set) {
+bool valid_set(const ZLVLP *lp, const SosData *sos, int32_t set) {
   if (lp == nullptr || lp->lpdata == nullptr || sos == nullptr || set < 0 || set >= sos->count) return false;
   for (int64_t p = sos->begins[set]; p < sos->begins[set + 1]; ++p)
     if (sos->members[p] < 0 || sos->members[p] >= lp->lpdata->cols) return false;
@@ -168,7 +168,7 @@ struct Scan {
 // (kSkipExactZero, the violation sums).
 enum SkipFixed { kSkipNone, kSkipNearZero, kSkipExactZero };
 
-Scan scan(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t, SkipFixed skip) {
+Scan scan(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x, double t, SkipFixed skip) {
   Scan s;
   const LpData *d = lp->lpdata;
   for (int64_t p = sos->begins[set]; p < sos->begins[set + 1]; ++p) {
@@ -187,14 +187,14 @@ Scan scan(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, d
   return s;
 }
 
-bool violated(const SosRecord *sos, int32_t set, const Scan &s) {
+bool violated(const SosData *sos, int32_t set, const Scan &s) {
   if (sos->types[set] == '1') return s.n > 1;
   return s.n > 2 || (s.n == 2 && s.last != s.prev + 1);
 }
 
 }  // namespace
 
-int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t,
+int32_t mipbbsos_split(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x, double t,
                        double *measure, int64_t *split) {
   if (measure != nullptr) *measure = 0;
   if (split != nullptr) *split = -1;
@@ -221,7 +221,7 @@ int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const
   return s.n;
 }
 
-int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, int skip_fixed,
+int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x, int skip_fixed,
                            double *measure, double t) {
   if (measure != nullptr) *measure = 0;
   if (!valid_set(lp, sos, set) || x == nullptr) return 0;
@@ -231,7 +231,7 @@ int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, c
   return s.n;
 }
 
-void mipbbsos_sosinfeas(const ZLVLP *lp, const SosRecord *sos, const double *x, int skip_fixed, int32_t *count,
+void mipbbsos_sosinfeas(const ZLVLP *lp, const SosData *sos, const double *x, int skip_fixed, int32_t *count,
                         double *sum, double t) {
   if (count != nullptr) *count = 0;
   if (sum != nullptr) *sum = 0;
@@ -245,7 +245,7 @@ void mipbbsos_sosinfeas(const ZLVLP *lp, const SosRecord *sos, const double *x, 
   }
 }
 
-int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, char side,
+int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosData *sos, int32_t set, int64_t r, char side,
                          BoundChangeList *list) {
   if (side != 'L' && side != 'R') return 0;
   if (!valid_set(lp, sos, set) || list == nullptr) return 1200;
@@ -286,10 +286,10 @@ struct Side {
   int64_t from, to;
 };
 
-Side left_side(const SosRecord *sos, int32_t k, int64_t r) {
+Side left_side(const SosData *sos, int32_t k, int64_t r) {
   return {sos->begins[k], sos->types[k] == '2' ? r - 1 : r};
 }
-Side right_side(const SosRecord *sos, int32_t k, int64_t r) { return {r, sos->begins[k + 1]}; }
+Side right_side(const SosData *sos, int32_t k, int64_t r) { return {r, sos->begins[k + 1]}; }
 
 // A chosen set: split, direction and the two estimates.
 struct SosChoice {
@@ -301,7 +301,7 @@ struct SosChoice {
 
 }  // namespace
 
-void mipbbsos_side_fractions(const ZLVLP *, const SosRecord *sos, int32_t set, int64_t r, const double *x,
+void mipbbsos_side_fractions(const ZLVLP *, const SosData *sos, int32_t set, int64_t r, const double *x,
                              double *fL, double *fR) {
   auto side = [&](Side s, double *mass) {
     int64_t cnt = 0;
@@ -322,7 +322,7 @@ void mipbbsos_side_fractions(const ZLVLP *, const SosRecord *sos, int32_t set, i
   *fR = D > 0 ? nR * mR / D : 0.5;
 }
 
-void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r,
+void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosData *sos, int32_t set, int64_t r,
                               const double *x, double t, double *eL, double *eR) {
   const LpData *d = lp->lpdata;
   auto bound_part = [&](Side s) {
@@ -380,7 +380,7 @@ void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, int3
 
 namespace {
 
-int fill_children(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos, const SosChoice &c,
+int fill_children(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosData *sos, const SosChoice &c,
                   const double *x, double z, BranchRecord **records, int32_t *capacity, int32_t *made,
                   bool zero_values) {
   double fL = 0, fR = 0;
@@ -417,7 +417,7 @@ int fill_children(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *
 }
 
 // Fixings proven by strong-branching results; returns the number applied.
-int apply_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos, int32_t n, const int32_t *sets,
+int apply_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosData *sos, int32_t n, const int32_t *sets,
                  const int64_t *splits, const double *zL, const double *zR, double cutoff, SosChoice *choice,
                  double *best, int32_t *nfix) {
   *nfix = 0;
@@ -470,7 +470,7 @@ int apply_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *s
   return 0;
 }
 
-int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos, const int32_t *list,
+int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosData *sos, const int32_t *list,
                int32_t nlist, double callerbest, int32_t rule, double *estimate, SosChoice *out, double *bestscore) {
   int st = mipbbvar_dualsplit(env, lp, w);
   if (st != 0) return st;
@@ -585,7 +585,7 @@ int map_sb(int st) { return st == 1263 ? 114 : st == 1266 ? 108 : st == 1270 ? 1
 }  // namespace
 
 int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                    const SosRecord *sos, const void *indicators, double *estimate, int32_t priority,
+                    const SosData *sos, const void *indicators, double *estimate, int32_t priority,
                     double *bestscore, BranchRecord **records, int32_t *capacity, int32_t *made, int parallel) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr) return 1004;
   SosChoice ch;
@@ -775,7 +775,7 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
 }
 
 int mipbbsos_branch_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w,
-                              const char *ctype, const SosRecord *sos, const void *indicators, int point_valid,
+                              const char *ctype, const SosData *sos, const void *indicators, int point_valid,
                               BranchRecord **records, int32_t *capacity, int32_t *made) {
   (void)state;
   (void)ctype;
@@ -811,7 +811,7 @@ int mipbbsos_pcost_prepare(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
   int st = 0;
   MipBranchState *b = mipbbvar_branchstate(env, state, &st);
   if (b == nullptr) return st;
-  const SosRecord *sos = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
+  const SosData *sos = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
   const int32_t n = sos != nullptr ? sos->count : 0;
   if (n > 0 && b->sospc != nullptr && b->sospc->count == n) return 0;
   mipbbsos_pcost_free(env, &b->sospc);

@@ -23,7 +23,7 @@ struct SosPseudoCostTable {
   ZlvRwLock lock;
 };
 
-struct SosRecord;
+struct SosData;
 struct BoundChangeList;
 struct BranchRecord;
 struct MipSearchState;
@@ -32,19 +32,19 @@ struct MipWorkerContext;
 // The nonzero members of a violated set (0 when satisfied) with its
 // measure (1 - max/sum of |x| over them) and split position (absolute, -1
 // when satisfied). Members fixed at zero by the node bounds do not count.
-int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t,
+int32_t mipbbsos_split(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x, double t,
                        double *measure, int64_t *split);
 // The same count and measure for one set; skip_fixed leaves out members
 // fixed at zero. 0 and measure 0 for a satisfied set or one out of range.
-int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, int skip_fixed,
+int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x, int skip_fixed,
                            double *measure, double t);
 // Violated sets and the sum of their measures over all sets.
-void mipbbsos_sosinfeas(const ZLVLP *lp, const SosRecord *sos, const double *x, int skip_fixed, int32_t *count,
+void mipbbsos_sosinfeas(const ZLVLP *lp, const SosData *sos, const double *x, int skip_fixed, int32_t *count,
                         double *sum, double t);
 // Appends the fixings of the 'L' or 'R' child of a split at position r;
 // any other side does nothing. 0, 9012, or 1200 for a set or position out
 // of range.
-int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, char side,
+int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosData *sos, int32_t set, int64_t r, char side,
                          BoundChangeList *list);
 
 // A table for the problem's sets; null with status 0 without sets.
@@ -68,11 +68,11 @@ int32_t mipbbsos_default_weights(ZLVENV *env, int32_t count, const int64_t *begi
 
 // Side fractions of a split: each side's count of nonzero members times
 // their mass, over the sum for both sides.
-void mipbbsos_side_fractions(const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, const double *x,
+void mipbbsos_side_fractions(const ZLVLP *lp, const SosData *sos, int32_t set, int64_t r, const double *x,
                              double *fL, double *fR);
 // Estimates of the 'L' and 'R' children of a split: 1e75 for a side with
 // a member that cannot be zero, refined from the basis when x is given.
-void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r,
+void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosData *sos, int32_t set, int64_t r,
                               const double *x, double t, double *eL, double *eR);
 // May replace the variable branching of a node by a branching on a
 // violated set, by the worker's rule (-1, 1: by measure; 3: strong
@@ -80,12 +80,12 @@ void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, int3
 // prices). At the root the worker's fixings are also made global.
 // Returns 0, an error, or 114, 108, 132 for interrupted strong branching.
 int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                    const SosRecord *sos, const void *indicators, double *estimate, int32_t priority,
+                    const SosData *sos, const void *indicators, double *estimate, int32_t priority,
                     double *bestscore, BranchRecord **records, int32_t *capacity, int32_t *made, int parallel);
 // Branching on the first violated set when the node LP gave no usable
 // point (point_valid 0: the node's upper bounds stand in for the point).
 int mipbbsos_branch_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w,
-                              const char *ctype, const SosRecord *sos, const void *indicators, int point_valid,
+                              const char *ctype, const SosData *sos, const void *indicators, int point_valid,
                               BranchRecord **records, int32_t *capacity, int32_t *made);
 // The search state's set pseudo-costs for the problem's sets: kept when
 // the set count is unchanged, else created anew; freed without sets. 0 or

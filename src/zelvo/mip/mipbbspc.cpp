@@ -40,7 +40,7 @@ void unscaled(const LpData *d, int32_t j, double *lb, double *ub) {
   }
 }
 
-bool set_ok(const SosRecord *sos, int32_t set) { return sos != nullptr && set >= 0 && set < sos->count; }
+bool set_ok(const SosData *sos, int32_t set) { return sos != nullptr && set >= 0 && set < sos->count; }
 
 // One bound entry on a record's list, merged with an entry of the same
 // column and sense.
@@ -50,7 +50,7 @@ int put_bound(ZLVENV *env, BranchRecord *r, const char *ctype, int32_t j, char k
 
 }  // namespace
 
-int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosRecord *sos, int32_t set, DetClock *clock) {
+int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosData *sos, int32_t set, DetClock *clock) {
   if (lp == nullptr || lp->lpdata == nullptr || !set_ok(sos, set)) return 0;
   const LpData *d = lp->lpdata;
   const int64_t b = sos->begins[set], e = sos->begins[set + 1];
@@ -68,7 +68,7 @@ int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosRecord *sos, int32_t set, De
   return nfree <= 1 || (nfree == 2 && last == first + 1) ? 1 : 0;
 }
 
-int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x,
+int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x,
                                 DetClock *clock, double threshold) {
   if (lp == nullptr || lp->lpdata == nullptr || !set_ok(sos, set) || x == nullptr) return -1;
   const int64_t b = sos->begins[set], e = sos->begins[set + 1];
@@ -94,7 +94,7 @@ int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosRecord *sos, int32_t s
   return pick;
 }
 
-int mipbbspc_branch_integral(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ctype, const SosRecord *sos,
+int mipbbspc_branch_integral(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ctype, const SosData *sos,
                              BranchRecord **records, int32_t *capacity, int32_t *made) {
   if (lp == nullptr || lp->lpdata == nullptr || w == nullptr || ctype == nullptr || records == nullptr ||
       capacity == nullptr || made == nullptr)
@@ -416,7 +416,7 @@ int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const d
 // ---- Nodes without an optimal relaxation ----------------------------------------------------
 
 int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
-                            MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                            MipWorkerContext *w, const char *ctype, const SosData *sos, const void *indicators,
                             const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **records,
                             int32_t *capacity, int32_t *made) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr || outcome == nullptr) return 1004;

@@ -9,7 +9,7 @@
 
 struct DetClock;
 struct MipWorkerContext;
-struct SosRecord;
+struct SosData;
 struct BranchRecord;
 struct MipSearchState;
 struct MipData;
@@ -18,14 +18,14 @@ struct MipNode;
 // Two 'A' children of an integral node LP point x (the worker's point);
 // nothing when the worker counts integer infeasibilities. *made is 0 or 2.
 int mipbbspc_branch_integral(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, const char *ctype,
-                             const SosRecord *sos, BranchRecord **records, int32_t *capacity, int32_t *made);
+                             const SosData *sos, BranchRecord **records, int32_t *capacity, int32_t *made);
 // 1 when the node bounds alone satisfy the set (a member is free unless
 // both its bounds are exactly 0); 0 otherwise or for a set out of range.
-int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosRecord *sos, int32_t set, DetClock *clock);
+int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosData *sos, int32_t set, DetClock *clock);
 // A position of the set (absolute, into its member array): the first member
 // with |x| >= threshold, else the first of largest |x|; for a type-2 set
 // the last position moves one back. -1 for a set out of range or empty.
-int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x,
+int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosData *sos, int32_t set, const double *x,
                                 DetClock *clock, double threshold);
 
 // Finds the set-partitioning rows (sense 'E', right-hand side 1, at least
@@ -47,6 +47,6 @@ int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const d
 // Without an integral LP point a zero-objective sub-MIP of the node
 // decides unboundedness (its limit statuses 108 and 132 are returned).
 int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
-                            MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                            MipWorkerContext *w, const char *ctype, const SosData *sos, const void *indicators,
                             const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **records,
                             int32_t *capacity, int32_t *made);

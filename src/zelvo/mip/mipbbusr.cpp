@@ -746,7 +746,7 @@ int branch_step(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **r
   char brtype = '0';
   int setidx = -1;
   if (proposed > 0 && (prop[0].kind == 'L' || prop[0].kind == 'R')) {
-    const SosRecord *sos = solved->lpdata->sos;
+    const SosData *sos = solved->lpdata->sos;
     setidx = prop[0].set_index;
     if (sos != nullptr && setidx >= 0 && setidx < sos->count) brtype = sos->types[setidx];
   } else if (proposed > 0 && prop[0].kind == 'A') {
@@ -793,7 +793,7 @@ int branch_step(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **r
     const int32_t mcols = ctx->model->lpdata->cols;
     for (const int c : shown_cols)
       if (c < 0 || c >= mcols) return 0;
-    const SosRecord *msos = ctx->model->lpdata->sos;
+    const SosData *msos = ctx->model->lpdata->sos;
     if (setidx >= 0 && (msos == nullptr || setidx >= msos->count)) return 0;
   }
 

@@ -576,7 +576,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
 }
 
 int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
-                    const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
+                    const SosData *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches,
                     int32_t *discard) {
@@ -610,7 +610,7 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
 }
 
 int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
-                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                     MipWorkerContext *w, const char *ctype, const SosData *sos, const void *indicators,
                      const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **branches,
                      int32_t *capacity, int32_t *nbranches) {
   if (lp == nullptr) return 1004;

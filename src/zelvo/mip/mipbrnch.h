@@ -14,7 +14,7 @@ struct MipNode;
 struct MipWorkerContext;
 struct MipPseudoCosts;
 struct MipSearchState;
-struct SosRecord;
+struct SosData;
 
 struct BranchRecord {
   char kind;       // 'N' none, 'U'/'D' variable, 'L'/'R' set sides, 'C', 'A', 'X', 'u', 'd'
@@ -79,13 +79,13 @@ int mipbrnch_cutstobounds(ZLVENV *env, ZLVLP *lp, BranchRecord *record, const ch
 // *discard (may be null) becomes 1, with no records left, when product
 // branching finds crossed bounds at the node: the node is empty.
 int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
-                    const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
+                    const SosData *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches,
                     int32_t *discard = nullptr);
 // A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node), for
 // worker w (null: the worker of the LP's MIP data).
 int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
-                     MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                     MipWorkerContext *w, const char *ctype, const SosData *sos, const void *indicators,
                      const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **branches,
                      int32_t *capacity, int32_t *nbranches);

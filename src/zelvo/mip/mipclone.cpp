@@ -926,11 +926,11 @@ int mipclone_solve_copy(ZLVENV *env, ZLVLP *source, ZLVLP **copy) {
   return 0;
 }
 
-int mipclone_copysos(ZLVENV *env, const SosRecord *s, SosRecord **out) {
+int mipclone_copysos(ZLVENV *env, const SosData *s, SosData **out) {
   *out = nullptr;
   if (s == nullptr || s->count <= 0) return 0;
   Allocator *a = env->allocator;
-  auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
+  auto *r = static_cast<SosData *>(zlvsys_calloc(a, 1, sizeof(SosData)));
   if (r == nullptr) return 1001;
   const int64_t nz = s->begins[s->count];
   r->count = s->count;

@@ -81,7 +81,7 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
 struct MipData;
 struct MipRowStore;
 struct MipWorkerContext;
-struct SosRecord;
+struct SosData;
 
 // A worker's own copy of the master's node LP in the worker environment,
 // with its own MIP data block holding a worker context made for the clone
@@ -122,4 +122,4 @@ int mipclone_solclone(ZLVENV *env, ZLVLP *source, ZLVLP **clone);
 int mipclone_solve_copy(ZLVENV *env, ZLVLP *source, ZLVLP **copy);
 // Deep copy of a set record; sets without weights get 1, 2, 3, ... per
 // set. No sets gives a null copy.
-int mipclone_copysos(ZLVENV *env, const SosRecord *source, SosRecord **out);
+int mipclone_copysos(ZLVENV *env, const SosData *source, SosData **out);

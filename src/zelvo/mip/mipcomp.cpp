@@ -59,7 +59,7 @@ bool state_has_rows(const MipSearchState *st, int32_t n, int32_t m) {
 int build_graph(ZLVENV *env, ZLVLP *lp, MipSearchState *st, Graph *g, uint64_t *work) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  const SosRecord *sets = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
+  const SosData *sets = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
   const bool from_state = state_has_rows(st, n, m);
   if (from_state) {
     g->rowbeg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
@@ -187,7 +187,7 @@ int mipcomp_partition(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const int32
       ++colcounts[0];
     }
   }
-  const SosRecord *sets = g.colsosbeg != nullptr ? d->sos : nullptr;
+  const SosData *sets = g.colsosbeg != nullptr ? d->sos : nullptr;
   int32_t k = 0;
   for (int32_t j0 = 0; j0 < n; ++j0) {
     if (labels[j0] != -1) continue;

@@ -123,7 +123,7 @@ int mipdom_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const int64_t stored = nz + slacks;
   int32_t nobj = 0;
   for (int32_t j = 0; j < n; ++j) nobj += d->obj[j] != 0.0 ? 1 : 0;  // NaN counts as not zero
-  const SosRecord *sets = d->sos;
+  const SosData *sets = d->sos;
   const int64_t nmembers = sets != nullptr ? sets->begins[sets->count] : 0;
   auto *rb = alloc<int64_t>(env, int64_t(m) + 1);
   auto *re = alloc<int64_t>(env, m);

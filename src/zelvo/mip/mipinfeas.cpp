@@ -115,7 +115,7 @@ int32_t mipbb_fractionals(ZLVENV *env, const ZLVLP *lp, const char *ctype, int b
 }
 
 void mipbb_count_intinfeas(ZLVENV *env, ZLVLP *lp, const MipRunContext *run, const char *ctype,
-                           const SosRecord *sos, const IndicatorSet *ind, double tol, int bounds,
+                           const SosData *sos, const IndicatorSet *ind, double tol, int bounds,
                            int32_t *count) {
   auto *w = run != nullptr ? static_cast<MipWorkerContext *>(run->worker) : nullptr;
   if (!ouris_has_simplex_basis(lp) && !ouris_has_qp_basis(lp)) {
@@ -144,7 +144,7 @@ void mipbb_count_intinfeas(ZLVENV *env, ZLVLP *lp, const MipRunContext *run, con
 }
 
 void mipbb_collect_intinfeas(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                             const SosRecord *sos, const IndicatorSet *ind, int bounds) {
+                             const SosData *sos, const IndicatorSet *ind, int bounds) {
   int32_t *cand = w->typeints;
   auto *vals = static_cast<double *>(w->typework[0]);
   const int32_t cap = cand != nullptr && vals != nullptr ? w->ntypes : 0;

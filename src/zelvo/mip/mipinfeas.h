@@ -18,20 +18,20 @@
 
 struct MipRunContext;
 struct MipWorkerContext;
-struct SosRecord;
+struct SosData;
 struct IndicatorSet;
 
 // Fractional columns, violated SOS sets and, when there are none of either,
 // violated indicator constraints, at tolerance tol. Without a basis the
 // total stored by the last collection in the run context's worker.
 void mipbb_count_intinfeas(ZLVENV *env, ZLVLP *lp, const MipRunContext *run, const char *ctype,
-                           const SosRecord *sos, const IndicatorSet *ind, double tol, int bounds,
+                           const SosData *sos, const IndicatorSet *ind, double tol, int bounds,
                            int32_t *count);
 // Fills the worker's infeasibility counts and sum and, when it has them,
 // its candidate arrays (fractional columns first, then indicator columns),
 // at the worker's integrality tolerance.
 void mipbb_collect_intinfeas(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
-                             const SosRecord *sos, const IndicatorSet *ind, int bounds);
+                             const SosData *sos, const IndicatorSet *ind, int bounds);
 // Count and sum of min(f, 1 - f) of the fractional columns; with index
 // (and value) arrays given, each fractional column's index and f. Returns
 // the count.

@@ -82,8 +82,8 @@ int ensure_block(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-SosRecord *sos_alloc(Allocator *a, int32_t count, int64_t nz) {
-  auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
+SosData *sos_alloc(Allocator *a, int32_t count, int64_t nz) {
+  auto *r = static_cast<SosData *>(zlvsys_calloc(a, 1, sizeof(SosData)));
   if (r == nullptr) return nullptr;
   r->types = load_alloc<char>(a, count);
   r->begins = load_alloc<int64_t>(a, int64_t(count) + 1);
@@ -100,7 +100,7 @@ SosRecord *sos_alloc(Allocator *a, int32_t count, int64_t nz) {
   return r;
 }
 
-int64_t sos_nz(const SosRecord *r) { return r != nullptr ? r->begins[r->count] : 0; }
+int64_t sos_nz(const SosData *r) { return r != nullptr ? r->begins[r->count] : 0; }
 
 // Structure of a set list whatever the data-check setting: begins ascending
 // inside [0, nz] and every member a column of the problem. 0, 1200 or the
@@ -141,9 +141,9 @@ int sos_check(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t nz, const char *ty
 // A new record holding the sets of old (may be null) followed by the given
 // sets, each new set sorted by weight. 0, 1001, 1003 or 3010; *out is set
 // only on success.
-int sos_build(ZLVENV *env, const SosRecord *old, int32_t numsos, int64_t nz, const char *types,
+int sos_build(ZLVENV *env, const SosData *old, int32_t numsos, int64_t nz, const char *types,
               const int64_t *begins, const int32_t *members, const double *weights,
-              const char *const *names, SosRecord **out) {
+              const char *const *names, SosData **out) {
   *out = nullptr;
   Allocator *a = alloc_of(env);
   const int32_t base = old != nullptr ? old->count : 0;
@@ -152,7 +152,7 @@ int sos_build(ZLVENV *env, const SosRecord *old, int32_t numsos, int64_t nz, con
   const int64_t add = numsos > 0 && nz > first ? nz - first : 0;
   if (int64_t(base) + numsos > INT32_MAX) return 1003;
   const int32_t count = base + numsos;
-  SosRecord *r = sos_alloc(a, count, basenz + add);
+  SosData *r = sos_alloc(a, count, basenz + add);
   if (r == nullptr) return 1001;
   r->count = count;
   if (base > 0) {
@@ -200,7 +200,7 @@ int sos_build(ZLVENV *env, const SosRecord *old, int32_t numsos, int64_t nz, con
 // types and the MIP data block are made first, so a failure changes
 // nothing and frees *built. Loads and appends that fail keep the sets the
 // problem had: bad input loses nothing loaded before.
-int sos_install(ZLVENV *env, ZLVLP *lp, SosRecord **built) {
+int sos_install(ZLVENV *env, ZLVLP *lp, SosData **built) {
   LpData *d = lp->lpdata;
   int s = d->ctype == nullptr ? mipload_newctype(env, lp) : 0;
   if (s == 0) s = ensure_block(env, lp);
@@ -218,7 +218,7 @@ int sos_install(ZLVENV *env, ZLVLP *lp, SosRecord **built) {
 int append(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t nz, const char *types,
            const int64_t *begins, const int32_t *members, const double *weights,
            const char *const *names) {
-  SosRecord *r = nullptr;
+  SosData *r = nullptr;
   int s = sos_build(env, lp->lpdata->sos, numsos, nz, types, begins, members, weights, names, &r);
   if (s == 0) s = sos_install(env, lp, &r);
   return s;
@@ -561,7 +561,7 @@ int mipload_copymipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
     preind_link->mipivar_free(env, &d->indset);
     return mipivar_link->mipivar_copy(env, &d->indset, s->indset, 0, 0);
   }
-  SosRecord *sos = nullptr;
+  SosData *sos = nullptr;
   if (s->sos != nullptr) {
     int r = sos_build(env, s->sos, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &sos);
     if (r != 0) return r;
@@ -597,10 +597,10 @@ int mipload_copymipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
 
 // ---- Special ordered sets --------------------------------------------------------------
 
-void mipload_freesosdata(ZLVENV *env, SosRecord **slot) {
+void mipload_freesosdata(ZLVENV *env, SosData **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = alloc_of(env);
-  SosRecord *r = *slot;
+  SosData *r = *slot;
   zlvsys_free(a, &r->weights);
   zlvsys_free(a, &r->members);
   zlvsys_free(a, &r->begins);
@@ -622,7 +622,7 @@ int mipload_copysos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, co
   }
   s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights, false);
   if (s != 0) return s;
-  SosRecord *r = nullptr;
+  SosData *r = nullptr;
   s = sos_build(env, nullptr, numsos, numsosnz, types, begins, members, weights, names, &r);
   if (s != 0) return s;
   freezer_invalidate(env, lp, 12);
@@ -657,7 +657,7 @@ int mipload_sos_append(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz,
 void mipload_delsos(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   if (!ouris_is_problem(lp)) return;
   LpData *d = lp->lpdata;
-  SosRecord *r = d->sos;
+  SosData *r = d->sos;
   if (r == nullptr || end < begin || begin < 0 || end >= r->count) return;
   freezer_invalidate(env, lp, 12);
   annotate_problem_delete_entries(lp, 3, begin, end);
@@ -683,7 +683,7 @@ int mipload_delsetsos(ZLVENV *env, ZLVLP *lp, int32_t *marks) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;
-  SosRecord *r = d->sos;
+  SosData *r = d->sos;
   if (r == nullptr) return 0;
   if (marks == nullptr) return 1004;
   freezer_invalidate(env, lp, 12);
@@ -718,7 +718,7 @@ int mipload_delsetsos(ZLVENV *env, ZLVLP *lp, int32_t *marks) {
 int mipload_chgsosname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                        const char *const *names) {
   if (!ouris_is_problem(lp)) return 1009;
-  SosRecord *r = lp->lpdata->sos;
+  SosData *r = lp->lpdata->sos;
   const int32_t count = r != nullptr ? r->count : 0;
   if (cnt < 0) return 1003;
   if (cnt > 0 && (indices == nullptr || names == nullptr)) return 1004;
@@ -751,7 +751,7 @@ int mipload_delsosnames(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
-void mipload_marksoscolumns(char *types, const SosRecord *sos) {
+void mipload_marksoscolumns(char *types, const SosData *sos) {
   if (types == nullptr || sos == nullptr) return;
   for (int64_t i = 0; i < sos->begins[sos->count]; ++i)
     if (types[sos->members[i]] == 'C') types[sos->members[i]] = 'c';

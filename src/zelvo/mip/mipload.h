@@ -159,7 +159,7 @@ int mipload_copymipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
 
 // ---- Special ordered sets ------------------------------------------------------
 // Frees an SOS record held in *slot.
-void mipload_freesosdata(ZLVENV *env, SosRecord **slot);
+void mipload_freesosdata(ZLVENV *env, SosData **slot);
 // Replaces every set of the problem (a set count of 0 removes them all).
 // The arguments are checked before anything changes: on failure the
 // problem keeps the sets it had.
@@ -187,7 +187,7 @@ int mipload_chgsosname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indic
 // Frees the names of the sets.
 int mipload_delsosnames(ZLVENV *env, ZLVLP *lp);
 // Marks, in a copy of the column types, every continuous SOS member 'c'.
-void mipload_marksoscolumns(char *types, const SosRecord *sos);
+void mipload_marksoscolumns(char *types, const SosData *sos);
 
 // ---- Priority order --------------------------------------------------------------
 // Frees dst's priority order and gives it a copy of src's, when src has one.

@@ -316,7 +316,7 @@ int propagate_global_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
 // forced members make the problem infeasible; members outside the forced
 // window are fixed to 0.
 int screen_sos(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
-  const SosRecord *r = lp->lpdata->sos;
+  const SosData *r = lp->lpdata->sos;
   if (r == nullptr || state->glb == nullptr) return 0;
   const double t = std::max(dp(env, ZLV_PARAM_EPINT), 1e-10);
   for (int32_t k = 0; k < r->count; ++k) {

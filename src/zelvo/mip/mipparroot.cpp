@@ -872,7 +872,7 @@ int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state
 }
 
 int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
-                        MipWorkerContext *w, const SosRecord *sos, const void *indicators, void *runctx,
+                        MipWorkerContext *w, const SosData *sos, const void *indicators, void *runctx,
                         NodeLpOutcome *trouble, const char *ctype, int32_t, int32_t *outcome, int stop_code, int reinstall) {
   int st = 0;
   if (reinstall && state->glb != nullptr) {

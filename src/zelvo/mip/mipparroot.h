@@ -11,7 +11,7 @@ struct MipSearchState;
 struct MipData;
 struct MipWorkerContext;
 struct NodeLpOutcome;
-struct SosRecord;
+struct SosData;
 struct DetClock;
 
 struct TimerRecord;
@@ -145,7 +145,7 @@ int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state
 // Re-solves and evaluates the root after a heuristic solution; an
 // infeasible or cut-off root gives 101 with an incumbent, else 103.
 int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
-                        MipWorkerContext *worker, const SosRecord *sos, const void *indicators, void *runctx,
+                        MipWorkerContext *worker, const SosData *sos, const void *indicators, void *runctx,
                         NodeLpOutcome *trouble, const char *ctype, int32_t rows, int32_t *outcome,
                         int stop_code, int reinstall);
 // Selects the cuts of a root round in slot 0 of the main pool under the

@@ -584,7 +584,7 @@ void miplazy_indicator_bounds(const IndicatorSet *set, double *lb, double *ub, c
   *fixed += set->count;
 }
 
-void miplazy_fix_bounds(double *lb, double *ub, int32_t n, const char *ctype, const SosRecord *sos,
+void miplazy_fix_bounds(double *lb, double *ub, int32_t n, const char *ctype, const SosData *sos,
                         const IndicatorSet *indset, const double *ownlb, const double *ownub, double tol,
                         const double *x, const double *scale, int32_t *fixed) {
   auto unscaled = [&](int32_t j, double v) { return scale != nullptr && std::fabs(v) != 1e20 ? v / scale[j] : v; };

@@ -10,7 +10,7 @@
 
 struct BranchRecord;
 struct IndicatorSet;
-struct SosRecord;
+struct SosData;
 struct CutList;
 struct MipSearchState;
 struct MipWorkerContext;
@@ -113,7 +113,7 @@ void miplazy_indicator_bounds(const IndicatorSet *set, double *lb, double *ub, c
 // given, unless infinite); 'C' members of special ordered sets at zero
 // fixed there; then the indicator bounds. *fixed grows by the columns
 // fixed and the indicator entries scanned.
-void miplazy_fix_bounds(double *lb, double *ub, int32_t n, const char *ctype, const SosRecord *sos,
+void miplazy_fix_bounds(double *lb, double *ub, int32_t n, const char *ctype, const SosData *sos,
                         const IndicatorSet *indset, const double *ownlb, const double *ownub, double tol,
                         const double *x, const double *scale, int32_t *fixed);
 int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]);

@@ -49,14 +49,14 @@ int32_t count_type(ZLVENV *env, ZLVLP *lp, char type) {
   }
 }
 
-const SosRecord *sos_of(const ZLVLP *lp) {
+const SosData *sos_of(const ZLVLP *lp) {
   return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
 }
 
 bool nonzero(double v) { return !(v == 0.0); }
 
 // Infeasibility of one set at x (see mipquery_getsosinfeas).
-double set_infeasibility(const SosRecord *r, int32_t k, const double *x) {
+double set_infeasibility(const SosData *r, int32_t k, const double *x) {
   const int64_t b = r->begins[k], e = r->begins[k + 1];
   if (r->types[k] != '2') {
     double first = 0.0, second = 0.0;
@@ -137,7 +137,7 @@ int32_t mipquery_getnumsemiint(ZLVENV *env, ZLVLP *lp) { return count_type(env, 
 // ---- Special ordered sets ----------------------------------------------------------------
 
 int32_t mipquery_numsos(ZLVENV *, ZLVLP *lp) {
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   return r != nullptr ? r->count : 0;
 }
 
@@ -149,7 +149,7 @@ int mipquery_getsos(ZLVENV *env, ZLVLP *lp, int64_t *nzcnt, char *types, int64_t
   *surplus = 0;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   if (r == nullptr || r->count == 0) return 0;
   // An empty range needs no members: the whole space is surplus.
   const bool empty = end < begin;
@@ -182,7 +182,7 @@ int mipquery_getsosinfeas(ZLVENV *env, ZLVLP *lp, const double *x, double *infea
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   if (infeas == nullptr) return 1004;
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   const int32_t count = r != nullptr ? r->count : 0;
   if (!api_check_range(env, "ZLVgetsosinfeas", begin, end, 0, count)) return 1200;
   if (end < begin) return 0;
@@ -208,7 +208,7 @@ int mipquery_getsosname(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64
   if (s != 0) return s;
   if ((s = ouris_require_mip(p)) != 0) return s;
   if ((s = cache_sync_lp(env, p)) != 0) return s;
-  const SosRecord *r = sos_of(p);
+  const SosData *r = sos_of(p);
   if (!api_check_range(env, "ZLVgetsosname", begin, end, 0, r != nullptr ? r->count : 0))
     return 1200;
   if (r == nullptr || r->names == nullptr) return 1219;
@@ -219,7 +219,7 @@ int mipquery_getsosindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *inde
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   if (name == nullptr || index == nullptr) return 1004;
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   const int32_t i = r != nullptr ? nameset_find(r->names, name) : -1;
   if (i < 0) return 1210;
   *index = i;
@@ -227,17 +227,17 @@ int mipquery_getsosindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *inde
 }
 
 bool mipquery_sosnamelookup(const ZLVLP *lp) {
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   return r != nullptr && r->names != nullptr;
 }
 
 const char *mipquery_defaultsosname(const ZLVLP *lp, int32_t i, char *buffer) {
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   return nameset_name_or_default(r != nullptr ? r->names : nullptr, 's', i, buffer);
 }
 
 int64_t mipquery_sosnamemaxlen(const ZLVLP *lp, int32_t begin, int32_t end) {
-  const SosRecord *r = sos_of(lp);
+  const SosData *r = sos_of(lp);
   if (r == nullptr || r->names == nullptr) return 0;
   return nameset_maxlen(r->names, begin, end);
 }

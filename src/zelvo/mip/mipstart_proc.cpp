@@ -574,7 +574,7 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
     }
     lb.resize(size_t(std::max(n, 1)));
     ub.resize(size_t(std::max(n, 1)));
-    if (const SosRecord *sos = d->sos; sos != nullptr && sos->count > 0 && sos->begins != nullptr) {
+    if (const SosData *sos = d->sos; sos != nullptr && sos->count > 0 && sos->begins != nullptr) {
       set_member.assign(size_t(std::max(n, 1)), 0);
       for (int64_t k = 0; k < sos->begins[sos->count]; ++k) {
         const int32_t j = sos->members[k];

@@ -72,8 +72,8 @@ namespace {
 // The fixing of the integer part of x; the members of both sets (either
 // may be null) count. The indicator columns of a MIP indicator set are
 // fixed too, and the bounds their fixings imply go in first.
-int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, const SosRecord *sos,
-                     const SosRecord *sos2, double tolerance, const ZLVLP *indicators,
+int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, const SosData *sos,
+                     const SosData *sos2, double tolerance, const ZLVLP *indicators,
                      const IndicatorSet *indset) {
   if (!ouris_is_problem(lp)) return 1009;
   if (x == nullptr || ctypes == nullptr) return 1004;
@@ -105,7 +105,7 @@ int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, cons
     if (t == 'N') ctypes[j] = 'I';
     fix(j);
   }
-  for (const SosRecord *set : {sos, sos2})
+  for (const SosData *set : {sos, sos2})
     if (s == 0 && set != nullptr)
       for (int64_t i = 0; i < set->begins[set->count]; ++i) {
         const int32_t j = set->members[i];
@@ -148,7 +148,7 @@ int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, cons
 }  // namespace
 
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
-                        const SosRecord *sos, double tolerance, const ZLVLP *indicators) {
+                        const SosData *sos, double tolerance, const ZLVLP *indicators) {
   if (!ouris_is_problem(lp)) return 1009;
   return fix_integer_part(env, lp, x, ctypes, sos, nullptr, tolerance, indicators, lp->lpdata->indset);
 }

@@ -5,7 +5,7 @@
 
 #include "zelvo.h"
 
-struct SosRecord;
+struct SosData;
 
 // Changes the problem type (0 LP, 1 MILP, 3 fixed MILP, 5 QP, 7 MIQP,
 // 8 fixed MIQP, 10 QCP, 11 MIQCP, 13 fixed MIQCP); x, when given, holds the
@@ -26,7 +26,7 @@ int mipuchg_chgprobtypesolnpool(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t so
 // indicator columns imply through that set are changed first. 0 or the
 // status of the bound change.
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
-                        const SosRecord *sos, double tolerance, const ZLVLP *indicators);
+                        const SosData *sos, double tolerance, const ZLVLP *indicators);
 
 // Taking work out of a stopped search, in the columns of lp. The search
 // is the problem's own, or, when lp holds a presolve state, that of its

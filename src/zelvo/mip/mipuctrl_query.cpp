@@ -136,7 +136,7 @@ int answer(const UctrlCall &c, int context, const MipNode *n, int which, void *r
       } else if (n->kind == 'D' || n->kind == 'U') {
         *out = '0';
       } else if (n->kind == 'L' || n->kind == 'R') {
-        const auto *sos = static_cast<const SosRecord *>(c.run->sos);
+        const auto *sos = static_cast<const SosData *>(c.run->sos);
         if (n->set_index >= 0 && sos != nullptr && n->set_index < sos->count) *out = sos->types[n->set_index];
       } else {
         *out = 'X';
@@ -345,9 +345,9 @@ int mipuctrl_getsosinfo(ZLVENV *env, void *cbdata, int context, int32_t set, int
   if (s != 0) return s;
   // In the model's space the sets are the original problem's; the one the
   // search holds of a set is found through the presolve's set map.
-  const auto *searched = static_cast<const SosRecord *>(c.run->sos);
+  const auto *searched = static_cast<const SosData *>(c.run->sos);
   if (c.mapped && c.original->lpdata->ctype == nullptr) return 1006;
-  const SosRecord *sos = c.mapped ? c.original->lpdata->sos : searched;
+  const SosData *sos = c.mapped ? c.original->lpdata->sos : searched;
   const int32_t count = sos != nullptr ? sos->count : 0;
   if (which == 247) return put_int(result, count);
   if (set < 0 || set >= count) return 1200;

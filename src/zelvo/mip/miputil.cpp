@@ -725,7 +725,7 @@ void miputil_setlb_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v) { set_one(env
 void miputil_setub_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v) { set_one(env, lp, j, v, false); }
 
 int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, MipData *mipdata,
-                             NodeLpOutcome *outcome, const char *ctype, const SosRecord *sos, int *resolved,
+                             NodeLpOutcome *outcome, const char *ctype, const SosData *sos, int *resolved,
                              double *objective, double *x) {
   if (resolved != nullptr) *resolved = 0;
   if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || lp->solution->icol == nullptr)

@@ -109,14 +109,14 @@ void miputil_setub_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v);
 
 struct MipData;
 struct NodeLpOutcome;
-struct SosRecord;
+struct SosData;
 // Pivots the basic integer columns fixed by their bounds (and basic
 // continuous SOS members fixed at 0) out of the node LP's basis and
 // re-solves with the method that produced the solution, refreshing x (the
 // worker's point, or null). *resolved 1 when it re-solved. Status of the
 // re-solve, 0 when nothing was to do, 1001.
 int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, MipData *mipdata,
-                             NodeLpOutcome *outcome, const char *ctype, const SosRecord *sos, int *resolved,
+                             NodeLpOutcome *outcome, const char *ctype, const SosData *sos, int *resolved,
                              double *objective, double *x);
 
 // Integrality step of the objective: every integer solution's objective

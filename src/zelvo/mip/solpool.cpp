@@ -123,7 +123,7 @@ int32_t build_ctype(const ZLVLP *lp, char *out, int32_t n) {
     out[j] = c;
     if (c != 'C') ++nnc;
   }
-  const SosRecord *sos = lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
+  const SosData *sos = lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
   if (sos != nullptr) {
     for (int64_t k = 0; k < sos->begins[sos->count]; ++k) {
       const int32_t j = sos->members[k];

@@ -47,7 +47,7 @@ void release_element(ZLVENV *env, GconstrBlock *b, int32_t kind, GcElement **pe)
 }
 
 int sos_count(const ZLVLP *lp) {
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   return sos != nullptr ? sos->count : 0;
 }
 
@@ -105,7 +105,7 @@ int mipbblin_gc_getlingc(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, Gc
 
 const char *mipbblin_gc_getname(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index) {
   if (kind == GC_KIND_SOS) {
-    const SosRecord *sos = lp->lpdata->sos;
+    const SosData *sos = lp->lpdata->sos;
     if (sos == nullptr || sos->names == nullptr || index < 0 || index >= sos->count) return nullptr;
     return nameset_getname(sos->names, index);
   }
@@ -167,7 +167,7 @@ int mipbblin_getgconstrs(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, in
   if (kind < 1 || kind > 9) return 1003;
   if (kind == GC_KIND_ROWS || kind == GC_KIND_QCONSTRS) return 0;
   if (kind == GC_KIND_SOS) {
-    const SosRecord *sos = lp->lpdata->sos;
+    const SosData *sos = lp->lpdata->sos;
     const int32_t n = sos_count(lp);
     if (!api_check_range(env, "ZLVgetgconstrs", begin, end, 0, n)) return 1200;
     for (int32_t i = begin; i <= end; ++i) records[i - begin] = nullptr;

@@ -1405,7 +1405,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   int st = cache_sync_lp(env, node);
   if (st != 0) return st;
   const char *ctype = lp->lpdata->ctype;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   // A pool without cut lists (a separate child's) takes the handler's rows
   // for this node only: they leave again at the end.
   const bool no_lists = mipcpool_isempty(pool);
@@ -1797,7 +1797,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   zlvparams_set_int(env, ZLV_PARAM_NUMERICALEMPHASIS, 1);
   const char *ctype = lp->lpdata->ctype;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   CutList *list = mipcpool_cutlist(state->cutpool1, 0);
   const int32_t p2186 = zlvparams_int_or(env, 2186, 0);
   const int64_t R = p2186 == 1 ? 0 : p2186 == 2 ? 16 : 7;

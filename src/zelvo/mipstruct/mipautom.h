@@ -14,7 +14,7 @@
 
 struct DetClock;
 struct MipSearchState;
-struct SosRecord;
+struct SosData;
 struct IndicatorSet;
 struct PresolveState;
 
@@ -51,7 +51,7 @@ struct SymmGraphInput {
   const int32_t *rind;
   const double *rval;
   const int32_t *rcnt;
-  const SosRecord *sos;
+  const SosData *sos;
   const IndicatorSet *ind;  // null: none
 };
 
@@ -72,7 +72,7 @@ std::vector<std::pair<int64_t, int64_t>> mipautom_split_by_attribute(
 // A fresh copy of the column types ('C' without), with continuous members
 // of special ordered sets and continuous linked columns of indicator
 // constraints marked 'D'; null with *status 1001.
-char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos,
+char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosData *sos,
                                  const IndicatorSet *ind, int *status);
 // Whether indicator constraint q takes part in the graph: not removed, and
 // both of its columns within 0..ncols-1.

@@ -224,7 +224,7 @@ bool mipautom_indicator_live(const IndicatorSet *ind, int32_t q, int32_t ncols) 
   return z >= 0 && z < ncols && x >= 0 && x < ncols;
 }
 
-char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosRecord *sos,
+char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, const SosData *sos,
                                  const IndicatorSet *ind, int *status) {
   auto *t = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1)));
   if (t == nullptr) {
@@ -394,7 +394,7 @@ int build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, Symmetry
     }
     if (runlen > bestlen) M = runval;
   }
-  const SosRecord *sos = in->sos;
+  const SosData *sos = in->sos;
   const int32_t s = sos != nullptr ? sos->count : 0;
   const int64_t base_aux = int64_t(c) + r + s + k_ind;
   std::vector<Edge> edges;

@@ -353,7 +353,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       wub[j] = gub[j];
     }
     std::fill(sosflag.get(), sosflag.get() + n, 0);
-    const SosRecord *sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
+    const SosData *sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
     for (int32_t s = 0; sos != nullptr && s < sos->count; ++s) {
       if (sos->types[s] != '1' && sos->types[s] != '2') continue;
       for (int64_t t = sos->begins[s]; t < sos->begins[s + 1]; ++t)

@@ -327,7 +327,7 @@ static int detect_unguarded(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState 
   // Sets of type 1 whose members form an equality row of ones alone: at
   // most one member is nonzero and the row makes it 1. Only sets with a
   // member that is not binary gain anything.
-  const SosRecord *sos = d->sos;
+  const SosData *sos = d->sos;
   if (sos != nullptr) {
     std::vector<int32_t> hits(size_t(d->rows) + 1, 0);
     std::vector<int32_t> touched;

@@ -42,7 +42,7 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
   if (n != lp->lpdata->cols) return 0;
   const double cutoff = mipincum_get_cutoff_locked(env, state->incumbent);
   const char *ctype = problem->lpdata->ctype;
-  const SosRecord *sos = problem->lpdata->sos;
+  const SosData *sos = problem->lpdata->sos;
   const IndicatorSet *ind = problem->lpdata->indset;
   // The LP point, the rounded values and their columns from the worker's
   // scratch, the bound kinds of our own.

@@ -379,7 +379,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   const char dirs[1] = {dir == 'U' ? 'U' : 'D'};
   const int32_t *list = single;
   int32_t listlen = 1;
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   if (dir == 'L' || dir == 'R') {
     listlen = 0;
     if (sos != nullptr && node->set_index >= 0 && node->set_index < sos->count) {

@@ -339,7 +339,7 @@ int mipprereform_sos_build(ZLVENV *env, PresolveState *ps, SosBuildCounters *run
 
 int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2, double c1,
                      double d1, double c2, double d2) {
-  SosRecord *sos = static_cast<SosRecord *>(ps->sos_copy);
+  SosData *sos = static_cast<SosData *>(ps->sos_copy);
   if (sos == nullptr || sos->count <= 0) return 0;
   if (lim1 <= 1 && lim2 < 3) return 0;
   c1 = std::fmax(c1, 0.0);

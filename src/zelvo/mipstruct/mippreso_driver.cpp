@@ -156,7 +156,7 @@ int opening(Run &r) {
 }
 
 bool holds_sos(const PresolveState *ps) {
-  const auto *sos = static_cast<const SosRecord *>(ps->sos_copy);
+  const auto *sos = static_cast<const SosData *>(ps->sos_copy);
   return sos != nullptr && sos->count > 0;
 }
 

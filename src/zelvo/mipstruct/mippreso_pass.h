@@ -10,7 +10,7 @@
 struct PresolveState;
 struct DetClock;
 struct TimerRecord;
-struct SosRecord;
+struct SosData;
 
 // ---- Rows (mippreso_rows.cpp) -----------------------------------------------
 // Bounds implied by single rows, with an exact integral bound for the one
@@ -59,7 +59,7 @@ int mippreso_disaggregate_switched_rows(ZLVENV *env, PresolveState *ps, int32_t 
                                         int all_rows);
 
 // ---- Special ordered sets (mippreso_sos.cpp) ------------------------------------
-// The state's set list is ps->sos_copy (a SosRecord) with ps->sos_map of
+// The state's set list is ps->sos_copy (a SosData) with ps->sos_map of
 // ps->num_sos entries (current set number of each set of the problem, -1
 // once gone).
 //
@@ -78,7 +78,7 @@ int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *r
 // holds), numbered as the problem numbers them, and flags their members in
 // the state's column flags. Nothing for a null or empty source. 0 or 1001
 // (the state then holds no sets).
-int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosRecord *src);
+int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosData *src);
 // Marks the members of live sets in col_flags (0x200 member, 0x400 may be
 // positive, 0x800 may be negative) and retires sets too short to bind
 // ('k'). Nothing without a set list.

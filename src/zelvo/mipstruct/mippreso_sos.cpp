@@ -37,7 +37,7 @@ constexpr int32_t kMember = 0x200, kPositive = 0x400, kNegative = 0x800;
 inline double wide_lb(double l) { return l > 0 ? l * kDown : l * kUp; }
 inline double wide_ub(double u) { return u > 0 ? u * kUp : u * kDown; }
 
-inline SosRecord *sos_of(const PresolveState *ps) { return static_cast<SosRecord *>(ps->sos_copy); }
+inline SosData *sos_of(const PresolveState *ps) { return static_cast<SosData *>(ps->sos_copy); }
 
 inline bool removed(const PresolveState *ps, int32_t j) { return ps->col_count0[j] < 0; }
 
@@ -69,7 +69,7 @@ inline double extreme(double a, double u) {
 // ---- Upkeep -------------------------------------------------------------------------
 
 void mippreso_flag_sos_columns(PresolveState *ps, int32_t *col_flags, DetClock *clock) {
-  SosRecord *sos = sos_of(ps);
+  SosData *sos = sos_of(ps);
   if (sos == nullptr) return;
   const double t = ps->int_tol;
   uint64_t work = 0;
@@ -95,13 +95,13 @@ void mippreso_flag_sos_columns(PresolveState *ps, int32_t *col_flags, DetClock *
   detclock_charge(clock, 2 * work + uint64_t(sos->count));
 }
 
-int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosRecord *src) {
+int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosData *src) {
   Allocator *a = env->allocator;
-  mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
+  mipload_freesosdata(env, reinterpret_cast<SosData **>(&ps->sos_copy));
   if (src == nullptr || src->count <= 0) return 0;
   const int32_t n = src->count;
   const int64_t nz = src->begins[n];
-  auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
+  auto *r = static_cast<SosData *>(zlvsys_calloc(a, 1, sizeof(SosData)));
   if (r == nullptr) return 1001;
   r->types = alloc_n<char>(a, n);
   r->begins = alloc_n<int64_t>(a, int64_t(n) + 1);
@@ -135,10 +135,10 @@ int mippreso_copy_sos(ZLVENV *env, PresolveState *ps, const SosRecord *src) {
 }
 
 void mippreso_compact_sos(ZLVENV *env, PresolveState *ps, int32_t *delete_flags, int32_t *removed) {
-  SosRecord *sos = sos_of(ps);
+  SosData *sos = sos_of(ps);
   if (sos == nullptr) return;
   if (sos->count <= 0) {
-    mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
+    mipload_freesosdata(env, reinterpret_cast<SosData **>(&ps->sos_copy));
     return;
   }
   int32_t kept = 0, mj = 0;
@@ -197,7 +197,7 @@ void mippreso_compact_sos(ZLVENV *env, PresolveState *ps, int32_t *delete_flags,
   }
   detclock_charge(clock_of(env), 2 * uint64_t(sos->begins[nsets]) + uint64_t(nsets));
   if (kept == 0) {
-    mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
+    mipload_freesosdata(env, reinterpret_cast<SosData **>(&ps->sos_copy));
     return;
   }
   if (sos->names != nullptr) nameset_delset(env->allocator, sos->names, delete_flags);
@@ -230,7 +230,7 @@ void free_sos_work(ZLVENV *env, SosWork *w) {
 // right-hand side 1 whose entries are all live members of the span
 // [o, q] with coefficient 1, holding every member for a type-1 set and
 // every interior member for a type-2 set; -1 for none.
-int32_t find_cover(const PresolveState *ps, const SosRecord *sos, int32_t set, int64_t o,
+int32_t find_cover(const PresolveState *ps, const SosData *sos, int32_t set, int64_t o,
                    int64_t q, const int32_t *row_list, int32_t nrows, const int32_t *row_counts,
                    const double *scratch, DetClock *clock) {
   const bool two = sos->types[set] == '2';
@@ -270,7 +270,7 @@ int32_t find_cover(const PresolveState *ps, const SosRecord *sos, int32_t set, i
 
 int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *row_counts,
                          int32_t *row_list, double *col_scratch, int32_t *fixed) {
-  SosRecord *sos = sos_of(ps);
+  SosData *sos = sos_of(ps);
   if (sos == nullptr || set < 0 || set >= sos->count) return 0;
   DetClock *clock = clock_of(env);
   const char type = sos->types[set];
@@ -508,7 +508,7 @@ int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *r
 
 int mippreso_sos_redundant(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   (void)lp;
-  SosRecord *sos = sos_of(ps);
+  SosData *sos = sos_of(ps);
   if (sos == nullptr || sos->count <= 0) return 0;
   DetClock *clock = clock_of(env);
   const int32_t m = ps->nrows, n = ps->ncols;
@@ -632,7 +632,7 @@ int mippreso_transfer_sos_order(ZLVENV *env, ZLVLP *original, ZLVLP *presolved,
   const int32_t ncols =
       ps != nullptr && ps->orig_ncols > original->lpdata->cols ? ps->orig_ncols : original->lpdata->cols;
   const auto survives = [&](int32_t j) { return j >= 0 && j < ncols && col_map[j] >= 0; };
-  SosRecord *sos = ps != nullptr ? sos_of(ps) : nullptr;
+  SosData *sos = ps != nullptr ? sos_of(ps) : nullptr;
   int status = 0;
   if (sos != nullptr && sos->count > 0) {
     const auto qualifies = [&](int32_t s) {

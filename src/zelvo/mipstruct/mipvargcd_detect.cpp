@@ -262,7 +262,7 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
   const int32_t *lock = ps->col_lock;
   // Members of the special ordered sets: those the set list names and
   // those carrying the set lock bits.
-  if (const auto *sos = static_cast<const SosRecord *>(ps->sos_copy); sos != nullptr) {
+  if (const auto *sos = static_cast<const SosData *>(ps->sos_copy); sos != nullptr) {
     for (int32_t t = 0; t < sos->count; ++t)
       for (int64_t k = sos->begins[t]; k < sos->begins[t + 1]; ++k) {
         const int32_t j = sos->members[k];

@@ -219,7 +219,7 @@ SymmGraphInput presolve_graph_input(ZLVENV *env, const PresolveState *ps) {
     in.rval = ps->row_value;
     in.rcnt = ps->row_count;
   }
-  in.sos = static_cast<const SosRecord *>(ps->sos_copy);
+  in.sos = static_cast<const SosData *>(ps->sos_copy);
   if (in.sos != nullptr && in.sos->count <= 0) in.sos = nullptr;
   // Indicator gadgets: every generator maps each indicator constraint onto
   // an equal one, and the linked columns are marked, so the orbits saved

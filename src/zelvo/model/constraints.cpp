@@ -410,7 +410,7 @@ int constraints_onesided_test(ZLVENV *env, ZLVLP *lp, int32_t y) {
     if (q->diagonal ? q->diag != nullptr && q->diag[y] != 0.0 : q->cnt != nullptr && q->cnt[y] > 0)
       return 0;
   }
-  if (const SosRecord *sos = d->sos) {
+  if (const SosData *sos = d->sos) {
     for (int64_t t = 0; t < sos->begins[sos->count]; ++t)
       if (sos->members[t] == y) return 0;
   }

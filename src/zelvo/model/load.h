@@ -53,7 +53,7 @@ struct QLdlFactor;
 // Special ordered sets of a problem (held by its LP data). Set k has the
 // members begins[k] .. begins[k+1]-1, stored in increasing weight order with
 // consecutive weights at least 1e-10 apart.
-struct SosRecord {
+struct SosData {
   int32_t count;
   char *types;       // '1' or '2' per set
   int64_t *begins;   // count + 1 entries
@@ -461,7 +461,7 @@ struct LpData {
   char *ctype;               // [colcap] or null
   RowTable *usercuts;
   RowTable *lazycons;
-  SosRecord *sos;
+  SosData *sos;
   GconstrBlock *gconstr;
   IndicatorSet *indset;
   int32_t *rowsym;           // [rows]

@@ -74,7 +74,7 @@ uint64_t renumber_indicators(ZLVENV *env, ZLVLP *lp, NewCol newcol, int32_t ncol
 template <class NewCol, class Order>
 uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol, Order order) {
   uint64_t work = 0;
-  if (SosRecord *r = lp->lpdata->sos) {
+  if (SosData *r = lp->lpdata->sos) {
     int64_t out = 0, from = 0;
     for (int32_t k = 0; k < r->count; ++k) {
       const int64_t to = r->begins[k + 1];

@@ -13,7 +13,7 @@ bool is_integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
 
 bool preadv_has_binary_sos1(const ZLVLP *p, DetClock *clock) {
   if (p == nullptr || p->lpdata == nullptr) return false;
-  const SosRecord *sos = p->lpdata->sos;
+  const SosData *sos = p->lpdata->sos;
   const char *ctype = p->lpdata->ctype;
   const int32_t n = p->lpdata->cols;
   if (sos == nullptr || sos->count <= 0) return false;

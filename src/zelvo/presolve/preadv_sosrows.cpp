@@ -29,7 +29,7 @@ int preadv_binary_sos1_rows(ZLVENV *env, ZLVLP *q, ZLVLP *m, int32_t *converted)
   if (benders) preutil_mask_basic_mip_reductions(masks);
   if ((masks[0] >> 56) & 1) return 0;
   const LpData *d = m->lpdata;
-  const SosRecord *sos = d->sos;
+  const SosData *sos = d->sos;
   const int32_t n = d->cols, count = sos->count;
   std::vector<int32_t> marks(size_t(count), 0), renumber(size_t(count), -1), ind;
   std::vector<int64_t> beg;

@@ -308,7 +308,7 @@ void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
     preind_link->mipivar_free(env, &set);
     ps->ind_copy = nullptr;
   }
-  preutil_mip_link->mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
+  preutil_mip_link->mipload_freesosdata(env, reinterpret_cast<SosData **>(&ps->sos_copy));
 }
 
 void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
@@ -576,7 +576,7 @@ int preutil_copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopySh
   // Special ordered sets of a mixed-integer copy: the state's own list,
   // numbered as the problem's, with their members flagged.
   if (ps->is_mip && sh.has_sos) {
-    const SosRecord *r = d->sos;
+    const SosData *r = d->sos;
     if (r->begins == nullptr || r->types == nullptr || r->begins[0] != 0 ||
         (r->begins[r->count] > 0 && (r->members == nullptr || r->weights == nullptr)))
       return 1200;

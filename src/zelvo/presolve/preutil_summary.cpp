@@ -225,7 +225,7 @@ bool nothing_left_to_act(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps) 
   if (const auto *ind = static_cast<const IndicatorSet *>(ps->ind_copy))
     for (int32_t q = 0; q < ind->count; ++q)
       if (ind->state[q] != 5) return false;
-  if (const auto *sos = static_cast<const SosRecord *>(ps->sos_copy))
+  if (const auto *sos = static_cast<const SosData *>(ps->sos_copy))
     for (int32_t s = 0; s < sos->count; ++s)
       if (sos->types[s] == '1' || sos->types[s] == '2') return false;
   if (ps->qcp_conv != nullptr && ps->qcp_conv->converted > ps->qcp_conv->count2) return false;
@@ -300,7 +300,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   // member fixed away still counts towards its set, and a type-2 set's
   // adjacency runs through its zero members. Such a column enters the
   // presolved problem fixed at its value, without cost or entries.
-  const SosRecord *sos = ps->is_mip != 0 ? static_cast<const SosRecord *>(ps->sos_copy) : nullptr;
+  const SosData *sos = ps->is_mip != 0 ? static_cast<const SosData *>(ps->sos_copy) : nullptr;
   const int sos_kept = sos != nullptr && sos->count > 0 ? 1 : 0;
   double *fixed_at = nullptr;
   if (sos_kept) {
@@ -565,7 +565,7 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     }
     // Removed members of surviving sets stay in the presolved problem
     // (fixed), so they do not count as eliminated.
-    const SosRecord *sos = mip ? static_cast<const SosRecord *>(ps->sos_copy) : nullptr;
+    const SosData *sos = mip ? static_cast<const SosData *>(ps->sos_copy) : nullptr;
     const int sos_kept = sos != nullptr && sos->count > 0 ? 1 : 0;
     int32_t rr = 0, cr = 0;
     for (int32_t i = 0; i < ps->nrows; ++i) rr += ps->row_count[i] < 0;

@@ -473,7 +473,7 @@ int propagate_add_qconstr_propagators(ZLVENV *env, PropagationContext *ctx, ZLVL
 }
 
 int propagate_add_sos_propagators(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp) {
-  const SosRecord *sos = lp->lpdata->sos;
+  const SosData *sos = lp->lpdata->sos;
   if (sos == nullptr || sos->count == 0) return 0;
   if (ctx->nprops + sos->count > ctx->prop_cap) return 1001;
   for (int32_t t = 0; t < sos->count; ++t) {

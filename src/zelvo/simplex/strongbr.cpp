@@ -226,7 +226,7 @@ int fold_fixed(Pass &ps) {
     keep(is->indcol[q]);
     keep(is->lincol[q]);
   }
-  const SosRecord *sos = ps.req.sos;
+  const SosData *sos = ps.req.sos;
   for (int32_t q = 0; sos != nullptr && q < sos->count; ++q)
     for (int64_t p = sos->begins[q]; p < sos->begins[q + 1]; ++p) keep(sos->members[p]);
   detclock_charge(detmt_env_clock(env), uint64_t(d->icols) + uint64_t(ps.req.count));

@@ -13,7 +13,7 @@
 #include "zelvo.h"
 
 struct DetClock;
-struct SosRecord;
+struct SosData;
 struct IndicatorSet;
 struct BoundChangeList;
 
@@ -44,7 +44,7 @@ struct StrongParamGuard {
 };
 
 struct StrongRequest {
-  const SosRecord *sos = nullptr;             // the problem's set table or null
+  const SosData *sos = nullptr;             // the problem's set table or null
   // Indicator constraints of the problem or null: a candidate that is the
   // indicator column of one is branched to 0 and 1 with the bounds its
   // constraints imply in each child.
@@ -137,7 +137,7 @@ int strong_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32
                         double *down, double *up, int64_t iteration_limit);
 // The branching-variable selection of the MIP search; thread_count above 1
 // is capped at the current team's size.
-int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
+int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosData *sos,
                          const IndicatorSet *implications, const char *ctype,
                          const int32_t *candidates, double int_tolerance, int32_t count,
                          double *down, double *up, int32_t *down_mark, int32_t *up_mark,
@@ -145,7 +145,7 @@ int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
                          int32_t pricing, int32_t lookahead, int32_t free_limits,
                          int32_t thread_count, int64_t *iteration_total);
 // Left and right estimates of special-ordered-set branches.
-int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
+int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosData *sos,
                    const IndicatorSet *implications, const char *ctype,
                    const int32_t *sos_sets, double int_tolerance, const int64_t *sos_positions,
                    int32_t sos_count, double *left, double *right, int32_t *left_mark,

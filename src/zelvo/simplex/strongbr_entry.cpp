@@ -303,7 +303,7 @@ int strong_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32
   return prepared(env, lp, [&] { return dispatch(env, lp, req, threads, true); });
 }
 
-int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
+int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosData *sos,
                          const IndicatorSet *implications, const char *ctype,
                          const int32_t *candidates, double int_tolerance, int32_t count,
                          double *down, double *up, int32_t *down_mark, int32_t *up_mark,
@@ -338,7 +338,7 @@ int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
   return prepared(env, lp, [&] { return dispatch(env, lp, req, thread_count, true); });
 }
 
-int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
+int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosData *sos,
                    const IndicatorSet *implications, const char *ctype,
                    const int32_t *sos_sets, double int_tolerance, const int64_t *sos_positions,
                    int32_t sos_count, double *left, double *right, int32_t *left_mark,

@@ -9,7 +9,7 @@
 #include "zelvo.h"
 
 struct IndicatorSet;
-struct SosRecord;
+struct SosData;
 struct StrongRequest;
 
 // A list of bound changes (column, kind 'L', 'U' or 'B', value) with room
@@ -41,9 +41,9 @@ struct StrongbrLink {
   void (*mipbdchg_free)(ZLVENV *env, BoundChangeList **l);
   void (*mipbdchg_clear)(BoundChangeList *l);
   int (*mipbdchg_reserve)(ZLVENV *env, BoundChangeList *l, int32_t n);
-  void (*mipbbsos_sosinfeas)(const ZLVLP *lp, const SosRecord *sos, const double *x, int skip_fixed,
+  void (*mipbbsos_sosinfeas)(const ZLVLP *lp, const SosData *sos, const double *x, int skip_fixed,
                              int32_t *count, double *sum, double t);
-  int (*mipbbsos_childbounds)(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r,
+  int (*mipbbsos_childbounds)(ZLVENV *env, const ZLVLP *lp, const SosData *sos, int32_t set, int64_t r,
                               char side, BoundChangeList *list);
   double (*mipbb_productscore)(double a, double b);
   // Basic integer columns of lp's solution fractional within their bounds
