@@ -159,6 +159,18 @@ TEST(SeparatorProgress, NoGomoryLinesInANestedSolve) {
   EXPECT_EQ(count_lines(w.log, "Gomory cuts", &ticks), 0) << w.log;
 }
 
+// Nor a flow cover or MIR progress line.
+TEST(SeparatorProgress, NoRoundingLinesInANestedSolve) {
+  for (int flowcovers : {0, 2}) {
+    SCOPED_TRACE("flow covers " + std::to_string(flowcovers));
+    const Watch w = root_solve("p0201", 2, 12000, flowcovers, 0, true);
+    ASSERT_GT(w.charged[1], 10000.0) << "the rounding separator did not run long enough";
+    std::vector<double> ticks;
+    EXPECT_EQ(count_lines(w.log, "MIR cuts", &ticks), 0) << w.log;
+    EXPECT_EQ(count_lines(w.log, "flow covers", &ticks), 0) << w.log;
+  }
+}
+
 // The disjunctive separator (at its most aggressive setting, which runs
 // it at the root) prints its line only with the display on, at most once
 // per 10,000 ticks of the call.

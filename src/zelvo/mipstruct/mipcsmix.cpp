@@ -382,7 +382,9 @@ int run(Separation &sp) {
   uint64_t last = 0;
   if (st == 0)
     st = mipbbusr_infocallback(env, sp.model, state, sp.node_lp, sp.thread, 0, 0.0, 110, 0, &last, 1);
-  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 0);
+  // A nested solve (a sub-MIP of a heuristic or a decomposition) prints no
+  // progress lines of its own.
+  const int32_t display = env->submip_depth > 0 ? 0 : zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 0);
   const char *line = (sp.mode == 0 || (sp.mode & 1) != 0)
                          ? "Elapsed time = %.2f sec. (%.2f ticks) for %lld of %lld candidates for flow covers\n"
                          : "Elapsed time = %.2f sec. (%.2f ticks) for %lld of %lld candidates for MIR cuts\n";

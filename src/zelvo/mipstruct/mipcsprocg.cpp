@@ -597,6 +597,7 @@ int global_round(SepRun &sr, ZLVLP *lp, ProcgRecord *rec, int32_t cut_budget, in
     if (rec->work_spent >= P + idle) break;
     const int32_t r = ra->row_list[j];
     ++rec->ages[r];
+    const int32_t cuts_before = sr.cuts;
     const char lo = 'L';
     double one = 1.0;
     st = uchange_chgbds(ra->child, ra->aux, 1, &j, &lo, &one);
@@ -656,7 +657,9 @@ int global_round(SepRun &sr, ZLVLP *lp, ProcgRecord *rec, int32_t cut_budget, in
       set_child_limit(ra->child, rec->base_work / 50 + 10000000ULL);
     }
     if (!had_optimal && solved >= 2) break;
-    if (sr.cuts > cuts0) P = rec->work_spent;
+    // P is the work at the last solve that gave a cut: the idle stop
+    // counts from there.
+    if (sr.cuts > cuts_before) P = rec->work_spent;
   }
   if (st == 0 && solved > 0) {
     if (sr.cuts == cuts0) {
