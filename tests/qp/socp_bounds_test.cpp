@@ -10,6 +10,7 @@
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/socppre.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -149,6 +150,45 @@ TEST_F(SocpBounds, ProtectionFlagsFollowTheLiveCones) {
   EXPECT_EQ(lb[3], -3.0);
   EXPECT_EQ(ub[3], 3.0);
   EXPECT_EQ(cones.pc.dropped, 1);
+}
+
+// Bound records of the postsolve, duals kept: an integer member x of the
+// live cone x^2 <= z^2 rounded to [1, 4] is named by its column; the
+// integer head z rounded to [0, 9] and the lone member w of w^2 - 9 <= 0,
+// bounded to [-3, 3], by -(column + 1).
+TEST_F(SocpBounds, BoundRecordsNameTheColumnBySign) {
+  Cones cones(3, {{2, {0}, 0.0}, {-1, {1}, -9.0}});
+  std::vector<int64_t> memberbeg = {0, 2, 3};
+  std::vector<int32_t> members = {-3, 0, 1};
+  cones.pc.memberbeg = memberbeg.data();
+  cones.pc.members = members.data();
+  cones.pc.nmembers = 3;
+  std::vector<double> lb = {0.3, -kInf, 0}, ub = {4.6, kInf, 9.5};
+  std::vector<int32_t> count0(3, 1);
+  std::vector<int64_t> start(4, 0);
+  char ctype[3] = {'I', 'C', 'I'};
+  PresolveState ps{};
+  ps.ncols = 3;
+  ps.lb = lb.data();
+  ps.ub = ub.data();
+  ps.ctype = ctype;
+  ps.col_count0 = count0.data();
+  ps.col_start = start.data();
+  ps.col_end = start.data() + 1;
+  ps.cone_layer = &cones.pc;
+  ps.qcp_duals = 1;
+  ASSERT_EQ(socppre_state_conebounds(env, &ps), 0);
+  EXPECT_EQ(ps.no_qcp_duals, 0);
+  std::vector<std::vector<double>> got;
+  for (const ReductionRecord *r = ps.reduction_top; r != nullptr; r = r->prev)
+    got.insert(got.begin(), {double(r->kind), double(r->index), r->val0});
+  const std::vector<std::vector<double>> want = {
+      {32, 0, 0.3}, {33, 0, 4.6}, {32, -2, -kInf}, {33, -2, kInf}, {33, -3, 9.5}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(lb, (std::vector<double>{1, -3, 0}));
+  EXPECT_EQ(ub, (std::vector<double>{4, 3, 9}));
+  preutil_free_pool_blocks(env, &ps);
+  zlvsys_free(env->allocator, &ps.reduction_pool);
 }
 
 // The only feasible point of x^2 + y^2 <= z^2 with x >= 0.6, y >= 0.8 and

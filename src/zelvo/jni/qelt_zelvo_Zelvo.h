@@ -136,6 +136,20 @@ struct HandleVal {
   void mark() {}
 };
 
+// The problem handle of an export that takes no environment and finds it
+// through the problem (killdnorms, killpnorms): such an export answers 1002
+// for a handle that denotes no problem, so a freed problem is refused with
+// that code too, before the export reads the freed object.
+struct LoneProblem {
+  jlong v;
+  const LoneProblem &get() const { return *this; }
+  LoneProblem(Frame &fr, jlong x) : v(x) {
+    if (is_freed(x)) fr.raise(kNoEnvironment);
+  }
+  operator ZLVLP *() const { return reinterpret_cast<ZLVLP *>(static_cast<intptr_t>(v)); }
+  void mark() {}
+};
+
 // The handle of a native whose result is a value (a count, a sense, a
 // solution status), not a status: a freed environment or problem is passed
 // as a null pointer, so the export answers with its own value for a call

@@ -178,6 +178,7 @@ class TextArrayArray : public JByteArrayArray {
 #define ZJ_JT_VENV jlong
 #define ZJ_JT_VLP jlong
 #define ZJ_JT_VNET jlong
+#define ZJ_JT_PLP jlong
 #define ZJ_JT_SET jlong
 #define ZJ_JT_CHAN jlong
 #define ZJ_JT_HDL jlong
@@ -204,6 +205,7 @@ class TextArrayArray : public JByteArrayArray {
 #define ZJ_HOLDER_VENV zjni::ValueHandle<ZLVENV>
 #define ZJ_HOLDER_VLP zjni::ValueHandle<ZLVLP>
 #define ZJ_HOLDER_VNET zjni::ValueHandle<ZLVNET>
+#define ZJ_HOLDER_PLP zjni::LoneProblem
 #define ZJ_HOLDER_SET zjni::HandleVal<ZLVPARAMSET>
 #define ZJ_HOLDER_CHAN zjni::HandleVal<ZLVCHNL>
 #define ZJ_HOLDER_HDL zjni::AnyHandle
@@ -230,6 +232,7 @@ class TextArrayArray : public JByteArrayArray {
 #define ZJ_NEED_VENV
 #define ZJ_NEED_VLP
 #define ZJ_NEED_VNET
+#define ZJ_NEED_PLP
 #define ZJ_NEED_SET
 #define ZJ_NEED_CHAN
 #define ZJ_NEED_HDL
@@ -520,8 +523,8 @@ ZPS(getijrow, ST, ENV, LP, INT, INT, INTS(1))
 ZPS(getpnorms, ST, ENV, LP, DBLS(NCOLS), DBLS(NROWS), INTS(1))
 ZPS(getray, ST, ENV, LP, DBLS(NCOLS))
 ZPS(getweight, ST, ENV, LP, INT, INTS(a2 > 0 ? int64_t(a2) + 1 : 0), INTS(BEGSPAN(h3, a2)), DBLS(BEGSPAN(h3, a2)), DBLS(a2), INT)
-ZPS(killdnorms, ST, LP)
-ZPS(killpnorms, ST, LP)
+ZPS(killdnorms, ST, PLP)
+ZPS(killpnorms, ST, PLP)
 ZPS(mdleave, ST, ENV, LP, INTS(a3), INT, DBLS(a3), DBLS(a3))
 ZPS(pivot, ST, ENV, LP, INT, INT, INT)
 ZPS(pivotin, ST, ENV, LP, INTS(a3), INT)

@@ -178,7 +178,10 @@ void socppre_activity_raiselb(PresolveState *ps, int32_t j, DetClock *clock, dou
 }
 
 // Mirror of the raise: the decrease (or minus the new bound from infinity)
-// is the quantity moved towards zero, then subtracted.
+// is the quantity moved towards zero, then subtracted. Shrinking the new
+// bound or the (negative) change itself would move a positive upper bound
+// down and a negative one further down, which leaves the maximum activity
+// below its true value.
 void socppre_activity_lowerub(PresolveState *ps, int32_t j, DetClock *clock, double up, double u) {
   const bool from_inf = up >= kInf;
   shift_activities(ps, j, clock, true, from_inf, -shrunk(from_inf ? -u : up - u));

@@ -243,8 +243,13 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
       else
         s = socppre_pushconerec(env, ps, 36, k, j, 0.0, l, u);
     } else {
-      if (lo) s = push(env, ps, 32, j, l0[size_t(j)], 0, none_i, none_v);
-      if (s == 0 && up) s = push(env, ps, 33, j, u0[size_t(j)], 0, none_i, none_v);
+      // The column itself as the index while it is a member of a cone left
+      // alive; -(column + 1) for the head of a live cone or the only column
+      // of a resolved one.
+      const bool member = k >= 0 && k < pc->nentries && m >= 0 && resolved[size_t(k)] == 0;
+      const int32_t at = member ? j : -j - 1;
+      if (lo) s = push(env, ps, 32, at, l0[size_t(j)], 0, none_i, none_v);
+      if (s == 0 && up) s = push(env, ps, 33, at, u0[size_t(j)], 0, none_i, none_v);
     }
     if (s != 0) return s;
   }

@@ -332,6 +332,10 @@ public class BadInputGroup {
     long lp = LpGroup.build(env, LpGroup.COLS, LpGroup.ROWS);
     Check.free(env, lp);
     Check.eq("lpopt on a freed problem", 1009, Zelvo.ZLVlpopt(env, lp));
+    // The exports that take the problem alone answer 1002 for a handle that
+    // denotes no problem.
+    Check.eq("killdnorms on a freed problem", 1002, Zelvo.ZLVkilldnorms(lp));
+    Check.eq("Skillpnorms on a freed problem", 1002, Zelvo.ZLVSkillpnorms(lp));
     Check.eq("getnumcols on a freed problem", 0, Zelvo.ZLVgetnumcols(env, lp));
     Check.eq("getstat on a freed problem", 0, Zelvo.ZLVgetstat(env, lp));
     Check.eq("getnumqconstrs on a freed problem", 0, Zelvo.ZLVgetnumqconstrs(env, lp));
