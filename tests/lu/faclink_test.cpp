@@ -957,8 +957,12 @@ TEST(FactorDrivers, LimitedCheckAbsorbsResidualsThroughDroppedColumns) {
                 0);
       ASSERT_EQ((piv[1] != 0) + (piv[2] != 0), 1);
       const int32_t left = piv[1] != 0 ? 2 : 1, other = 3 - left;
-      const double *dr = lu_visit(pb.lp->factor, [&]<class R, class I>() -> const double * {
-        return lu_as<R, I>(pb.lp->factor)->dropped_range;
+      // The measure is the record's row_range_max, in the record's precision.
+      const std::vector<double> dr = lu_visit(pb.lp->factor, [&]<class R, class I>() {
+        const auto *f = lu_as<R, I>(pb.lp->factor);
+        std::vector<double> out(3);
+        for (int32_t i = 0; i < 3; ++i) out[size_t(i)] = double(f->row_range_max[i]);
+        return out;
       });
       const double range = c.ub - c.lb;
       EXPECT_EQ(dr[other], 0.0);

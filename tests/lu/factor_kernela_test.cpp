@@ -270,11 +270,11 @@ TEST(KernelAOrder, SingletonOrderFollowsSolveWorkGrowth) {
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
     const double nf = double(f->factor_size);
-    f->singleton_order = c.order_in;
+    f->growth_mode = c.order_in;
     f->previous_updates = 10;
     f->factor_nnz = c.growth * nf * 10.0 + nf - 30.0;
     ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
-    EXPECT_EQ(f->singleton_order, c.order_out) << c.growth;
+    EXPECT_EQ(f->growth_mode, c.order_out) << c.growth;
     EXPECT_LT(factor_residual(f, b), 1e-9);
     lu_record_free(nullptr, &f);
   }
@@ -294,14 +294,14 @@ TEST(KernelAOrder, SingletonsTakeNoThresholdTest) {
   b.at(2, 2) = 1.0;
   LuFactorDDim *f = nullptr;
   ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
-  f->singleton_order = 0;
+  f->growth_mode = 0;
   ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
   EXPECT_EQ(f->rank_before_loop, 3);
   EXPECT_LT(factor_residual(f, b), 1e-9);
   // With the tolerance above 1e-6 the first row is no singleton pivot.
   DenseMatrix c = b;
   c.at(0, 0) = 1e-9;
-  f->singleton_order = 0;
+  f->growth_mode = 0;
   std::vector<int32_t> rd(3), pd(3);
   ColumnStore cs(c);
   FactorKernelArgs args;
@@ -331,7 +331,7 @@ TEST(KernelAOrder, SingletonPassesTakeTriangularBasesWhole) {
         if (c.lower ? i >= j : i <= j) b.at(i, j) = i == j ? 2.0 + 0.1 * i : std::sin(1.0 + i * m + j);
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
-    f->singleton_order = c.order;
+    f->growth_mode = c.order;
     ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0) << c.name;
     EXPECT_EQ(f->rank_before_loop, m) << c.name;
     EXPECT_EQ(c.order == 1 ? f->steps_after_col_singletons : f->steps_after_row_singletons, m) << c.name;
@@ -347,7 +347,7 @@ TEST(KernelAOrder, SingletonPassesTakeTriangularBasesWhole) {
   for (int32_t order : {0, 1}) {
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
-    f->singleton_order = order;
+    f->growth_mode = order;
     std::vector<int32_t> rd(3), pd(3);
     EXPECT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, d, 0.01, rd.data(), pd.data())),
               ZLV_FACTOR_SINGULAR);
@@ -370,7 +370,7 @@ TEST(KernelAOrder, DenseColumnsBesideUnitColumns) {
     for (int32_t j = 2; j < m; ++j) b.at(j, j) = -1.0;
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
-    f->singleton_order = order;
+    f->growth_mode = order;
     ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
     EXPECT_EQ(f->rank_before_loop, m - 2);
     EXPECT_LT(factor_residual(f, b), 1e-12);
@@ -529,7 +529,7 @@ TEST(KernelAOrder, RepeatedRowsOfAColumnAreSummed) {
   for (int32_t order : {1, 0}) {
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, b.m, 100, 1)), 0);
-    f->singleton_order = order;
+    f->growth_mode = order;
     std::vector<int32_t> rd(size_t(b.m)), pd(size_t(b.k));
     FactorKernelArgs args;
     args.row_done = rd.data();
@@ -770,7 +770,7 @@ TEST(KernelAOrder, ExplicitZerosInTheColumnsAreNoEntries) {
   for (int32_t order : {0, 1}) {
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
-    f->singleton_order = order;
+    f->growth_mode = order;
     FactorColumns view{3, 3, begin.data(), end.data(), row.data(), value.data()};
     std::vector<int32_t> rd(3), pd(3);
     FactorKernelArgs args;

@@ -139,7 +139,7 @@ TEST(KernelAFiles, LowerTriangularBasisLeavesItsMultipliersAtTheTop) {
   for (double rmul : {3.0, 1.1}) {
     LuFactorDDim *f = nullptr;
     ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
-    f->singleton_order = 0;
+    f->growth_mode = 0;
     ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.1, nullptr, nullptr, rmul)), 0);
     EXPECT_EQ(f->steps_after_row_singletons, m) << rmul;
     EXPECT_LT(factor_residual(f, b), 1e-12) << rmul;

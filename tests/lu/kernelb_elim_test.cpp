@@ -271,7 +271,7 @@ TEST(KernelBElim, SingletonPhasesTable) {
     EXPECT_EQ(info.singleton_order, c.order) << c.what;
     EXPECT_EQ(info.after_col_singletons, c.after_col) << c.what;
     EXPECT_EQ(info.after_row_singletons, c.after_row) << c.what;
-    EXPECT_EQ(f->singleton_order, c.order) << c.what;
+    EXPECT_EQ(f->growth_mode, c.order) << c.what;
     if (c.slack_first) {
       // Step 0: pivot -1, U row (column 1, 2 / -1).
       EXPECT_EQ(f->pivot_scale[0], -1.0);
@@ -464,7 +464,7 @@ TEST(KernelBElim, DenseHandOffRunsTheRecordsDenseMode) {
     ASSERT_EQ((lu_create<double, int32_t>(M.env, M.lp)), 0);
     auto *f = lu_as<double, int32_t>(M.lp->factor);
     f->factor_ints[0] = c.mode;
-    f->factor_ints[1] = c.default_mode;
+    f->factor_ints[2] = c.default_mode;
     int32_t rank = 0;
     const int st = eliminate_dense(M, f, m, light, &rank);
     ASSERT_EQ(st, 0) << c.mode << " " << c.default_mode;

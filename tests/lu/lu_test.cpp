@@ -100,17 +100,47 @@ TEST(LuRecord, DiscardKeepsUpdateCountAndArrays) {
   auto *f = lu_as<double, int32_t>(pb.lp->factor);
   f->updates = 4;
   f->u_inverse_row_position = 2;
-  f->singleton_order = 0;
+  f->growth_mode = 0;
   const int32_t *rows = f->u_row_position;
   lu_d_dim_discard(pb.env, pb.lp);
   EXPECT_EQ(f->valid, 0);
   EXPECT_EQ(f->updates, 4);
-  EXPECT_EQ(f->singleton_order, 0);
+  EXPECT_EQ(f->growth_mode, 0);
   EXPECT_EQ(f->u_inverse_row.count, 0);
   EXPECT_EQ(f->u_inverse_row_position, -1);
   EXPECT_EQ(f->row_file_end, 0);
   EXPECT_EQ(f->u_row_position, rows);
   EXPECT_NE(f->row_file_capacity, 0);
+}
+
+// Creation values of the record's factorisation words, in every variant:
+// dense mode automatic, row refinement off, default dense mode 3, growth
+// mode 1 (column singletons first); a copy carries them over.
+TEST(LuRecord, CreationValuesOfTheFactorisationWords) {
+  auto check = [&]<class R, class I>() {
+    LuFactorT<R, I> *f = nullptr;
+    ASSERT_EQ((lu_record_create<R, I>(nullptr, &f, 4, 10, 1)), 0);
+    EXPECT_EQ(f->factor_ints[0], -1);
+    EXPECT_EQ(f->factor_ints[1], 0);
+    EXPECT_EQ(f->factor_ints[2], 3);
+    EXPECT_EQ(f->growth_mode, 1);
+    EXPECT_EQ(f->dense_threshold, 0.5);
+    EXPECT_EQ(f->u_inverse_row_position, -1);
+    EXPECT_NE(f->row_range_max, nullptr);
+    LuFactorT<R, I> *g = nullptr;
+    ASSERT_EQ((lu_record_create<R, I>(nullptr, &g, 4, 10, 1)), 0);
+    f->factor_ints[2] = 2;
+    f->growth_mode = 0;
+    ASSERT_EQ(lu_record_copy(nullptr, g, f), 0);
+    EXPECT_EQ(g->factor_ints[2], 2);
+    EXPECT_EQ(g->growth_mode, 0);
+    lu_record_free(nullptr, &f);
+    lu_record_free(nullptr, &g);
+  };
+  check.operator()<double, int64_t>();
+  check.operator()<double, int32_t>();
+  check.operator()<long double, int64_t>();
+  check.operator()<long double, int32_t>();
 }
 
 TEST(LuRecord, EtaEntryEstimate) {
@@ -264,7 +294,7 @@ TEST(LuRecord, CopyTakesTheUsedPartsOfTheRowFile) {
   Prob pb(12);
   ASSERT_EQ(pb.factorize(), 0);
   // Row singletons first: the band's subdiagonal becomes L.
-  pb.lp->factor->singleton_order = 0;
+  pb.lp->factor->growth_mode = 0;
   ASSERT_EQ(pb.factorize(), 0);
   auto *f = lu_as<double, int32_t>(pb.lp->factor);
   for (int64_t q = int64_t(f->row_file_fill); q <= int64_t(f->row_file_end) && q < int64_t(f->row_file_capacity); ++q)

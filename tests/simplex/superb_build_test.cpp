@@ -601,12 +601,12 @@ TEST(SuperbAdaptive, SwitchIsTheSingletonOrder) {
             0);
   prepare(p.env, p.lp, 1);
   ASSERT_EQ(lu_ensure_factor(p.env, p.lp), 0);
-  ASSERT_EQ(p.lp->factor->singleton_order, 1);
+  ASSERT_EQ(p.lp->factor->growth_mode, 1);
   const int32_t saved = buildcore_adaptive_off(p.env, p.lp);
   EXPECT_EQ(saved, 1);
-  EXPECT_EQ(p.lp->factor->singleton_order, 0);
+  EXPECT_EQ(p.lp->factor->growth_mode, 0);
   buildcore_adaptive_restore(p.lp, saved);
-  EXPECT_EQ(p.lp->factor->singleton_order, 1);
+  EXPECT_EQ(p.lp->factor->growth_mode, 1);
 }
 
 // Every allocation of a superbasis construction made to fail in turn: the

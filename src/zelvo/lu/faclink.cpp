@@ -875,7 +875,7 @@ int masked_view(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t
   take(rvar, nr + 1);
   take(rval, nr + 1);
   take(dropped, int64_t(m) + 1);
-  for (int32_t i = 0; i < m; ++i) dropped[i] = f->dropped_range != nullptr ? f->dropped_range[i] : 0.0;
+  for (int32_t i = 0; i < m; ++i) dropped[i] = f->row_range_max != nullptr ? double(f->row_range_max[i]) : 0.0;
   int64_t w = 0;
   for (int32_t t = 0; t < steps; ++t) {
     prow[t] = f->row_of_slot[t];

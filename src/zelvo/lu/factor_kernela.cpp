@@ -1643,10 +1643,10 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   if (f->previous_updates != 0 && f->factor_size != 0) {
     const double nf = double(f->factor_size);
     const double g = (double(m) + f->factor_nnz - nf) / nf / double(f->previous_updates);
-    if (f->singleton_order == 1 && g < 7.5e-5) {
-      f->singleton_order = 0;
-    } else if (f->singleton_order == 0 && g > 1.5e-4) {
-      f->singleton_order = 1;
+    if (f->growth_mode == 1 && g < 7.5e-5) {
+      f->growth_mode = 0;
+    } else if (f->growth_mode == 0 && g > 1.5e-4) {
+      f->growth_mode = 1;
     }
   }
   lu_record_discard(env, f);
@@ -1874,7 +1874,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   // Singleton passes, column singletons first or row singletons first.
   int32_t col_first = 0, col_end = 0;
   for (int pass = 0; pass < 2 && st == 0; ++pass) {
-    if ((pass == 0) == (f->singleton_order != 0)) {
+    if ((pass == 0) == (f->growth_mode != 0)) {
       col_first = K.steps;
       if (args->row_mask != nullptr) {
         factor_a_column_singletons_masked(K);
@@ -1977,13 +1977,13 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   // singletons' steps lie between the two passes' step counts, and the
   // record keeps no step count for the column pass.
   factor_a_set_l_lengths(K, col_first, col_end);
-  if (f->singleton_order == 0) f->steps_after_col_singletons = 0;
+  if (f->growth_mode == 0) f->steps_after_col_singletons = 0;
   if (dense_next && dense_due) {
     DenseFacOptions opt;
     opt.mode = f->factor_ints[0];
-    opt.default_mode = f->factor_ints[1];
-    opt.refine = f->factor_ints[2];
-    opt.default_mode_out = &f->factor_ints[1];
+    opt.refine = f->factor_ints[1];
+    opt.default_mode = f->factor_ints[2];
+    opt.default_mode_out = &f->factor_ints[2];
     if (poll) opt.poll_env = env;
     st = dense_finish(K, opt, K.ccopy, args->column_mode != 0);
     dense_done = true;

@@ -88,7 +88,7 @@ struct Elim {
   double *cmul = nullptr;
   double own_cmul = 3.0;
   int32_t *dirty = nullptr;  // [m] rows that may hold entries of dropped columns
-  double *dropped = nullptr; // [m] the record's dropped-range measure, may be null
+  Real *dropped = nullptr;   // [m] the record's dropped-range measure, may be null
   // Wide mode with a row mask: each pivot row leaves the row file after its
   // step. Such a run is never finished into a factor, so its U rows are not
   // needed; an unmasked wide run keeps them for the finish.
@@ -774,8 +774,10 @@ struct Elim {
       } else if (measure && dropped != nullptr) {
         const int32_t v = map[P[s + t]];
         const double e = double(std::fabs(V[s + t]));
-        if (v >= 0 && v < d->wcols && e > 1e-10)
-          dropped[i] = std::max(dropped[i], std::fabs((d->ub[v] - d->lb[v]) * e));
+        if (v >= 0 && v < d->wcols && e > 1e-10) {
+          const Real r = Real(std::fabs((d->ub[v] - d->lb[v]) * e));
+          if (r > dropped[i]) dropped[i] = r;
+        }
       }
     work += 3 * uint64_t(rlen[i]);
     const int32_t old = rcnt[i];
@@ -1068,9 +1070,9 @@ struct Elim {
       // A, and the switch of the default mode stays with the record.
       if (f != nullptr) {
         o.mode = f->factor_ints[0];
-        o.default_mode = f->factor_ints[1];
-        o.refine = f->factor_ints[2];
-        o.default_mode_out = &f->factor_ints[1];
+        o.refine = f->factor_ints[1];
+        o.default_mode = f->factor_ints[2];
+        o.default_mode_out = &f->factor_ints[2];
       }
       int32_t *prow = perm, *pcol = perm + nr;
       int32_t r = densefac_factorize<Real>(blk, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
@@ -1682,7 +1684,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       E.lnd = f->l_col_end;
       E.srow = f->row_of_slot;
       E.scol = f->position_of_step;
-      E.dropped = f->dropped_range;
+      E.dropped = f->row_range_max;
       if (E.dropped != nullptr)
         for (int32_t i = 0; i < m; ++i) E.dropped[i] = 0.0;
     }
@@ -1964,7 +1966,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     f->row_file_fill = static_cast<Index>(E.rend);
     f->l_total = static_cast<Index>(E.Q - 1 - E.lend);
     f->l_nnz = f->l_total;
-    f->singleton_order = order;
+    f->growth_mode = order;
     f->steps_after_col_singletons = col_mark;
     f->steps_after_row_singletons = after_row;
     f->rank_before_loop = std::max(after_col, after_row);

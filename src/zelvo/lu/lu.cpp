@@ -65,11 +65,11 @@ void set_creation_values(LuFactorT<Real, Index> *f) {
   f->held = 0;
   f->dense_threshold = 0.5;
   f->factor_ints[0] = -1;
-  f->factor_ints[1] = 3;
-  f->factor_ints[2] = 0;
+  f->factor_ints[1] = 0;
+  f->factor_ints[2] = 3;
   f->files_compressed = 0;
   f->hypersparse_off = 0;
-  f->singleton_order = 1;
+  f->growth_mode = 1;
   f->l_unit_steps = 0;
   f->large_fill = 0;
   f->u_unit_steps = 0;
@@ -160,7 +160,7 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
   f->eta_automatic = automatic;
   f->row_file_factor = 3.0;
   f->col_file_factor = 3.0;
-  // 7 real, 1 double, 6 index and 10 int32 m-arrays plus the two sparse-vector
+  // 7 real, 6 index and 10 int32 m-arrays plus the two sparse-vector
   // stores, each piece rounded up to 16 bytes; the first pass only sums.
   if (m > (INT32_MAX / 16)) {
     zlvsys_free(a, &f);
@@ -184,7 +184,6 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
     carve(&f->work_c, sizeof(Real));
     carve(&f->work_d, sizeof(Real));
     carve(&f->row_range_max, sizeof(Real));
-    carve(&f->dropped_range, sizeof(double));
     carve(&f->l_col_begin, sizeof(Index));
     carve(&f->l_col_end, sizeof(Index));
     carve(&f->u_col_begin, sizeof(Index));
@@ -238,9 +237,9 @@ void lu_record_discard(ZLVENV *env, LuFactorT<Real, Index> *f) {
   f->valid = 0;
   f->held = 0;
   f->hypersparse_off = 0;
-  // The singleton order is kept: the factorisation discards the record
-  // before it starts and the order carries from one factorisation to the
-  // next.
+  // The growth mode (singleton order) is kept: the factorisation discards
+  // the record before it starts and the order carries from one
+  // factorisation to the next.
   f->l_unit_steps = 0;
   f->large_fill = 0;
   f->basis_nnz_at_refactor = 0;
@@ -435,7 +434,7 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   std::memcpy(dst->factor_ints, src->factor_ints, sizeof(dst->factor_ints));
   dst->files_compressed = src->files_compressed;
   dst->hypersparse_off = src->hypersparse_off;
-  dst->singleton_order = src->singleton_order;
+  dst->growth_mode = src->growth_mode;
   dst->l_unit_steps = src->l_unit_steps;
   dst->large_fill = src->large_fill;
   dst->u_unit_steps = src->u_unit_steps;
@@ -534,6 +533,8 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
     }
     return 0;
   }
+  // A record of another variant or order cannot be reset in place: its
+  // arrays have other types or sizes. It is freed and made anew.
   if (head != nullptr && (!lu_is_variant<Real, Index>(head) || head->m != m)) lu_free_any(env, lp);
   LuFactorT<Real, Index> *f = nullptr;
   if (lp->factor != nullptr) {

@@ -74,14 +74,14 @@ struct LuFactor {
   double dense_threshold;     // density at which the dense kernel takes over
   void *dense_buffer;         // dense kernel's block, kept for later hand-offs
   uint64_t dense_capacity;    // its size in bytes
-  int32_t factor_ints[3];     // dense mode, default dense mode, row refinement
+  int32_t factor_ints[3];     // dense mode, row refinement, default dense mode
   int32_t files_compressed;   // row/column file factors fixed at 1.1
   int32_t hypersparse_off;    // hypersparse solve paths disabled
-  // Singleton order of kernel A: 1 column singletons first, 0 rows first.
-  // Each factorisation re-decides it from the growth of the solve work per
-  // update; the superbasis builders switch it to 0 for their construction.
+  // Growth mode, the kernels' singleton order: 1 column singletons first,
+  // 0 rows first. Each factorisation re-decides it from the growth of the
+  // solve work per update; the superbasis builders switch it to 0 for their construction.
   // It carries from one factorisation to the next (discard keeps it).
-  int32_t singleton_order;
+  int32_t growth_mode;
   int32_t l_unit_steps;       // leading L steps without an L column
   int32_t large_fill;         // fill >= 0.3 x entered entries
   int32_t u_unit_steps;       // leading U steps whose U column is empty
@@ -149,7 +149,9 @@ struct LuFactorT : LuFactor {
   Real *work_c;
   Real *work_d;
   SparseVec u_inverse_row;    // row of U^-1 of the leaving position
-  Real *row_range_max;        // [m]
+  // [m] per row, the largest |(upper - lower) x entry| of the entries that
+  // kernel B dropped from the row with their emptied work columns.
+  Real *row_range_max;
   SparseVec spike;            // entering column transformed, for the update
   int32_t *slot_marks;        // [m] all-zero between uses
   IntHeap heap;
@@ -173,9 +175,6 @@ struct LuFactorT : LuFactor {
   Index l_total;              // entries of the L file (l_index/l_value)
   int32_t eta_capacity;       // etas before a refactorisation is forced
   int32_t eta_automatic;      // refactorisation interval is automatic
-  // [m] per row, the largest |(upper - lower) x entry| of the entries that
-  // kernel B dropped from the row with their emptied work columns.
-  double *dropped_range;
 };
 
 using LuFactorDNnz = LuFactorT<double, int64_t>;

@@ -358,7 +358,7 @@ void ftran_sparse_impl(LuFactorT<R, I> *f, DenseIndexedVec *out, const SparseVec
 // ---- Row of U^-1 (shared by the update and the leaving-row solve) --------------------
 
 template <class R, class I>
-void urow_impl(LuFactorT<R, I> *f, int32_t p, uint64_t *cnt, DetClock *clock) {
+void solve_urow_for_btran(LuFactorT<R, I> *f, int32_t p, uint64_t *cnt, DetClock *clock) {
   SparseVec *row = &f->u_inverse_row;
   if (row->count > 0 && f->u_inverse_row_position == p) return;
   const int32_t m = f->m;
@@ -444,7 +444,7 @@ void urow_impl(LuFactorT<R, I> *f, int32_t p, uint64_t *cnt, DetClock *clock) {
 
 // U^T pass of c (n entries) into work_b with the slot list; returns its length.
 template <class R, class I>
-int32_t utpass_sparse(LuFactorT<R, I> *f, int32_t n, const int32_t *idx, const double *val,
+int32_t solve_utpass_sparse(LuFactorT<R, I> *f, int32_t n, const int32_t *idx, const double *val,
                       int32_t *list, DetClock *clock) {
   const int32_t m = f->m;
   const R tol = tol_of<R>();
@@ -534,7 +534,7 @@ bool has_l_rows(const LuFactorT<R, I> *f) {
 
 // Eta and L^T pass of work_b (list of n slots) into out.
 template <class R, class I>
-void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec *out, uint64_t *cnt,
+void solve_ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec *out, uint64_t *cnt,
                    DetClock *clock, double *yadd = nullptr, double scale = 1.0) {
   const int32_t m = f->m;
   const R tol = tol_of<R>();
@@ -808,7 +808,7 @@ void solve_spike_only(LuFactorT<R, I> *f, const SparseVec *a, DetClock *clock) {
 template <class R, class I>
 void solve_urow_for_update(LuFactorT<R, I> *f, int32_t p, DetClock *clock) {
   if (p < 0 || p >= f->m) return;
-  urow_impl(f, p, nullptr, clock);
+  solve_urow_for_btran(f, p, nullptr, clock);
 }
 
 // ---- Paired forward solves --------------------------------------------------------
@@ -1301,8 +1301,8 @@ void solve_btran_sparse(LuFactorT<R, I> *f, SparseVec *out, const SparseVec *c, 
     out->count = 0;
     return;
   }
-  int32_t n = utpass_sparse(f, c->count, c->indices, c->values, out->indices, clock);
-  ltpass_sparse(f, out->indices, n, out, nullptr, clock);
+  int32_t n = solve_utpass_sparse(f, c->count, c->indices, c->values, out->indices, clock);
+  solve_ltpass_sparse(f, out->indices, n, out, nullptr, clock);
 }
 
 template <class R, class I>
@@ -1311,20 +1311,20 @@ void solve_btran_unit(LuFactorT<R, I> *f, SparseVec *out, int32_t r, DetClock *c
   if (r < 0 || r >= f->m) return;
   int32_t idx = r;
   double one = 1.0;
-  int32_t n = utpass_sparse(f, 1, &idx, &one, out->indices, clock);
-  ltpass_sparse(f, out->indices, n, out, nullptr, clock);
+  int32_t n = solve_utpass_sparse(f, 1, &idx, &one, out->indices, clock);
+  solve_ltpass_sparse(f, out->indices, n, out, nullptr, clock);
 }
 
 template <class R, class I>
 void solve_btran_row_counted(LuFactorT<R, I> *f, SparseVec *out, int32_t r, uint64_t *counter, DetClock *clock) {
   out->count = 0;
   if (r < 0 || r >= f->m) return;
-  urow_impl(f, r, counter, clock);
+  solve_urow_for_btran(f, r, counter, clock);
   const SparseVec *row = &f->u_inverse_row;
   const R *rv = rvals<R>(row);
   for (int32_t q = 0; q < row->count; ++q) f->work_b[row->indices[q]] = rv[q];
   detclock_charge(clock, uint64_t(row->count));
-  ltpass_sparse(f, row->indices, row->count, out, counter, clock);
+  solve_ltpass_sparse(f, row->indices, row->count, out, counter, clock);
 }
 
 template <class R, class I>
@@ -1395,7 +1395,7 @@ void solve_btran_row_add(LuFactorT<R, I> *f, double *y, int32_t r, DetClock *clo
     detclock_charge(clock, uint64_t(view.count));
     zlvel_eta_hide_last(e);
     SparseVec none{0, nullptr, nullptr};
-    ltpass_sparse(f, view.indices, view.count, &none, nullptr, clock, y, 1.0);
+    solve_ltpass_sparse(f, view.indices, view.count, &none, nullptr, clock, y, 1.0);
     zlvel_eta_unhide_last(e);
     return;
   }
@@ -1407,9 +1407,9 @@ void solve_btran_row_add(LuFactorT<R, I> *f, double *y, int32_t r, DetClock *clo
   SparseVec *cache = &f->u_inverse_row;
   int32_t idx = r;
   double one = 1.0;
-  int32_t n = utpass_sparse(f, 1, &idx, &one, cache->indices, clock);
+  int32_t n = solve_utpass_sparse(f, 1, &idx, &one, cache->indices, clock);
   SparseVec none{0, nullptr, nullptr};
-  ltpass_sparse(f, cache->indices, n, &none, nullptr, clock, y, sigma);
+  solve_ltpass_sparse(f, cache->indices, n, &none, nullptr, clock, y, sigma);
   cache->count = 0;
   f->u_inverse_row_position = -1;
 }

@@ -199,7 +199,7 @@ int solve_condition(ZLVENV *env, ZLVLP *lp, double *estimate, double bound);
   inline void solve_##tag##_ftran_path_count(LuFactor *f, double *x, const double *v, DetClock *c) { \
     solve_ftran_path_count(lu_as<R, I>(f), x, v, c);                                               \
   }                                                                                                \
-  inline int32_t solve_##tag##_factor_word(const LuFactor *f) { return f->singleton_order; }       \
+  inline int32_t solve_##tag##_factor_word(const LuFactor *f) { return f->growth_mode; }       \
   inline I solve_##tag##_basis_nnz_at_refactor(const LuFactor *f) {                                \
     return static_cast<const LuFactorT<R, I> *>(f)->basis_nnz_at_refactor;                         \
   }                                                                                                \

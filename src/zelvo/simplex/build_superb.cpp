@@ -137,13 +137,13 @@ double buildcore_value(const ZLVLP *lp, int32_t j) {
 
 int32_t buildcore_adaptive_off(ZLVENV *env, ZLVLP *lp) {
   if (lp->factor == nullptr && lu_ensure_factor(env, lp) != 0) return 1;
-  const int32_t saved = lp->factor->singleton_order;
-  lp->factor->singleton_order = 0;
+  const int32_t saved = lp->factor->growth_mode;
+  lp->factor->growth_mode = 0;
   return saved;
 }
 
 void buildcore_adaptive_restore(ZLVLP *lp, int32_t saved) {
-  if (lp->factor != nullptr) lp->factor->singleton_order = saved;
+  if (lp->factor != nullptr) lp->factor->growth_mode = saved;
 }
 
 int buildcore_superb_alloc(ZLVENV *env, const LpData *d, SuperbScratch *s) {
