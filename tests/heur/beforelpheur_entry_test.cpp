@@ -235,6 +235,27 @@ TEST_F(BeforeLp, PropagationStagesBuildTheNodePropagationData) {
   }
 }
 
+// The stage wrappers run on their own: each prepares the problem, runs its
+// heuristic and leaves the state's bounds in the linked LP. A target
+// fraction without an incumbent skips the local search.
+TEST_F(BeforeLp, StageWrappersRunOnTheirOwn) {
+  const bruteforce::Mip m = covering();
+  load(m);
+  EXPECT_EQ(beforelpheur_stage_levelfix(nullptr, lp, lp, state(), 0), 1004);
+  EXPECT_EQ(beforelpheur_stage_localsearch(env, nullptr, lp, state(), 0, 1, 0, 0.01), 0);
+  EXPECT_TRUE(seen.sources.empty());
+  mipminip_clear(env, state());
+  EXPECT_EQ(beforelpheur_stage_startpoint(env, lp, lp, state(), 1), 0);
+  EXPECT_NE(state()->slots[MIPSLOT_NODEPROP_ROWVAL].data, nullptr);
+  EXPECT_EQ(beforelpheur_stage_levelfix(env, lp, lp, state(), 0), 0);
+  for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(m, x));
+  ASSERT_NE(lp->presolved, nullptr);
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_EQ(lp->presolved->lpdata->lb[j], state()->glb[j]) << j;
+    EXPECT_EQ(lp->presolved->lpdata->ub[j], state()->gub[j]) << j;
+  }
+}
+
 // Stage 14 solves the whole problem as a feasibility sub-MIP and submits
 // its point directly (source 53), not through a fix-and-solve LP.
 TEST_F(BeforeLp, FeasibilityStageSubmitsTheWholeProblemsPoint) {

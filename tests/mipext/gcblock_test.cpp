@@ -58,6 +58,15 @@ TEST_F(GcTest, IntegralFormAndItsGcd) {
   double g = -1;
   EXPECT_EQ(mipbblin_linexpr_gcd(env, &f, "CC", &g), 1);
   EXPECT_EQ(g, 0.0);
+  // Significant coefficients without a common divisor make no integral
+  // form, over integer columns too.
+  const double nodiv[][2] = {{1.00001, 1.0}, {0.5, 0.70710678}};
+  for (const auto &v : nodiv) {
+    ASSERT_EQ(mipbblin_vec_set(env, &f, nullptr, 2, ind, v), 0);
+    g = -1;
+    EXPECT_EQ(mipbblin_linexpr_gcd(env, &f, "II", &g), 0) << v[0] << " " << v[1];
+    EXPECT_EQ(g, 0.0) << v[0] << " " << v[1];
+  }
   mipbblin_vec_free(env, &f);
 }
 

@@ -204,6 +204,21 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
 // Installs the search state's bounds into the linked LP nodelp.
 int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearchState *state);
 
+// The stage wrappers: the preparation of lp, one heuristic and the
+// state's bounds installed into the linked LP again. Each returns the
+// heuristic's status, or the bound installation's when the heuristic
+// returned 0. orig may be null (then lp).
+// Level-order fixing, variant 0..5 (solution tag 55).
+int beforelpheur_stage_levelfix(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int variant);
+// Start-point construction and completion of the start kind, over the
+// state's node-propagation data (built when missing).
+int beforelpheur_stage_startpoint(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int kind);
+// Parallel local search: first-run flag F, effort flag A, start mode 2
+// with B; with V nonzero, the target fraction V from the incumbent (none:
+// skipped).
+int beforelpheur_stage_localsearch(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int first, int A,
+                                   int B, double V);
+
 // Lock-based greedy fixing of the integer columns and a feasibility
 // sub-MIP over the fixings (or the problem's own bounds) with the node
 // limit; a solution is offered with source 44.

@@ -195,7 +195,30 @@ int stage_boundfix(StageFrame &f) {
   return restore(env, f.lp, f.state, st);
 }
 
-int stage_localsearch(StageFrame &f, int first, int A, int B, double V) {
+}  // namespace
+
+int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearchState *state) {
+  if (nodelp == nullptr || state == nullptr || state->glb == nullptr || state->gub == nullptr) return 0;
+  const int32_t n = nodelp->lpdata->cols;
+  if (n <= 0) return 0;
+  // Indicator constraints whose indicator the state fixes at its active
+  // value tighten the state's bounds of their columns first.
+  if (const IndicatorSet *ind = indicators_of(lp); ind != nullptr && lp->lpdata->cols == n) {
+    auto *work = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n) * 4));
+    if (work == nullptr) return 1001;
+    mipivar_link->mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work,
+                                           n, 1);
+    zlvsys_free(env->allocator, &work);
+  }
+  // Column bounds only: the linked LP may hold big-M rows the state's
+  // arrays do not cover.
+  return mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
+}
+
+int beforelpheur_stage_localsearch(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int first, int A,
+                                   int B, double V) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 1004;
+  StageFrame f{env, orig != nullptr ? orig : lp, lp, state, {}};
   LocalSearchOptions opt;
   mipheur5_ls_defaults(f.env, &opt);
   int st = prepare(f.env, f.lp, f.state);
@@ -218,7 +241,9 @@ int stage_localsearch(StageFrame &f, int first, int A, int B, double V) {
   return restore(f.env, f.lp, f.state, st);
 }
 
-int stage_startpoint(StageFrame &f, int kind) {
+int beforelpheur_stage_startpoint(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int kind) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 1004;
+  StageFrame f{env, orig != nullptr ? orig : lp, lp, state, {}};
   int st = prepare(f.env, f.lp, f.state);
   if (st != 0) return st;
   if ((st = ensure_propagation(f.env, f.lp, f.state)) != 0) return restore(f.env, f.lp, f.state, st);
@@ -229,33 +254,15 @@ int stage_startpoint(StageFrame &f, int kind) {
   return restore(f.env, f.lp, f.state, st);
 }
 
-int stage_levelfix(StageFrame &f, int variant) {
+int beforelpheur_stage_levelfix(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int variant) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 1004;
+  StageFrame f{env, orig != nullptr ? orig : lp, lp, state, {}};
   int st = prepare(f.env, f.lp, f.state);
   if (st != 0) return st;
   f.open();
   st = mipheur2_level_fixing(f.env, f.state, f.lp, f.lp->presolved, f.lp->mipdata, &f.run, nullptr, &f.found,
                              &f.objective, variant, 1, 0, 55);
   return restore(f.env, f.lp, f.state, st);
-}
-
-}  // namespace
-
-int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearchState *state) {
-  if (nodelp == nullptr || state == nullptr || state->glb == nullptr || state->gub == nullptr) return 0;
-  const int32_t n = nodelp->lpdata->cols;
-  if (n <= 0) return 0;
-  // Indicator constraints whose indicator the state fixes at its active
-  // value tighten the state's bounds of their columns first.
-  if (const IndicatorSet *ind = indicators_of(lp); ind != nullptr && lp->lpdata->cols == n) {
-    auto *work = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n) * 4));
-    if (work == nullptr) return 1001;
-    mipivar_link->mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work,
-                                           n, 1);
-    zlvsys_free(env->allocator, &work);
-  }
-  // Column bounds only: the linked LP may hold big-M rows the state's
-  // arrays do not cover.
-  return mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
 }
 
 int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int32_t code, double *value,
@@ -278,7 +285,7 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
       break;
     case 2:
     case 3:
-      st = stage_startpoint(f, code == 2 ? 1 : -1);
+      st = beforelpheur_stage_startpoint(env, f.orig, lp, state, code == 2 ? 1 : -1);
       break;
     case 5:
       if (has_solution(state) || !all_binary_zero_objective(env, lp)) break;
@@ -303,10 +310,10 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
       break;
     case 9:
     case 20:
-      st = stage_localsearch(f, 0, 1, 0, v);
+      st = beforelpheur_stage_localsearch(env, f.orig, lp, state, 0, 1, 0, v);
       break;
     case 18:
-      st = stage_localsearch(f, 0, 1, 1, v);
+      st = beforelpheur_stage_localsearch(env, f.orig, lp, state, 0, 1, 1, v);
       break;
     case 10:
     case 19: {
@@ -318,7 +325,7 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
         w = -3 - w;
         if (value != nullptr) *value = w;
       }
-      st = stage_localsearch(f, first, 0, code == 19 ? 1 : 0, w);
+      st = beforelpheur_stage_localsearch(env, f.orig, lp, state, first, 0, code == 19 ? 1 : 0, w);
       break;
     }
     case 15:
@@ -337,7 +344,7 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
     case 25:
     case 26:
     case 27:
-      st = stage_levelfix(f, code - 22);
+      st = beforelpheur_stage_levelfix(env, f.orig, lp, state, code - 22);
       break;
     case 7:
     case 8: {

@@ -260,6 +260,13 @@ int mipbblin_linexpr_gcd(ZLVENV *env, const GcLinExpr *form, const char *ctype, 
                      INT32_MAX, &integral, &g) != 0 ||
       integral == 0)
     return 0;
+  // The routine gives gcd 0 also when it finds no common divisor of
+  // significant coefficients: such a form is not integral. Only a form
+  // without significant coefficients has gcd 0.
+  if (g == 0.0) {
+    for (int32_t i = 0; i < form->count; ++i)
+      if (std::abs(form->values[i]) > 1e-10) return 0;
+  }
   *gcd = g;
   return 1;
 }
