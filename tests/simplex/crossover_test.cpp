@@ -29,6 +29,8 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/megutil.h"
 #include "zelvo/simplex/pmegiddo.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/model/query.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/sdsprice.h"
@@ -1031,4 +1033,82 @@ TEST(Crossover, BatchedPushReachesTheSameOptimum) {
   // The batched pass leaves fewer entries to the one-by-one visit, which
   // calls the LP callback every hundred entries.
   EXPECT_LT(calls[1], calls[0]);
+}
+
+namespace {
+
+// One batched push pass on a slack basis of "L" rows with every structural
+// column superbasic at the given value: the primal work holds the model's
+// bounds and right-hand side, the basic values, bounds, indicators and
+// costs follow from the start.
+struct BatchLp : sxtest::Lp {
+  MegScratch sc;
+  std::vector<double> bcost;
+  BatchLp(int rows, int cols, const std::vector<double> &dense, const std::vector<double> &rhs,
+          const std::vector<double> &obj, const std::vector<double> &x)
+      : Lp(rows, cols, dense, std::string(size_t(rows), 'L').c_str(), rhs, obj) {
+    EXPECT_EQ(poptutil_init_work(env, lp), 0);
+    PrimalSimplexWork *w = lp->primal;
+    for (int32_t j = 0; j < S(); ++j) {
+      w->lower[j] = lp->lpdata->lb[j];
+      w->upper[j] = lp->lpdata->ub[j];
+    }
+    for (int32_t i = 0; i < m; ++i) w->rhs[i] = lp->lpdata->rhs[i];
+    int32_t *head = solution_head(lp->solution);
+    for (int32_t i = 0; i < m; ++i) head[i] = S() + i;
+    for (int32_t j = 0; j < n; ++j) {
+      stat()[j] = 3;
+      EXPECT_EQ(superbas_list_set(env, &lp->solution->plist, j, x[size_t(j)]), 0);
+    }
+    EXPECT_EQ(megscratch_alloc(env, &sc, m), 0);
+    bcost.assign(size_t(m), 0.0);
+  }
+  ~BatchLp() {
+    megscratch_free(env, &sc);
+    poptutil_free_work(env, lp);
+  }
+  int run() {
+    PrimalSimplexWork *w = lp->primal;
+    const int st = pmegiddo_basic_values(env, lp, bcost.data(), w->lower, w->upper, w->rhs, 0, sc.ind);
+    if (st != 0) return st;
+    return pmegiddo_batch_push(env, lp, bcost.data(), w->lower, w->upper, &sc);
+  }
+};
+
+}  // namespace
+
+// The objective test of a move scales with the simplex's objective, which
+// leaves the model's objective constant out: a huge constant must not let
+// a move that worsens the objective by 5 pass. Column 0 (cost 1) at 5 in
+// [0, 10] with room both ways moves down, not up.
+TEST(CrossoverBatch, ObjectiveConstantDoesNotWidenTheObjectiveTest) {
+  for (double constant : {0.0, 1e12}) {
+    SCOPED_TRACE(constant);
+    BatchLp t(1, 1, {1}, {10}, {1}, {5});
+    t.lp->lpdata->objoffset = constant;
+    ASSERT_EQ(t.run(), 0);
+    EXPECT_EQ(t.stat()[0], 0);
+    EXPECT_EQ(t.lp->solution->plist.count, 0);
+    EXPECT_EQ(t.lp->solution->lscalar[QUERY_CNT_CROSS_PPUSH], 1);
+  }
+}
+
+// Two columns share row 0 (cost -1, both at 0.5; the slack of row 0 at 0.5
+// blocks either). The list is visited from its end: column 1 enters at
+// row 0, the slack leaving at 0; the exchange touches row 0, so column 0
+// is left for the one-by-one visit.
+TEST(CrossoverBatch, SharedRowIsSkippedAfterAnExchange) {
+  BatchLp t(2, 2, {1, 1, 0, 0}, {1.5, 10}, {-1, -1}, {0.5, 0.5});
+  const int64_t exchanged = t.lp->solution->lscalar[QUERY_CNT_CROSS_PEXCH];
+  ASSERT_EQ(t.run(), 0);
+  const int32_t *head = solution_head(t.lp->solution);
+  EXPECT_EQ(head[0], 1);
+  EXPECT_EQ(t.stat()[1], 1);
+  EXPECT_EQ(t.stat()[t.S()], 0);
+  EXPECT_EQ(t.stat()[0], 3);
+  ASSERT_EQ(t.lp->solution->plist.count, 1);
+  EXPECT_EQ(t.lp->solution->plist.index[0], 0);
+  EXPECT_EQ(t.lp->solution->lscalar[QUERY_CNT_CROSS_PEXCH], exchanged + 1);
+  // The refactorised basis gives column 1 the rest of row 0.
+  EXPECT_NEAR(solution_basicval(t.lp->solution)[0], 1.0, 1e-12);
 }

@@ -454,8 +454,12 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
     return 1001;
   }
   const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
-  double I0 = 0.0, O0 = 0.0;
-  primal_values(lp, lower, upper, nullptr, &I0, &O0, clock);
+  // The tolerances scale with the primal simplex's own measures of the
+  // point: the infeasibility and the objective in the working data, whose
+  // constant is that of the simplex work (the model's objective constant
+  // must not widen the objective test).
+  const double I0 = poptutil_primal_infeasibility(lp, 1, 1, clock);
+  const double O0 = poptutil_primal_infeasibility(lp, 1, 2, clock);
   const double TI = std::max(1e-10 * I0, eps), TO = std::max(1e-10 * std::fabs(O0), eps);
   if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0) {
     message_printf(env, env_results_channel(env),
