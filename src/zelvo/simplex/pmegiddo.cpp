@@ -277,42 +277,6 @@ void pmegiddo_column_rates(const DenseIndexedVec *alpha, const double *c, const 
 
 namespace {
 
-// Primal infeasibility of the basic values (violations of their own
-// bounds) and the objective of the point, for the log line.
-void primal_values(const ZLVLP *lp, const double *lower, const double *upper, const double *cost,
-                   double *infeas, double *objective, DetClock *clock) {
-  const LpData *d = lp->lpdata;
-  const SolutionRecord *s = lp->solution;
-  const int32_t m = d->rows;
-  const int32_t *head = solution_head(s);
-  const int32_t *stat = solution_colstat(s);
-  const double *xb = solution_basicval(s);
-  double inf = 0.0, obj = 0.0;
-  auto c_of = [&](int32_t j) { return cost != nullptr ? (j < d->icols ? cost[j] : 0.0) : scost(lp, j); };
-  for (int32_t p = 0; p < m; ++p) {
-    const int32_t k = head[p];
-    const double v = xb[p];
-    if (k < d->wcols) {
-      if (lower[k] > -kInf && v < lower[k]) inf += lower[k] - std::max(v, -1e17);
-      if (upper[k] < kInf && v > upper[k]) inf += std::min(v, 1e17) - upper[k];
-    } else if (k < d->icols) {
-      if (v < 0.0) inf -= v;
-    } else {
-      inf += std::fabs(v);
-    }
-    if (k < d->icols) obj += c_of(k) * v;
-  }
-  for (int32_t j = 0; j < d->wcols; ++j) {
-    if (stat[j] == 0 && lower[j] > -kInf) obj += c_of(j) * lower[j];
-    if (stat[j] == 2 && upper[j] < kInf) obj += c_of(j) * upper[j];
-  }
-  const IndexValueList &pl = s->plist;
-  for (int32_t e = 0; e < pl.count; ++e) obj += c_of(pl.index[e]) * pl.value[e];
-  *infeas = inf;
-  *objective = obj * double(d->objsen) + d->objoffset;
-  charge(clock, 3 * int64_t(m) + d->wcols + pl.count);
-}
-
 // The LP callback under the callback lock; its answer.
 int call_lp_callback(ZLVENV *env, ZLVLP *lp, LegacyCallbackFunc cb, void *handle, int code) {
   CallbackLock lock{};
@@ -693,7 +657,8 @@ int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, cons
       last_logged = refactors;
       double inf = 0.0, obj = 0.0;
       if (family == 1) {
-        primal_values(lp, lower, upper, nullptr, &inf, &obj, nullptr);
+        inf = poptutil_primal_infeasibility(lp, 1, 1, clock);
+        obj = poptutil_primal_infeasibility(lp, 1, 2, clock);
       } else {
         inf = dmegiddo_primal_infeasibility(lp);
         obj = dmegiddo_primal_objective(lp, cost);
