@@ -607,6 +607,15 @@ TEST(ConflictFile, KeptRowsNamesBoundsAndTheSumRow) {
   std::remove("conflict_cancel.lp");
   EXPECT_EQ(t2.find("sum_eq"), std::string::npos) << t2;
   EXPECT_EQ(t2.find("\\Sum of equality"), std::string::npos) << t2;
+
+  // The file name reaches the writer as the caller gave it: a missing name
+  // is the writer's 1421, and a byte of the API encoding is not converted.
+  EXPECT_EQ(ZLVclpwrite(q.env, q.lp, nullptr), 1421);
+  const char latin1[] = "conflict_\xE9.lp";
+  ASSERT_EQ(ZLVclpwrite(q.env, q.lp, latin1), 0);
+  EXPECT_NE(read_file(latin1).find("Subject To"), std::string::npos);
+  std::remove(latin1);
+  std::remove("conflict_\xC3\xA9.lp");
 }
 
 }  // namespace

@@ -102,4 +102,19 @@ TEST_F(PwlTest, NumbersThatAreNotFiniteAreRefused) {
   EXPECT_EQ(constraints_numpwl(env, lp), 1);
 }
 
+// Deletion is the store's range deletion of the kind: without a store even
+// an empty range names nothing to delete (1200); with one, an empty range
+// is accepted and a range past the end refused.
+TEST_F(PwlTest, DeletionIsTheStoresRangeDeletion) {
+  EXPECT_EQ(constraints_delpwl(env, lp, 0, -1), 1200);
+  EXPECT_EQ(ZLVdelpwl(handle, lp, 0, -1), 1200);
+  const double xs[] = {0, 1}, ys[] = {0, 1};
+  ASSERT_EQ(constraints_addpwl(env, lp, 1, 0, 2, xs, 0.0, 0.0, ys, nullptr), 0);
+  EXPECT_EQ(constraints_delpwl(env, lp, 0, -1), 0);
+  EXPECT_EQ(constraints_delpwl(env, lp, 0, 1), 1200);
+  EXPECT_EQ(constraints_numpwl(env, lp), 1);
+  EXPECT_EQ(ZLVdelpwl(handle, lp, 0, 0), 0);
+  EXPECT_EQ(constraints_numpwl(env, lp), 0);
+}
+
 }  // namespace

@@ -185,10 +185,10 @@ ZLVSCNT apiS_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_clpwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVclpwrite");
   ZLVLP *p = nullptr;
+  // The file name goes to the writer as the caller gave it, like every
+  // other file operation's; the writer refuses a missing one (1421).
   int s = f.enter_data(lp, &p);
-  const char *name = s == 0 ? f.in_string(filename, &s) : nullptr;
-  if (s == 0 && name == nullptr) s = 1004;
-  if (s == 0) s = explain_clpwrite(f.env(), p, name);
+  if (s == 0) s = explain_clpwrite(f.env(), p, filename);
   return f.finish(s);
 }
 

@@ -27,7 +27,7 @@ constexpr ConstraintsLink kConstraintsLink = {
     mipbblin_addrows,
     mipbblin_gc_count,
     mipbblin_gc_get,
-    mipbblin_delgconstrs,
+    mipbblin_gc_delete,
     mipbblin_gc_delset,
     mipbblin_list_append,
     mipbblin_param_preind,

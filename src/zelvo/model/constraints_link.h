@@ -45,7 +45,7 @@ struct ConstraintsLink {
                           const double *rmatval, const char *const *names);
   int32_t (*mipbblin_gc_count)(ZLVENV *env, const ZLVLP *lp, int32_t kind);
   NameSet *(*mipbblin_gc_get)(const GconstrBlock *block, int32_t kind);
-  int (*mipbblin_delgconstrs)(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
+  int (*mipbblin_gc_delete)(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
   int (*mipbblin_gc_delset)(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t *flags);
   int (*mipbblin_list_append)(ZLVENV *env, ZLVLP *lp, const GcReformOps *ops, void *data);
   int32_t (*mipbblin_param_preind)(ZLVENV *env);

@@ -482,7 +482,7 @@ const char *constraints_pwl_default_name(ZLVLP *lp, int32_t index, char *buffer)
 }
 
 int constraints_delpwl(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
-  return constraints_link->mipbblin_delgconstrs(env, lp, GC_KIND_PWL, begin, end);
+  return constraints_link->mipbblin_gc_delete(env, lp, GC_KIND_PWL, begin, end);
 }
 
 int constraints_delsetpwl(ZLVENV *env, ZLVLP *lp, int32_t *flags) {
