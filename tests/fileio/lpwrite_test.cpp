@@ -269,6 +269,31 @@ TEST_F(LpWriteTest, ObjectiveAttributesStayOnTheLabelLine) {
   EXPECT_EQ(coef, 1.0);
 }
 
+TEST_F(LpWriteTest, ObjectiveLabelsWithoutAndWithEmptyNames) {
+  // No objective name set: labels by position, and they read back as names.
+  add_cols({"x"}, {1}, {1});
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0) << errors;
+  std::string text = write();
+  std::vector<std::string> got = lines(text);
+  for (const char *l : {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", " obj2: Priority=0 Weight=1 AbsTol=0 RelTol=0",
+                        " obj3: Priority=0 Weight=1 AbsTol=0 RelTol=0"})
+    EXPECT_NE(std::find(got.begin(), got.end(), l), got.end()) << l << "\n" << text;
+  ZLVLPptr back = ZLVcreateprob(handle, nullptr, "back");
+  ASSERT_EQ(ZLVEreadcopyprob(handle, back, "back.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors << text;
+  EXPECT_EQ(ZLVgetnumobjs(handle, back), 3);
+  ZLVfreeprob(handle, &back);
+  // A name set whose entries are all empty: every label is obj1.
+  ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_REPAIR, 0), 0) << errors;
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 1, 0, 1, 0, 0, 0, ""), 0) << errors;
+  text = write();
+  got = lines(text);
+  EXPECT_EQ(std::count(got.begin(), got.end(), std::string(" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0")), 3)
+      << text;
+}
+
 TEST_F(LpWriteTest, BoundLineForms) {
   add_cols({"cont", "i0", "free", "lo", "mi", "fx", "fx0", "binf", "b01", "neg", "negup", "nan"},
            {0, 0, -1e20, -5, -1e20, 2.5, 0, 0, 0, -3, 0, 0},
@@ -808,14 +833,15 @@ TEST_F(LpWriteTest, ObjectiveIndicatorAndPwlNamesByMode) {
         " #2: Priority=0 Weight=1 AbsTol=0 RelTol=0", " i_1#0: z = 1 -> x + y =< 4",
         " p_1#0: y = x 0 (0, 0) (1, 2) 0"},
        {"Warning:  Output names have been modified"}},
-      // Generic names: an objective without a name is obj1 at any index.
+      // Generic names: without a name set the objectives are obj1, obj2, ...
       {"RLP",
-       {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", "       2 x1", " i1: x3 = 1 -> x1 + x2 =< 4",
+       {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", " obj2: Priority=0 Weight=1 AbsTol=0 RelTol=0",
+        " obj3: Priority=0 Weight=1 AbsTol=0 RelTol=0", "       2 x1", " i1: x3 = 1 -> x1 + x2 =< 4",
         " p1: x2 = x1 0 (0, 0) (1, 2) 0"},
        {"Default indicator names i1, i2 ... being created.\n",
         "Default piecewise linear names p1, p2 ... being created.\n"}},
       {"ALP",
-       {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", " i1: B3(0,1) = 1 -> C1(0,10) + C2(0,Inf) =< 4"},
+       {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", " obj3: Priority=0 Weight=1 AbsTol=0 RelTol=0", " i1: B3(0,1) = 1 -> C1(0,10) + C2(0,Inf) =< 4"},
        {"Default indicator names i1, i2 ... being created.\n"}},
   };
   for (const Case &c : cases) {

@@ -601,6 +601,7 @@ struct LegacyOpts {
   bool sections = false;  // empty MIP, quadratic, cut, quadratic-constraint and extension sections
   const char *objname = nullptr;
   bool row_names = true;  // without: the flag is 0, the row-name store stays
+  bool col_names = true;  // as row_names, for the column names
   int32_t qsep = 0;       // with sections: that many separable quadratic values of 2
   bool indicators = false;  // with sections and the extension: two indicator rows with a gap
   bool qcon = false;  // with sections: one quadratic constraint, terms as a writer may leave them
@@ -615,7 +616,7 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   f.str(nullptr);
   f.str("bnd");
   const int32_t basis = o.cstat != nullptr && o.rstat != nullptr ? 1 : 0;
-  for (int32_t v : {basis, 0, 1, o.row_names ? 1 : 0, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0})
+  for (int32_t v : {basis, 0, o.col_names ? 1 : 0, o.row_names ? 1 : 0, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0})
     f.i32(v);
   const uint32_t cstore = static_cast<uint32_t>(std::strlen(o.colname0) + 3);
   for (uint32_t v : {cstore, 2u, 0u}) f.i32(static_cast<int32_t>(v));
@@ -625,8 +626,10 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   for (double v : {1.5, 3.0}) f.f64(v);  // matrix
   f.bytes("G", 1);
   for (int32_t v : {0, 1, 1, 1, 0, 0}) f.i32(v);  // begins, counts, row indices
-  f.i32(0);
-  f.i32(static_cast<int32_t>(std::strlen(o.colname0) + 1));
+  if (o.col_names) {
+    f.i32(0);
+    f.i32(static_cast<int32_t>(std::strlen(o.colname0) + 1));
+  }
   f.bytes(o.colname0, std::strlen(o.colname0) + 1);
   f.bytes("y", 2);
   if (o.row_names) f.i32(0);
@@ -707,6 +710,62 @@ TEST_F(SavTest, LegacyFilesInBothByteOrders) {
   for (size_t k = 0; k < 4; ++k) b[set_names + k] = 0xFF;
   ASSERT_EQ(read_bytes(b), 0) << errors;
   EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
+}
+
+// Forwards to an allocator and refuses every request above a size.
+struct CappedAllocator {
+  Allocator head{};
+  Allocator *inner = nullptr;
+  size_t cap = 0;
+  bool refused = false;
+  static CappedAllocator *of(Allocator *a) { return reinterpret_cast<CappedAllocator *>(a); }
+  static bool over(Allocator *a, size_t n) {
+    if (n <= of(a)->cap) return false;
+    of(a)->refused = true;
+    return true;
+  }
+  static void *op_malloc(Allocator *a, size_t n) {
+    return over(a, n) ? nullptr : of(a)->inner->malloc(of(a)->inner, n);
+  }
+  static void *op_calloc(Allocator *a, size_t k, size_t n) {
+    return over(a, k * n) ? nullptr : of(a)->inner->calloc(of(a)->inner, k, n);
+  }
+  static void *op_memalign(Allocator *a, size_t al, size_t n) {
+    return over(a, n) ? nullptr : of(a)->inner->memalign(of(a)->inner, al, n);
+  }
+  static void *op_realloc(Allocator *a, void *p, size_t n) {
+    return over(a, n) ? nullptr : of(a)->inner->realloc(of(a)->inner, p, n);
+  }
+  static void op_free(Allocator *a, void *p) { of(a)->inner->free(of(a)->inner, p); }
+  CappedAllocator(Allocator *in, size_t limit) : inner(in), cap(limit) {
+    head = {&head, op_malloc, op_calloc, op_memalign, op_realloc, op_free, 0, nullptr, nullptr};
+  }
+};
+
+// A file whose header words pass the checks in both byte orders (objective
+// sense -1, every flag 0): read in the wrong order, the column capacity 2
+// becomes 2^25 and the objective read runs out of memory before it runs
+// out of input. That failure too turns to the other byte order.
+TEST_F(SavTest, LegacyObjectiveReadOutOfMemoryTriesTheOtherByteOrder) {
+  LegacyOpts o;
+  o.objsen = -1;
+  o.col_names = false;
+  o.row_names = false;
+  const Bytes b = legacy_file(true, o);
+  Allocator *own = env->allocator;
+  CappedAllocator capped(own, size_t{16} << 20);
+  env->allocator = &capped.head;
+  errors.clear();
+  const int st = read_bytes(b);
+  env->allocator = own;
+  EXPECT_TRUE(capped.refused);
+  ASSERT_EQ(st, 0) << errors;
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
+  EXPECT_EQ(ZLVgetobjsen(handle, lp), -1);
+  double obj[2] = {};
+  ASSERT_EQ(ZLVgetobj(handle, lp, obj, 0, 1), 0);
+  EXPECT_EQ(obj[0], 1.0);
+  EXPECT_EQ(obj[1], -2.0);
 }
 
 // The objective name record names the problem's objective.

@@ -90,8 +90,15 @@ int attribute_text(ZLVENV *env, char *p, int64_t *n, int32_t check, const char *
   return status;
 }
 
-// An objective without a name is labelled obj1, whatever its position.
-const char *objective_label(const char *name) {
+// Label of objective k. Without an objective name set the objectives are
+// obj1, obj2, ... by position; an empty name in a set is obj1, whatever
+// its position. `buffer` holds 16 bytes.
+const char *objective_label(const ObjectiveSet *set, int32_t k, char *buffer) {
+  if (set == nullptr || set->names == nullptr) {
+    std::snprintf(buffer, 16, "obj%lld", static_cast<long long>(k) + 1);
+    return buffer;
+  }
+  const char *name = rwutil_link->zlvmultiobj_name(set, k);
   return name != nullptr && name[0] != 0 ? name : "obj1";
 }
 
@@ -172,7 +179,8 @@ int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned ch
   const LpData *d = lp->lpdata;
   const ObjectiveSet *set = d->objset;
   const int32_t check = datacheck_of(env);
-  const char *objname = objective_label(rwutil_link->zlvmultiobj_name(set, k));
+  char label[16];
+  const char *objname = objective_label(set, k, label);
   char *p = b->line + b->fill;
   int64_t n = lpwrite_label(p, 0, objname);
   if (!multi) lpwrite_linebuf_commit(env, b, n);
@@ -332,8 +340,9 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
         if (set->records[k].val[t] != 0.0) used[set->records[k].ind[t]] = 1;
     // Label width from the longest objective label.
     int64_t longest = 0;
+    char label[16];
     for (int32_t k = first; k <= last; ++k)
-      longest = std::max(longest, zlvicu_utf8_count_chars(objective_label(rwutil_link->zlvmultiobj_name(set, k))));
+      longest = std::max(longest, zlvicu_utf8_count_chars(objective_label(set, k, label)));
     b = lpwrite_linebuf_new(env, channel, label_width(longest), &s);
   }
   for (int32_t k = first; s == 0 && k <= last; ++k)

@@ -867,10 +867,11 @@ int savread_read_legacy(ZLVENV *env, const char *file_name, ZLVFILE *stream, Rea
     if (s != 0) break;
     bool retry = !plausible;
     if (!retry) {
+      // Any failure of the objective read suggests the other byte order:
+      // a capacity read in the wrong order can run out of input or of
+      // memory.
       s = savread_read_double_array(env, &g.lr, g.colcap, &g.obj, 1);
-      // Only input that runs out suggests the other byte order.
-      retry = s == 1561;
-      if (s != 0 && !retry) break;
+      retry = s != 0;
     }
     if (!retry) break;
     if (pass == 1) {
