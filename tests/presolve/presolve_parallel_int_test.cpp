@@ -287,6 +287,40 @@ TEST_F(ParallelInt, ExistingLinkDropsTheGroup) {
   EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
 }
 
+// A row stored after the others (rows need not lie in index order): the
+// linking row goes after it, and the matrix has room for it there.
+TEST_F(ParallelInt, LinkingRowAfterARowStoredLast) {
+  // Row 0: x1 + 2 x2 + y <= 7; row 1: 3 x1 + 6 x2 >= 2.
+  const Model m{{0, 0, 0}, {5, 5, 4}, {-1, -3, -1}, {{1, 2, 1}, {3, 6, 0}}, "LG", {7, 2}, {},
+                "IIC"};
+  const double want = optimum(m);
+  ASSERT_FALSE(std::isnan(want));
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  // Move row 0 to the very end of the matrix arrays, behind row 1.
+  const int64_t b = ps->row_start[0], len = ps->row_end[0] - b;
+  ASSERT_EQ(len, 3);
+  ASSERT_EQ(preutil_grow_matrix(inner(), ps, len), 0);
+  const int64_t at = ps->nnz_capacity - len;
+  ASSERT_GE(at, ps->row_end[1]);
+  for (int64_t k = 0; k < len; ++k) {
+    ps->row_colidx[at + k] = ps->row_colidx[b + k];
+    ps->row_value[at + k] = ps->row_value[b + k];
+  }
+  ps->row_start[0] = at;
+  ps->row_end[0] = at + len;
+  const int32_t n0 = ps->ncols, m0 = ps->nrows;
+  ASSERT_EQ(scan_columns(ps), 0);
+  ASSERT_EQ(ps->ncols, n0 + 1);
+  ASSERT_EQ(ps->nrows, m0 + 1);
+  // The linking row (two members and the aggregate) was written from the
+  // end of row 0 on: the arrays must have grown to hold it there.
+  EXPECT_GE(ps->nnz_capacity, at + len + 3);
+  EXPECT_EQ(row_of(ps, m0).size(), 3u);
+  EXPECT_EQ(row_of(ps, 0).size(), 3u);
+  EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+}
+
 // In the substituting modes the member rows carry the aggregate where the
 // members appear in proportion.
 TEST_F(ParallelInt, SubstitutingModesPutTheAggregateIntoRows) {

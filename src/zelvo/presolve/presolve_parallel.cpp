@@ -1265,11 +1265,15 @@ int merge_integer_groups(ZLVENV *env, ParallelScan *scan, int G, int32_t NG,
   scan->line_index = nullptr;
   scan->line_value = nullptr;
   const int32_t n0 = ps->ncols, m0 = ps->nrows;
+  // Rows need not lie in index order in storage: the linking rows go after
+  // the last stored entry of any row, and their room is counted from there
+  // (the growth counts from the end of the last row by index).
   int64_t free_at = 0;
   for (int32_t i = 0; i < m0; ++i) free_at = std::max(free_at, ps->row_end[i]);
+  const int64_t last_end = m0 > 0 ? ps->row_end[m0 - 1] : 0;
   int s = preutil_add_columns(env, ps, NG, 'I', 0.0, -kInf, kInf);
   if (s == 0) s = preutil_add_rows(env, ps, NG, 'E', 0.0);
-  if (s == 0) s = preutil_grow_matrix(env, ps, int64_t(gbound[NG]) + NG);
+  if (s == 0) s = preutil_grow_matrix(env, ps, (free_at - last_end) + int64_t(gbound[NG]) + NG);
   if (s != 0) return s;
   if (ps->col_lock == nullptr) {
     ps->col_lock = alloc_n<int32_t>(a, ps->col_capacity);
