@@ -107,6 +107,25 @@ TEST_F(SosBranchTest, MeasureRulesChooseSplitAndDirection) {
   }
 }
 
+// Row-price rule: the set's row-price estimates pick the preferred child.
+// Set 0 at (0.4, 0.2, 0.4) splits before x3; with costs (1, 0, 0) and no
+// duals the 'R' child's price is 0.4 and the 'L' child's 0, so 'L' goes
+// first, although the child estimates (no basis, free members) are both 0.
+TEST_F(SosBranchTest, RowPricesPickThePreferredChild) {
+  const int idx[] = {0, 1, 2, 3, 4, 5};
+  const double c[] = {1, 0, 0, 0, 0, 0};
+  ASSERT_EQ(ZLVchgobj(handle, lp, 6, idx, c), 0) << errors;
+  point({0.4, 0.2, 0.4, 0, 0, 0});
+  ASSERT_EQ(branch(4), 0) << errors;
+  ASSERT_EQ(made, 2);
+  EXPECT_EQ(rec[0].set_index, 0);
+  EXPECT_EQ(rec[0].kind, 'L');
+  EXPECT_EQ(rec[0].variable, 1);
+  EXPECT_EQ(rec[0].child_bound, 2.0);
+  EXPECT_EQ(rec[1].child_bound, 2.0);
+  EXPECT_NEAR(best, (0.4 + 1e-6) * 1e-6, 1e-15);
+}
+
 // Pseudo-cost rule with every set's pseudo-costs known: the near-tie list
 // follows its best down (each joining score becomes the best), so set 2,
 // within 1e-4 of set 1 but not of set 0, joins; the row prices (all zero

@@ -488,6 +488,9 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosData *sos, 
   std::vector<int32_t> touched, extra;
   std::vector<double> saved;
   double best = -1, bestm = -1;
+  // The chosen set's row-price estimates: they pick the preferred child
+  // (the child estimates computed for its records do not).
+  double price_l = 0, price_r = 0;
   SosChoice ch;
   uint64_t work = 0;
   auto col_add = [&](int32_t j, double f, std::vector<int32_t> &list) {
@@ -565,8 +568,8 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosData *sos, 
       bestm = measure;
       ch.set = k;
       ch.split = r;
-      ch.eL = eL;
-      ch.eR = eR;
+      price_l = eL;
+      price_r = eR;
     }
   }
   detclock_charge(detmt_env_clock(env), work + uint64_t(total));
@@ -574,7 +577,7 @@ int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosData *sos, 
   if (ch.set < 0) return 0;
   if (callerbest != 0 && rule == 4 && ch.split - sos->begins[ch.set] < 4 && best < callerbest) return 0;
   mipbbsos_child_estimates(env, lp, sos, ch.set, ch.split, x, t, &ch.eL, &ch.eR);
-  ch.dir = ch.eR > ch.eL ? 'L' : 'R';
+  ch.dir = price_r > price_l ? 'L' : 'R';
   *bestscore = best;
   *out = ch;
   return 0;
