@@ -606,6 +606,34 @@ TEST_F(SymmetryStore, RecordOrdersStructuresAndCopies) {
   EXPECT_EQ(mipsymm_record_of(lp), nullptr);
 }
 
+// Every block the build takes, its temporaries included, comes from the
+// environment's allocator: failing each in turn gives 1001, an empty slot
+// and nothing left allocated.
+TEST_F(SymmetryStore, RecordBuildFailsCleanlyAtEveryAllocation) {
+  lp = problem("BBBBBBBB");
+  std::vector<int32_t> a{0, 1, 2, 3}, b{4, 5, 6}, c{0, 7};
+  SymmChainItem ic{0, 2, 1, c.data(), nullptr}, ib{0, 3, 1, b.data(), &ic}, ia{0, 2, 2, a.data(), &ib};
+  ASSERT_EQ(mipsymm_build_record(env, lp, &ia, 3, 9), 0);  // the MIP data exists from here on
+  MipData *md = lp->mipdata;
+  ASSERT_NE(md, nullptr);
+  ASSERT_EQ(mipsymm_install(env, md, nullptr), 0);
+  Allocator *own = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *fa) {
+    env->allocator = fa;
+    const int st = mipsymm_build_record(env, lp, &ia, 3, 9);
+    if (st == 0) {
+      EXPECT_EQ(mipsymm_record_of(lp)->nstructs, 3);
+    } else {
+      EXPECT_EQ(mipsymm_record_of(lp), nullptr);
+    }
+    mipsymm_install(env, md, nullptr);
+    env->allocator = own;
+    return st;
+  });
+  env->allocator = own;
+  EXPECT_GE(runs, 11);  // the temporaries, the record and its nine arrays
+}
+
 TEST_F(SymmetryStore, OrbitsFollowAgreeingBlocks) {
   lp = problem("BBBBBBBB");
   std::vector<int32_t> a{0, 1, 2, 3, 4, 5};  // blocks {0,1} {2,3} {4,5}

@@ -229,6 +229,64 @@ TEST_F(ProbeTest, RowRuleTestsFixedRowsAndTightensAndSmallStepsQueueNothing) {
   h.free(env);
 }
 
+// Positive members of a special ordered set of five columns in [0, 1]:
+// type 1 keeps a single positive member only, type 2 also its neighbours
+// (or an adjacent pair); positive members out of place are infeasible.
+TEST_F(ProbeTest, SosRuleKeepsTheMembersNextToThePositiveOnes) {
+  const struct {
+    char type;
+    std::vector<int32_t> raised;  // lower bounds raised to 0.5 together
+    int infeasible;
+    std::vector<double> ub;
+  } cases[] = {
+      {'2', {1}, 0, {1, 1, 1, 0, 0}}, {'2', {1, 2}, 0, {0, 1, 1, 0, 0}}, {'2', {1, 3}, 1, {}},
+      {'1', {1}, 0, {0, 1, 0, 0, 0}}, {'1', {1, 2}, 1, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + std::to_string(c.raised.size()) + " " +
+                 std::to_string(c.raised.back()));
+    HandView h(env, "CCCCC", {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {}, "", {});
+    const int64_t sosbeg[] = {0, 5}, colsosbeg[] = {0, 1, 2, 3, 4, 5};
+    const int32_t sosmem[] = {0, 1, 2, 3, 4}, colsosind[] = {0, 0, 0, 0, 0};
+    const char sostype[] = {c.type};
+    h.v.nsos = 1;
+    h.v.sostype = sostype;
+    h.v.sosbeg = sosbeg;
+    h.v.sosmem = sosmem;
+    h.v.colsosbeg = colsosbeg;
+    h.v.colsosind = colsosind;
+    mipprobe_queues_free(env, &h.q);
+    ASSERT_EQ(mipprobe_queues_init(env, &h.q, 0, 5, 1), 0);
+    const std::string senses(c.raised.size(), 'L');
+    const std::vector<double> vals(c.raised.size(), 0.5);
+    int32_t inf = 0;
+    mipprobe_apply_changes(&h.v, &h.q, int32_t(c.raised.size()), c.raised.data(), senses.data(), vals.data(), 0,
+                           &inf, nullptr, nullptr);
+    EXPECT_EQ(inf, c.infeasible);
+    EXPECT_EQ(h.q.rowq.count, 0);
+    if (c.infeasible == 0) {
+      for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(h.ub[size_t(j)], c.ub[size_t(j)]) << j;
+    }
+    h.free(env);
+  }
+}
+
+// A literal marked excluded (no clique or indicator entry makes it useful)
+// is not queued when a fixing makes it true.
+TEST_F(ProbeTest, ExcludedLiteralIsNotQueued) {
+  for (int32_t excluded : {0, 1}) {
+    HandView h(env, "B", {0}, {1}, {}, "", {});
+    const int32_t marks[] = {0, excluded};  // at zero, at one
+    h.v.excluded = marks;
+    int32_t inf = 0;
+    mipprobe_change_bound(&h.v, &h.q, 0, 'L', &inf, 1.0, nullptr, nullptr);
+    EXPECT_EQ(inf, 0);
+    EXPECT_EQ(h.lb[0], 1.0);
+    EXPECT_EQ(h.q.litq.count, excluded != 0 ? 0 : 1) << excluded;
+    h.free(env);
+  }
+}
+
 TEST_F(ProbeTest, ColumnProbeFixesAggregatesAndFindsCommonBounds) {
   // Row 0: x0 + x1 <= 1 (x1 forced to 0 at x0 = 1);
   // row 1: x0 + x2 >= 1 (x2 forced to 1 at x0 = 0);

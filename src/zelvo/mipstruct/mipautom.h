@@ -181,6 +181,19 @@ bool mipautom_split_by_cell(SymmetrySearch *s, int check, int64_t size, int64_t 
 int mipautom_individualize(SymmetrySearch *s, int64_t v, int check, DetClock *clock);
 void mipautom_undo_level(SymmetrySearch *s, DetClock *clock);
 int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock);
+// Unites the orbits along every cycle of the list (each closed by its first
+// vertex again) and sets the base orbit size of level.
+void mipautom_orbit_merge(SymmetrySearch *s, int64_t level, int64_t count, const int64_t *cycles, DetClock *clock);
+// Start of the next target cell from the selector's resume index, or n when
+// none is left.
+int64_t mipautom_choose_target(SymmetrySearch *s, DetClock *clock);
+// 0 when the candidate mapping is consistent on the touched vertices, else 1.
+int mipautom_verify_touched(SymmetrySearch *s, DetClock *clock);
+// The candidate mapping's cycles into the cycle buffer; the entry count.
+int64_t mipautom_extract_cycles(SymmetrySearch *s, DetClock *clock);
+// Descent step at the current level: 0 with a target cell, 1 when the
+// level was a leaf and has been dealt with, or 1001.
+int mipautom_descend(SymmetrySearch *s, DetClock *clock);
 // Runs the search from a prepared workspace: 0, a termination status or 1001.
 int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget);
 // Prepares and runs the search; prints the group order when verbose.

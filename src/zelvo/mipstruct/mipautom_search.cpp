@@ -587,7 +587,9 @@ bool continuous_column(const SymmetrySearch *s, int64_t v) {
   return (t & ~0x10) == 'C';
 }
 
-int64_t choose_target(SymmetrySearch *s, DetClock *clock) {
+}  // namespace
+
+int64_t mipautom_choose_target(SymmetrySearch *s, DetClock *clock) {
   uint64_t work = 0;
   for (;;) {
     for (int64_t v = s->sel_resume; v < s->sel_end; ++v) {
@@ -611,6 +613,8 @@ int64_t choose_target(SymmetrySearch *s, DetClock *clock) {
   }
 }
 
+namespace {
+
 int64_t smallest_in_cell(const SymmetrySearch *s, int64_t start) {
   const SymmCell *c = s->cellof[start];
   int64_t best = s->order[c->start];
@@ -623,7 +627,9 @@ bool kept_vertex(const SymmetrySearch *s, int64_t v) {
   return v < int64_t(s->ncolvert) + s->nrowvert;
 }
 
-void orbit_merge(SymmetrySearch *s, int64_t level, int64_t count, const int64_t *cyc, DetClock *clock) {
+}  // namespace
+
+void mipautom_orbit_merge(SymmetrySearch *s, int64_t level, int64_t count, const int64_t *cyc, DetClock *clock) {
   int64_t k = 0;
   while (k < count) {
     const int64_t first = cyc[k];
@@ -650,7 +656,7 @@ void orbit_merge(SymmetrySearch *s, int64_t level, int64_t count, const int64_t 
 // Whether the candidate mapping is consistent on the touched vertices: 0,
 // or 1 when a moved vertex and its image differ in degree or a neighbour's
 // image is no neighbour of the image.
-int verify_touched(SymmetrySearch *s, DetClock *clock) {
+int mipautom_verify_touched(SymmetrySearch *s, DetClock *clock) {
   if (s->qcount >= s->qreplay) return 0;
   const SymmetryGraph *g = s->graph;
   int32_t *mark = s->vmark;
@@ -678,7 +684,7 @@ int verify_touched(SymmetrySearch *s, DetClock *clock) {
 
 // The candidate mapping's cycles into the cycle buffer (each cycle closed
 // by its first vertex again); the mapping itself is left as it is.
-int64_t extract_cycles(SymmetrySearch *s, DetClock *clock) {
+int64_t mipautom_extract_cycles(SymmetrySearch *s, DetClock *clock) {
   int32_t *mark = s->vmark;
   int64_t cnt = 0;
   for (int64_t k = 0; k < s->ntouched; ++k) {
@@ -696,6 +702,8 @@ int64_t extract_cycles(SymmetrySearch *s, DetClock *clock) {
   detclock_charge(clock, uint64_t(cnt + s->ntouched));
   return cnt;
 }
+
+namespace {
 
 // Back to the identity mapping: the touched vertices return to their
 // first-leaf positions.
@@ -739,7 +747,7 @@ int record_candidate(SymmetrySearch *s, int64_t cnt, int *gen, DetClock *clock) 
     if (f < s->ncolvert) cols.insert(cols.end(), s->cycles + k, s->cycles + e + 1);
     k = e + 1;
   }
-  orbit_merge(s, s->fp_level, int64_t(kept.size()), kept.data(), clock);
+  mipautom_orbit_merge(s, s->fp_level, int64_t(kept.size()), kept.data(), clock);
   if (s->genlist != nullptr && !cols.empty()) {
     st = mipautom_genlist_add(s->env, s->genlist, int64_t(cols.size()), cols.data());
     if (st != 0) return st;
@@ -750,14 +758,16 @@ int record_candidate(SymmetrySearch *s, int64_t cnt, int *gen, DetClock *clock) 
   return 0;
 }
 
+}  // namespace
+
 // Descent step at the current level: 0 with a target cell, 1 when the
 // level was a leaf and has been dealt with, or 1001.
-int descend(SymmetrySearch *s, DetClock *clock) {
+int mipautom_descend(SymmetrySearch *s, DetClock *clock) {
   const int64_t n = s->n;
   const int64_t L = s->level;
   SymmLevel *R = s->levels[L];
   if (s->gencount == 0) {
-    const int64_t t = choose_target(s, clock);
+    const int64_t t = mipautom_choose_target(s, clock);
     // The base point is the vertex individualised first, whose orbit is
     // the level's factor of the group order (the cell's first position
     // may hold a vertex of another orbit).
@@ -777,7 +787,7 @@ int descend(SymmetrySearch *s, DetClock *clock) {
         E->queue_pos = s->qhead;
         E->log_top = s->log_top;
         E->cursor = 0;
-        const int64_t te = choose_target(s, clock);
+        const int64_t te = mipautom_choose_target(s, clock);
         E->target = te;
         if (te >= n) break;
         s->level = l;
@@ -800,7 +810,7 @@ int descend(SymmetrySearch *s, DetClock *clock) {
   }
   if (R->target < n) return 0;
   // A leaf on another branch.
-  if ((s->mode == 1 || s->mode == 3) && verify_touched(s, clock) != 0) {
+  if ((s->mode == 1 || s->mode == 3) && mipautom_verify_touched(s, clock) != 0) {
     for (int64_t l = L + 1; l <= n && s->levels[l] != nullptr && s->levels[l]->target < n; ++l) {
       s->level = l;
       if (mipautom_individualize(s, smallest_in_cell(s, s->levels[l]->target), 1, clock) != 0) {
@@ -810,11 +820,13 @@ int descend(SymmetrySearch *s, DetClock *clock) {
     }
     s->level = L;
   }
-  const int64_t cnt = extract_cycles(s, clock);
+  const int64_t cnt = mipautom_extract_cycles(s, clock);
   int gen = 0;
   const int st = record_candidate(s, cnt, &gen, clock);
   return st != 0 ? st : 1;
 }
+
+namespace {
 
 void save_orbit_map(SymmetrySearch *s, DetClock *clock) {
   const int64_t m = int64_t(s->ncolvert) + s->nrowvert;
@@ -936,7 +948,7 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
     if (e == 0) {
       const int32_t g0 = s->gencount;
       s->level = L;
-      const int r = descend(s, clock);
+      const int r = mipautom_descend(s, clock);
       if (r == 1) {
         if (g0 == 0 && budget != 0) {
           const uint64_t room = ~uint64_t(0) - clock->count;
@@ -982,10 +994,10 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
       mipautom_undo_level(s, clock);
     } else if (off || e == 0) {
       down = true;
-    } else if (verify_touched(s, clock) != 0) {
+    } else if (mipautom_verify_touched(s, clock) != 0) {
       down = true;
     } else {
-      const int64_t cnt = extract_cycles(s, clock);
+      const int64_t cnt = mipautom_extract_cycles(s, clock);
       int gen = 0;
       st = record_candidate(s, cnt, &gen, clock);
       if (st != 0) return st;

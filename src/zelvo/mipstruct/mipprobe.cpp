@@ -292,12 +292,10 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
 
 // ---- Rules ------------------------------------------------------------------------------
 
-namespace {
-
 // Clique rule: literal of j (side 0 at zero, 1 at one) made true; every
 // other literal of its cliques becomes false.
-void propagate_cliques(ProbeView *v, const CliqueTable *table, ProbeQueues *q, int32_t j, int32_t side,
-                       int32_t *infeasible, int64_t *fixed, int64_t *tightened) {
+void mipprobe_propagate_cliques(ProbeView *v, const CliqueTable *table, ProbeQueues *q, int32_t j, int32_t side,
+                                int32_t *infeasible, int64_t *fixed, int64_t *tightened) {
   const CliqueTable *t = mipcliq_resolve(table);
   if (t == nullptr || t->occ0 == nullptr || j >= t->ncols) return;
   const int32_t cnt = side == 1 ? t->occ_count1[j] : t->occ_count0[j];
@@ -322,8 +320,8 @@ void propagate_cliques(ProbeView *v, const CliqueTable *table, ProbeQueues *q, i
   v->work += work;
 }
 
-void propagate_indicators(ProbeView *v, ProbeQueues *q, int32_t j, char s, int32_t *infeasible, int64_t *fixed,
-                          int64_t *tightened) {
+void mipprobe_propagate_indicators(ProbeView *v, ProbeQueues *q, int32_t j, char s, int32_t *infeasible,
+                                   int64_t *fixed, int64_t *tightened) {
   if (v->indbeg == nullptr || j >= v->ncols) return;
   const int32_t act = s == 'U' ? -1 : 1;
   for (int64_t p = v->indbeg[j]; p < v->indbeg[j + 1] && *infeasible == 0; ++p) {
@@ -339,6 +337,8 @@ void propagate_indicators(ProbeView *v, ProbeQueues *q, int32_t j, char s, int32
       mipprobe_change_bound(v, q, k, 'L', infeasible, cont ? b : std::ceil(b - 1e-5), fixed, tightened);
   }
 }
+
+namespace {
 
 // Walks the implications triggered by every binary of the current lists.
 void walk_implications(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed, int64_t *tightened) {
@@ -543,10 +543,11 @@ void literal_phase(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *f
     const int32_t j = e >= n ? e - n : e;
     const int32_t side = e >= n ? 1 : 0;
     if (v->ctype[j] != 'B') continue;
-    propagate_cliques(v, v->main_cliques, q, j, side, infeasible, fixed, tightened);
+    mipprobe_propagate_cliques(v, v->main_cliques, q, j, side, infeasible, fixed, tightened);
     if (*infeasible == 0 && v->own_cliques != nullptr && v->own_cliques != v->main_cliques)
-      propagate_cliques(v, v->own_cliques, q, j, side, infeasible, fixed, tightened);
-    if (*infeasible == 0) propagate_indicators(v, q, j, side == 1 ? 'L' : 'U', infeasible, fixed, tightened);
+      mipprobe_propagate_cliques(v, v->own_cliques, q, j, side, infeasible, fixed, tightened);
+    if (*infeasible == 0)
+      mipprobe_propagate_indicators(v, q, j, side == 1 ? 'L' : 'U', infeasible, fixed, tightened);
   }
 }
 
@@ -575,9 +576,9 @@ void mipprobe_change_bound_implied(ProbeView *v, int32_t j, char s, ProbeQueues 
   if (f + t == 0) return;
   if (j < n && v->ctype[j] == 'B') {
     const int32_t side = s == 'U' ? 0 : 1;
-    propagate_cliques(v, v->main_cliques, q, j, side, &inf, fixed, tightened);
+    mipprobe_propagate_cliques(v, v->main_cliques, q, j, side, &inf, fixed, tightened);
     if (inf == 0 && v->own_cliques != nullptr && v->own_cliques != v->main_cliques)
-      propagate_cliques(v, v->own_cliques, q, j, side, &inf, fixed, tightened);
+      mipprobe_propagate_cliques(v, v->own_cliques, q, j, side, &inf, fixed, tightened);
     if (inf != 0) {
       empty_queues(v, q);
       if (infeasible != nullptr) *infeasible = 1;
@@ -585,7 +586,7 @@ void mipprobe_change_bound_implied(ProbeView *v, int32_t j, char s, ProbeQueues 
     }
   }
   if (with_implications != 0) walk_implications(v, q, &inf, fixed, tightened);
-  if (inf == 0) propagate_indicators(v, q, j, s, &inf, fixed, tightened);
+  if (inf == 0) mipprobe_propagate_indicators(v, q, j, s, &inf, fixed, tightened);
   if (inf != 0) {
     empty_queues(v, q);
     if (infeasible != nullptr) *infeasible = 1;

@@ -180,6 +180,15 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
 void mipprobe_change_bound_implied(ProbeView *v, int32_t j, char sense, ProbeQueues *q, int with_implications,
                                    double value, int32_t *infeasible, int64_t *fixed, int64_t *tightened);
 void mipprobe_propagate(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed, int64_t *tightened);
+// Clique rule: the literal of column j on side (0 at zero, 1 at one) made
+// true makes every other literal of its cliques in table false; stops at
+// the first infeasibility.
+void mipprobe_propagate_cliques(ProbeView *v, const CliqueTable *table, ProbeQueues *q, int32_t j, int32_t side,
+                                int32_t *infeasible, int64_t *fixed, int64_t *tightened);
+// Single-variable indicator rule for binary j after a change of sense s
+// ('U': at zero, 'L': at one) on the view's indicator entries.
+void mipprobe_propagate_indicators(ProbeView *v, ProbeQueues *q, int32_t j, char sense, int32_t *infeasible,
+                                   int64_t *fixed, int64_t *tightened);
 void mipprobe_apply_changes(ProbeView *v, ProbeQueues *q, int32_t count, const int32_t *columns, const char *senses,
                             const double *values, int implied, int32_t *infeasible, int64_t *fixed,
                             int64_t *tightened);

@@ -165,41 +165,69 @@ int mipsymm_build_record(ZLVENV *env, ZLVLP *lp, SymmChainItem *chains, int32_t 
     lp->mipdata = md;
   }
   mipsymm_install(env, lp->mipdata, nullptr);
-  // Gather the live chains.
-  std::vector<SymmChainItem *> items;
-  for (SymmChainItem *c = chains; c != nullptr; c = c->next)
-    if (c->skip == 0) items.push_back(c);
-  if (items.empty() || count <= 0) return 0;
+  int64_t live = 0, sum = 0;
+  for (const SymmChainItem *c = chains; c != nullptr; c = c->next)
+    if (c->skip == 0) {
+      ++live;
+      sum += int64_t(c->nblocks) * c->blocksize;
+    }
+  (void)total;  // the entries are recounted from the live items
+  if (live == 0 || count <= 0) return 0;
+  if (live > INT32_MAX) return 1001;
   const int32_t n = lp->lpdata->cols;
   Allocator *a = env->allocator;
+  // Temporaries in one block of the environment's allocator: the live
+  // items, their sort keys and order, the per-column occurrence counts and
+  // fill positions.
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 5, sizeof(SymmChainItem *), live, sizeof(double), live, sizeof(int32_t), live,
+                       sizeof(int32_t), int64_t(n) + 1, sizeof(int64_t), int64_t(n) + 1))
+    return 1001;
+  char *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  char *p = block;
+  auto carve = [&p](size_t size, int64_t count) {
+    char *q = p;
+    p += (size * size_t(count) + 15) / 16 * 16;
+    return q;
+  };
+  auto **items = reinterpret_cast<SymmChainItem **>(carve(sizeof(SymmChainItem *), live));
+  auto *key = reinterpret_cast<double *>(carve(sizeof(double), live));
+  auto *order = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), live));
+  auto *occ = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), int64_t(n) + 1));
+  auto *fill = reinterpret_cast<int64_t *>(carve(sizeof(int64_t), int64_t(n) + 1));
+  {
+    int64_t k = 0;
+    for (SymmChainItem *c = chains; c != nullptr; c = c->next)
+      if (c->skip == 0) items[k++] = c;
+  }
   auto *r = static_cast<SymmetryRecord *>(zlvsys_calloc(a, 1, sizeof(SymmetryRecord)));
-  if (r == nullptr) return 1001;
+  if (r == nullptr) {
+    zlvsys_free(a, &block);
+    return 1001;
+  }
   r->ncols = n;
-  r->nstructs = int32_t(items.size());
-  int64_t sum = 0;
-  for (const SymmChainItem *c : items) sum += int64_t(c->nblocks) * c->blocksize;
-  (void)total;  // the entries are recounted from the live items
+  r->nstructs = int32_t(live);
   r->nentries = sum;
   r->maxblocks = 1;
   if (!alloc_arrays(a, r)) {
     zlvsys_free(a, &r);
+    zlvsys_free(a, &block);
     return 1001;
   }
   // Order: key m*ncols + (ncols - L) ascending; equal keys keep the order
   // of the stable index sort.
-  std::vector<double> key(items.size());
-  std::vector<int32_t> order(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
+  for (int32_t i = 0; i < r->nstructs; ++i) {
     key[i] = double(items[i]->blocksize) * n + double(n - items[i]->nblocks);
-    order[i] = int32_t(i);
+    order[i] = i;
   }
   DetClock *clock = detmt_env_clock(env);
-  sort_idx_by_dbl_asc(int64_t(items.size()), key.data(), order.data(), clock);
-  std::vector<int32_t> occ(size_t(n) + 1, 0);
+  sort_idx_by_dbl_asc(live, key, order, clock);
+  for (int32_t j = 0; j <= n; ++j) occ[j] = 0;
   int64_t pos = 0, firstblock = 0;
   bool bad = false;
   for (int32_t s = 0; s < r->nstructs; ++s) {
-    const SymmChainItem *c = items[size_t(order[size_t(s)])];
+    const SymmChainItem *c = items[order[s]];
     r->struct_start[s] = pos;
     r->struct_nblocks[s] = c->nblocks;
     r->struct_blocksize[s] = c->blocksize;
@@ -211,7 +239,7 @@ int mipsymm_build_record(ZLVENV *env, ZLVLP *lp, SymmChainItem *chains, int32_t 
     for (int64_t e = 0; e < len; ++e) {
       const int32_t j = c->cols[e];
       if (j < 0 || j >= n) bad = true;
-      else ++occ[size_t(j)];
+      else ++occ[j];
       r->cols[pos++] = j;
     }
   }
@@ -220,26 +248,28 @@ int mipsymm_build_record(ZLVENV *env, ZLVLP *lp, SymmChainItem *chains, int32_t 
     // A column outside the problem: no record rather than a wrong one.
     free_arrays(a, r);
     zlvsys_free(a, &r);
+    zlvsys_free(a, &block);
     return 1200;
   }
   r->overlap = 0;
   r->col_start[0] = 0;
   for (int32_t j = 0; j < n; ++j) {
-    if (occ[size_t(j)] > 1) r->overlap = 1;
-    r->col_start[j + 1] = r->col_start[j] + occ[size_t(j)];
+    if (occ[j] > 1) r->overlap = 1;
+    r->col_start[j + 1] = r->col_start[j] + occ[j];
+    fill[j] = r->col_start[j];
   }
-  std::vector<int64_t> fill(r->col_start, r->col_start + n);
   for (int32_t s = 0; s < r->nstructs; ++s) {
     const int32_t L = r->struct_nblocks[s], m = r->struct_blocksize[s];
     for (int32_t k = 0; k < L; ++k)
-      for (int32_t p = 0; p < m; ++p) {
-        const int32_t j = r->cols[r->struct_start[s] + int64_t(k) * m + p];
-        const int64_t e = fill[size_t(j)]++;
+      for (int32_t q = 0; q < m; ++q) {
+        const int32_t j = r->cols[r->struct_start[s] + int64_t(k) * m + q];
+        const int64_t e = fill[j]++;
         r->pos_struct[e] = s;
         r->pos_block[e] = k;
-        r->pos_index[e] = p;
+        r->pos_index[e] = q;
       }
   }
+  zlvsys_free(a, &block);
   detmt_charge(env, uint64_t(3 * pos + n));
   lp->mipdata->symmetry.data = r;
   return 0;
