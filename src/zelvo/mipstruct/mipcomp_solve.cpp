@@ -403,10 +403,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       const int32_t c = order[o];
       if (c == largest) continue;
       if (clock->count - base > budget) break;
-      if (int t = callback_check_termination(env)) {
-        st = callback_map_lp_status_to_mip(t);
-        break;
-      }
+      if ((st = callback_check_termination_mip(env)) != 0) break;
       uint64_t work = 0;
       // Rows whose activity over the global bounds cannot violate them.
       for (int32_t t = rbeg[c]; t < rbeg[c + 1]; ++t) {
