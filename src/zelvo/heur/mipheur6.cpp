@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -42,24 +43,6 @@ namespace {
 constexpr double kNone = 1e75;
 constexpr double kBig = 2.1e9;
 constexpr int32_t kHistory = 10000;
-
-// An array from the environment's allocator, freed with its owner.
-template <class T>
-struct Buf {
-  Allocator *a;
-  T *p = nullptr;
-  explicit Buf(Allocator *alloc) : a(alloc) {}
-  ~Buf() {
-    if (p != nullptr) zlvsys_free(a, &p);
-  }
-  Buf(const Buf &) = delete;
-  Buf &operator=(const Buf &) = delete;
-  bool make(int64_t n) {
-    p = static_cast<T *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(T)));
-    return p != nullptr;
-  }
-  T &operator[](int64_t i) { return p[i]; }
-};
 
 // The column types the search branches on: its own copy when it keeps one,
 // else the MIP's.
@@ -126,32 +109,33 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   const double tol = w->int_tol;
   const double s = mip->lpdata->objsen < 0 ? -1.0 : 1.0;
   const bool lpmax = nodelp->lpdata->objsen < 0;
-  Allocator *a = env->allocator;
   DirectParam<double> objllim(env, ZLV_PARAM_OBJLLIM, -1e75);
   DirectParam<double> objulim(env, ZLV_PARAM_OBJULIM, 1e75);
   DirectParam<int32_t> soltype(env, ZLV_PARAM_SOLUTIONTYPE, 1);
   // The LP routines read only the node LP's own bounds, so the added
   // distance columns of phase 2 need no detaching from the search.
-  Buf<double> x(a), xr(a), saved(a), raw(a), keys(a), hkey(a), hwt(a), lb(a), ub(a), obj(a), c(a);
-  Buf<int32_t> idx(a), cstat(a), rstat(a), addind(a), cstat0(a), rstat0(a);
+  GcBuf<double> x(env), xr(env), saved(env), raw(env), keys(env), hkey(env), hwt(env), lb(env), ub(env), obj(env),
+      c(env);
+  GcBuf<int32_t> idx(env), cstat(env), rstat(env), addind(env), cstat0(env), rstat0(env);
   bool have_basis0 = false, grown = false;
-  Buf<char> consider(a);
+  GcBuf<char> consider(env);
   uint64_t work = 0;
   bool objective_changed = false;
   int32_t it = 0;
   auto phase_body = [&]() {
-    if (!x.make(n) || !xr.make(n) || !saved.make(n) || !keys.make(n) || !idx.make(n) || !hkey.make(kHistory) ||
-        !hwt.make(kHistory) || !lb.make(n) || !ub.make(n) || !consider.make(n) || !c.make(n)) {
+    if (!gcbuf_zeroed(x, n) || !gcbuf_zeroed(xr, n) || !gcbuf_zeroed(saved, n) || !gcbuf_zeroed(keys, n) ||
+        !gcbuf_zeroed(idx, n) || !gcbuf_zeroed(hkey, kHistory) || !gcbuf_zeroed(hwt, kHistory) ||
+        !gcbuf_zeroed(lb, n) || !gcbuf_zeroed(ub, n) || !gcbuf_zeroed(consider, n) || !gcbuf_zeroed(c, n)) {
       st = 1001;
       return;
     }
-    if (!raw.make(n)) {
+    if (!gcbuf_zeroed(raw, n)) {
       st = 1001;
       return;
     }
     std::memcpy(raw.p, nodelp->lpdata->obj, sizeof(double) * size_t(n));
     if (ouris_has_basis(nodelp) != 0) {
-      if (!cstat0.make(n) || !rstat0.make(m)) {
+      if (!gcbuf_zeroed(cstat0, n) || !gcbuf_zeroed(rstat0, m)) {
         st = 1001;
         return;
       }
@@ -175,15 +159,15 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       st = 1810;
       return;
     }
-    if (with_basis && (!cstat.make(int64_t(n) + g) || !rstat.make(int64_t(m) + 2 * int64_t(g)))) {
+    if (with_basis && (!gcbuf_zeroed(cstat, int64_t(n) + g) || !gcbuf_zeroed(rstat, int64_t(m) + 2 * int64_t(g)))) {
       st = 1001;
       return;
     }
-    if (phase == 2 && (!addind.make(g) || !obj.make(int64_t(n) + g))) {
+    if (phase == 2 && (!gcbuf_zeroed(addind, g) || !gcbuf_zeroed(obj, int64_t(n) + g))) {
       st = 1001;
       return;
     }
-    if (phase == 1 && !obj.make(n)) {
+    if (phase == 1 && !gcbuf_zeroed(obj, n)) {
       st = 1001;
       return;
     }
@@ -201,12 +185,13 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
     HeurRandomState *rs = &w->random;
     // Rows and columns of the current distance model, kept for the
     // argument arrays of one add call.
-    Buf<double> rrhs(a), rval(a);
-    Buf<char> rsense(a);
-    Buf<int64_t> rbeg(a);
-    Buf<int32_t> rind(a);
-    if (phase == 2 && (!rrhs.make(2 * int64_t(g)) || !rval.make(4 * int64_t(g)) || !rsense.make(2 * int64_t(g)) ||
-                       !rbeg.make(2 * int64_t(g) + 1) || !rind.make(4 * int64_t(g)))) {
+    GcBuf<double> rrhs(env), rval(env);
+    GcBuf<char> rsense(env);
+    GcBuf<int64_t> rbeg(env);
+    GcBuf<int32_t> rind(env);
+    if (phase == 2 && (!gcbuf_zeroed(rrhs, 2 * int64_t(g)) || !gcbuf_zeroed(rval, 4 * int64_t(g)) ||
+                       !gcbuf_zeroed(rsense, 2 * int64_t(g)) || !gcbuf_zeroed(rbeg, 2 * int64_t(g) + 1) ||
+                       !gcbuf_zeroed(rind, 4 * int64_t(g)))) {
       st = 1001;
       return;
     }
@@ -478,16 +463,16 @@ int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, M
     const int32_t subn = sub->lpdata->cols;
     // Work arrays from the environment's allocator: a failed allocation
     // answers 1001 and the node LP is still restored by the driver.
-    Allocator *a = env->allocator;
     int32_t cand = 0;
     for (int32_t j = 0; j < n; ++j) cand += stype[j] == 'I' && lb[j] + 0.5 < t[j] && t[j] < ub[j] - 0.5;
-    Buf<int32_t> ind(a), rind(a), oind(a);
-    Buf<char> kind(a), sense(a), types(a);
-    Buf<double> val(a), rhs(a), rval(a), oval(a);
-    Buf<int64_t> beg(a);
-    if (!ind.make(2 * int64_t(n)) || !kind.make(2 * int64_t(n)) || !val.make(2 * int64_t(n)) ||
-        !rhs.make(2 * int64_t(cand)) || !sense.make(2 * int64_t(cand)) || !beg.make(2 * int64_t(cand) + 1) ||
-        !rind.make(4 * int64_t(cand)) || !rval.make(4 * int64_t(cand))) {
+    GcBuf<int32_t> ind(env), rind(env), oind(env);
+    GcBuf<char> kind(env), sense(env), types(env);
+    GcBuf<double> val(env), rhs(env), rval(env), oval(env);
+    GcBuf<int64_t> beg(env);
+    if (!gcbuf_zeroed(ind, 2 * int64_t(n)) || !gcbuf_zeroed(kind, 2 * int64_t(n)) ||
+        !gcbuf_zeroed(val, 2 * int64_t(n)) || !gcbuf_zeroed(rhs, 2 * int64_t(cand)) ||
+        !gcbuf_zeroed(sense, 2 * int64_t(cand)) || !gcbuf_zeroed(beg, 2 * int64_t(cand) + 1) ||
+        !gcbuf_zeroed(rind, 4 * int64_t(cand)) || !gcbuf_zeroed(rval, 4 * int64_t(cand))) {
       st = 1001;
       return;
     }
@@ -523,7 +508,7 @@ int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, M
       return;
     if ((st = cache_sync_lp(child, sub)) != 0) return;
     const int32_t total = sub->lpdata->cols;
-    if (!types.make(total) || !oind.make(total) || !oval.make(total)) {
+    if (!gcbuf_zeroed(types, total) || !gcbuf_zeroed(oind, total) || !gcbuf_zeroed(oval, total)) {
       st = 1001;
       return;
     }
@@ -577,16 +562,15 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
   const RowwiseMatrix *rowcopy = nodelp->rowwise;
   const char *stype = search_types(state, mip);
   const double tol = w->int_tol;
-  Allocator *a = env->allocator;
   const int32_t n = std::min(nodelp->lpdata->cols, mip->lpdata->cols);
-  Buf<double> t(a), lb(a), ub(a);
+  GcBuf<double> t(env), lb(env), ub(env);
   bool packed = false, touched = false;
   // Rows of the node LP before and after its big-M rows (-1, 0: none).
   int32_t rows0 = -1, rows_noted = 0;
   const double node_obj = w->node_obj;
   int st = 0;
   auto driver_body = [&]() {
-    if (!t.make(n) || !lb.make(n) || !ub.make(n)) {
+    if (!gcbuf_zeroed(t, n) || !gcbuf_zeroed(lb, n) || !gcbuf_zeroed(ub, n)) {
       st = 1001;
       return;
     }

@@ -31,6 +31,7 @@
 #include "zelvo/mip/mipsymm.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -63,20 +64,6 @@ bool grow(ZLVENV *env, T **p, int32_t n) {
   *p = static_cast<T *>(q);
   return true;
 }
-
-template <class T>
-struct Scratch {
-  ZLVENV *env;
-  T *p = nullptr;
-  Scratch(ZLVENV *e, int64_t n) : env(e) {
-    uint64_t bytes = 0;
-    if (n < 1) n = 1;
-    if (zlvsys_size_sum(&bytes, 1, sizeof(T), n)) p = static_cast<T *>(zlvsys_malloc(env->allocator, bytes));
-  }
-  ~Scratch() { zlvsys_free(env->allocator, &p); }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-};
 
 bool has_head(const ZLVLP *lp) {
   return lp->solution != nullptr && solution_head(lp->solution) != nullptr && ouris_has_simplex_solution(lp);
@@ -228,8 +215,8 @@ int mipbbvar_collect(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ct
   const bool pos = has_head(lp);
   c->by_position = pos ? 1 : 0;
   // Basis position of each basic column.
-  Scratch<int32_t> where(env, pos ? n : 1);
-  if (where.p == nullptr) return 1001;
+  GcBuf<int32_t> where(env);
+  if (!gcbuf_room(where, pos ? n : 1)) return 1001;
   if (pos) {
     for (int32_t j = 0; j < n; ++j) where.p[j] = -1;
     const int32_t *head = solution_head(lp->solution);
@@ -576,8 +563,8 @@ int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
   const LpData *d = lp->lpdata;
   int32_t m = state != nullptr ? std::min(state->prop_rows, d->rows) : d->rows;
   if (m <= 0) m = d->rows;
-  Scratch<double> slack(env, m);
-  if (slack.p == nullptr) return 1001;
+  GcBuf<double> slack(env);
+  if (!gcbuf_room(slack, m)) return 1001;
   if (m > 0) {
     const int st = solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack.p, nullptr, 0, m - 1, 0, -1);
     if (st != 0) return st;
@@ -790,9 +777,9 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
   const double sigma = d->objsen == -1 ? -1.0 : 1.0;
   double cutoff = cutoff_of(env, state);
   const double gap = std::min(kInfPen, cutoff - z);
-  Scratch<int32_t> cols(env, ntot);
-  Scratch<double> vals(env, ntot);
-  if (cols.p == nullptr || vals.p == nullptr) return 1001;
+  GcBuf<int32_t> cols(env);
+  GcBuf<double> vals(env);
+  if (!gcbuf_room(cols, ntot) || !gcbuf_room(vals, ntot)) return 1001;
   for (int32_t k = 0; k < ntot; ++k) {
     cols.p[k] = entry_column(lp, c, k);
     vals.p[k] = cols.p[k] >= 0 && cols.p[k] < w->ncols ? w->x[cols.p[k]] : 0.0;
@@ -917,10 +904,10 @@ int mipbbvar_strongbranch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWork
   // penalty product (the trials branch an indicator column to 0 and 1).
   const int32_t K = std::min<int32_t>(std::max(w->strong_candlim, 1), ntot);
   for (int32_t k = 0; k < ntot; ++k) c->upen[k] = mipbb_productscore(c->dpen[k], c->upen[k]);
-  Scratch<int32_t> list(env, K), lcols(env, K), dcnt(env, K), ucnt(env, K);
-  Scratch<double> lvals(env, K), dobj(env, K), uobj(env, K);
-  if (list.p == nullptr || lcols.p == nullptr || dcnt.p == nullptr || ucnt.p == nullptr || lvals.p == nullptr ||
-      dobj.p == nullptr || uobj.p == nullptr)
+  GcBuf<int32_t> list(env), lcols(env), dcnt(env), ucnt(env);
+  GcBuf<double> lvals(env), dobj(env), uobj(env);
+  if (!gcbuf_room(list, K) || !gcbuf_room(lcols, K) || !gcbuf_room(dcnt, K) || !gcbuf_room(ucnt, K) ||
+      !gcbuf_room(lvals, K) || !gcbuf_room(dobj, K) || !gcbuf_room(uobj, K))
     return 1001;
   for (int32_t t = 0; t < K; ++t) {
     int32_t pick = -1;
@@ -1366,8 +1353,8 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   if (ntot0 >= 1) {
     for (int32_t k = 0; k < ntot0; ++k) c->down[k] = c->up[k] = 0;
     if (c->priority != nullptr) {
-      Scratch<int32_t> cols(env, ntot0);
-      if (cols.p == nullptr) return finish(1001);
+      GcBuf<int32_t> cols(env);
+      if (!gcbuf_room(cols, ntot0)) return finish(1001);
       for (int32_t k = 0; k < ntot0; ++k) cols.p[k] = entry_column(lp, c, k);
       mipbbvar_priorityfilter(c, priority, cols.p, clock);
     }

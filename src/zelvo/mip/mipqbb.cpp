@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipuctrl.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -634,12 +635,8 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
   const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
   // Work bounds of the improvement and its point, one block from the
   // allocator: a failure is 1001, never an exception out of the repair.
-  struct Work {
-    Allocator *a;
-    double *p;
-    ~Work() { zlvsys_free(a, &p); }
-  } work{env->allocator, static_cast<double *>(zlvsys_malloc(env->allocator, 3 * sizeof(double) * size_t(m > 0 ? m : 1)))};
-  if (work.p == nullptr) return 1001;
+  GcBuf<double> work(env);
+  if (!gcbuf_room(work, 3 * int64_t(m > 0 ? m : 1))) return 1001;
   double *lb = work.p, *ub = work.p + m, *y = work.p + 2 * int64_t(m);
   int32_t fixed = 0;
   const LpData *d = lp->lpdata;

@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -248,21 +249,6 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
 // ---- Reduced-cost fixing ------------------------------------------------------
 
 namespace {
-
-// Owned scratch array from the environment's allocator.
-template <class T>
-struct Buf {
-  Allocator *a;
-  T *p = nullptr;
-  Buf(ZLVENV *env, int64_t n) : a(env->allocator) {
-    p = static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
-  }
-  ~Buf() { zlvsys_free(a, &p); }
-  Buf(const Buf &) = delete;
-  Buf &operator=(const Buf &) = delete;
-  T &operator[](int64_t k) { return p[k]; }
-  explicit operator bool() const { return p != nullptr; }
-};
 
 // Column bounds of the LP in user units.
 double lp_lb(const LpData *d, int32_t j) {
@@ -552,10 +538,11 @@ int miprcfix_node(ZLVENV *env, ZLVLP *node, MipSearchState *state, const void *i
   if (!rc || !fix || !nlb || !nub) return 1001;
   int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, nullptr, fix.p);
   if (st != 0) return st;
-  Buf<int32_t> idx(env, 2 * int64_t(n));
-  Buf<char> kind(env, 2 * int64_t(n));
-  Buf<double> val(env, 2 * int64_t(n));
-  if (!idx || !kind || !val) return 1001;
+  GcBuf<int32_t> idx(env);
+  GcBuf<char> kind(env);
+  GcBuf<double> val(env);
+  if (!gcbuf_room(idx, 2 * int64_t(n)) || !gcbuf_room(kind, 2 * int64_t(n)) || !gcbuf_room(val, 2 * int64_t(n)))
+    return 1001;
   int32_t cnt = 0, changed = 0;
   const double e = w->int_tol;
   for (int32_t j = 0; j < n; ++j) {
@@ -625,8 +612,8 @@ int miprcfix_root(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, Mi
   const int32_t ncols = node->lpdata->cols;
   Scratch<double> rc(env, w, ncols), fix(env, w, ncols);
   const bool quad = ouris_has_qpdata(lp) != 0;
-  Buf<double> dual(env, quad ? 0 : rows);
-  if (!rc || !fix || !dual) return 1001;
+  GcBuf<double> dual(env);
+  if (!rc || !fix || !gcbuf_room(dual, quad ? 0 : rows)) return 1001;
   int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, quad ? nullptr : dual.p, fix.p);
   if (st != 0) return st;
   const double z = w->node_obj, e = w->int_tol;

@@ -201,11 +201,7 @@ int build(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   bool stop = false;
   for (int32_t r = 0; r < m && !stop; ++r) {
     if (r % 100 == 0) {
-      const int term = callback_check_termination(env);
-      if (term != 0) {
-        st = callback_map_lp_status_to_mip(term);
-        break;
-      }
+      if ((st = callback_check_termination_mip(env)) != 0) break;
     }
     if (!(nb[size_t(r)] > 0 && nb[size_t(r)] < len[size_t(r)])) continue;
     const double sr = sgn(d->sense[r]);

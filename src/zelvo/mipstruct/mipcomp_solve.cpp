@@ -26,6 +26,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -43,28 +44,6 @@ constexpr double kInf = 1e20;
 std::atomic<int64_t> g_calls{0}, g_components{0}, g_submips{0}, g_dual_fixed{0};
 std::atomic<uint64_t> g_budget{0}, g_used{0};
 
-// An array of the environment's allocator, freed with its owner.
-template <class T>
-class Buf {
- public:
-  explicit Buf(ZLVENV *env) : env_(env) {}
-  ~Buf() { zlvsys_free(env_->allocator, &p_); }
-  Buf(const Buf &) = delete;
-  Buf &operator=(const Buf &) = delete;
-  bool make(int64_t n) {
-    uint64_t bytes = 0;
-    if (n < 0 || !zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 1)) return false;
-    p_ = static_cast<T *>(zlvsys_malloc(env_->allocator, bytes));
-    return p_ != nullptr;
-  }
-  T *get() const { return p_; }
-  T &operator[](int64_t i) const { return p_[i]; }
-
- private:
-  ZLVENV *env_;
-  T *p_ = nullptr;
-};
-
 // The rows of the problem by row: the search state's structural entries
 // when it holds them, else a transposed copy.
 struct RowView {
@@ -74,8 +53,8 @@ struct RowView {
   const double *val = nullptr;
 };
 
-int row_view(ZLVENV *env, const LpData *d, MipSearchState *st, RowView *v, Buf<int64_t> *ob, Buf<int64_t> *oe,
-             Buf<int32_t> *oi, Buf<double> *ov) {
+int row_view(ZLVENV *env, const LpData *d, MipSearchState *st, RowView *v, GcBuf<int64_t> *ob, GcBuf<int64_t> *oe,
+             GcBuf<int32_t> *oi, GcBuf<double> *ov) {
   const int32_t n = d->cols, m = d->rows;
   if (st->prop_rows == m && st->prop_cols == n && st->slots[MIPSLOT_PROP_ROWBEG].data != nullptr &&
       st->slots[MIPSLOT_PROP_ROWEND].data != nullptr && st->slots[MIPSLOT_PROP_ROWIND].data != nullptr &&
@@ -88,8 +67,9 @@ int row_view(ZLVENV *env, const LpData *d, MipSearchState *st, RowView *v, Buf<i
   }
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
-  if (!ob->make(int64_t(m) + 1) || !oe->make(m) || !oi->make(nz) || !ov->make(nz)) return 1001;
-  std::fill(oe->get(), oe->get() + m, 0);
+  if (!gcbuf_room(*ob, int64_t(m) + 1) || !gcbuf_room(*oe, m) || !gcbuf_room(*oi, nz) || !gcbuf_room(*ov, nz))
+    return 1001;
+  std::fill(oe->data(), oe->data() + m, 0);
   for (int32_t j = 0; j < n; ++j)
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) ++(*oe)[d->matind[p]];
   int64_t at = 0;
@@ -106,34 +86,34 @@ int row_view(ZLVENV *env, const LpData *d, MipSearchState *st, RowView *v, Buf<i
       (*ov)[(*oe)[i]++] = d->matval[p];
     }
   detmt_charge(env, 2 * uint64_t(nz) + uint64_t(m));
-  v->beg = ob->get();
-  v->end = oe->get();
-  v->ind = oi->get();
-  v->val = ov->get();
+  v->beg = ob->data();
+  v->end = oe->data();
+  v->ind = oi->data();
+  v->val = ov->data();
   return 0;
 }
 
 // Indicator constraints of each column, as indicator and as bounded column.
 struct IndLists {
-  Buf<int32_t> ybeg, ylist, xbeg, xlist;
+  GcBuf<int32_t> ybeg, ylist, xbeg, xlist;
   explicit IndLists(ZLVENV *env) : ybeg(env), ylist(env), xbeg(env), xlist(env) {}
 };
 
 int build_ind_lists(ZLVENV *env, const IndicatorSet *is, int32_t n, IndLists *L) {
-  Buf<int32_t> fill(env);
-  if (!L->ybeg.make(int64_t(n) + 1) || !L->xbeg.make(int64_t(n) + 1) || !L->ylist.make(is->count) ||
-      !L->xlist.make(is->count) || !fill.make(int64_t(n) + 1))
+  GcBuf<int32_t> fill(env);
+  if (!gcbuf_room(L->ybeg, int64_t(n) + 1) || !gcbuf_room(L->xbeg, int64_t(n) + 1) ||
+      !gcbuf_room(L->ylist, is->count) || !gcbuf_room(L->xlist, is->count) || !gcbuf_room(fill, int64_t(n) + 1))
     return 1001;
   auto ok = [&](int32_t k) {
     return is->indcol[k] >= 0 && is->indcol[k] < n && is->lincol[k] >= 0 && is->lincol[k] < n;
   };
   // Counting sort of the constraints by one of their columns.
-  auto bucket = [&](const int32_t *col, Buf<int32_t> &beg, Buf<int32_t> &list) {
-    std::fill(beg.get(), beg.get() + n + 1, 0);
+  auto bucket = [&](const int32_t *col, GcBuf<int32_t> &beg, GcBuf<int32_t> &list) {
+    std::fill(beg.data(), beg.data() + n + 1, 0);
     for (int32_t k = 0; k < is->count; ++k)
       if (ok(k)) ++beg[col[k] + 1];
     for (int32_t j = 0; j < n; ++j) beg[j + 1] += beg[j];
-    std::copy(beg.get(), beg.get() + n + 1, fill.get());
+    std::copy(beg.data(), beg.data() + n + 1, fill.data());
     for (int32_t k = 0; k < is->count; ++k)
       if (ok(k)) list[fill[col[k]]++] = k;
   };
@@ -306,34 +286,36 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
   double *glb = state->glb, *gub = state->gub;
   DetClock *clock = detmt_env_clock(env);
 
-  Buf<int32_t> labels(env), ccount(env), rcount(env);
+  GcBuf<int32_t> labels(env), ccount(env), rcount(env);
   int32_t k = 0, largest = -1;
   [&] {
-    if (!labels.make(int64_t(n) + m) || !ccount.make(int64_t(n) + 1) || !rcount.make(int64_t(n) + 1)) {
+    if (!gcbuf_room(labels, int64_t(n) + m) || !gcbuf_room(ccount, int64_t(n) + 1) ||
+        !gcbuf_room(rcount, int64_t(n) + 1)) {
       st = 1001;
       return;
     }
-    st = mipcomp_partition(env, lp, state, nullptr, &k, &largest, labels.get(), ccount.get(), rcount.get());
+    st = mipcomp_partition(env, lp, state, nullptr, &k, &largest, labels.data(), ccount.data(), rcount.data());
     if (st != 0 || k < 2) return;
-    Buf<int32_t> cbeg(env), citems(env), rbeg(env), ritems(env);
-    Buf<double> wlb(env), wub(env);
-    Buf<int32_t> clist(env), sosflag(env), order(env);
-    Buf<double> inc(env);
-    if (!cbeg.make(int64_t(k) + 2) || !citems.make(n) || !rbeg.make(int64_t(k) + 2) || !ritems.make(m) ||
-        !wlb.make(n) || !wub.make(n) || !clist.make(n) || !sosflag.make(n) || !order.make(k)) {
+    GcBuf<int32_t> cbeg(env), citems(env), rbeg(env), ritems(env);
+    GcBuf<double> wlb(env), wub(env);
+    GcBuf<int32_t> clist(env), sosflag(env), order(env);
+    GcBuf<double> inc(env);
+    if (!gcbuf_room(cbeg, int64_t(k) + 2) || !gcbuf_room(citems, n) || !gcbuf_room(rbeg, int64_t(k) + 2) ||
+        !gcbuf_room(ritems, m) || !gcbuf_room(wlb, n) || !gcbuf_room(wub, n) || !gcbuf_room(clist, n) ||
+        !gcbuf_room(sosflag, n) || !gcbuf_room(order, k)) {
       st = 1001;
       return;
     }
-    if ((st = mipcomp_bucket_by_component(env, n, k, labels.get(), ccount.get(), cbeg.get(), citems.get())) != 0)
+    if ((st = mipcomp_bucket_by_component(env, n, k, labels.data(), ccount.data(), cbeg.data(), citems.data())) != 0)
       return;
-    if ((st = mipcomp_bucket_by_component(env, m, k, labels.get() + n, rcount.get(), rbeg.get(), ritems.get())) !=
+    if ((st = mipcomp_bucket_by_component(env, m, k, labels.data() + n, rcount.data(), rbeg.data(), ritems.data())) !=
         0)
       return;
     g_components.fetch_add(k);
     RowView rows;
-    Buf<int64_t> ob(env), oe(env);
-    Buf<int32_t> oi(env);
-    Buf<double> ov(env);
+    GcBuf<int64_t> ob(env), oe(env);
+    GcBuf<int32_t> oi(env);
+    GcBuf<double> ov(env);
     if ((st = row_view(env, d, state, &rows, &ob, &oe, &oi, &ov)) != 0) return;
     const IndicatorSet *is = d->indset != nullptr && d->indset->count > 0 && d->indset->indcol != nullptr &&
                                      d->indset->lincol != nullptr && d->indset->state != nullptr
@@ -343,8 +325,8 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     if (is != nullptr && (st = build_ind_lists(env, is, n, &lists)) != 0) return;
     const QMatrix *qmat = ouris_has_qpdata(lp) && lp->qpdata->q != nullptr ? lp->qpdata->q : nullptr;
     // Component 0 first in the column list, with its global bounds.
-    std::fill(wlb.get(), wlb.get() + n, 0.0);
-    std::fill(wub.get(), wub.get() + n, 0.0);
+    std::fill(wlb.data(), wlb.data() + n, 0.0);
+    std::fill(wub.data(), wub.data() + n, 0.0);
     int32_t base_len = 0;
     for (int32_t t = cbeg[0]; t < cbeg[1]; ++t) {
       const int32_t j = citems[t];
@@ -352,7 +334,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       wlb[j] = glb[j];
       wub[j] = gub[j];
     }
-    std::fill(sosflag.get(), sosflag.get() + n, 0);
+    std::fill(sosflag.data(), sosflag.data() + n, 0);
     const SosData *sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
     for (int32_t s = 0; sos != nullptr && s < sos->count; ++s) {
       if (sos->types[s] != '1' && sos->types[s] != '2') continue;
@@ -361,18 +343,18 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     }
     // Smallest components (by rows) first.
     for (int32_t t = 0; t < k; ++t) order[t] = t + 1;
-    sort_idx_by_int_asc(k, rcount.get(), order.get(), clock);
+    sort_idx_by_int_asc(k, rcount.data(), order.data(), clock);
     // The incumbent's values, when it has a checked vector inside the
     // global bounds.
     const double feas = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
     bool have_inc = false;
     MipIncumbentStore *store = state->incumbent;
     if (store != nullptr && mipincum_has_solution(store) && mipincum_get_sol_unchecked(store) == 0) {
-      if (!inc.make(n)) {
+      if (!gcbuf_room(inc, n)) {
         st = 1001;
         return;
       }
-      have_inc = mipincum_read_x(env, store, inc.get()) == 0;
+      have_inc = mipincum_read_x(env, store, inc.data()) == 0;
       for (int32_t j = 0; have_inc && j < n; ++j)
         if (inc[j] < glb[j] - feas || inc[j] > gub[j] + feas) have_inc = false;
     }
@@ -403,10 +385,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       const int32_t c = order[o];
       if (c == largest) continue;
       if (clock->count - base > budget) break;
-      if (int t = callback_check_termination(env)) {
-        st = callback_map_lp_status_to_mip(t);
-        break;
-      }
+      if ((st = callback_check_termination_mip(env)) != 0) break;
       uint64_t work = 0;
       // Rows whose activity over the global bounds cannot violate them.
       for (int32_t t = rbeg[c]; t < rbeg[c + 1]; ++t) {
@@ -433,7 +412,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
         if (gub[j] - glb[j] <= kFixedGap) continue;
         double v = 0.0;
         work += uint64_t(d->matcnt[j]) + 1;
-        if (!dual_fix_value(d, glb, gub, labels.get(), n, j, sosflag.get(), is, &lists, qmat, &v)) {
+        if (!dual_fix_value(d, glb, gub, labels.data(), n, j, sosflag.data(), is, &lists, qmat, &v)) {
           ++open_cols;
           continue;
         }
@@ -480,14 +459,14 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
         }
         int32_t nsub = 0;
         st = mipheur_link->mipheur7_build_submip(env, child, lp, lp, &sub, d->sos, 1e-5, d->indset, d->ctype, d->obj,
-                                                 wlb.get(), wub.get(), nullptr, clist.get(), len, 0, 1, 0, map, &nsub,
-                                                 back, nullptr);
+                                                 wlb.data(), wub.data(), nullptr, clist.data(), len, 0, 1, 0, map,
+                                                 &nsub, back, nullptr);
         if (st != 0 || sub == nullptr) return;
         const double sense = d->objsen < 0 ? -1.0 : 1.0;
         double inc_value = 1e75;
         if (have_inc) {
-          Buf<int32_t> seq(env);
-          if (!seq.make(nsub)) {
+          GcBuf<int32_t> seq(env);
+          if (!gcbuf_room(seq, nsub)) {
             st = 1001;
             return;
           }
@@ -503,7 +482,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
           // is compared with, so the constant and the quadratic part over
           // the kept columns take the sense too.
           inc_value += sense * mipqprod_value(sub, x);
-          if ((st = mipstart_copyonestart(child, sub, nsub, seq.get(), x)) != 0) return;
+          if ((st = mipstart_copyonestart(child, sub, nsub, seq.data(), x)) != 0) return;
         }
         g_submips.fetch_add(1);
         if (stubs_run_mipopt(child, sub, nullptr) != 0) return;  // a failed run leaves the component
@@ -520,7 +499,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
             st = 1001;
             return;
           }
-          std::copy(inc.get(), inc.get() + n, better);
+          std::copy(inc.data(), inc.data() + n, better);
           for (int32_t q = 0; q < nsub; ++q) better[back[q]] = x[q];
           if (node != nullptr &&
               (st = mipheur_link->heurmgr_packnode_norms(env, lp, nodelp, mipdata, node, 1)) != 0)
@@ -535,7 +514,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
             if (node != nullptr)
               st = mipnodelog_incumbent(env, state->nodelog, state, w, lp, obj, 1, state->stats.lp_iterations, 1);
             if (st == 0) st = mipheur_link->heurmgr_check_stop(env, lp, state, w->solution_limit);
-            std::copy(better, better + n, inc.get());
+            std::copy(better, better + n, inc.data());
           } else if (zlvparams_int_or(env, 2115, 0) != 0) {
             st = mipheur_link->heurmgr_check_stop(env, lp, state, w->solution_limit);
           }
@@ -560,12 +539,12 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
           if (std::fabs(r - v) > inttol) return;
           x[q] = r;
         }
-        Buf<double> slack(env);
-        if (!slack.make(sub->lpdata->rows)) {
+        GcBuf<double> slack(env);
+        if (!gcbuf_room(slack, sub->lpdata->rows)) {
           st = 1001;
           return;
         }
-        if (preutil_slackfromx(child, sub, x, slack.get(), 0) != 0) return;
+        if (preutil_slackfromx(child, sub, x, slack.data(), 0) != 0) return;
         for (int32_t i = 0; i < sub->lpdata->rows; ++i) {
           const char s = sub->lpdata->sense[i];
           if ((s != 'G' && slack[i] < -feas) || (s != 'L' && slack[i] > feas)) return;

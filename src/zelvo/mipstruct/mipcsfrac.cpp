@@ -306,11 +306,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     // The iteration count alone bounds the cuts; the round's budgets may
     // go negative.
     if (nz >= nz_budget) break;
-    const int term = callback_check_termination(env);
-    if (term != 0) {
-      st = callback_map_lp_status_to_mip(term);
-      break;
-    }
+    if ((st = callback_check_termination_mip(env)) != 0) break;
     st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, double(it) / double(K), 108, 0, &last, 0);
     if (st != 0) break;
     if (display > 0 && zeit_ticks_interval_passed(env, &timer, 10000.0) != 0)

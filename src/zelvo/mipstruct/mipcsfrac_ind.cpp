@@ -130,11 +130,7 @@ int mipcsfrac_indicator_pass(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchS
   const int32_t K = std::min(int32_t(cand.size()), cut_limit);
   for (int32_t it = 0; st == 0 && it < K; ++it) {
     if (*nz >= nz_budget || *added >= cut_limit) break;
-    const int term = callback_check_termination(env);
-    if (term != 0) {
-      st = callback_map_lp_status_to_mip(term);
-      break;
-    }
+    if ((st = callback_check_termination_mip(env)) != 0) break;
     st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, double(it) / double(K), 108, 0, &last, 0);
     if (st != 0) break;
     if (display > 0 && zeit_ticks_interval_passed(env, &timer, 10000.0) != 0)

@@ -184,11 +184,7 @@ int mipprobe_loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
         }
         // The termination test walks the caller's environments and their
         // callbacks: worker 0 runs it, and its stop ends the others' passes.
-        const int term = callback_check_termination(env);
-        if (term != 0) {
-          status = callback_map_lp_status_to_mip(term);
-          break;
-        }
+        if ((status = callback_check_termination_mip(env)) != 0) break;
         if (c->display != 0 && zeit_ticks_interval_passed(env, &c->disp, 10000.0) != 0) {
           ZLVCHNL *ch = env_results_channel(env);
           message_printf(env, ch, "Elapsed time = %.2f sec. (%.2f ticks) for %.0f%% of probing",

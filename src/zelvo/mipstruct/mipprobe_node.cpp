@@ -172,11 +172,7 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     const int32_t c = cand[k];
     if (v.lb[c] > 0.5 || v.ub[c] < 0.5) continue;
     if (budget != 0 && clock->count - tick0 > budget) break;
-    const int term = callback_check_termination(env);
-    if (term != 0) {
-      s = callback_map_lp_status_to_mip(term);
-      break;
-    }
+    if ((s = callback_check_termination_mip(env)) != 0) break;
     int32_t side = -1;
     ++probes;
     s = mipprobe_probe_column(env, &v, &lists, &q, nullptr, c, -1, &side, nullptr, nullptr, lists.rowscratch, &ded,
@@ -363,11 +359,7 @@ int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerC
     const int32_t j = order[size_t(k)];
     if (v.ctype[j] == 'C' || marks[j] != 0 || !(v.ub[j] - v.lb[j] > 0.5)) continue;
     if (mode == 1 && !(x[j] - std::floor(x[j] + eps) > eps)) continue;
-    const int term = callback_check_termination(env);
-    if (term != 0) {
-      s = callback_map_lp_status_to_mip(term);
-      break;
-    }
+    if ((s = callback_check_termination_mip(env)) != 0) break;
     detclock_charge(clock, v.work);
     v.work = 0;
     if (clock->count - tick0 >= budget) break;

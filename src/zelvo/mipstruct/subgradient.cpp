@@ -49,11 +49,7 @@ int subgradient_maximize(double target, ZLVENV *env, SubgradientEvalFn eval, voi
   int st = 0;
   uint64_t ops = 0;
   for (int32_t k = 0; k < max_iterations; ++k) {
-    const int t = callback_check_termination(env);
-    if (t != 0) {
-      st = callback_map_lp_status_to_mip(t);
-      break;
-    }
+    if ((st = callback_check_termination_mip(env)) != 0) break;
     if ((st = eval(data, n, x, signs, g, &L, clock)) != 0) break;
     if (L > bestval) {
       bestval = L;

@@ -4,6 +4,7 @@
 // before handing the contents on (1001).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -66,3 +67,18 @@ struct GcBuf {
   T &front() { return p[0]; }
   T &back() { return p[n - 1]; }
 };
+
+// Room for n entries (one at least, so that an empty array still has an
+// address), values unset: false for a negative n or a failed allocation.
+template <class T>
+bool gcbuf_room(GcBuf<T> &b, int64_t n) {
+  return n >= 0 && b.reserve(size_t(n > 0 ? n : 1));
+}
+
+// The same room with every entry zero, for an array not yet grown.
+template <class T>
+bool gcbuf_zeroed(GcBuf<T> &b, int64_t n) {
+  if (n < 0) return false;
+  b.resize(size_t(n > 0 ? n : 1), T());
+  return !b.failed;
+}

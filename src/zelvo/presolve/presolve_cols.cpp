@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_mip_link.h"
@@ -644,13 +645,8 @@ int presolve_dual_columns(ZLVENV *env, PresolveState *ps, DualPassCandidates *ca
   // The locks are read from the senses as the pass found them: a row this
   // pass makes an equality keeps locking in its old direction for the later
   // columns (and counts among their equality rows).
-  const size_t nr = size_t(ps->nrows > 0 ? ps->nrows : 1);
-  struct SenseCopy {
-    Allocator *a;
-    char *p;
-    ~SenseCopy() { zlvsys_free(a, &p); }
-  } start_sense_store{env->allocator, static_cast<char *>(zlvsys_malloc(env->allocator, nr))};
-  if (start_sense_store.p == nullptr) return 1001;
+  GcBuf<char> start_sense_store(env);
+  if (!gcbuf_room(start_sense_store, ps->nrows)) return 1001;
   char *start_sense = start_sense_store.p;
   // The columns near the recent changes, when they are fewer than a third
   // of all; otherwise every column in index order.

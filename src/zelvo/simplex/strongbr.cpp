@@ -26,6 +26,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -482,15 +483,8 @@ int run_pass(Pass &ps, const SavedParams &saved) {
   const double *div = ouris_is_scaled(ps.lp) ? d->act_colscale : nullptr;
   const bool marks = req.down_mark != nullptr;
   Lookahead la;
-  uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(n > 0 ? n : 1))) return kOutOfMemory;
-  struct Buffer {
-    ZLVENV *env;
-    double *p;
-    ~Buffer() { zlvsys_free(env->allocator, &p); }
-  } point{ps.env, (marks || req.left_mark != nullptr) ? static_cast<double *>(zlvsys_malloc(ps.env->allocator, bytes))
-                                                      : nullptr};
-  if ((marks || req.left_mark != nullptr) && point.p == nullptr) return kOutOfMemory;
+  GcBuf<double> point(ps.env);
+  if ((marks || req.left_mark != nullptr) && !gcbuf_room(point, n)) return kOutOfMemory;
   auto out_of_range = [&](int32_t j) {
     if (j >= 0 && j < n) return false;
     message_printf(ps.env, env_error_channel(ps.env), error_format(ps.env, kColumnRange), static_cast<long long>(j));
