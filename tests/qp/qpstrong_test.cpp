@@ -311,9 +311,23 @@ TEST(QpStrongCount, CountsFractionalIntegerColumns) {
   const char ctype[] = {'B', 'I', 'C', 'I', 'S', 'I'};
   int32_t count = 0;
   double sum = 0;
-  qpstrong_count_fractional(1e-5, x, 6, ctype, &count, &sum);
+  qpstrong_count_fractional(1e-5, x, 6, ctype, nullptr, 1e-6, &count, &sum);
   EXPECT_EQ(count, 2);
   EXPECT_NEAR(sum, 0.5 + 0.25, 1e-12);
+}
+
+// With the factors of a scaled KKT problem, a distance that the scale
+// shrinks below the feasibility tolerance does not count, unless the
+// distance itself is within that tolerance.
+TEST(QpStrongCount, ScaledColumnsCountVisibleFractionsOnly) {
+  const double x[] = {0.5, 0.3, 4e-7, 2.5};
+  const char ctype[] = {'I', 'I', 'I', 'B'};
+  const double scale[] = {1e-7, 1.0, 1e-7, 1e-5};
+  int32_t count = 0;
+  double sum = 0;
+  qpstrong_count_fractional(1e-9, x, 4, ctype, scale, 1e-6, &count, &sum);
+  EXPECT_EQ(count, 3);
+  EXPECT_NEAR(sum, 0.3 + 4e-7 + 0.5, 1e-12);
 }
 
 }  // namespace

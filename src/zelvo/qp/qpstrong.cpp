@@ -12,6 +12,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
@@ -277,7 +278,17 @@ int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const 
       if (st == 0) {
         int32_t count = 0;
         double sum = 0;
-        qpstrong_count_fractional(r.req.int_tolerance, r.point, r.n, r.req.ctype, &count, &sum);
+        // The KKT problem's primal columns are the problem's columns; its
+        // column factors apply while it is held scaled.
+        const double *scale = nullptr;
+        double eprhs = 1e-6;
+        if (const ZLVLP *kkt = kkt_of(r.work); kkt != nullptr && kkt->lpdata != nullptr &&
+                                                kkt->lpdata->act_colscale != nullptr) {
+          const KktLayout *lay = qppreso_layout(kkt);
+          if (lay != nullptr && lay->n == r.n) scale = kkt->lpdata->act_colscale;
+        }
+        zlvparams_get_dbl(r.env, ZLV_PARAM_EPRHS, &eprhs);
+        qpstrong_count_fractional(r.req.int_tolerance, r.point, r.n, r.req.ctype, scale, eprhs, &count, &sum);
         if (count == 0 && r.req.sos != nullptr)
           strongbr_link->mipbbsos_sosinfeas(r.work, r.req.sos, r.point, 0, &count, &sum, r.req.int_tolerance);
         out->mark = count;
@@ -404,14 +415,18 @@ double cutoff_bound(double z, double sigma, double objllim, double objulim) {
 
 }  // namespace
 
-void qpstrong_count_fractional(double inttol, const double *x, int32_t n, const char *ctype, int32_t *count,
-                               double *sum) {
+void qpstrong_count_fractional(double inttol, const double *x, int32_t n, const char *ctype, const double *scale,
+                               double eprhs, int32_t *count, double *sum) {
   for (int32_t j = 0; ctype != nullptr && j < n; ++j) {
     if (ctype[j] != 'B' && ctype[j] != 'I') continue;
     const double f = x[j] - std::floor(inttol + x[j]);
     if (!(f > inttol)) continue;
+    const double d = f <= 0.5 ? f : 1 - f;
+    // In the scaled space a distance below the feasibility tolerance is
+    // not a fractionality the trial can see.
+    if (scale != nullptr && !(scale[j] * d >= eprhs || d <= eprhs)) continue;
     *count += 1;
-    *sum += f <= 0.5 ? f : 1 - f;
+    *sum += d;
   }
 }
 
