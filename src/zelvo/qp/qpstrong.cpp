@@ -212,9 +212,9 @@ void undo(Run &r, int32_t applied, const int32_t *ind) {
 }
 
 // One branch: the changes (columns, kinds "L", "U", "B", values in the
-// problem's units) applied on the copy over the reference basis, the trial
-// run, and the bounds put back on every path. A branch whose bounds cross
-// is infeasible without a run.
+// problem's units) intersected with the copy's bounds over the reference
+// basis, the trial run, and the bounds put back on every path. A branch
+// whose bounds cross is infeasible without a run.
 int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const char *kind, const double *val,
           bool marks, Side *out) {
   out->estimate = r.z;
@@ -232,14 +232,21 @@ int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const 
     st = query_getlb(r.env, r.work, &l, j, j);
     if (st == 0) st = query_getub(r.env, r.work, &u, j, j);
     if (st != 0) break;
+    // A change only tightens: a lower bound below the column's own (or an
+    // upper bound above it) leaves that side as it is.
     const char k = kind[c];
-    if ((k == 'L' && val[c] > u + 1e-10) || (k == 'U' && val[c] < l - 1e-10)) {
+    const double nl = k == 'L' || k == 'B' ? std::fmax(val[c], l) : l;
+    const double nu = k == 'U' || k == 'B' ? std::fmin(val[c], u) : u;
+    if (nl > nu + 1e-10) {
       crossed = true;
       break;
     }
     r.lo[c] = l;
     r.up[c] = u;
-    st = uchange_chgbds(r.env, r.work, 1, &j, &k, &val[c]);
+    const int32_t jj[2] = {j, j};
+    const char lu[2] = {'L', 'U'};
+    const double v[2] = {nl, nu};
+    st = uchange_chgbds(r.env, r.work, 2, jj, lu, v);
     if (st == 0) ++applied;
   }
   if (st != 0 || crossed) {
