@@ -311,9 +311,23 @@ TEST(QpStrongCount, CountsFractionalIntegerColumns) {
   const char ctype[] = {'B', 'I', 'C', 'I', 'S', 'I'};
   int32_t count = 0;
   double sum = 0;
-  qpstrong_count_fractional(1e-5, x, 6, ctype, &count, &sum);
+  qpstrong_count_fractional(1e-5, x, 6, ctype, nullptr, 1e-6, &count, &sum);
   EXPECT_EQ(count, 2);
   EXPECT_NEAR(sum, 0.5 + 0.25, 1e-12);
+}
+
+// With the factors of a scaled KKT problem, a distance that the scale
+// shrinks below the feasibility tolerance does not count, unless the
+// distance itself is within that tolerance.
+TEST(QpStrongCount, ScaledColumnsCountVisibleFractionsOnly) {
+  const double x[] = {0.5, 0.3, 4e-7, 2.5};
+  const char ctype[] = {'I', 'I', 'I', 'B'};
+  const double scale[] = {1e-7, 1.0, 1e-7, 1e-5};
+  int32_t count = 0;
+  double sum = 0;
+  qpstrong_count_fractional(1e-9, x, 4, ctype, scale, 1e-6, &count, &sum);
+  EXPECT_EQ(count, 3);
+  EXPECT_NEAR(sum, 0.3 + 4e-7 + 0.5, 1e-12);
 }
 
 }  // namespace
@@ -576,6 +590,47 @@ TEST_F(QpStrong, IndicatorImplicationProvesTheUpChildInfeasible) {
     else EXPECT_NEAR(up, 0.125, 1e-7);
   }
   mipivar_free(env, &set);
+  ZLVfreeprob(handle, &lp);
+}
+
+// min -z + x + 0.2 y + 0.005 y^2 over z - 0.1 y <= 0.5, x in [3, 10]: the
+// up child of z = 0.5 reaches 3.125 through y = 5 and x = 3. The bound an
+// indicator z = 1 -> x >= r implies tightens x only when r exceeds 3: a
+// weaker one leaves the child as it is.
+TEST_F(QpStrong, ImpliedBoundsOnlyTightenTheChild) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "ind");
+  const double obj[3] = {-1, 1, 0.2}, rhs[2] = {0.5, 10}, lb[3] = {0, 3, 0}, ub[3] = {1, 10, 10};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 1, 0};
+  const double val[3] = {1, 1, -0.1}, q[3] = {0, 0, 0.01};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, 1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyqpsep(handle, lp, q), 0);
+  ASSERT_EQ(ZLVqpopt(handle, lp), 0);
+  const struct {
+    double r, up;
+  } cases[] = {{1.0, 3.125}, {4.0, 4.125}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.r);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+    ASSERT_EQ(mipivar_add(env, set, 0, 1, 0, 'G', c.r, -1, nullptr), 0);
+    int32_t j = 0;
+    double down = 1, up = 1;
+    StrongRequest req;
+    req.candidates = &j;
+    req.count = 1;
+    req.down = &down;
+    req.up = &up;
+    req.iteration_limit = 100;
+    req.implications = set;
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    EXPECT_NEAR(down, 3.0, 1e-7);
+    EXPECT_NEAR(up, c.up, 1e-7);
+    double x[3] = {0, 0, 0};
+    ASSERT_EQ(ZLVgetlb(handle, lp, x, 0, 2), 0);
+    EXPECT_EQ(x[1], 3.0);
+    mipivar_free(env, &set);
+  }
   ZLVfreeprob(handle, &lp);
 }
 

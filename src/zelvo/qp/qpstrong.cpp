@@ -12,6 +12,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
@@ -211,9 +212,9 @@ void undo(Run &r, int32_t applied, const int32_t *ind) {
 }
 
 // One branch: the changes (columns, kinds "L", "U", "B", values in the
-// problem's units) applied on the copy over the reference basis, the trial
-// run, and the bounds put back on every path. A branch whose bounds cross
-// is infeasible without a run.
+// problem's units) intersected with the copy's bounds over the reference
+// basis, the trial run, and the bounds put back on every path. A branch
+// whose bounds cross is infeasible without a run.
 int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const char *kind, const double *val,
           bool marks, Side *out) {
   out->estimate = r.z;
@@ -231,14 +232,21 @@ int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const 
     st = query_getlb(r.env, r.work, &l, j, j);
     if (st == 0) st = query_getub(r.env, r.work, &u, j, j);
     if (st != 0) break;
+    // A change only tightens: a lower bound below the column's own (or an
+    // upper bound above it) leaves that side as it is.
     const char k = kind[c];
-    if ((k == 'L' && val[c] > u + 1e-10) || (k == 'U' && val[c] < l - 1e-10)) {
+    const double nl = k == 'L' || k == 'B' ? std::fmax(val[c], l) : l;
+    const double nu = k == 'U' || k == 'B' ? std::fmin(val[c], u) : u;
+    if (nl > nu + 1e-10) {
       crossed = true;
       break;
     }
     r.lo[c] = l;
     r.up[c] = u;
-    st = uchange_chgbds(r.env, r.work, 1, &j, &k, &val[c]);
+    const int32_t jj[2] = {j, j};
+    const char lu[2] = {'L', 'U'};
+    const double v[2] = {nl, nu};
+    st = uchange_chgbds(r.env, r.work, 2, jj, lu, v);
     if (st == 0) ++applied;
   }
   if (st != 0 || crossed) {
@@ -277,7 +285,17 @@ int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const 
       if (st == 0) {
         int32_t count = 0;
         double sum = 0;
-        qpstrong_count_fractional(r.req.int_tolerance, r.point, r.n, r.req.ctype, &count, &sum);
+        // The KKT problem's primal columns are the problem's columns; its
+        // column factors apply while it is held scaled.
+        const double *scale = nullptr;
+        double eprhs = 1e-6;
+        if (const ZLVLP *kkt = kkt_of(r.work); kkt != nullptr && kkt->lpdata != nullptr &&
+                                                kkt->lpdata->act_colscale != nullptr) {
+          const KktLayout *lay = qppreso_layout(kkt);
+          if (lay != nullptr && lay->n == r.n) scale = kkt->lpdata->act_colscale;
+        }
+        zlvparams_get_dbl(r.env, ZLV_PARAM_EPRHS, &eprhs);
+        qpstrong_count_fractional(r.req.int_tolerance, r.point, r.n, r.req.ctype, scale, eprhs, &count, &sum);
         if (count == 0 && r.req.sos != nullptr)
           strongbr_link->mipbbsos_sosinfeas(r.work, r.req.sos, r.point, 0, &count, &sum, r.req.int_tolerance);
         out->mark = count;
@@ -404,14 +422,18 @@ double cutoff_bound(double z, double sigma, double objllim, double objulim) {
 
 }  // namespace
 
-void qpstrong_count_fractional(double inttol, const double *x, int32_t n, const char *ctype, int32_t *count,
-                               double *sum) {
+void qpstrong_count_fractional(double inttol, const double *x, int32_t n, const char *ctype, const double *scale,
+                               double eprhs, int32_t *count, double *sum) {
   for (int32_t j = 0; ctype != nullptr && j < n; ++j) {
     if (ctype[j] != 'B' && ctype[j] != 'I') continue;
     const double f = x[j] - std::floor(inttol + x[j]);
     if (!(f > inttol)) continue;
+    const double d = f <= 0.5 ? f : 1 - f;
+    // In the scaled space a distance below the feasibility tolerance is
+    // not a fractionality the trial can see.
+    if (scale != nullptr && !(scale[j] * d >= eprhs || d <= eprhs)) continue;
     *count += 1;
-    *sum += f <= 0.5 ? f : 1 - f;
+    *sum += d;
   }
 }
 

@@ -34,7 +34,9 @@ struct StrongRequest;
 int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req);
 
 // Fractional integer columns ("B" or "I") of x over n columns: f = x -
-// floor(inttol + x) above inttol counts, with its distance to the nearest
-// integer added to *sum.
+// floor(inttol + x) above inttol counts, with its distance d to the
+// nearest integer added to *sum. With the column scale factors of a scaled
+// KKT problem (scale non-null), a column counts only when scale[j]·d is at
+// least eprhs or d itself is at most eprhs.
 void qpstrong_count_fractional(double inttol, const double *x, int32_t n, const char *ctype,
-                               int32_t *count, double *sum);
+                               const double *scale, double eprhs, int32_t *count, double *sum);
