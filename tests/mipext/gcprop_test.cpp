@@ -18,7 +18,7 @@ class GcProp : public GcTest {
     ctx->ncols = 0;
     propagate_load_columns(ctx, 10, nullptr, nullptr, lb.data(), ub.data(), nullptr);
     ctx->lp = lp;
-    ASSERT_EQ(mipbblin_add_gc_propagators(env, lp, ctx), 0);
+    ASSERT_EQ(mipbblin_gc_presolve(env, lp, ctx), 0);
     // Crossing bounds are the state's infeasibility (1117).
     ASSERT_EQ(propagate_run(ctx, detmt_dummy_clock()), expect);
   }

@@ -339,11 +339,19 @@ int heurmgr_add_cut(ZLVENV *env, MipSearchState *state, ZLVLP *lp, CutPool *pool
                     double rhs, double limit, int32_t nnz, const int32_t *ind, const double *val, char sense,
                     int32_t tag, int32_t slot, int to_slot) {
   if (env == nullptr || state == nullptr || nnz < 0 || (nnz > 0 && (ind == nullptr || val == nullptr))) return 1004;
-  // The pool routines normalise the row in place: they get copies.
-  std::vector<int32_t> ci(ind, ind + nnz);
-  std::vector<double> cv(val, val + nnz);
-  ci.push_back(0);
-  cv.push_back(0.0);
+  // The pool routines normalise the row in place: they get copies. The
+  // copies failing is out of memory, reported as a status: no exception
+  // leaves for the callers in other roles.
+  std::vector<int32_t> ci;
+  std::vector<double> cv;
+  try {
+    ci.assign(ind, ind + nnz);
+    cv.assign(val, val + nnz);
+    ci.push_back(0);
+    cv.push_back(0.0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   int dup = 0, rejected = 0;
   if (!to_slot) {
     if (state->cutlists[0] == nullptr) return 1004;

@@ -361,7 +361,7 @@ int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x) {
   return n;
 }
 
-int mipbblin_add_gc_propagators(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx) {
+int mipbblin_gc_presolve(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx) {
   GconstrBlock *b = lp->lpdata->gconstr;
   if (b == nullptr) return 0;
   mipbblin_apply_colmap(b, detmt_env_clock(env));

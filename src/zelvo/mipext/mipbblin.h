@@ -83,7 +83,7 @@ int64_t mipbblin_gc_total(ZLVENV *env, const ZLVLP *lp);
 void mipbblin_register_slot();
 int64_t mipbblin_col_refcount(ZLVENV *env, const ZLVLP *lp, int32_t column);
 int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x);
-int mipbblin_add_gc_propagators(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);
+int mipbblin_gc_presolve(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);
 void mipbblin_gc_drop_small(GconstrBlock *block, DetClock *clock, double threshold);
 void mipbblin_mark_gc_columns(ZLVENV *env, GconstrBlock *block, ZLVLP *lp, char *ctype);
 // Sets the lock group 0x38000 in a presolve state's column flags (made,

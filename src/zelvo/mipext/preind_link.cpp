@@ -19,7 +19,7 @@ const PreindLink kPreindLink = {
     mipbblin_gc_total,
     mipbblin_working_copy,
     mipbblin_linearize_preind,
-    mipbblin_add_gc_propagators,
+    mipbblin_gc_presolve,
     mipivar_create,
     mipivar_add,
     mipivar_free,

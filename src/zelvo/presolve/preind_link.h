@@ -32,7 +32,7 @@ struct PreindLink {
   // Linearises with ZLV_PARAM_PREIND seen as preind during the call.
   int (*mipbblin_linearize_preind)(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                                    const int64_t options[2], int32_t preind);
-  int (*mipbblin_add_gc_propagators)(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);
+  int (*mipbblin_gc_presolve)(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);
   // Indicator sets.
   int (*mipivar_create)(ZLVENV *env, int32_t capacity, IndicatorSet **out);
   int (*mipivar_add)(ZLVENV *env, IndicatorSet *set, int32_t indcol, int32_t lincol,

@@ -516,7 +516,7 @@ int propagate_load_problem(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp, cons
   // The general-constraint layer adds the propagators of its kinds. The
   // reduced indicator set of a presolved problem is applied to the bounds
   // the propagation ends with (its callers do that).
-  if (s == 0 && d->gconstr != nullptr) s = preind_link->mipbblin_add_gc_propagators(env, lp, ctx);
+  if (s == 0 && d->gconstr != nullptr) s = preind_link->mipbblin_gc_presolve(env, lp, ctx);
   return s;
 }
 
