@@ -130,7 +130,7 @@ TEST_F(NetTest, NetNumbersSignsAndWarnings) {
   ZLVNETfreeprob(env, &anon);
 }
 
-TEST_F(NetTest, FailedReadsKeepTheNetwork) {
+TEST_F(NetTest, FailedReadsLeaveTheNetworkEmpty) {
   ASSERT_EQ(read_text(env, net, "min network ARCS a : u -> v ENDNETWORK"), 0);
   struct Bad {
     const char *text;
@@ -169,14 +169,31 @@ TEST_F(NetTest, FailedReadsKeepTheNetwork) {
     errors.lines.clear();
     EXPECT_EQ(read_text(env, net, b.text, "bad.txt"), b.code);
     if (b.code == 0) continue;
-    EXPECT_EQ(ZLVNETgetnumarcs(env, net), 1);
-    EXPECT_EQ(ZLVNETgetnumnodes(env, net), 2);
+    EXPECT_EQ(ZLVNETgetnumarcs(env, net), 0);
+    EXPECT_EQ(ZLVNETgetnumnodes(env, net), 0);
     ASSERT_EQ(errors.lines.size(), 1u) << errors.all();
     EXPECT_NE(errors.lines[0].find(b.message), std::string::npos) << errors.lines[0];
   }
-  // A missing buffer with a length is refused, not read.
+  // A missing buffer with a length is refused, not read: nothing is opened
+  // and the network stays as it was.
+  ASSERT_EQ(read_text(env, net, "min network ARCS a : u -> v ENDNETWORK"), 0);
   EXPECT_EQ(ZLVENETreadcopyprob(env, net, "bad.txt", nullptr, 64), 1004);
   EXPECT_EQ(ZLVNETgetnumarcs(env, net), 1);
+}
+
+// The name a failed read leaves: the header's when it gave one before the
+// failure, else the name the network had.
+TEST_F(NetTest, FailedReadKeepsTheNameItReached) {
+  char name[64];
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(read_text(env, net, "min network old ARCS a : u -> v ENDNETWORK"), 0);
+  EXPECT_EQ(read_text(env, net, "p min 2 2\na 1 2 0 1 1\n"), 1538);
+  ASSERT_EQ(ZLVNETgetprobname(env, net, name, sizeof name, &surplus), 0);
+  EXPECT_STREQ(name, "old");
+  EXPECT_EQ(read_text(env, net, "min network fresh ARCS a : u -> v"), 1537);
+  EXPECT_EQ(ZLVNETgetnumarcs(env, net), 0);
+  ASSERT_EQ(ZLVNETgetprobname(env, net, name, sizeof name, &surplus), 0);
+  EXPECT_STREQ(name, "fresh");
 }
 
 TEST_F(NetTest, DimacsSenseBoundsAndEmptyArcList) {

@@ -14,6 +14,8 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netmain.h"
 #include "zelvo/network/netprim.h"
@@ -423,6 +425,41 @@ TEST_F(NetTest, ExtractionAndBasisTransferUnderFailingAllocations) {
   });
   EXPECT_GT(runs, 10);
   ZLVfreeprob(env, &lp);
+}
+
+// Presolve eliminates every row and column of this LP, so there is no
+// reduced problem and postsolve alone gives the basis. When that postsolve
+// fails (a failed allocation inside it), the run ends with the failure
+// rather than solving the problem again from the start.
+TEST_F(NetTest, FailedPostsolveWithoutReducedProblemEndsTheRun) {
+  ZLVENV *inner = api_inner_env(env);
+  Allocator *saved = inner->allocator;
+  {
+    ZLVLPptr lp = small_lp(env, 2, {{{0, 1}, {1, -1}}, {{1, 1}}}, "EE", {2, 3});
+    ASSERT_EQ(ZLVpresolve(env, lp, 1), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    ASSERT_EQ(lp->presolve->presolved, nullptr);
+    ZLVfreeprob(env, &lp);
+  }
+  int postsolve_failures = 0;
+  for (int64_t k = 1; k < 400; ++k) {
+    ZLVLPptr lp = small_lp(env, 2, {{{0, 1}, {1, -1}}, {{1, 1}}}, "EE", {2, 3});
+    errors.lines.clear();
+    zelvo_test::FailAllocator fail(k);
+    inner->allocator = fail.get();
+    const int s = ZLVhybnetopt(env, lp, 'p');
+    inner->allocator = saved;
+    const bool postsolve_failed = errors.all().find("unpresolved basis") != std::string::npos ||
+                                  errors.all().find("build start for original") != std::string::npos;
+    if (postsolve_failed) {
+      SCOPED_TRACE(k);
+      ++postsolve_failures;
+      EXPECT_NE(s, 0) << errors.all();
+    }
+    ZLVfreeprob(env, &lp);
+    if (fail.failures() == 0) break;
+  }
+  EXPECT_GT(postsolve_failures, 0);
 }
 
 // A new record takes its row order and scaling from the setting; only

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <utility>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -690,14 +691,17 @@ int detect_and_read(ZLVENV *env, ZLVNET *net, ZLVFILE *stream, const char *filen
   return error_print(env, 1563, filename != nullptr ? filename : "");
 }
 
-// Reads into a fresh network and hands its content over only on success,
-// so a failed read keeps what the network held.
+// Reads into a fresh network and hands its content over on success. A
+// failed read leaves the network empty; a problem name the file's header
+// gave before the failure stays.
 int read_fresh(ZLVENV *env, ZLVNET *net, const char *filename, ZLVFILE *stream) {
   int s = 0;
   ZLVNET *fresh = network_new(env, &s, nullptr);
   if (fresh == nullptr) return s;
   s = detect_and_read(env, fresh, stream, filename);
   if (s != 0) {
+    net_clear(env, net);
+    if (fresh->name != nullptr) std::swap(net->name, fresh->name);
     network_free(env, &fresh);
     return s;
   }

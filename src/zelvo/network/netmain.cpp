@@ -229,9 +229,10 @@ int run_presolved(ZLVENV *env, ZLVLP *p, RunState *rs, int32_t advind) {
     }
   }
   preutil_free_presolve(env, p);
-  // A reduced problem that ended with a basis whose postsolve failed ends
-  // the run; otherwise the problem is solved directly.
-  if (red != nullptr && red_basis) return s;
+  // A failed postsolve ends the run (also when presolve left no reduced
+  // problem, whose postsolve stands for a basis); a reduced run without a
+  // simplex basis goes on to the problem itself.
+  if (red_basis) return s;
   return run_direct(env, p, rs);
 }
 
