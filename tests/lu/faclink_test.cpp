@@ -1069,6 +1069,53 @@ void extension_matches_dense(int ext, int wide) {
   EXPECT_EQ(f->valid, 0);
 }
 
+template <class R, class I>
+void extension_leaves_the_unit_block(int ext, int wide) {
+  // Column 0's only entry in the factorised basis is in row 0, so its U
+  // column is empty; the restored row 3 gives it an entry, and the column
+  // leaves the leading block of empty U columns.
+  const std::vector<double> a = {4, 1, 0, 1,  //
+                                 0, 3, 1, 0,  //
+                                 0, 1, 5, 1,  //
+                                 2, 0, 0, 0};
+  Problem pb(4, 4, a, "LLLL", {1, 2, 3, 4});
+  ASSERT_EQ(zlvparams_set_int(pb.env, 1093, ext), 0);
+  ASSERT_EQ(zlvparams_set_int(pb.env, 1133, wide), 0);
+  LpData *d = pb.lp->lpdata;
+  int32_t *head = solution_head(pb.lp->solution);
+  const int32_t h[4] = {0, 1, 2, d->wcols + 3};
+  for (int p = 0; p < 4; ++p) head[p] = h[p];
+  int64_t at = -1;
+  for (int64_t q = d->matbeg[0]; q < d->matbeg[0] + d->matcnt[0]; ++q)
+    if (d->matind[q] == 3) at = q;
+  ASSERT_GE(at, 0);
+  const double hidden = d->matval[at];
+  d->matval[at] = 0.0;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  auto *f = lu_as<R, I>(pb.lp->factor);
+  const int32_t unit = f->u_unit_steps;
+  ASSERT_LT(f->step_of_position[0], unit);
+  d->matval[at] = hidden;
+  const int32_t rows[1] = {3};
+  const int32_t counts[4] = {1, 0, 0, 0};
+  ftsolve_extend_for_rows<R, I>(pb.env, pb.lp, 1, rows, counts);
+  ASSERT_EQ(f->valid, 1);
+  EXPECT_EQ(f->u_unit_steps, unit - 1);
+  EXPECT_EQ(f->step_of_position[0], unit - 1);
+  EXPECT_EQ(int64_t(f->u_col_end[0] - f->u_col_begin[0]), 1);
+  DenseMatrix b = pb.basis();
+  EXPECT_LT(factor_residual(f, b), 1e-12);
+  std::vector<double> rhs = {1, -2, 0.5, 3};
+  EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-12);
+  EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-12);
+}
+
+TEST(FactorUpdate, RestoredRowsMoveAColumnOutOfTheUnitBlock) {
+  extension_leaves_the_unit_block<double, int32_t>(0, 0);
+  extension_leaves_the_unit_block<long double, int64_t>(1, 1);
+}
+
 TEST(FactorUpdate, RestoredRowsExtendTheFactor) {
   extension_matches_dense<double, int32_t>(0, 0);
   extension_matches_dense<double, int64_t>(0, 1);

@@ -516,29 +516,24 @@ void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *r
   const int32_t nv = d->icols_art > 0 ? d->icols_art : 1;
   uint64_t bytes = 0;
   char *block = nullptr;
-  // Position of every variable, the listed positions, and the entries of one row.
-  const int64_t ni = int64_t(nv > m ? nv : m) + 1;
-  if (zlvsys_size_sum(&bytes, 4, sizeof(int32_t), int64_t(nv) + 1, sizeof(int32_t), int64_t(m) + 1,
-                      sizeof(int32_t), ni, sizeof(double), int64_t(1)))
+  // The listed positions, and the entry count of each restored row. The
+  // positions come from the basis head directly (the listed columns are
+  // found by walking it), so no variable-to-position map is needed.
+  if (zlvsys_size_sum(&bytes, 2, sizeof(int32_t), int64_t(m) + 1, sizeof(int32_t),
+                      int64_t(m) + 1))
     block = static_cast<char *>(zlvsys_malloc(a, bytes));
   if (block == nullptr) {
     finish(false);
     return;
   }
   auto up16 = [](uint64_t b) { return (b + 15) & ~uint64_t{15}; };
-  auto *pos_of = reinterpret_cast<int32_t *>(block);
-  auto *listed = reinterpret_cast<int32_t *>(block + up16(sizeof(int32_t) * (uint64_t(nv) + 1)));
-  auto *ind = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(listed) + up16(sizeof(int32_t) * (uint64_t(m) + 1)));
-  auto *val = reinterpret_cast<double *>(reinterpret_cast<char *>(ind) + up16(sizeof(int32_t) * uint64_t(ni)));
-  for (int32_t v = 0; v < nv; ++v) pos_of[v] = -1;
-  for (int32_t p = 0; p < m; ++p)
-    if (head[p] >= 0 && head[p] < nv) pos_of[head[p]] = p;
-  uint64_t work = uint64_t(nv) + uint64_t(m);
+  auto *listed = reinterpret_cast<int32_t *>(block);
+  auto *ind = reinterpret_cast<int32_t *>(block + up16(sizeof(int32_t) * (uint64_t(m) + 1)));
+  uint64_t work = uint64_t(m);
   // The restored rows' entries in basic columns are the new entries at the
   // ends of the listed columns; the U rows are built from the same entries
   // so that the row and column files agree. ind[r] counts them per row
-  // (then serves as the write cursor), val is unused.
-  (void)val;
+  // (then serves as the write cursor).
   for (int32_t r = 0; r < m; ++r) ind[r] = -1;
   for (int32_t q = 0; q < k; ++q) ind[rows[q]] = 0;
   int32_t nl = 0;
