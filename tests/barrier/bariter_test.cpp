@@ -175,29 +175,29 @@ TEST(BarMeasures, FeasibilityMarksAndStickyFlags) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.pinf);
-    w->pfeasible = w->dfeasible = 0;
-    it->pinf = c.pinf;
-    it->uinf = c.uinf;
-    it->normx = c.normx;
-    it->pinfmax = c.res1;
-    it->uinfmax = c.res2;
-    it->dinf = c.dinf;
-    it->normy = c.dref;
-    it->normz = 0.0;
-    it->dinfmax = c.dinfmax;
+    w->primreached = w->dualreached = 0;
+    it->priminf = c.pinf;
+    it->upperinf = c.uinf;
+    it->pref = c.normx;
+    it->primres1 = c.res1;
+    it->primres2 = c.res2;
+    it->dualinf = c.dinf;
+    it->dref1 = c.dref;
+    it->dref2 = 0.0;
+    it->dualres = c.dinfmax;
     bariter_measures(f.env, f.model, 3);
     EXPECT_EQ(it->primstat, c.pstat);
     EXPECT_EQ(it->dualstat, c.dstat);
-    EXPECT_EQ(w->pfeasible, c.pstat == 2 ? 1 : 0);
-    EXPECT_EQ(w->dfeasible, c.dstat == 2 ? 1 : 0);
+    EXPECT_EQ(w->primreached, c.pstat == 2 ? 1 : 0);
+    EXPECT_EQ(w->dualreached, c.dstat == 2 ? 1 : 0);
     EXPECT_EQ(it->iternum, 3);
   }
   // After a feasible call the flags survive an infeasible one.
-  w->pfeasible = w->dfeasible = 1;
+  w->primreached = w->dualreached = 1;
   bariter_measures(f.env, f.model, 4);
   EXPECT_EQ(it->primstat, 1);
-  EXPECT_EQ(w->pfeasible, 1);
-  EXPECT_EQ(w->dfeasible, 1);
+  EXPECT_EQ(w->primreached, 1);
+  EXPECT_EQ(w->dualreached, 1);
 }
 
 // Progress: both relative infeasibilities fell by a factor 1.5, or one fell
@@ -207,8 +207,8 @@ TEST(BarMeasures, ProgressAgainstThePreviousCall) {
   ASSERT_TRUE(f.ready());
   BarrierIterate *it = f.model->iterate;
   it->tau = 1.0;
-  it->normx = it->normy = it->normz = it->uinf = 0.0;
-  it->pinfmax = it->uinfmax = it->dinfmax = 1.0;
+  it->pref = it->dref1 = it->dref2 = it->upperinf = 0.0;
+  it->primres1 = it->primres2 = it->dualres = 1.0;
   struct Case {
     double prevp, prevd, rp, rd;
     int progress;
@@ -219,14 +219,14 @@ TEST(BarMeasures, ProgressAgainstThePreviousCall) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.prevp << " " << c.prevd << " " << c.rp << " " << c.rd);
-    it->relpinf = c.prevp;
-    it->reldinf = c.prevd;
-    it->pinf = c.rp;
-    it->dinf = c.rd;
+    it->prevrelprim = c.prevp;
+    it->prevreldual = c.prevd;
+    it->priminf = c.rp;
+    it->dualinf = c.rd;
     bariter_measures(f.env, f.model, 1);
     EXPECT_EQ(it->progress, c.progress);
-    EXPECT_EQ(it->relpinf, c.rp);
-    EXPECT_EQ(it->reldinf, c.rd);
+    EXPECT_EQ(it->prevrelprim, c.rp);
+    EXPECT_EQ(it->prevreldual, c.rd);
   }
 }
 
@@ -241,7 +241,7 @@ TEST(BarBestIterate, KeepsTheLowestMerit) {
   w->wref1 = w->wref2 = w->wref3 = w->wref4 = 1.0;
   it->tau = 1.0;
   it->kappa = 0.0;
-  it->gap = it->dinf = it->pinf = it->uinf = 0.0;
+  it->gap = it->dualinf = it->priminf = it->upperinf = 0.0;
   IterateSlot *best = &w->best;
   ASSERT_EQ(best->iterate->iternum, -1);
   struct Case {
@@ -290,11 +290,11 @@ TEST(BarBestIterate, SaveAndRestoreRoundTrip) {
   it->tau = 2.0;
   it->tausave = 7.0;
   it->kappa = 0.5;
-  it->pinf = 0.1, it->uinf = 0.2, it->dinf = 0.3;
-  it->pinfmax = 0.4, it->uinfmax = 0.5, it->dinfmax = 0.6;
-  it->relpinf = 0.7, it->reldinf = 0.8;
-  it->pobj = 9.0, it->dobj = 8.0, it->gap = 1.0, it->compl_ = 3.0;
-  it->normx = 11.0, it->normy = 12.0, it->normz = 13.0;
+  it->priminf = 0.1, it->upperinf = 0.2, it->dualinf = 0.3;
+  it->primres1 = 0.4, it->primres2 = 0.5, it->dualres = 0.6;
+  it->prevrelprim = 0.7, it->prevreldual = 0.8;
+  it->primobj = 9.0, it->dualobj = 8.0, it->gap = 1.0, it->compl_ = 3.0;
+  it->pref = 11.0, it->dref1 = 12.0, it->dref2 = 13.0;
   bariter_save_iterate(f.model, &w->spare, 6, clk);
   EXPECT_EQ(w->spare.iterate->tausave, 2.0);
   EXPECT_EQ(w->spare.measure, bariter_merit(f.model));
@@ -304,9 +304,9 @@ TEST(BarBestIterate, SaveAndRestoreRoundTrip) {
   for (int k = 0; k < N; ++k) it->x[k] = it->z[k] = -5.0;
   for (int i = 0; i < 4; ++i) it->y[i] = -5.0;
   for (int j = 0; j < n; ++j) it->t[j] = it->w[j] = -5.0;
-  it->tau = it->kappa = it->pinf = it->uinf = it->dinf = it->pinfmax = it->uinfmax =
-      it->dinfmax = it->relpinf = it->reldinf = it->pobj = it->dobj = it->gap =
-          it->compl_ = it->normx = it->normy = it->normz = -5.0;
+  it->tau = it->kappa = it->priminf = it->upperinf = it->dualinf = it->primres1 = it->primres2 =
+      it->dualres = it->prevrelprim = it->prevreldual = it->primobj = it->dualobj = it->gap =
+          it->compl_ = it->pref = it->dref1 = it->dref2 = -5.0;
   it->iternum = 40;
   bariter_copy_iterate(f.model, &w->spare, clk);
   EXPECT_EQ(std::vector<double>(it->x, it->x + N), x);
@@ -317,12 +317,12 @@ TEST(BarBestIterate, SaveAndRestoreRoundTrip) {
   EXPECT_EQ(it->tausave, 2.0);
   EXPECT_EQ(it->iternum, 6);
   const double BarrierIterate::*fields[] = {
-      &BarrierIterate::tau,     &BarrierIterate::kappa,   &BarrierIterate::pinf,
-      &BarrierIterate::uinf,    &BarrierIterate::dinf,    &BarrierIterate::pinfmax,
-      &BarrierIterate::uinfmax, &BarrierIterate::dinfmax, &BarrierIterate::relpinf,
-      &BarrierIterate::reldinf, &BarrierIterate::pobj,    &BarrierIterate::dobj,
-      &BarrierIterate::gap,     &BarrierIterate::compl_,  &BarrierIterate::normx,
-      &BarrierIterate::normy,   &BarrierIterate::normz};
+      &BarrierIterate::tau,          &BarrierIterate::kappa,        &BarrierIterate::priminf,
+      &BarrierIterate::upperinf,     &BarrierIterate::dualinf,      &BarrierIterate::primres1,
+      &BarrierIterate::primres2,     &BarrierIterate::dualres,      &BarrierIterate::prevrelprim,
+      &BarrierIterate::prevreldual,  &BarrierIterate::primobj,      &BarrierIterate::dualobj,
+      &BarrierIterate::gap,          &BarrierIterate::compl_,       &BarrierIterate::pref,
+      &BarrierIterate::dref1,        &BarrierIterate::dref2};
   for (const double BarrierIterate::*fld : fields) EXPECT_EQ(it->*fld, saved.*fld);
 }
 
@@ -348,7 +348,7 @@ TEST(BarSnap, CostRiseDecidesTheMove) {
     for (int k = 0; k < 9; ++k) it->x[k] = x[k];
     const double r0[4] = {0.0, 0.0, 0.0, 1.0};
     for (int i = 0; i < 4; ++i) r[i] = r0[i];
-    it->pobj = c.P;
+    it->primobj = c.P;
     bariter_snap_to_bounds(f.env, f.model);
     EXPECT_EQ(it->x[2], c.moved ? 1.0 : 1.0 + c.eps);
     EXPECT_EQ(it->x[4], 0.75);

@@ -71,22 +71,22 @@ TEST(BarResiduals, VectorsAndMeasuresOfTheWholeProblem) {
     uinf += std::fabs(uw);
     uinfmax = std::max(uinfmax, std::fabs(uw));
   }
-  EXPECT_NEAR(f.it.pinf, pinf / tau, 1e-12);
-  EXPECT_NEAR(f.it.pinfmax, pinfmax / tau, 1e-12);
-  EXPECT_NEAR(f.it.dinf, (dc + dr) / tau, 1e-12);
-  EXPECT_NEAR(f.it.dinfmax, (dcmax + drmax) / tau, 1e-12);  // sum of the two blocks' maxima
-  EXPECT_NEAR(f.it.uinf, uinf / tau, 1e-12);
-  EXPECT_NEAR(f.it.uinfmax, uinfmax / tau, 1e-12);
-  EXPECT_EQ(f.w.minpinf, f.it.pinf);
-  EXPECT_EQ(f.w.mindinfmax, f.it.dinfmax);
+  EXPECT_NEAR(f.it.priminf, pinf / tau, 1e-12);
+  EXPECT_NEAR(f.it.primres1, pinfmax / tau, 1e-12);
+  EXPECT_NEAR(f.it.dualinf, (dc + dr) / tau, 1e-12);
+  EXPECT_NEAR(f.it.dualres, (dcmax + drmax) / tau, 1e-12);  // sum of the two blocks' maxima
+  EXPECT_NEAR(f.it.upperinf, uinf / tau, 1e-12);
+  EXPECT_NEAR(f.it.primres2, uinfmax / tau, 1e-12);
+  EXPECT_EQ(f.w.minpinf, f.it.priminf);
+  EXPECT_EQ(f.w.mindinfmax, f.it.dualres);
 
   // A worse iterate leaves the running minima where they were.
   const double best_p = f.w.minpinf, best_d = f.w.mindinf;
   f.x[0] += 10.0;
   f.y[1] -= 10.0;
   barpdpc_residuals(nullptr, &f.model);
-  EXPECT_GT(f.it.pinf, best_p);
-  EXPECT_GT(f.it.dinf, best_d);
+  EXPECT_GT(f.it.priminf, best_p);
+  EXPECT_GT(f.it.dualinf, best_d);
   EXPECT_EQ(f.w.minpinf, best_p);
   EXPECT_EQ(f.w.mindinf, best_d);
 
@@ -98,10 +98,10 @@ TEST(BarResiduals, VectorsAndMeasuresOfTheWholeProblem) {
     if (k < n) nxc += std::fabs(f.x[size_t(k)]);
   }
   for (double v : f.y) ny += std::fabs(v);
-  EXPECT_DOUBLE_EQ(f.it.normx, nx);
+  EXPECT_DOUBLE_EQ(f.it.pref, nx);
   EXPECT_DOUBLE_EQ(f.it.normxcols, nxc);
-  EXPECT_DOUBLE_EQ(f.it.normy, ny);
-  EXPECT_DOUBLE_EQ(f.it.normz, nz);
+  EXPECT_DOUBLE_EQ(f.it.dref1, ny);
+  EXPECT_DOUBLE_EQ(f.it.dref2, nz);
 }
 
 // Without finite upper bounds and with every lower bound 0 (bound flags
@@ -122,8 +122,8 @@ TEST(BarResiduals, NoBoundFlagsSubtractsEveryZ) {
   EXPECT_DOUBLE_EQ(f.v(kVecRd)[1], 1.0 - 1.0 - 0.0625);
   EXPECT_DOUBLE_EQ(f.v(kVecRd)[2], 0.5 - 0.5);  // 'G' slack: +y - z
   EXPECT_DOUBLE_EQ(f.rp()[0], 1.0 - 1.0);       // 0.5 + 2*0.25, slack 0
-  EXPECT_EQ(f.it.uinf, 0.0);
-  EXPECT_EQ(f.it.uinfmax, 0.0);
+  EXPECT_EQ(f.it.upperinf, 0.0);
+  EXPECT_EQ(f.it.primres2, 0.0);
 }
 
 // Four workers split the work only from n + m = 400 on. Every row is off
@@ -143,8 +143,8 @@ TEST(BarResiduals, SplitOverTasksFromOneHundredPerWorker) {
     for (double &b : f.rhs) b = 1.0;
     f.w.minpinf = f.w.minpinfmax = f.w.mindinf = f.w.mindinfmax = 1e75;
     barpdpc_residuals(nullptr, &f.model);
-    EXPECT_DOUBLE_EQ(f.it.pinf, double(c.m)) << "n+m " << c.n + c.m;
-    EXPECT_DOUBLE_EQ(f.it.pinfmax, c.pinfmax) << "n+m " << c.n + c.m;
+    EXPECT_DOUBLE_EQ(f.it.priminf, double(c.m)) << "n+m " << c.n + c.m;
+    EXPECT_DOUBLE_EQ(f.it.primres1, c.pinfmax) << "n+m " << c.n + c.m;
     for (int32_t i = 0; i < c.m; ++i) {
       ASSERT_EQ(f.rp()[size_t(i)], 1.0) << "row " << i;
     }

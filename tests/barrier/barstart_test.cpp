@@ -44,14 +44,14 @@ TEST(BarStart, ConstantStartKeepsItsDistancesFromTheBounds) {
   it.t = t.data();
   it.w = s.data();
   BarrierWork w{};
-  w.pfeasible = w.dfeasible = 1;
+  w.primreached = w.dualreached = 1;
   BarrierModel model;
   model.problem = &bp;
   model.iterate = &it;
   model.work = &w;
   barstart_constant(env, &model);
-  EXPECT_EQ(w.pfeasible, 0);
-  EXPECT_EQ(w.dfeasible, 0);
+  EXPECT_EQ(w.primreached, 0);
+  EXPECT_EQ(w.dualreached, 0);
   EXPECT_EQ(w.start_p, 7.0);  // hidden parameter 3005
   EXPECT_EQ(w.start_d, 1.0);
   EXPECT_EQ(x, (std::vector<double>{9, -2, 7, 0}));
@@ -64,7 +64,7 @@ TEST(BarStart, ConstantStartKeepsItsDistancesFromTheBounds) {
   // Gap 9 + 2 + 5 * 1 - 2 * 1 = 14 is positive: kappa stays 1.
   EXPECT_EQ(it.tau, 1.0);
   EXPECT_EQ(it.kappa, 1.0);
-  EXPECT_EQ(w.ratio0, 1.0);
+  EXPECT_EQ(w.rho, 1.0);
   ZLVcloseZELVO(&env);
 }
 
@@ -93,9 +93,9 @@ TEST(BarStart, GapRatioTakesKappaFromANegativeGap) {
     BarrierWork w{};
     barstart_gap_ratio(&bp, &it, &w, detmt_dummy_clock());
     EXPECT_EQ(it.kappa, c.kappa_after) << c.y << " " << c.kappa;
-    EXPECT_EQ(w.ratio0, c.tau / c.kappa_after);
+    EXPECT_EQ(w.rho, c.tau / c.kappa_after);
     for (double e : w.ratio_ring) {
-      EXPECT_EQ(e, w.ratio0);
+      EXPECT_EQ(e, w.rho);
     }
   }
 }

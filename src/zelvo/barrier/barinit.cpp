@@ -158,9 +158,9 @@ BarrierIterate *iterate_record(Allocator *a) {
   auto *it = static_cast<BarrierIterate *>(zlvsys_malloc(a, sizeof(BarrierIterate)));
   if (it == nullptr) return nullptr;
   std::memset(static_cast<void *>(it), 0, sizeof(BarrierIterate));
-  it->pinf = it->pinfmax = it->relpinf = it->uinf = it->uinfmax = it->dinf =
-      it->dinfmax = it->reldinf = 1e75;
-  it->compl_ = it->pobj = it->dobj = it->gap = 1e75;
+  it->priminf = it->primres1 = it->prevrelprim = it->upperinf = it->primres2 = it->dualinf =
+      it->dualres = it->prevreldual = 1e75;
+  it->compl_ = it->primobj = it->dualobj = it->gap = 1e75;
   it->tau = it->tausave = 1.0;
   return it;
 }

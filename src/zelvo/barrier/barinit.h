@@ -87,15 +87,18 @@ struct BarrierIterate {
   double *z = nullptr;
   double *t = nullptr;
   double *w = nullptr;
-  // Measures of the iterate: the 1-norms of x over the columns, of x, y
-  // and z; the complementarity (compl is a reserved token, hence compl_);
-  // the row, upper-bound and dual residuals with their largest entries and
-  // the relative residuals; the objective values and their gap.
+  // Measures of the iterate: the 1-norm of x over the columns; the
+  // reference norms pref (x), dref1 (y) and dref2 (z); the complementarity
+  // (compl is a reserved token, hence compl_); the row infeasibility with
+  // its largest entry (primres1), the upper-bound infeasibility with its
+  // largest entry (primres2), the dual infeasibility with its largest entry
+  // (dualres); the relative primal and dual infeasibilities of the previous
+  // measures call; the objective values and their gap.
   double normxcols;
-  double normx, normy, normz, compl_, pinf, pinfmax, relpinf, uinf, uinfmax, dinf,
-      dinfmax, reldinf;
+  double pref, dref1, dref2, compl_, priminf, primres1, prevrelprim, upperinf, primres2,
+      dualinf, dualres, prevreldual;
   int32_t progress, primstat, dualstat;
-  double pobj, dobj, gap;
+  double primobj, dualobj, gap;
   int64_t iternum;
   double s34b, s34c;
   int32_t s34i;
@@ -111,8 +114,8 @@ constexpr int kBarWorkVectors = 18;
 
 struct BarrierWork {
   // Set once primal, respectively dual, feasibility is reached.
-  int32_t pfeasible;
-  int32_t dfeasible;
+  int32_t primreached;
+  int32_t dualreached;
   double *vec[kBarWorkVectors];  // m+n each; vec[0] is theta, vec[1] scratch
   double *rowvec[2];             // m each
   double *colvec[7];             // n each, only with finite upper bounds
@@ -127,7 +130,7 @@ struct BarrierWork {
   double **altval;
   int32_t conegroup;
   double wref1, wref2, wref3, wref4;
-  double dtau, dkappa, sigma, ratio0;  // ratio0: tau/kappa at the start
+  double dtau, dkappa, sigma, rho;  // rho: tau/kappa at the start
   IterateSlot spare;
   IterateSlot best;
   int32_t algorithm;

@@ -76,28 +76,28 @@ void bariter_measures(ZLVENV *env, BarrierModel *model, int64_t iter) {
   it->compl_ = w->algorithm != 0 ? M + tau * it->kappa : M;
   D = s * D;
   it->gap = s * (P - D);
-  it->pobj = P;
-  it->dobj = D;
+  it->primobj = P;
+  it->dualobj = D;
   it->iternum = iter;
-  const double rp = (it->pinf + it->uinf) / (1.0 + it->normx);
-  if (rp < 1e-8 || (it->pinfmax < 1e-6 && it->uinfmax < 1e-6)) {
+  const double rp = (it->priminf + it->upperinf) / (1.0 + it->pref);
+  if (rp < 1e-8 || (it->primres1 < 1e-6 && it->primres2 < 1e-6)) {
     it->primstat = 2;
-    w->pfeasible = 1;
+    w->primreached = 1;
   } else {
     it->primstat = 1;
   }
-  const double rd = it->dinf / (1.0 + it->normy + it->normz);
-  if (rd < 1e-8 || it->dinfmax < 1e-6) {
+  const double rd = it->dualinf / (1.0 + it->dref1 + it->dref2);
+  if (rd < 1e-8 || it->dualres < 1e-6) {
     it->dualstat = 2;
-    w->dfeasible = 1;
+    w->dualreached = 1;
   } else {
     it->dualstat = 1;
   }
   const double Pm = std::max(1.5 * rp, 1e-8), Dm = std::max(1.5 * rd, 1e-8);
-  const double pp = it->relpinf, pd = it->reldinf;
+  const double pp = it->prevrelprim, pd = it->prevreldual;
   it->progress = (pp > Pm && pd > Dm) || (pp > Pm && pd < 1e-8) || (pp < 1e-8 && pd > Dm) ? 1 : 0;
-  it->relpinf = rp;
-  it->reldinf = rd;
+  it->prevrelprim = rp;
+  it->prevreldual = rd;
   detclock_charge(barinit_clock(env), uint64_t(6 * n + 2 * m));
 }
 
@@ -113,8 +113,8 @@ void bariter_log(ZLVENV *env, BarrierModel *model, int64_t iter) {
     message_printf(env, ch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj",
                    "Prim Inf", "Upper Inf", "Dual Inf", w->algorithm != 0 ? "Inf Ratio" : " ");
   message_printf(env, ch, " %3lld %15.7e %15.7e %9.2e %9.2e %9.2e", static_cast<long long>(iter),
-                 it->pobj + off, it->dobj + off, it->pinf, it->uinf, it->dinf);
-  if (w->algorithm != 0) message_printf(env, ch, " %9.2e", (it->tau / it->kappa) / w->ratio0);
+                 it->primobj + off, it->dualobj + off, it->priminf, it->upperinf, it->dualinf);
+  if (w->algorithm != 0) message_printf(env, ch, " %9.2e", (it->tau / it->kappa) / w->rho);
   message_printf(env, ch, "\n");
 }
 
@@ -122,8 +122,8 @@ double bariter_merit(const BarrierModel *model) {
   const BarrierIterate *it = model->iterate;
   const BarrierWork *w = model->work;
   return std::max(std::max(std::fabs(it->gap * it->tau + it->kappa) / w->wref4, it->compl_ / w->wref3),
-                  std::max(it->dinf * it->tau / w->wref2,
-                           (it->pinf + it->uinf) * it->tau / w->wref1));
+                  std::max(it->dualinf * it->tau / w->wref2,
+                           (it->priminf + it->upperinf) * it->tau / w->wref1));
 }
 
 void bariter_check_residuals(ZLVENV *env, BarrierModel *model, int64_t iter) {
@@ -139,26 +139,26 @@ void bariter_save_iterate(BarrierModel *model, IterateSlot *slot, int64_t iter, 
   BarrierIterate *to = slot->iterate;
   const BarrierIterate *it = model->iterate;
   copy_vectors(model->problem, to, it, clk);
-  to->pinf = it->pinf;
-  to->uinf = it->uinf;
-  to->pinfmax = it->pinfmax;
-  to->uinfmax = it->uinfmax;
-  to->relpinf = it->relpinf;
-  to->pobj = it->pobj;
+  to->priminf = it->priminf;
+  to->upperinf = it->upperinf;
+  to->primres1 = it->primres1;
+  to->primres2 = it->primres2;
+  to->prevrelprim = it->prevrelprim;
+  to->primobj = it->primobj;
   to->tau = it->tau;
-  to->dinf = it->dinf;
-  to->dinfmax = it->dinfmax;
-  to->reldinf = it->reldinf;
-  to->dobj = it->dobj;
+  to->dualinf = it->dualinf;
+  to->dualres = it->dualres;
+  to->prevreldual = it->prevreldual;
+  to->dualobj = it->dualobj;
   to->kappa = it->kappa;
   to->gap = it->gap;
   to->compl_ = it->compl_;
   // The reference norms travel with the point: a restored iterate's
   // relative infeasibilities are then judged against its own norms, not
   // against those of the iterate it replaces.
-  to->normx = it->normx;
-  to->normy = it->normy;
-  to->normz = it->normz;
+  to->pref = it->pref;
+  to->dref1 = it->dref1;
+  to->dref2 = it->dref2;
   to->normxcols = it->normxcols;
   to->tausave = it->tau;
   to->iternum = iter;
@@ -172,22 +172,22 @@ void bariter_copy_iterate(BarrierModel *model, IterateSlot *slot, DetClock *clk)
   it->tau = from->tau;
   it->tausave = from->tausave;
   it->kappa = from->kappa;
-  it->pinf = from->pinf;
-  it->pinfmax = from->pinfmax;
-  it->dinf = from->dinf;
-  it->dinfmax = from->dinfmax;
-  it->uinf = from->uinf;
-  it->uinfmax = from->uinfmax;
-  it->pobj = from->pobj;
-  it->dobj = from->dobj;
+  it->priminf = from->priminf;
+  it->primres1 = from->primres1;
+  it->dualinf = from->dualinf;
+  it->dualres = from->dualres;
+  it->upperinf = from->upperinf;
+  it->primres2 = from->primres2;
+  it->primobj = from->primobj;
+  it->dualobj = from->dualobj;
   it->gap = from->gap;
   it->compl_ = from->compl_;
-  it->relpinf = from->relpinf;
-  it->reldinf = from->reldinf;
+  it->prevrelprim = from->prevrelprim;
+  it->prevreldual = from->prevreldual;
   it->iternum = from->iternum;
-  it->normx = from->normx;
-  it->normy = from->normy;
-  it->normz = from->normz;
+  it->pref = from->pref;
+  it->dref1 = from->dref1;
+  it->dref2 = from->dref2;
   it->normxcols = from->normxcols;
 }
 
@@ -234,7 +234,7 @@ void bariter_snap_to_bounds(ZLVENV *env, BarrierModel *model) {
   const int32_t n = bp->ncols, m = bp->rows;
   DetClock *clk = barinit_clock(env);
   const double R = barstart_norm1(r, m, clk);
-  const double s = double(bp->objsense), P = it->pobj;
+  const double s = double(bp->objsense), P = it->primobj;
   double *v = it->x + n;
   int64_t work = 0;
   auto try_move = [&](int32_t j, double target) {

@@ -250,7 +250,7 @@ int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, doubl
     else if (g / P >= 1.0 || (ap1 == 1.0 && ad1 == 1.0))
       target = g <= 0.0 ? 0.0 : (gaff / P) * (gaff / g) * (gaff / g);
     else target = g / (P * P);
-    if (ap1 == 1.0 && ad1 == 1.0 && bp->qobj == nullptr && w->pfeasible && w->dfeasible) target = 0.0;
+    if (ap1 == 1.0 && ad1 == 1.0 && bp->qobj == nullptr && w->primreached && w->dualreached) target = 0.0;
   } else {
     const double r = g > 0.0 ? gaff / g : 0.0;
     double s;
@@ -365,9 +365,9 @@ int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *
   // With a quadratic objective the row target is absolute: relative to the
   // iterate's norm it lets a step leave the rows further off than an
   // optimum may in the problem's units, and the run then never ends optimal.
-  const double t1 = bp->qobj != nullptr ? std::max(1e-8, it->pinf / 5.0)
-                                        : std::max((it->normx + 1.0) * 1e-8 / 10.0, it->pinf / 5.0);
-  const double t2 = std::max((it->normy + 1.0) * 1e-8 / 10.0, it->dinf / 5.0);
+  const double t1 = bp->qobj != nullptr ? std::max(1e-8, it->priminf / 5.0)
+                                        : std::max((it->pref + 1.0) * 1e-8 / 10.0, it->priminf / 5.0);
+  const double t2 = std::max((it->dref1 + 1.0) * 1e-8 / 10.0, it->dualinf / 5.0);
   double orig = 0.0, best = 1e75;
   bool accepted = false;
   int64_t k = 0;
@@ -446,7 +446,7 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
   // The solution carries one entry per dense column kept as an extra factor
   // row; the candidate's entries there give its dense columns' directions.
   const int32_t rows = model->factor->order > m ? model->factor->order : m;
-  const double t = std::max(1e-8, std::max((it->normx + 1.0) * 1e-8 / 10.0, pinf_now / 5.0));
+  const double t = std::max(1e-8, std::max((it->pref + 1.0) * 1e-8 / 10.0, pinf_now / 5.0));
   double orig = 0.0, best = 1e75, prev = 1e75;
   bool accepted = false;
   int64_t k = 0;
@@ -654,32 +654,32 @@ void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
     for (int32_t k = 0; k < T; ++k)
       for (int q = 0; q < 6; ++q) meas[q] += tasks[k].out[q];
   }
-  it->pinf = meas[0];
-  it->pinfmax = meas[1];
-  it->dinf = meas[2];
-  it->dinfmax = meas[3];
-  it->uinf = meas[4];
-  it->uinfmax = meas[5];
-  w->minpinf = std::min(w->minpinf, it->pinf);
-  w->minpinfmax = std::min(w->minpinfmax, it->pinfmax);
-  w->mindinf = std::min(w->mindinf, it->dinf);
-  w->mindinfmax = std::min(w->mindinfmax, it->dinfmax);
+  it->priminf = meas[0];
+  it->primres1 = meas[1];
+  it->dualinf = meas[2];
+  it->dualres = meas[3];
+  it->upperinf = meas[4];
+  it->primres2 = meas[5];
+  w->minpinf = std::min(w->minpinf, it->priminf);
+  w->minpinfmax = std::min(w->minpinfmax, it->primres1);
+  w->mindinf = std::min(w->mindinf, it->dualinf);
+  w->mindinfmax = std::min(w->mindinfmax, it->dualres);
 }
 
 void barpdpc_iterate_norms(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it) {
   DetClock *clk = barinit_clock(env);
   const int32_t n = bp->ncols, N = bp->ncols + bp->rows;
-  it->normx = barstart_norm1(it->x, N, clk);
+  it->pref = barstart_norm1(it->x, N, clk);
   it->normxcols = barstart_norm1(it->x, n, clk);
-  it->normy = barstart_norm1(it->y, bp->rows, clk);
-  it->normz = barstart_norm1(it->z, N, clk);
+  it->dref1 = barstart_norm1(it->y, bp->rows, clk);
+  it->dref2 = barstart_norm1(it->z, N, clk);
 }
 
 double barpdpc_step_quality(const BarrierProblem *bp, const BarrierIterate *it, double step_p,
                             double step_d) {
   const double c = bp->qobj != nullptr ? 1.0050251256281406 : 1.000050002500125;
   const double a = std::min(step_p, c), b = std::min(step_d, c);
-  return it->relpinf > it->reldinf ? 2.0 * a + b : a + 2.0 * b;
+  return it->prevrelprim > it->prevreldual ? 2.0 * a + b : a + 2.0 * b;
 }
 
 void barpdpc_keep_direction(ZLVENV *env, const BarrierProblem *bp, BarrierWork *w, int64_t k,
@@ -1026,19 +1026,19 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   const bool homog = w->algorithm != 0;
   const double tau = it->tau;
   const double mu_s = homog ? it->compl_ / (tau * tau) : it->compl_;
-  const double Dn = std::fabs(it->dobj) + 1.0, Pn = std::fabs(it->pobj) + 1.0;
+  const double Dn = std::fabs(it->dualobj) + 1.0, Pn = std::fabs(it->primobj) + 1.0;
   const double mrel = mu_s / Dn, grel = std::fabs(it->gap) / Dn, grelp = std::fabs(it->gap) / Pn;
   const int k20 = int(iter % 20);
   auto ratio = [](double a, double ring) { return ring == 0.0 ? 1.0 : a / ring; };
   const double r_compl = ratio(it->compl_, w->ring_compl[k20]);
   const double r_gap = std::fabs(ratio(it->gap, w->ring_gap[k20]));
-  const double r_pinf = ratio(it->pinf + it->uinf, w->ring_pinf[k20]);
-  const double r_dinf = ratio(it->dinf, w->ring_dinf[k20]);
-  const double relp = it->relpinf, reld = it->reldinf;
+  const double r_pinf = ratio(it->priminf + it->upperinf, w->ring_pinf[k20]);
+  const double r_dinf = ratio(it->dualinf, w->ring_dinf[k20]);
+  const double relp = it->prevrelprim, reld = it->prevreldual;
   const bool tight = relp < 1e-8 && reld < 1e-8;
-  const bool maxnorm = it->pinfmax < 1e-6 && it->uinfmax < 1e-6 && it->dinfmax < 1e-6;
-  const bool pok = w->pfeasible != 0 || (it->pinf / (1.0 + it->normx) < 1e-8 && it->uinf / (1.0 + it->normxcols) < 1e-8);
-  const bool dok = w->dfeasible != 0 || it->dinf / (1.0 + it->normy + it->normz) < 1e-8;
+  const bool maxnorm = it->primres1 < 1e-6 && it->primres2 < 1e-6 && it->dualres < 1e-6;
+  const bool pok = w->primreached != 0 || (it->priminf / (1.0 + it->pref) < 1e-8 && it->upperinf / (1.0 + it->normxcols) < 1e-8);
+  const bool dok = w->dualreached != 0 || it->dualinf / (1.0 + it->dref1 + it->dref2) < 1e-8;
   auto accept = [&]() -> int {
     if (!second) return 1;
     *first_iter = iter;
@@ -1052,9 +1052,9 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
     return false;
   };
   auto stall = [&]() -> int {
-    if (w->pfeasible && w->dfeasible) return r_compl > 0.9 && r_gap > 0.9 ? 6 : 0;
-    if (w->pfeasible) return r_dinf > 0.99 ? 6 : 0;
-    if (w->dfeasible) return r_pinf > 0.99 ? 6 : 0;
+    if (w->primreached && w->dualreached) return r_compl > 0.9 && r_gap > 0.9 ? 6 : 0;
+    if (w->primreached) return r_dinf > 0.99 ? 6 : 0;
+    if (w->dualreached) return r_pinf > 0.99 ? 6 : 0;
     return r_pinf > 0.99 && r_dinf > 0.99 ? 6 : 0;
   };
   // Gap and complementarity alone can vanish at a point that is still far
@@ -1062,8 +1062,8 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   // variants also ask the point x/tau, y/tau, z/tau to be feasible: residuals
   // (already divided by tau) relative to the norms of that point.
   const bool hfeas = !homog ||
-                     ((it->pinf + it->uinf) / (1.0 + it->normx / tau) < kHomogFeasTol &&
-                      it->dinf / (1.0 + (it->normy + it->normz) / tau) < kHomogFeasTol);
+                     ((it->priminf + it->upperinf) / (1.0 + it->pref / tau) < kHomogFeasTol &&
+                      it->dualinf / (1.0 + (it->dref1 + it->dref2) / tau) < kHomogFeasTol);
   int status = 0;
   bool go_limits = false;  // continue at the objective range checks
   auto homogeneous = [&]() {
@@ -1077,9 +1077,9 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
       else status = hfeas ? 1 : 0;
     }
     const double V = tau / it->kappa;
-    if (V / w->ratio0 < tol && tau * it->pinf < 1e-8 && tau * it->uinf < 1e-8 &&
-        tau * it->dinf < 1e-8 && tau < 1e-8) {
-      const double p = it->pobj * bp->objsense * tau, d = it->dobj * bp->objsense * tau;
+    if (V / w->rho < tol && tau * it->priminf < 1e-8 && tau * it->upperinf < 1e-8 &&
+        tau * it->dualinf < 1e-8 && tau < 1e-8) {
+      const double p = it->primobj * bp->objsense * tau, d = it->dualobj * bp->objsense * tau;
       const double a = std::fabs(p), b = std::fabs(d);
       if (a < 1e-10) status = 3;
       else if (b < 1e-10) status = p < 0.0 ? 2 : 3;
@@ -1146,8 +1146,8 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
           // feasible) the run goes on while that residual still halves
           // every five iterations.
           const int k5 = int((iter + 15) % 20);
-          const bool pfalls = it->pinf + it->uinf < 0.5 * w->ring_pinf[k5];
-          const bool dfalls = it->dinf < 0.5 * w->ring_dinf[k5];
+          const bool pfalls = it->priminf + it->upperinf < 0.5 * w->ring_pinf[k5];
+          const bool dfalls = it->dualinf < 0.5 * w->ring_dinf[k5];
           if (std::fabs(S2) + std::fabs(S3) >= T) status = pfalls ? 0 : 3;
           else if (std::fabs(S1) >= T) status = dfalls ? 0 : 2;
           else {
@@ -1158,7 +1158,7 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
         go_limits = status == 0;
       } else if (!running) {
         if (grel < tol && grelp < tol && pok && dok) status = accept();
-        else if (w->pfeasible != 0 && mrel < 1 && mu_s / Pn < 1 && grel < 1 && grelp < 1) {
+        else if (w->primreached != 0 && mrel < 1 && mu_s / Pn < 1 && grel < 1 && grelp < 1) {
           const double v = barstart_norm_inf_pair(n + m, n, bp->boundflags, it->x, it->t, clk);
           if ((1.0 + v) / w->norm0 >= zlvparams_dbl_or(env, ZLV_PARAM_BARGROWTH, 1e12)) status = 20;
         }
@@ -1175,7 +1175,7 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   }
   if (go_limits && status == 0) {
     const double R = zlvparams_dbl_or(env, ZLV_PARAM_BAROBJRNG, 1e20);
-    const double Po = it->pobj + bp->objoffset, Do = it->dobj + bp->objoffset;
+    const double Po = it->primobj + bp->objoffset, Do = it->dualobj + bp->objoffset;
     // A primal objective beyond the range says the problem is unbounded
     // only at a primal-feasible point, a dual one says it is infeasible
     // only at a dual-feasible point; elsewhere the iterations go on.
@@ -1187,7 +1187,7 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
       else if (Po > R && pok) status = 21;
     }
     if (std::fabs(Do) >= 1e76 || std::fabs(Po) >= 1e76) status = 42;
-    if (it->compl_ > 1e75 || it->normxcols > 1e75 || it->normx > 1e75 || it->normy > 1e75 || it->normz > 1e75)
+    if (it->compl_ > 1e75 || it->normxcols > 1e75 || it->pref > 1e75 || it->dref1 > 1e75 || it->dref2 > 1e75)
       status = 42;
     if (homog && w->tau_trouble != 0.0) status = 42;
   }
@@ -1195,8 +1195,8 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   // test; the run ends as for values out of range instead of iterating on.
   // The iteration limit is decided before any measure is read and stands.
   if (status != 10 &&
-      (!std::isfinite(it->pobj) || !std::isfinite(it->dobj) || !std::isfinite(it->compl_) ||
-       !std::isfinite(it->pinf) || !std::isfinite(it->uinf) || !std::isfinite(it->dinf) ||
+      (!std::isfinite(it->primobj) || !std::isfinite(it->dualobj) || !std::isfinite(it->compl_) ||
+       !std::isfinite(it->priminf) || !std::isfinite(it->upperinf) || !std::isfinite(it->dualinf) ||
        !std::isfinite(it->gap)))
     status = 42;
   LegacyCallbackFunc fn = nullptr;
@@ -1223,12 +1223,12 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
       }
     detclock_charge(clk, uint64_t(n));
   }
-  if (status == 1 && 1e-4 * std::fabs(bp->objoffset) > std::fabs(it->pobj + bp->objoffset) + 1e-4)
+  if (status == 1 && 1e-4 * std::fabs(bp->objoffset) > std::fabs(it->primobj + bp->objoffset) + 1e-4)
     message_printf(env, env_warning_channel(env),
                    "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
   message_flush_channel(env_results_channel(env));
-  *out_obj = it->pobj + bp->objoffset;
-  *out_pinf = homog ? it->pinf * tau : it->pinf;
+  *out_obj = it->primobj + bp->objoffset;
+  *out_pinf = homog ? it->priminf * tau : it->priminf;
   *out_compl = it->compl_;
   return status;
 }
@@ -1285,19 +1285,19 @@ bool barpdpc_objective_accurate(ZLVENV *env, const BarrierModel *model) {
   const BarrierProblem *bp = model->problem;
   const BarrierIterate *it = model->iterate;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_BAREPCOMP, 1e-8);
-  return std::fabs(it->gap) <= 50.0 * tol * (1.0 + std::fabs(it->pobj + bp->objoffset));
+  return std::fabs(it->gap) <= 50.0 * tol * (1.0 + std::fabs(it->primobj + bp->objoffset));
 }
 
 void barpdpc_damped_steps(const BarrierProblem *bp, const BarrierIterate *it, double P0, double U0,
                           double D0, double ap, double ad, double *fp, double *fd) {
-  const double tp = std::min(1000 * P0, std::max(20 * P0, (it->normx + 1) * 1e-9));
+  const double tp = std::min(1000 * P0, std::max(20 * P0, (it->pref + 1) * 1e-9));
   const double tu = std::min(1000 * U0, std::max(20 * U0, (it->normxcols + 1) * 1e-9));
-  const double td = std::min(1000 * D0, std::max(20 * D0, (it->normy + 1) * 1e-9));
+  const double td = std::min(1000 * D0, std::max(20 * D0, (it->dref1 + 1) * 1e-9));
   *fp = ap;
   *fd = ad;
-  if (it->pinf > tp) *fp *= std::min(1.0, (tp - P0) / (it->pinf - P0));
-  if (it->uinf > tu) *fp *= std::min(1.0, (tu - U0) / (it->uinf - U0));
-  if (it->dinf > td) *fd *= std::min(1.0, (td - D0) / (it->dinf - D0));
+  if (it->priminf > tp) *fp *= std::min(1.0, (tp - P0) / (it->priminf - P0));
+  if (it->upperinf > tu) *fp *= std::min(1.0, (tu - U0) / (it->upperinf - U0));
+  if (it->dualinf > td) *fd *= std::min(1.0, (td - D0) / (it->dualinf - D0));
   if (*fp < ap || *fd < ad) {
     *fp = std::max(ap / 100, *fp);
     *fd = std::max(ad / 100, *fd);
@@ -1357,8 +1357,8 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   barpdpc_residuals(env, model);
   if (!reused) {
     bariter_measures(env, model, *itcnt);
-    w->wref1 = std::max(1.0, (it->pinf + it->uinf) * it->tau);
-    w->wref2 = std::max(1.0, it->dinf * it->tau);
+    w->wref1 = std::max(1.0, (it->priminf + it->upperinf) * it->tau);
+    w->wref2 = std::max(1.0, it->dualinf * it->tau);
     w->wref3 = std::max(1.0, it->compl_);
     w->wref4 = std::max(1.0, std::fabs(it->gap * it->tau + it->kappa));
   }
@@ -1396,8 +1396,8 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     const int slot = int(*itcnt % 20);
     w->ring_compl[slot] = it->compl_;
     w->ring_gap[slot] = it->gap;
-    w->ring_pinf[slot] = it->pinf + it->uinf;
-    w->ring_dinf[slot] = it->dinf;
+    w->ring_pinf[slot] = it->priminf + it->upperinf;
+    w->ring_dinf[slot] = it->dualinf;
     *itcnt += 1;
     compute_theta(env, model);
     status = barengin_factor(env, model);
@@ -1480,7 +1480,7 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
       w->ratio_p = std::min(1.0, w->ratio_p * stepfactor);
       w->ratio_d = std::min(1.0, w->ratio_d * stepfactor);
     }
-    const double P0 = it->pinf, U0 = it->uinf, D0 = it->dinf;
+    const double P0 = it->priminf, U0 = it->upperinf, D0 = it->dualinf;
     if (refine_code == 2) bariter_save_iterate(model, &w->spare, *itcnt - 1, clk);
     barpdpc_take_step(env, bp, it, w, ap, ad);
     barpdpc_residuals(env, model);
@@ -1504,16 +1504,16 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     bariter_copy_iterate(model, &w->best, clk);
     // The objective handed back is the restored point's: the termination
     // test gave the last iterate's, which is not the point returned.
-    *objval = it->pobj + bp->objoffset;
+    *objval = it->primobj + bp->objoffset;
     if (disp != 0 && it->iternum != *itcnt) {
       message_printf(env, env_results_channel(env), "  *  %15.7e %15.7e %9.2e %9.2e %9.2e",
-                     it->pobj + bp->objoffset, it->dobj + bp->objoffset, it->pinf,
-                     it->uinf, it->dinf);
+                     it->primobj + bp->objoffset, it->dualobj + bp->objoffset, it->priminf,
+                     it->upperinf, it->dualinf);
       if (w->algorithm != 0)
-        message_printf(env, env_results_channel(env), " %9.2e", (it->tau / it->kappa) / w->ratio0);
+        message_printf(env, env_results_channel(env), " %9.2e", (it->tau / it->kappa) / w->rho);
       message_printf(env, env_results_channel(env), "\n");
     }
-    if (it->relpinf < 1e-8 && it->reldinf < 1e-8) {
+    if (it->prevrelprim < 1e-8 && it->prevreldual < 1e-8) {
       status = 6;
     } else if (status == 42) {
       status = 6;
@@ -1524,16 +1524,16 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   // and bounds in the problem's units and ended without a verdict is optimal
   // with unscaled infeasibilities.
   if (refused && status == 6) status = 5;
-  const bool preached = w->minpinfmax < kBelow1e5 || w->minpinf / (it->normx + 1) < 1e-6;
-  const bool dreached = w->mindinfmax < kBelow1e5 || w->mindinf / (it->normy + 1) < 1e-6;
+  const bool preached = w->minpinfmax < kBelow1e5 || w->minpinf / (it->pref + 1) < 1e-6;
+  const bool dreached = w->mindinfmax < kBelow1e5 || w->mindinf / (it->dref1 + 1) < 1e-6;
   if ((!preached || !dreached) && w->algorithm == 0 && zlvparams_int_or(env, 3027, 1) == 1 &&
       bp->qobj == nullptr)
     final_cleanup(env, model);
   if (status == 1) {
     *pfeas = *dfeas = 1;
   } else {
-    *pfeas = it->relpinf < 1e-8 ? 1 : 0;
-    *dfeas = it->reldinf < 1e-8 ? 1 : 0;
+    *pfeas = it->prevrelprim < 1e-8 ? 1 : 0;
+    *dfeas = it->prevreldual < 1e-8 ? 1 : 0;
   }
   *quality = preached && dreached ? 1 : 0;
   if (w->algorithm == 0 && bp->qobj == nullptr && *itcnt > 0) w->indicators_valid = 1;

@@ -124,7 +124,7 @@ int barstart_heuristic(ZLVENV *env, BarrierModel *model, int32_t *status) {
   double *r = w->vec[kVecRhsY], *v = w->vec[kVecResidY];
   const double beta = barstart_norm_inf(bp->rhs, m, clk);
   const double gamma = barstart_norm_inf(c, n, clk);
-  w->pfeasible = w->dfeasible = 0;
+  w->primreached = w->dualreached = 0;
   for (int32_t j = 0; j < n; ++j) D[j] = 1.0;
   for (int32_t i = 0; i < m; ++i) D[n + i] = bp->sense[i] == 'E' ? 0.0 : 1.0;
   bool from_ref = false;
@@ -353,7 +353,7 @@ void barstart_plain_start(ZLVENV *env, BarrierModel *model) {
   BarrierWork *w = model->work;
   DetClock *clk = barinit_clock(env);
   const int32_t n = bp->ncols, m = bp->rows;
-  w->pfeasible = w->dfeasible = 0;
+  w->primreached = w->dualreached = 0;
   const double hp = zlvparams_dbl_or(env, 3005, 0.0), hd = zlvparams_dbl_or(env, 3001, 0.0);
   const double P = hp > 0.0 ? hp : 1.0, D = hd > 0.0 ? hd : 1.0;
   w->start_p = P;
@@ -402,8 +402,8 @@ void barstart_gap_ratio(const BarrierProblem *bp, BarrierIterate *it, BarrierWor
       if (bp->lb[j] > -kInf) g -= bp->lb[j] * it->z[j];
   if (g < 0.0) it->kappa = -g;
   if (it->kappa == 0.0) it->kappa = 1.0;
-  w->ratio0 = it->tau / it->kappa;
-  for (double &e : w->ratio_ring) e = w->ratio0;
+  w->rho = it->tau / it->kappa;
+  for (double &e : w->ratio_ring) e = w->rho;
   detclock_charge(clk, uint64_t(3 * n + m));
 }
 

@@ -247,10 +247,10 @@ int barrier_info(ZLVENV *env, void *cbdata, int which, void *result) {
     return 0;
   }
   switch (which) {
-    case 1: *static_cast<double *>(result) = m->problem->objoffset + it->pobj; return 0;
-    case 2: *static_cast<double *>(result) = m->problem->objoffset + it->dobj; return 0;
-    case 3: *static_cast<double *>(result) = it->pinf + it->uinf; return 0;
-    case 4: *static_cast<double *>(result) = it->dinf; return 0;
+    case 1: *static_cast<double *>(result) = m->problem->objoffset + it->primobj; return 0;
+    case 2: *static_cast<double *>(result) = m->problem->objoffset + it->dualobj; return 0;
+    case 3: *static_cast<double *>(result) = it->priminf + it->upperinf; return 0;
+    case 4: *static_cast<double *>(result) = it->dualinf; return 0;
     case 5: *static_cast<int *>(result) = it->primstat - 1; return 0;
     case 6: *static_cast<int *>(result) = it->dualstat - 1; return 0;
     case 7: return put_int(result, it->iternum);

@@ -172,16 +172,16 @@ int socpopt_residuals(ZLVENV *env, BarrierModel *model) {
   socpopt_apply_scaling(bp, sw, sw->rd, sw->wrd, clk);
   const double p1 = norm1(sw->rp, m) / tau, pinf = norminf(sw->rp, m) / tau;
   const double d1 = norm1(sw->rd, N) / tau, dinf = norminf(sw->rd, N) / tau;
-  it->pinf = p1;
-  it->uinf = 0.0;
-  it->dinf = d1;
+  it->priminf = p1;
+  it->upperinf = 0.0;
+  it->dualinf = d1;
   sw->minres[0] = std::min(sw->minres[0], p1);
   sw->minres[1] = std::min(sw->minres[1], pinf);
   sw->minres[2] = std::min(sw->minres[2], d1);
   sw->minres[3] = std::min(sw->minres[3], dinf);
-  it->pinfmax = sw->minres[0];
-  it->uinfmax = sw->minres[1];
-  it->dinfmax = sw->minres[3];
+  it->primres1 = sw->minres[0];
+  it->primres2 = sw->minres[1];
+  it->dualres = sw->minres[3];
   const double f = 1.0 - sw->sigma;
   for (int64_t k = 0; k < N; ++k) {
     sw->rd[k] *= f;

@@ -28,10 +28,10 @@ double norm1(const double *v, int64_t n) {
 
 void iterate_norms(const BarrierProblem *bp, BarrierIterate *it) {
   const int32_t n = bp->ncols, m = bp->rows;
-  it->normx = norm1(it->x, int64_t(n) + m);
+  it->pref = norm1(it->x, int64_t(n) + m);
   it->normxcols = norm1(it->x, n);
-  it->normy = norm1(it->y, m);
-  it->normz = norm1(it->z, int64_t(n) + m);
+  it->dref1 = norm1(it->y, m);
+  it->dref2 = norm1(it->z, int64_t(n) + m);
 }
 
 // mu of the scaled point: (tau kappa + sum lam^2 over columns that are not
@@ -209,7 +209,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   const double s = double(bp->objsense);
   int64_t k = 0, k0 = 0;
   int st0 = 0;
-  bw->pfeasible = bw->dfeasible = 0;
+  bw->primreached = bw->dualreached = 0;
   sw->degree = socputil_degree(bp, clk);
   if (!resumed) {
     socpopt_start(bp, sw, it, clk);
@@ -231,7 +231,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   for (double &r : sw->minres) r = 1e75;
   sw->sigma = 0.5;
   sw->beta = 0.1;
-  bw->ratio0 = 1.0;
+  bw->rho = 1.0;
   bw->algorithm = 1;
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
   double cur = tol;
@@ -280,8 +280,8 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   if (st != 0) return st;
   if (!resumed) {
     socpopt_measures(env, model, 0);
-    bw->wref1 = std::max(1.0, it->tau * it->pinf);
-    bw->wref2 = std::max(1.0, it->tau * it->dinf);
+    bw->wref1 = std::max(1.0, it->tau * it->priminf);
+    bw->wref2 = std::max(1.0, it->tau * it->dualinf);
     bw->wref3 = std::max(1.0, it->compl_);
     bw->wref4 = std::max(1.0, std::fabs(it->tau * it->gap + it->kappa));
   }
@@ -306,15 +306,15 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     const double rtol = std::max(1e-12, (f3032 == 0.0 ? 1.0 : f3032) * tol);
     const bool refined = rtol < tol;
     const double tau = it->tau, kappa = it->kappa;
-    const double relP = tau * it->pinf / bw->wref1, relD = tau * it->dinf / bw->wref2;
-    const double P = it->pobj + bp->objoffset, D = it->dobj + bp->objoffset;
+    const double relP = tau * it->priminf / bw->wref1, relD = tau * it->dualinf / bw->wref2;
+    const double P = it->primobj + bp->objoffset, D = it->dualobj + bp->objoffset;
     // An optimum's gap is judged against the objective the caller sees,
     // offset included: against the objective without it, a problem whose
     // offset cancels most of its objective passes with a gap far above the
     // tolerance in the caller's terms. A certificate of infeasibility
     // compares the objectives without the offset, which plays no part in
     // it (relGh).
-    const double relGh = std::fabs(it->gap) / std::max(1.0, std::fabs(it->dobj));
+    const double relGh = std::fabs(it->gap) / std::max(1.0, std::fabs(it->dualobj));
     const double relG = std::fabs(it->gap) / std::max(1.0, std::fabs(D));
     const double relC = it->compl_ / bw->wref3;
     const double relH = std::fabs(tau * it->gap + kappa) / bw->wref4;
@@ -322,8 +322,8 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     const int slot = int(k % 20);
     auto ratio = [&](double v, double r) { return r == 0.0 ? 1.0 : v / r; };
     const double r1 = ratio(it->compl_, sw->ring[0][slot]);
-    const double r2 = ratio(it->pinf + it->uinf, sw->ring[1][slot]);
-    const double r3 = ratio(it->dinf, sw->ring[2][slot]);
+    const double r2 = ratio(it->priminf + it->upperinf, sw->ring[1][slot]);
+    const double r3 = ratio(it->dualinf, sw->ring[2][slot]);
     bool range_test = false;
     if (k - k0 >= itlim) {
       status = 10;
@@ -374,13 +374,13 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
         take_kept = held_short < shortfall;
       }
       miss_best = std::min(miss_best, miss);
-    } else if (bw->pfeasible && bw->dfeasible && r1 > 0.9) {
+    } else if (bw->primreached && bw->dualreached && r1 > 0.9) {
       status = 6;
-    } else if (k >= stallfrom && bw->pfeasible && !bw->dfeasible && r3 > 0.99) {
+    } else if (k >= stallfrom && bw->primreached && !bw->dualreached && r3 > 0.99) {
       status = 6;
-    } else if (k >= stallfrom && !bw->pfeasible && bw->dfeasible && r2 > 0.99) {
+    } else if (k >= stallfrom && !bw->primreached && bw->dualreached && r2 > 0.99) {
       status = 6;
-    } else if (k >= stallfrom && !bw->pfeasible && !bw->dfeasible && r2 > 0.99 && r3 > 0.99) {
+    } else if (k >= stallfrom && !bw->primreached && !bw->dualreached && r2 > 0.99 && r3 > 0.99) {
       status = 6;
     } else if (relP < tol && relD < tol && relG < tol) {
       if (!refined) status = 1;
@@ -396,7 +396,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       // Where tau and kappa vanish together with the objectives of x / tau
       // and y / tau agreeing, the point nears an optimum of a feasible
       // problem along a badly conditioned path: not a certificate.
-      status = -s * it->pobj < s * it->dobj ? 3 : 2;
+      status = -s * it->primobj < s * it->dualobj ? 3 : 2;
     } else if (relC < 0.01 * tol && tk < 1e-4 * tol) {
       status = 6;
     } else {
@@ -441,9 +441,9 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     message_flush_channel(env_results_channel(env));
     *objective = P;
     if (status != 0) break;
-    sw->ring[1][slot] = it->pinf + it->uinf;
-    sw->ring[2][slot] = it->dinf;
-    sw->ring[0][slot] = bw->pfeasible && bw->dfeasible ? it->compl_ : 1e75;
+    sw->ring[1][slot] = it->priminf + it->upperinf;
+    sw->ring[2][slot] = it->dualinf;
+    sw->ring[0][slot] = bw->primreached && bw->dualreached ? it->compl_ : 1e75;
     ++k;
     *itcnt += 1;
     // A refined run that has converged, with kappa far below tau, is near
@@ -549,8 +549,8 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   if (status != 11 && status != 13 && status != 25) {
     // The best iterate stands in; it is a solution when it is feasible.
     bariter_copy_iterate(model, &bw->best, clk);
-    const double sp = (it->pinf + it->uinf) / (1.0 + it->normx);
-    const double sd = it->dinf / (1.0 + it->normy + it->normz);
+    const double sp = (it->priminf + it->upperinf) / (1.0 + it->pref);
+    const double sd = it->dualinf / (1.0 + it->dref1 + it->dref2);
     if (sp < 1e-8 && sd < 1e-8) {
       status = 6;
     } else if (status == 42) {
@@ -560,8 +560,8 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     if (status >= 1000) return status;
   }
   {
-    const double sp = (it->pinf + it->uinf) / (1.0 + it->normx);
-    const double sd = it->dinf / (1.0 + it->normy + it->normz);
+    const double sp = (it->priminf + it->upperinf) / (1.0 + it->pref);
+    const double sd = it->dualinf / (1.0 + it->dref1 + it->dref2);
     *pfeas = sp < 1e-8 ? 1 : 0;
     *dfeas = sd < 1e-8 ? 1 : 0;
   }
