@@ -100,8 +100,6 @@ struct BarrierIterate {
   int32_t progress, primstat, dualstat;
   double primobj, dualobj, gap;
   int64_t iternum;
-  double s34b, s34c;
-  int32_t s34i;
   double tau, tausave, kappa;
 };
 
