@@ -486,6 +486,11 @@ TEST_F(Query, EngineEdgeCases) {
   EXPECT_EQ(std::string(buf, 4), "hel#");
   EXPECT_EQ(query_copy_name(nullptr, buf, 3, &sur), 1219);
   EXPECT_EQ(query_copy_name("x", nullptr, 3, &sur), 1004);
+  // A size request (space 0) writes nothing into the buffer.
+  buf[0] = '#';
+  EXPECT_EQ(query_copy_name("hello", buf, 0, &sur), 1207);
+  EXPECT_EQ(sur, -6);
+  EXPECT_EQ(buf[0], '#');
 
   // A row occurring twice in one column is reported once for that column.
   lp->lpdata->matind[1] = 0;  // column 0 now holds row 0 twice

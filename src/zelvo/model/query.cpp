@@ -455,8 +455,9 @@ int query_copy_name(const char *name, char *buf, int64_t space, int64_t *surplus
   if (surplus == nullptr) surplus = &dummy;
   *surplus = 0;
   if (space < 0) return 1003;
+  // A buffer of no declared room is never written to.
   if (buf != nullptr) {
-    buf[0] = '\0';
+    if (space > 0) buf[0] = '\0';
   } else if (name != nullptr && space != 0) {
     return 1004;
   }
