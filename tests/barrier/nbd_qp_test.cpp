@@ -832,3 +832,70 @@ TEST(NbdProducts, NoRowsLeaveTheRowPartsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Iteration services ---------------------------------------------------------------
+
+// x0 in [0, 10], x1 free, one 'L' row x0 + x1 <= 4.
+struct NbdServices : ::testing::Test {
+  NbdRun run;
+  NbdIterate it;
+  NbdWork w;
+  void SetUp() override {
+    const double obj[2] = {1, 1}, lb[2] = {0, -ZLV_INFBOUND}, ub[2] = {10, ZLV_INFBOUND}, rhs[1] = {4};
+    const char sense[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVcopylp(run.env, run.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(nbd_work_new(run.env, &it, &w, 1, 2), 0);
+    it.x[0] = 1, it.w[0] = 9, it.s[0] = 2, it.z[0] = 3;
+    it.x[1] = 5, it.z[1] = 0;
+    it.x[2] = 2, it.z[2] = 4;  // the row slack and its dual
+  }
+  void TearDown() override { nbd_work_free(run.env, &it, &w); }
+};
+
+TEST_F(NbdServices, DiagonalFreeColumnAndOverflowStop) {
+  ASSERT_EQ(nbd_barrier_diag(run.env, run.lp, &it, &w), 0);
+  EXPECT_DOUBLE_EQ(w.diag[0], -2.0 / 9.0 - 3.0);
+  EXPECT_EQ(w.diag[1], 0.0);
+  EXPECT_DOUBLE_EQ(w.diag[2], 0.5);
+  // A zero lower distance with a positive dual stops at once, the upper
+  // pair's term already written.
+  it.x[0] = 0;
+  w.diag[0] = 7;
+  EXPECT_EQ(nbd_barrier_diag(run.env, run.lp, &it, &w), 6);
+  EXPECT_DOUBLE_EQ(w.diag[0], -2.0 / 9.0);
+}
+
+TEST_F(NbdServices, StepLengthsAndTheEvenStepOfAQuadraticProblem) {
+  w.dx[0] = -2, w.dz[0] = 1, w.dw[0] = 2, w.ds[0] = -8;
+  nbd_step_lengths(run.env, run.lp, &it, &w);
+  EXPECT_DOUBLE_EQ(w.alpha_p, 0.5);
+  EXPECT_DOUBLE_EQ(w.alpha_d, 0.25);
+  // A pair sitting at zero with no move halves the step.
+  it.z[2] = 0;
+  nbd_step_lengths(run.env, run.lp, &it, &w);
+  EXPECT_DOUBLE_EQ(w.alpha_d, 0.49999 * 0.25);
+  it.z[2] = 4;
+  w.dx[0] = w.ds[0] = 0;
+  nbd_step_lengths(run.env, run.lp, &it, &w);
+  EXPECT_EQ(w.alpha_p, 1.05);
+  EXPECT_EQ(w.alpha_d, 1.05);
+  const double sep[2] = {2, 0};
+  ASSERT_EQ(ZLVcopyqpsep(run.env, run.lp, sep), 0);
+  w.ds[0] = -8;
+  nbd_step_lengths(run.env, run.lp, &it, &w);
+  EXPECT_EQ(w.alpha_p, w.alpha_d);
+  EXPECT_DOUBLE_EQ(w.alpha_p, 0.25);
+}
+
+TEST_F(NbdServices, DirectionWithBitZeroClearChangesNothing) {
+  w.dx[0] = 3, w.dy[0] = 4;
+  EXPECT_EQ(nbd_direction(run.env, run.lp, &it, &w, nullptr, 2, 0), 0);
+  EXPECT_EQ(w.dx[0], 3);
+  EXPECT_EQ(w.dy[0], 4);
+}
+
+}  // namespace

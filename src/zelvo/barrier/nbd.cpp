@@ -226,21 +226,22 @@ int nbd_barrier_diag(ZLVENV *env, ZLVLP *lp, const NbdIterate *it, NbdWork *w) {
     return true;
   };
   for (int32_t j = 0; j < n; ++j) {
-    double v = 0.0, t;
+    double t;
     w->diag[j] = 0.0;
     if (nbd_is_fixed(d->lb, d->ub, j)) {
       w->diag[j] = kNbdFixedDiag;
       continue;
     }
+    // Each term lands in the entry as it is formed, so an overflow stop
+    // leaves the upper pair's term in place.
     if (d->ub[j] < kInf) {
       if (!quot(it->s[j], it->w[j], &t)) return 6;
-      v = -t;
+      w->diag[j] = -t;
     }
     if (d->lb[j] > -kInf) {
       if (!quot(it->z[j], it->x[j] - d->lb[j], &t)) return 6;
-      v -= t;
+      w->diag[j] -= t;
     }
-    w->diag[j] = v;
   }
   for (int32_t i = 0; i < m; ++i) {
     double t = 0.0;

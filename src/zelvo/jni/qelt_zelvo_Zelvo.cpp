@@ -157,6 +157,9 @@ DoubleElems::DoubleElems(Frame &fr, jdoubleArray a, int64_t need) : env_(fr.je),
   jsize n = 0;
   if (!length_ok(fr, a, need, &n)) return;
   elements_ = env_->GetDoubleArrayElements(a, nullptr);
+  // A refused pin answers 1001 without calling the export: as a null
+  // pointer an optional array would be dropped under a status of success,
+  // and the VM's pending exception would ride under the later JNI calls.
   if (elements_ == nullptr) {
     env_->ExceptionClear();
     fr.raise(kOutOfMemory);
@@ -172,6 +175,7 @@ ByteElems::ByteElems(Frame &fr, jbyteArray a, int64_t need) : env_(fr.je), array
   jsize n = 0;
   if (!length_ok(fr, a, need, &n)) return;
   elements_ = env_->GetByteArrayElements(a, nullptr);
+  // A refused pin answers 1001, as for a double[].
   if (elements_ == nullptr) {
     env_->ExceptionClear();
     fr.raise(kOutOfMemory);

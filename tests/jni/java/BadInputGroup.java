@@ -246,6 +246,7 @@ public class BadInputGroup {
           int s = Zelvo.ZLVrefineconflict(e, q, rows, cols);
           Check.yes("refineconflict " + s, s == 1811 || (s == 0 && rows[0] + cols[0] > 0));
           if (s == 0) {
+            Check.eq("refineconflict without count arrays", 0, Zelvo.ZLVrefineconflict(e, q, null, null));
             // Arrays sized by the refiner's counts are what the lists need;
             // one entry short is refused.
             int[] stat = {-1}, nr = {-1}, nc = {-1};
@@ -259,6 +260,19 @@ public class BadInputGroup {
             if (cols[0] > 0)
               Check.eq("short conflict column arrays", 1003, Zelvo.ZLVgetconflict(e, q, stat, ri, rs, nr,
                   ci, new int[cols[0] - 1], nc));
+            // A grouped refinement over the two rows; the sizing call of
+            // its groups gives the space they need as a negative surplus.
+            Check.eq("refineconflictext", 0, Zelvo.ZLVrefineconflictext(e, q, 2, 2, new double[] {1, 1},
+                new int[] {0, 1}, new int[] {0, 1}, new byte[] {3, 3}));
+            Check.eq("getconflictnumgroups", 2, Zelvo.ZLVgetconflictnumgroups(e, q));
+            int[] nm = {-1}, gb = {-1, -1}, surplus = {0};
+            Check.eq("getconflictgroups sizing call", 1207,
+                Zelvo.ZLVgetconflictgroups(e, q, nm, new double[2], gb, null, null, 0, surplus, 0, 1));
+            Check.eq("surplus of the sizing call", -2, surplus[0]);
+            int[] gs = {9, 9};
+            Check.eq("getconflictext", 0, Zelvo.ZLVSgetconflictext(e, q, gs, 0, 1));
+            for (int g : gs) Check.yes("group status " + g, g == -1 || g == 0 || g == 3);
+            Check.eq("getconflictext without its array", 0, Zelvo.ZLVgetconflictext(e, q, null, 0, 1));
           } else {
             Check.eq("no conflict", 1719, Zelvo.ZLVgetconflict(e, q, new int[1], new int[1],
                 new int[2], new int[1], new int[3], new int[3], new int[1]));

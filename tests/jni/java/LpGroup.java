@@ -333,5 +333,18 @@ public class LpGroup {
       Check.near("rhs range up " + i, rhs[i][1], rup[i], 1e-9);
     }
     Check.eq("short range arrays", 1003, Zelvo.ZLVobjsa(env, lp, 0, 2, new double[3], new double[2]));
+
+    // Bound ranging: a pair with a null array reaches the export as null
+    // pointers, and only the complete pair is filled.
+    double[] llo = new double[3], lup = new double[3], ulo = new double[3], uup = new double[3];
+    Check.eq("boundsa", 0, Zelvo.ZLVboundsa(env, lp, 0, 2, llo, lup, ulo, uup));
+    double[] llo2 = {-7, -7, -7}, lup2 = {-7, -7, -7}, uhalf = {-7, -7, -7};
+    Check.eq("Sboundsa, lower pair only", 0, Zelvo.ZLVSboundsa(env, lp, 0, 2, llo2, lup2, uhalf, null));
+    for (int j = 0; j < 3; j++) {
+      Check.near("lower-bound range low " + j, llo[j], llo2[j], 0);
+      Check.near("lower-bound range up " + j, lup[j], lup2[j], 0);
+      Check.near("half an upper pair untouched " + j, -7, uhalf[j], 0);
+    }
+    Check.eq("boundsa without a complete pair", 1004, Zelvo.ZLVboundsa(env, lp, 0, 2, llo, null, null, uup));
   }
 }
