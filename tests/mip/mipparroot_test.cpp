@@ -16,7 +16,9 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/ouris.h"
 
 namespace {
@@ -40,6 +42,28 @@ TEST(MipParRoot, ZeroHalfBoundProgressAfterTheFirstRestart) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(mipparroot_zerohalf_stalled(c.b, c.z0, c.z1), c.off) << c.b << " " << c.z0 << " " << c.z1;
+}
+
+// The symmetry, component and orbital steps of the root read hidden 2200,
+// or hidden 1506 with the basic reductions added when the problem has a
+// usable Benders partition (which then skips joins, symmetric aggregation
+// and orbital probing, bits 7, 10 and 11).
+class ReductionMaskTest : public MipTest {};
+TEST_F(ReductionMaskTest, BendersPartitionReadsItsOwnMask) {
+  load(2, "BB", {}, {1.0, 1.0});
+  ASSERT_EQ(ZLVsetlongparam(handle, 2200, 0x20), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, 1506, 0), 0);
+  EXPECT_EQ(mipparroot_reduction_mask(env, lp), uint64_t(0x20));
+  // Bit 5 skips the independent components at the root.
+  EXPECT_FALSE(mipopt_link->mipcomp_root_wanted(env, nullptr, lp));
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  const uint64_t m = mipparroot_reduction_mask(env, lp);
+  EXPECT_TRUE(mipopt_link->mipcomp_root_wanted(env, nullptr, lp));
+  EXPECT_EQ(m & 0x20, 0u);
+  EXPECT_NE(m & 0x80, 0u);
+  EXPECT_NE(m & 0x400, 0u);
+  EXPECT_NE(m & 0x800, 0u);
+  zlvbenders_free_partition(env, &lp->benders);
 }
 
 // The restart test over 1000 columns: fixed columns plus the extra count

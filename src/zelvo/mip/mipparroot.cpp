@@ -41,6 +41,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
@@ -84,6 +85,15 @@ int mipparroot_root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
 
 bool mipparroot_zerohalf_stalled(double b, double z0, double z1) {
   return b - z0 <= 1e-4 || z1 - z0 <= 1e-4 || (z1 - z0) / (b - z0) <= 0.1;
+}
+
+uint64_t mipparroot_reduction_mask(ZLVENV *env, const ZLVLP *lp) {
+  if (lp != nullptr && load_link_benders_usable(lp) != 0) {
+    uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, 1505, 0)), uint64_t(zlvparams_long_or(env, 1506, 0))};
+    preutil_mask_basic_mip_reductions(masks);
+    return masks[1];
+  }
+  return uint64_t(zlvparams_long_or(env, 2200, 0));
 }
 
 int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent) {
@@ -634,7 +644,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   if (st == 0 && state->root != nullptr && zlvparams_int_or(env, 2112, 1) != 0 &&
       zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3 && !mipbb_link->mipautom_rows_incomplete(user, lp, w)) {
     const SymmetryRecord *rec = mipbb_link->mipsymm_record_of(lp);
-    const int64_t mask3 = zlvparams_long_or(env, 2200, 0);
+    const uint64_t mask3 = mipparroot_reduction_mask(env, lp);
     bool aggregate = symfix != 0;
     if (restart_allowed && mipbb_link->mipsymm_has_generators(rec)) {
       if ((mask3 & 1024) == 0) {

@@ -43,6 +43,10 @@ int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurren
 // latest root bound z1 moved 1e-4 or less from it, or by at most a tenth
 // of the way to b.
 bool mipparroot_zerohalf_stalled(double b, double z0, double z1);
+// The reduction skip mask of the root's symmetry, component and orbital
+// steps: hidden 2200, or hidden 1506 with the basic reductions added when
+// the problem has a usable Benders partition.
+uint64_t mipparroot_reduction_mask(ZLVENV *env, const ZLVLP *lp);
 // The node line of a root that is gone (pruned or solved), at display 2 and
 // above, through the search's node log; returns the log's status.
 int mipparroot_root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w);

@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipcomp.h"
+#include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -238,7 +239,7 @@ bool dual_fix_value(const LpData *d, const double *glb, const double *gub, const
 bool mipcomp_root_wanted(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
   if (zlvparams_int_or(env, 2092, 0) < 0 || zlvparams_int_or(env, 2113, 0) != 0 ||
       zlvparams_int_or(env, 2057, 0) != 0 || !preutil_dual_reductions_allowed(env) || lp->linearisation != nullptr ||
-      (zlvparams_long_or(env, 2200, 0) & 0x20) != 0 || callback_any_legacy_set(env))
+      (mipparroot_reduction_mask(env, lp) & 0x20) != 0 || callback_any_legacy_set(env))
     return false;
   for (ZLVLP *p : {user, lp}) {
     const GenericCallback *g = p != nullptr ? callback_problem_generic(p) : nullptr;

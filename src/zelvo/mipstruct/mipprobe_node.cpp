@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
@@ -446,7 +447,7 @@ int mipprobe_orbit_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorke
 int mipprobe_orbit_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,
                         const double *lp_values, ZLVLP *node_lp, int32_t *count) {
   if (count != nullptr) *count = 0;
-  if (state == nullptr || (zlvparams_int_or(env, 2200, 0) & 2048) != 0) return 0;
+  if (state == nullptr || (mipparroot_reduction_mask(env, lp) & 2048) != 0) return 0;
   const int32_t s = state->orbital;
   if (s < 0 || (s == 0 && state->probe_level < 0)) return 0;
   return mipprobe_orbit_probe(env, lp, state, worker, lp_values, s == 1 ? 1 : 0, nullptr, count, node_lp);
