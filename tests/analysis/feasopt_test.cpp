@@ -302,6 +302,12 @@ TEST(Feasopt, GroupForm) {
   EXPECT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, bad, gtype), 1200);
   const int twice[2] = {1, 1};
   EXPECT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, twice, gtype), 1222);
+  // A position before the first group's begin is no member: its kind does
+  // not refuse the call, and only row 1 is relaxed.
+  const int after[1] = {1};
+  ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, after, gind, sos), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);  // the set makes it a MIP
+  expect_same(with_sos, shape(e));
 }
 
 TEST(Feasopt, TwoSidedMemberCountsOnceInItsGroup) {

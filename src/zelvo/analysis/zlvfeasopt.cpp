@@ -535,7 +535,9 @@ int zlvfeasopt_solve_relaxation(ZLVENV *env, ZLVLP *lp, int32_t, const double *r
 int zlvfeasopt_solve_groups(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt,
                             const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
                             const char *grptype, int32_t mode) {
-  for (int64_t p = 0; p < concnt; ++p) {
+  // Only the members of groups count: positions before the first group's
+  // begin belong to none and are never read.
+  for (int64_t p = grpcnt > 0 && grpbeg != nullptr ? grpbeg[0] : concnt; p < concnt; ++p) {
     const int k = grptype != nullptr ? grptype[p] : 3;
     if (k == 5 || k == 7 || k == 8 || k == 9) return 1212;
   }
