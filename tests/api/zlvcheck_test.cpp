@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apitest.h"
+#include "support/failalloc.h"
 #include "zelvo/analysis/zlvcheckgroups.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
@@ -200,6 +201,27 @@ TEST_F(Check, FeasoptGroups) {
   const int32_t far[] = {0, 1, 2};
   const char rows[] = {3, 3, 3};
   EXPECT_EQ(zlvcheck_feasopt_groups_counts(e(), elements, 2, 3, beg, far, rows), 1200);
+}
+
+// Without memory for the marks the duplicate test is skipped, but an index
+// out of range is still refused.
+TEST(CheckOutOfMemory, FeasoptGroupsStillCheckTheRange) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  const int64_t elements[10] = {0, 3, 3, 2, 0, 0, 0, 0, 0, 0};
+  const int64_t beg[] = {0, 2};
+  const int32_t dup[] = {0, 0, 1};
+  const int32_t far[] = {0, 1, 2};
+  const char rows[] = {3, 3, 3};
+  fa.set_fail_at(fa.requests() + 1);
+  EXPECT_EQ(zlvcheck_feasopt_groups_counts(env, elements, 2, 3, beg, dup, rows), 0);
+  fa.set_fail_at(fa.requests() + 1);
+  EXPECT_EQ(zlvcheck_feasopt_groups_counts(env, elements, 2, 3, beg, far, rows), 1200);
+  fa.set_fail_at(0);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 // The problem form takes the number of elements of each type from the

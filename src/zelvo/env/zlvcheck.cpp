@@ -272,14 +272,16 @@ int zlvcheck_feasopt_groups_counts(ZLVENV *env, const int64_t elements[10], int6
       if (types[k] < 1 || types[k] > 9) return print_pos(env, 1212, k);
   }
   int32_t *seen[10] = {};
-  bool skip = false;
+  bool skip = false, marks = true;
   for (int t = 1; t <= 9 && !skip; ++t) {
     if (elements[t] < 0) skip = true;
-    if (elements[t] <= 0) continue;
+    if (elements[t] <= 0 || !marks) continue;
     seen[t] = static_cast<int32_t *>(
         zlvsys_calloc(env->allocator, size_t(elements[t]), sizeof(int32_t)));
-    if (seen[t] == nullptr) skip = true;
+    if (seen[t] == nullptr) marks = false;
   }
+  // Without memory for the marks only the duplicate test is skipped: the
+  // indices are range-checked all the same, since the callers use them.
   int r = 0;
   if (!skip && begin != nullptr && index != nullptr) {
     for (int64_t g = 0; g < groups && r == 0; ++g) {
@@ -288,6 +290,7 @@ int zlvcheck_feasopt_groups_counts(ZLVENV *env, const int64_t elements[10], int6
         int t = types != nullptr ? types[k] : 3;
         int32_t i = index[k];
         if (i < 0 || i >= elements[t]) r = 1200;
+        else if (!marks) continue;
         else if (seen[t][i]) r = 1222;
         else seen[t][i] = 1;
       }
