@@ -190,6 +190,8 @@ TEST_F(State, MixedIntegerObjectiveTestsByTarget) {
       {2, 0, 0, -2, -5002, false, false}, {2, 0, 1, -2, -5002, true, false}, {2, 0, 2, -2, -5002, true, false},
       {3, 0, 0, -2, 0, false, true},      {2, 0, 0, 2, 0, false, false},
   };
+  // The global target's choice of form is tested below; Q is kept here.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QTOLININD, 1), 0);
   const std::string hint =
       "MIQP with an indefinite objective can be solved\nto global optimality with optimality target 3.\n";
   const std::string note = "Note: Q in objective is not positive semi-definite.\n";
@@ -221,7 +223,8 @@ TEST_F(State, MixedIntegerObjectiveTestsByTarget) {
     if (c.status == 0) {
       ASSERT_NE(lp->presolve, nullptr);
       EXPECT_NE(lp->presolve->q_start, nullptr) << "Q is kept";
-      EXPECT_EQ(lp->presolve->q_by_cholesky + lp->presolve->q_by_ldl + lp->presolve->q_linearize, 0);
+      EXPECT_EQ(lp->presolve->q_by_cholesky + lp->presolve->q_by_ldl, 0);
+      EXPECT_EQ(lp->presolve->q_linearize, c.target == 3 ? 1 : 0);
       // The test, when made, is the strict one; its verdict is kept.
       EXPECT_EQ(lp->presolve->q_strict, c.target >= 2 ? 1 : 0);
       EXPECT_EQ(lp->presolve->q_convex, c.target >= 2 && c.q > 0 ? 1 : 0);
@@ -230,6 +233,71 @@ TEST_F(State, MixedIntegerObjectiveTestsByTarget) {
   }
   ZLVdelfuncdest(env, warn, &warned, collect);
   ZLVdelfuncdest(env, res, &results, collect);
+}
+
+// Under the global target a non-convex, non-diagonal Q of a mixed-integer
+// problem is kept for linearisation (QTOLININD 1) or rewritten through its
+// LDL' factor (0); automatically, by the factor's inertia: two negative
+// pivots take the LDL' form, three over three columns the linearisation.
+// A diagonal Q stays diagonal under every setting. x0 integer in [0, 3],
+// the others continuous in [0, 1], their sum at most 1.5, objective
+// x0 + 0.5 x'Qx; every case has its optimum -1 at x0 = 0 and one other
+// column at 1.
+TEST_F(State, MixedIntegerGlobalTargetChoosesHowQIsCarried) {
+  enum Form { kDiag, kLinearize, kLdl };
+  struct Case {
+    int n;
+    bool diagonal;
+    int qtolin;
+    Form form;
+  };
+  const Case cases[] = {
+      {2, false, 1, kLinearize}, {2, false, 0, kLdl}, {2, false, -1, kLdl}, {3, false, -1, kLinearize},
+      {3, false, 0, kLdl},       {2, true, 1, kDiag}, {2, true, 0, kDiag},  {2, true, -1, kDiag},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << " diagonal " << c.diagonal << " qtolin " << c.qtolin);
+    const double obj[3] = {1, 0, 0}, rhs[1] = {1.5}, lb[3] = {0, 0, 0}, ub[3] = {3, 1, 1}, val[3] = {1, 1, 1};
+    const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+    ASSERT_EQ(ZLVcopylp(env, lp, c.n, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    std::vector<ZLVNNZ> qbeg;
+    std::vector<int> qcnt, qind;
+    std::vector<double> q;
+    for (int j = 0; j < c.n; ++j) {
+      qbeg.push_back(ZLVNNZ(q.size()));
+      for (int i = 0; i < c.n; ++i) {
+        if (c.diagonal && i != j) continue;
+        qind.push_back(i);
+        q.push_back(i == j ? -2.0 : 0.5);
+      }
+      qcnt.push_back(int(q.size() - size_t(qbeg.back())));
+    }
+    ASSERT_EQ(ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), q.data()), 0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, c.n == 2 ? "IC" : "ICC"), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_OPTIMALITYTARGET, 3), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QTOLININD, c.qtolin), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, -1, 0, 0), 0);
+    const PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->q_linearize, c.form == kLinearize ? 1 : 0);
+    EXPECT_EQ(ps->q_by_ldl, c.form == kLdl ? 1 : 0);
+    EXPECT_EQ(ps->q_by_cholesky, 0);
+    EXPECT_EQ(ps->q_start != nullptr, c.form == kLinearize);
+    EXPECT_EQ(ps->q_diag != nullptr, c.form != kLinearize);
+    EXPECT_EQ(ps->hidden_1079, 0);
+    if (c.form == kLdl) {
+      EXPECT_GT(ps->ncols, c.n) << "the LDL' form adds columns";
+    } else {
+      EXPECT_EQ(ps->ncols, c.n);
+    }
+    preutil_free_presolve(inner(), lp);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    const int stat = ZLVgetstat(env, lp);
+    EXPECT_TRUE(stat == ZLV_STAT_MIP_OPTIMAL || stat == ZLV_STAT_MIP_OPTIMAL_TOLERANCE) << stat;
+    double objval = 0.0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
+    EXPECT_NEAR(objval, -1.0, 1e-6);
+  }
 }
 
 // x integer in [0, 10] with the row x <= 0, y in [0, 10], and the ball

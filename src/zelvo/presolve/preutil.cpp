@@ -1354,8 +1354,10 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   if (status == 0 && cones != nullptr)
     status = preutil_link->socppre_reformulate(env, ps, cones, 1e-13);
   if (status == 0 && qsrc->qpdata != nullptr && !qcp)
-    status = qsep.form != 0 ? preutil_link->qppreso_sep_load(env, qsrc, ps, qsep.form)
-                            : preutil_link->qppreso_load_state(env, qsrc, ps);
+    status = qsep.form == 1 || qsep.form == 2 ? preutil_link->qppreso_sep_load(env, qsrc, ps, qsep.form)
+                                              : preutil_link->qppreso_load_state(env, qsrc, ps);
+  // A Q left to the search's linearisation is carried as a copy.
+  if (status == 0 && qsep.form == 3) ps->q_linearize = 1;
   // The indicator constraints are presolved with the problem; a node
   // problem's set serves the search's bound propagation alone.
   if (status == 0 && d->indset != nullptr && !is_node_problem(working))

@@ -18,7 +18,8 @@ struct NameSet;
 
 // The form a continuous QP's presolve state gives Q, chosen before the
 // state is sized: 0 a copy of Q (or Q is diagonal), 1 the factor form, 2
-// the LDL' form. The two factor forms add rows, cols and entries to the
+// the LDL' form, 3 a copy of Q that the mixed-integer search linearises
+// (q_linearize). The two factor forms add rows, cols and entries to the
 // state's capacities.
 // strict and convex record the convexity test, when one was made: with the
 // strict tolerance, and its verdict (both 0 without a test).

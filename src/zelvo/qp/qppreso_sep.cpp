@@ -284,6 +284,37 @@ bool primal_fixed(ZLVENV *env, const ZLVLP *lp) {
   return (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) & 1) != 0 && qp_q_allfixed(lp, detmt_env_clock(env));
 }
 
+// The LDL' factor of sense*Q, built with the barrier display off.
+int build_ldl(ZLVENV *env, ZLVLP *lp) {
+  const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  const int st = nb_qfactor_build(env, lp);
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, display);
+  return st != 0 ? preutil_limit_status_to_error(st) : 0;
+}
+
+// Room for the LDL' form of a non-diagonal Q; the factor is (re)built
+// first unless the caller just built it.
+int plan_ldl_form(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan, bool built = false) {
+  if (!built || lp->qpdata->ldl == nullptr) {
+    const int st = build_ldl(env, lp);
+    if (st != 0) return st;
+  }
+  QLdlFactor *f = lp->qpdata->ldl;
+  if (f == nullptr) return 0;
+  int32_t n2 = 0, nn1 = 0;
+  nb_qfactor_rowcounts(f, detmt_env_clock(env), &n2, &nn1);
+  // One column and row per 1x1 pivot, at most four per 2x2 block; the z
+  // columns keep room for two entries of the rows of the w columns.
+  const int64_t added = int64_t(f->dim) + 2 * int64_t(n2);
+  if (added > 2147483647) return 1012;
+  plan->form = 2;
+  plan->rows = int32_t(added);
+  plan->cols = int32_t(added);
+  plan->entries = added + 4 * int64_t(n2) + f->l_nnz;
+  return 0;
+}
+
 // A non-convex Q: refused with 5002 when hidden parameter 1125 is set
 // (without the hint); with some Q column not fixed, 3003 under the global
 // target and 5002 (with the hint) under a target other than the
@@ -315,23 +346,7 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
     message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
   // A diagonal Q is carried as it is.
   if (fixed || lp->qpdata->q->diagonal || zlvparams_int_or(env, 1126, 1) <= 1) return 0;
-  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
-  int st = nb_qfactor_build(env, lp);
-  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, display);
-  if (st != 0) return preutil_limit_status_to_error(st);
-  QLdlFactor *f = lp->qpdata->ldl;
-  if (f == nullptr) return 0;
-  int32_t n2 = 0, nn1 = 0;
-  nb_qfactor_rowcounts(f, detmt_env_clock(env), &n2, &nn1);
-  // One column and row per 1x1 pivot, at most four per 2x2 block; the z
-  // columns keep room for two entries of the rows of the w columns.
-  const int64_t added = int64_t(f->dim) + 2 * int64_t(n2);
-  if (added > 2147483647) return 1012;
-  plan->form = 2;
-  plan->rows = int32_t(added);
-  plan->cols = int32_t(added);
-  plan->entries = added + 4 * int64_t(n2) + f->l_nnz;
-  return 0;
+  return plan_ldl_form(env, lp, plan);
 }
 
 }  // namespace
@@ -392,11 +407,38 @@ int plan_simplex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
 
 namespace {
 
+// How the global target carries a non-convex, non-diagonal Q of a
+// mixed-integer problem: ZLV_PARAM_QTOLININD 1 keeps it as a copy for the
+// search to linearise (form 3), 0 rewrites it through its LDL' factor
+// (form 2). Automatic (-1) looks at the factor's inertia: few negative
+// pivots (fewer than 3, or under 5% of the columns) or none below -1e-6
+// take the LDL' form, many the linearisation.
+int plan_global_target(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
+  const int32_t choice = zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1);
+  if (choice == 1) {
+    plan->form = 3;
+    return 0;
+  }
+  if (choice == 0) return plan_ldl_form(env, lp, plan);
+  const int st = build_ldl(env, lp);
+  if (st != 0) return st;
+  const QLdlFactor *f = lp->qpdata->ldl;
+  if (f == nullptr) return 0;
+  int32_t npos = 0, nneg = 0;
+  double most = 0.0;
+  nb_qfactor_inertia(f, detmt_env_clock(env), &npos, &nneg, &most, 0.0005);
+  const int32_t cols = lp->lpdata->cols;
+  if (nneg < 3 || most > -1e-6 || double(nneg) < 0.05 * double(cols)) return plan_ldl_form(env, lp, plan, true);
+  plan->form = 3;
+  return 0;
+}
+
 // A mixed-integer problem keeps Q. Under the first-order and the default
 // targets no test is made; otherwise Q is tested strictly, and a
 // non-convex Q is refused (hidden parameter 1125: without the hint; the
 // simplex modes: with the MIQP hint) unless every Q column is fixed or the
-// target is the global one, whose search takes Q as it is.
+// target is the global one, which keeps a diagonal Q and carries another
+// as plan_global_target chooses.
 int plan_mixed_integer(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
   const int32_t target = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0);
@@ -408,10 +450,13 @@ int plan_mixed_integer(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   plan->convex = convex != 0 ? 1 : 0;
   if (convex) return 0;
   if (h1125) return refuse_indefinite(env, true);
-  if (!primal_fixed(env, lp) && target != 3) return refuse_indefinite(env, mode != 1 && mode != 2, true);
-  if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) > 0)
+  const bool fixed = primal_fixed(env, lp);
+  if (!fixed && target != 3) return refuse_indefinite(env, mode != 1 && mode != 2, true);
+  // A diagonal Q stays in the diagonal form.
+  const int s = fixed || lp->qpdata->q->diagonal ? 0 : plan_global_target(env, lp, plan);
+  if (s == 0 && zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) > 0)
     message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
-  return 0;
+  return s;
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ struct PresolveState;
 // 1001, 1012). A mixed-integer problem keeps Q: under targets 0 and 1
 // untested (unless hidden parameter 1125), otherwise after the strict test,
 // refusing a non-convex Q with -5002 except under the global target or
-// with every Q column fixed.
+// with every Q column fixed. Under the global target a non-convex,
+// non-diagonal Q is kept for linearisation (form 3) or takes the LDL' form
+// as ZLV_PARAM_QTOLININD says (1, 0; -1 by the factor's inertia).
 int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan);
 // Loads Q into a freshly copied state in the planned factor form (1 or
 // 2): room reserved in each quadratic column, the new columns and rows
