@@ -21,6 +21,7 @@
 #include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/fileio/savread.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -306,6 +307,38 @@ TEST_F(SavTest, PresolvedProblemWrittenAndSolvedToTheSameOptimum) {
   EXPECT_EQ(stale, nullptr);
   std::remove(path.c_str());
   EXPECT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), nullptr), 1004);
+}
+
+TEST_F(SavTest, PresolvedWriteLeavesAScaledProblemScaled) {
+  // Both ends of a fresh presolve: a problem that is written, and one that
+  // presolve removes whole (1103).
+  for (const bool removed : {false, true}) {
+    if (removed) {
+      // Badly scaled coefficients, so that scaling changes the data.
+      const double obj[2] = {-1, -1}, rhs[1] = {4000}, val[2] = {1000, 0.001}, lb[2] = {0, 0},
+                   ub[2] = {1, 1};
+      const char sense[1] = {'L'};
+      const ZLVNNZ beg[2] = {0, 1};
+      const int cnt[2] = {1, 1}, ind[2] = {0, 0};
+      ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    } else {
+      load("netlib/afiro");
+    }
+    const Model before = take_snapshot(handle, lp);
+    load_scale(env, lp, 1);
+    ASSERT_NE(ouris_is_scaled(lp), 0) << removed;
+    const double *rowscale = lp->lpdata->rowscale, *colscale = lp->lpdata->colscale;
+    const double scaled_first = lp->lpdata->matval[0];
+    const std::string path = dir + "/scaled.sav";
+    double objoff = 5;
+    EXPECT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), &objoff), removed ? 1103 : 0) << errors;
+    std::remove(path.c_str());
+    EXPECT_NE(ouris_is_scaled(lp), 0) << removed;
+    EXPECT_EQ(lp->lpdata->rowscale, rowscale) << removed;
+    EXPECT_EQ(lp->lpdata->colscale, colscale) << removed;
+    EXPECT_EQ(lp->lpdata->matval[0], scaled_first) << removed;
+    expect_same_model(take_snapshot(handle, lp), before);
+  }
 }
 
 TEST_F(SavTest, NothingPresolvedWritesNothing) {

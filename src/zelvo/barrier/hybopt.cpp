@@ -161,9 +161,10 @@ int dispatch(ZLVENV *env, ZLVLP *lp, int32_t *nearfeasible) {
   if (out.nearfeasible != 0 && nearfeasible != nullptr) *nearfeasible = 1;
   if (code <= 0) {
     load_free_solution_arrays(env, lp);
-    // A public error the dispatcher has printed travels negated, so that
-    // no caller reports it a second time.
-    return code <= -1000 && code > -9000 ? code : -code;
+    // A public error the dispatcher has printed, and the numerical
+    // difficulties it has warned about, travel negated, so that no caller
+    // reports them a second time.
+    return (code <= -1000 && code > -9000) || code == -42 ? code : -code;
   }
   SolutionRecord *s = lp->solution;
   lp->solstat = code;

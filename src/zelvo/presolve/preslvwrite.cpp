@@ -73,8 +73,10 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
       // The Benders partition is rebuilt by the next decomposition; the
       // write presolves the problem as a whole.
       if (lp->benders != nullptr) preind_link->zlvbenders_free_partition(env, &lp->benders);
-      // Presolve works on the unscaled data; the next solve scales again.
-      s = load_unscale(env, lp);
+      // Presolve works on the unscaled data; the problem's scale factors are
+      // kept aside and applied again once the state is released.
+      LoadScaleKeep kept;
+      s = load_scale_setaside(env, lp, &kept);
       if (s == 0) {
         if (ouris_is_mip(lp)) {
           // Reductions that could cut off solutions of lazy constraints or
@@ -98,6 +100,7 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
         else if (s == 11 || s == 108) s = 1123;
         if (s == 0) s = write_presolved(env, lp, file, device, objoff);
         release_state(env, lp);
+        load_scale_putback(env, lp, &kept);
       }
     }
   }
