@@ -611,7 +611,8 @@ TEST(SuperbAdaptive, SwitchIsTheSingletonOrder) {
 
 // Every allocation of a superbasis construction made to fail in turn: the
 // failure is 1001, the stored start is dropped and the list is empty;
-// nothing leaks.
+// nothing leaks. First without a factor record, whose creation failing is
+// a failure like any later one.
 TEST(SuperbAlloc, AllocationFailuresDropTheStoredStart) {
   const Solved opt = solve("afiro");
   for (int32_t method : {1, 2}) {
@@ -622,6 +623,18 @@ TEST(SuperbAlloc, AllocationFailuresDropTheStoredStart) {
     ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
     ASSERT_EQ(ZLVreadcopyprob(env, lp, model_path("afiro").c_str(), nullptr), 0);
     Solved s = opt;
+    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
+                           s.pi.data()),
+              0);
+    prepare(env, lp, method);
+    ASSERT_EQ(lp->factor, nullptr);
+    fa.set_fail_at(fa.requests() + 1);
+    const int r0 = method == 1 ? build_primal_superbasis(env, lp, stat_of(lp), head_of(lp))
+                               : build_dual_superbasis(env, lp, stat_of(lp), head_of(lp));
+    fa.set_fail_at(0);
+    EXPECT_EQ(r0, 1001) << method;
+    EXPECT_FALSE(ouris_has_basis_values(lp)) << method;
+    EXPECT_EQ(lp->solution->plist.count + lp->solution->dlist.count, 0) << method;
     ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
                            s.pi.data()),
               0);
@@ -654,37 +667,6 @@ TEST(SuperbAlloc, AllocationFailuresDropTheStoredStart) {
       EXPECT_EQ(lp->solution->plist.count + lp->solution->dlist.count, 0) << k;
     }
     EXPECT_TRUE(done) << method;
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-    EXPECT_EQ(fa.live(), 0);
-  }
-}
-
-// Either construction on a problem without a factor record whose creation
-// runs out of memory: a failure like any later one, the stored start
-// dropped and the list empty.
-TEST(SuperbAlloc, FactorRecordFailureDropsTheStoredStart) {
-  const Solved opt = solve("afiro");
-  for (int32_t method : {1, 2}) {
-    zelvo_test::FailAllocator fa;
-    int st = -1;
-    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
-    ASSERT_EQ(st, 0);
-    ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
-    ASSERT_EQ(ZLVreadcopyprob(env, lp, model_path("afiro").c_str(), nullptr), 0);
-    Solved s = opt;
-    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
-                           s.pi.data()),
-              0);
-    prepare(env, lp, method);
-    ASSERT_EQ(lp->factor, nullptr);
-    fa.set_fail_at(fa.requests() + 1);
-    const int r = method == 1 ? build_primal_superbasis(env, lp, stat_of(lp), head_of(lp))
-                              : build_dual_superbasis(env, lp, stat_of(lp), head_of(lp));
-    fa.set_fail_at(0);
-    EXPECT_EQ(r, 1001) << method;
-    EXPECT_FALSE(ouris_has_basis_values(lp)) << method;
-    EXPECT_EQ(lp->solution->plist.count + lp->solution->dlist.count, 0) << method;
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
     EXPECT_EQ(fa.live(), 0);
