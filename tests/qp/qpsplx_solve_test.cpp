@@ -820,6 +820,7 @@ constexpr int kInfoPrimalInfeas = 3, kInfoPrimalFeas = 5, kInfoDualFeas = 6, kIn
 struct CbSeen {
   int calls = 0, wherefrom = -1, iters = -1, pfeas_rc = -1, dfeas_rc = -1, pinf_rc = -1;
   int stop_after = 1000000;
+  void *owner = nullptr;
 };
 
 int progress(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
@@ -833,6 +834,7 @@ int progress(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
   s->pfeas_rc = ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoPrimalFeas, &v);
   s->dfeas_rc = ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoDualFeas, &v);
   s->pinf_rc = ZLVgetcallbackinfo(env, cbdata, wherefrom, kInfoPrimalInfeas, &d);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 17, &s->owner);  // the user's problem
   return s->calls >= s->stop_after ? 1 : 0;
 }
 
@@ -855,6 +857,7 @@ TEST(QpSimplexStatus, ProgressCallbackOriginAndStop) {
     EXPECT_EQ(seen.calls, 5);
     EXPECT_EQ(seen.wherefrom, kOriginQpSimplex);
     EXPECT_EQ(seen.iters, 4);
+    EXPECT_EQ(seen.owner, static_cast<void *>(lp));
     EXPECT_EQ(seen.pinf_rc, 1018);
     EXPECT_EQ(method == 1 ? seen.pfeas_rc : seen.dfeas_rc, 0);
     EXPECT_EQ(method == 1 ? seen.dfeas_rc : seen.pfeas_rc, 1018);

@@ -364,7 +364,11 @@ int qpsimplex_info(ZLVENV *env, void *cbdata, int which, void *result) {
       *static_cast<int *>(result) = phase - 1;
       return 0;
     case 7: return put_int(result, s->lscalar[0]);
-    case 17: *static_cast<void **>(result) = kkt; return 0;
+    case 17: {
+      ZLVLP *qp = kkt->qpsimplex->owner;
+      *static_cast<void **>(result) = owning_problem(qp != nullptr && ouris_is_problem(qp) ? qp : kkt);
+      return 0;
+    }
     case 20: *static_cast<long long *>(result) = s->lscalar[0]; return 0;
     default: return 1003;
   }

@@ -306,6 +306,8 @@ void log_line(QpsEngine &e) {
 int progress_callback(QpsEngine &e) {
   if (e.callback == nullptr) return 0;
   CallbackLock lock{};
+  // Callback queries name the user's problem, not the internal KKT problem.
+  if (e.kkt->qpsimplex != nullptr) e.kkt->qpsimplex->owner = e.qp;
   callback_lock(&lock, e.env);
   const int answer = e.callback(e.env, e.kkt, 9, e.callback_handle);
   callback_unlock(&lock);

@@ -187,6 +187,7 @@ int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
   s->residual_updates = 0;
   s->tol_test_iter = 0;
   progress_init(&s->progress, env, kkt);
+  s->owner = nullptr;
   s->rowvec.count = 0;
   return 0;
 }

@@ -47,6 +47,7 @@ struct QpSimplexState {
   double step_tol_ref;
   double step_tol;
   ProgressState progress;
+  ZLVLP *owner;              // the QP problem this KKT problem solves, for callback queries
   double *wlb;               // [W] working lower bounds
   double *wub;               // [W] working upper bounds
   double *wrhs;              // [KKT rows] working right-hand sides
