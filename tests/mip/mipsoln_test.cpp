@@ -96,6 +96,21 @@ TEST_F(MipSolnTest, ObjectiveFloor) {
   }
 }
 
+// The constructor alone makes the statistics that every state carries,
+// before any attach or clone.
+TEST_F(MipSolnTest, ConstructorMakesItsStatistics) {
+  load(1, "I");
+  int s = -1;
+  MipSearchState *st = mipsoln_newsearch(env, lp, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_NE(st, nullptr);
+  EXPECT_NE(st->heur, nullptr);
+  EXPECT_NE(st->kappa, nullptr);
+  EXPECT_EQ(st->tracker, nullptr);
+  EXPECT_EQ(st->incumbent, nullptr);
+  mipsoln_freesearchstate(env, &st);
+}
+
 TEST_F(MipSolnTest, CutFamilySettings) {
   load(1, "I");
   auto take = [&]() {

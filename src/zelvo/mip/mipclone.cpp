@@ -186,7 +186,10 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     s = copy ? mipnodelog_create(env, lp, c, &c->nodelog, nullptr) : mipnodelog_attach(env, &c->nodelog, m->nodelog);
     if (s != 0) return s;
   }
-  if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
+  if (m->kappa != nullptr) {
+    mipkappa_stats_free(env, &c->kappa);  // the fresh one from the constructor
+    if ((c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
+  }
   // The clone's heuristics budget from the master's history.
   mipheur_link->heurstat_copy(m->heur, c->heur);
   // Propagation data and its sizes: shared, or copied under the copy bit.

@@ -468,9 +468,10 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
     s = zlvlock_rw_init(env, &st->access);
     st->access_ready = s == 0;
   }
-  // The current heuristic statistics are made with the state; the
-  // accumulated block is made on the first accumulation.
+  // The current heuristic statistics and the condition statistics are made
+  // with the state; the accumulated block is made on the first accumulation.
   if (s == 0) s = mipheur_link->heurstat_new(env, &st->heur);
+  if (s == 0) st->kappa = mipkappa_stats_new(env, &s);
   if (s != 0) {
     mipsoln_freesearchstate(env, &st);
     return nullptr;
@@ -530,7 +531,6 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     st->pool = pool;
     st->pool_capacity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLCAPACITY, 2100000000);
   }
-  if (s == 0) st->kappa = mipkappa_stats_new(env, &s);
   if (s == 0) s = mipnodelog_create(env, lp, st, &st->nodelog, source != nullptr ? source->nodelog : nullptr);
   if (s != 0) {
     mipsoln_freeproblemsearch(env, lp);
