@@ -807,3 +807,26 @@ TEST(Conflict, FullSolvesThatCannotReproduceTheInfeasibility) {
 }
 
 }  // namespace
+
+// A refinement that an error ends leaves the problem with the status it had
+// when the error came (the refinement's own 0 here), not the one from
+// before the call.
+TEST(Conflict, ErrorLeavesTheStatusOfTheFailedRefinement) {
+  zelvo_test::FailAllocator fa;
+  Env e("errstat", reinterpret_cast<ZLVALLOCATOR *>(fa.get()));
+  load_small_mip(e);
+  ASSERT_EQ(ZLVmipopt(e.env, e.lp), 0);
+  const int before_stat = ZLVgetstat(e.env, e.lp);
+  ASSERT_NE(before_stat, 0);
+  const double pref[] = {1, 1, 1};
+  const int64_t beg[] = {0, 1, 2};
+  const int32_t ind[] = {0, 1, 2};
+  const char type[] = {3, 3, 3};
+  int32_t stat[3] = {7, 7, 7};
+  fa.set_fail_at(fa.requests() + 1);
+  const int s = explain_refine(e.env, e.lp, 3, 3, pref, beg, ind, type, stat, 6, 0);
+  fa.set_fail_at(0);
+  ASSERT_GT(fa.failures(), 0);
+  EXPECT_EQ(s, 1001);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 0);
+}

@@ -181,6 +181,25 @@ TEST_F(QpsStart, AdvancedStartClosesTheOpenPairOfAKeptBasis) {
   EXPECT_NE(kkt->factor, nullptr);
 }
 
+// A fresh start replaces the basis the factor was made of: the factor of a
+// previous run goes (its record stays), while a kept basis keeps it.
+TEST_F(QpsStart, FreshStartDiscardsTheFactorAKeptBasisKeepsIt) {
+  ZLVsetintparam(env, ZLV_PARAM_CRAIND, -1);
+  make(1, 2);
+  ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 0, 0), 0);
+  ASSERT_EQ(qpsutil_refactor(env, kkt), 0);
+  ASSERT_NE(kkt->factor, nullptr);
+  ASSERT_EQ(kkt->factor->valid, 1);
+  load_mark_solution_valid(kkt);
+  ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 1, 0), 0);
+  EXPECT_EQ(kkt->factor->valid, 1);
+  load_mark_solution_valid(kkt);
+  ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 0, 0), 0);
+  ASSERT_NE(kkt->factor, nullptr);
+  EXPECT_EQ(kkt->factor->valid, 0);
+  expect_complementary(env, kkt);
+}
+
 TEST_F(QpsStart, QstartLpBasisBecomesTheQpsBasis) {
   ZLVsetintparam(env, ZLV_PARAM_CRAIND, 1);
   make(1, 1);

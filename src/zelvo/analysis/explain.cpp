@@ -397,7 +397,9 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
   int s = explain_state_create(env, lp, ngroups, nmembers, pref, beg, ind, type, grpstat,
                                    mode, &st);
   if (s != 0) {
+    const int32_t after = lp->solstat;
     explain_state_free(env, &st);
+    lp->solstat = after;
     return s;
   }
   st->found = fixed;
@@ -421,9 +423,12 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
                                pref, beg, ind, type, grpstat, convert);
     if (*res == nullptr) s = 1001;
   }
-  const int32_t confstat = st->confstat;
+  // The release hands the subproblem's last status to the problem; the
+  // problem then gets back the conflict status, or after an error the
+  // status it held when the error came.
+  const int32_t after = s == 0 || s == 1720 ? st->confstat : lp->solstat;
   explain_state_free(env, &st);
-  lp->solstat = s == 0 || s == 1720 ? confstat : lp->solstat;
+  lp->solstat = after;
   return s;
 }
 
@@ -461,7 +466,8 @@ int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
                                 grptype, grpstat, convert);
       if (res == nullptr) s = 1001;
     }
-    if (s == 0) final_stat = cs;
+    // After an error the problem keeps the status the analysis left.
+    final_stat = s == 0 ? cs : lp->solstat;
   } else {
     lp->solstat = 0;
     // A problem's objective set is set aside for the refinement; the
@@ -476,7 +482,7 @@ int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
     if (s == 0)
       s = general_refinement(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
                              grpstat, mode, fixed, &res);
-    if (s == 0 || s == 1720) final_stat = lp->solstat;
+    final_stat = lp->solstat;
     if (aside != nullptr && lp->lpdata->objset != aside) {
       zlvmultiobj_free(env, &lp->lpdata->objset);
       lp->lpdata->objset = aside;

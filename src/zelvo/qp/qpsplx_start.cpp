@@ -259,7 +259,11 @@ int qpsplx_start_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int32_t advanced, int
       }
     }
   }
-  if (!have) freezer_invalidate(env, kkt, 55);
+  if (!have) {
+    // The factor of the previous basis is stale from here on.
+    freezer_invalidate(env, kkt, 55);
+    lu_discard_any(env, kkt);
+  }
   if (!have && advanced == 0) {
     if (method == 1 && qstart_basis(c, network)) have = from_qp_basis(c) && complementary(c);
   } else if (!have) {
