@@ -186,16 +186,11 @@ int mipsymm_build_record(ZLVENV *env, ZLVLP *lp, SymmChainItem *chains, int32_t 
   char *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
   if (block == nullptr) return 1001;
   char *p = block;
-  auto carve = [&p](size_t size, int64_t count) {
-    char *q = p;
-    p += (size * size_t(count) + 15) / 16 * 16;
-    return q;
-  };
-  auto **items = reinterpret_cast<SymmChainItem **>(carve(sizeof(SymmChainItem *), live));
-  auto *key = reinterpret_cast<double *>(carve(sizeof(double), live));
-  auto *order = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), live));
-  auto *occ = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), int64_t(n) + 1));
-  auto *fill = reinterpret_cast<int64_t *>(carve(sizeof(int64_t), int64_t(n) + 1));
+  auto **items = reinterpret_cast<SymmChainItem **>(zlvsys_carve(&p, sizeof(SymmChainItem *), live));
+  auto *key = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), live));
+  auto *order = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), live));
+  auto *occ = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), int64_t(n) + 1));
+  auto *fill = reinterpret_cast<int64_t *>(zlvsys_carve(&p, sizeof(int64_t), int64_t(n) + 1));
   {
     int64_t k = 0;
     for (SymmChainItem *c = chains; c != nullptr; c = c->next)

@@ -95,19 +95,13 @@ int mipvargcd_detect_rows(ZLVENV *env, PresolveState *ps, int full) {
     return 1001;
   auto *block = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(bytes)));
   if (block == nullptr) return 1001;
-  auto carve = [&](size_t size, int64_t count) {
-    char *p = block;
-    block += (size * size_t(count) + 15) / 16 * 16;
-    return p;
-  };
-  char *const base = block;
-  auto *pos = reinterpret_cast<int64_t *>(carve(sizeof(int64_t), m));
-  auto *val = reinterpret_cast<double *>(carve(sizeof(double), m));
-  auto *mult = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), m));
-  auto *dpos = reinterpret_cast<int64_t *>(carve(sizeof(int64_t), m));
-  auto *pre = reinterpret_cast<double *>(carve(sizeof(double), m + 1));
-  auto *suf = reinterpret_cast<double *>(carve(sizeof(double), m + 1));
-  block = base;
+  char *at = block;
+  auto *pos = reinterpret_cast<int64_t *>(zlvsys_carve(&at, sizeof(int64_t), m));
+  auto *val = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), m));
+  auto *mult = reinterpret_cast<int32_t *>(zlvsys_carve(&at, sizeof(int32_t), m));
+  auto *dpos = reinterpret_cast<int64_t *>(zlvsys_carve(&at, sizeof(int64_t), m));
+  auto *pre = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), m + 1));
+  auto *suf = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), m + 1));
 
   // Integer columns lie on the integers.
   const int32_t *list = nullptr;
@@ -234,16 +228,11 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
   auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, size_t(bytes)));
   if (block == nullptr) return 1001;
   char *next = block;
-  auto carve = [&next](size_t size, int64_t count) {
-    char *p = next;
-    next += (size * size_t(count) + 15) / 16 * 16;
-    return p;
-  };
-  auto *buf = reinterpret_cast<double *>(carve(sizeof(double), n1));
-  auto *rowmark = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nr > 0 ? nr : 1));
-  auto *setmark = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), n1));
-  auto *ind_beg = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nind > 0 ? n1 + 1 : 1));
-  auto *ind_pos = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), nind > 0 ? nind : 1));
+  auto *buf = reinterpret_cast<double *>(zlvsys_carve(&next, sizeof(double), n1));
+  auto *rowmark = reinterpret_cast<int32_t *>(zlvsys_carve(&next, sizeof(int32_t), nr > 0 ? nr : 1));
+  auto *setmark = reinterpret_cast<int32_t *>(zlvsys_carve(&next, sizeof(int32_t), n1));
+  auto *ind_beg = reinterpret_cast<int32_t *>(zlvsys_carve(&next, sizeof(int32_t), nind > 0 ? n1 + 1 : 1));
+  auto *ind_pos = reinterpret_cast<int32_t *>(zlvsys_carve(&next, sizeof(int32_t), nind > 0 ? nind : 1));
   uint64_t work = uint64_t(n);
   // The live indicator constraints of each bounded column, in set order.
   if (nind > 0) {

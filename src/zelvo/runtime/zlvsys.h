@@ -65,6 +65,17 @@ inline int zlvsys_size_sum(Total *total, int k, Ts... args) {
   return ok;
 }
 
+// Takes the next array of count elements of size bytes from a block laid
+// out with zlvsys_size_sum (each array rounded up to 16 bytes) and moves
+// *at past it.
+inline char *zlvsys_carve(char **at, uint64_t size, int64_t count) {
+  char *p = *at;
+  uint64_t b = 0;
+  zlvsys_size_sum(&b, 1, size, count);
+  *at += b;
+  return p;
+}
+
 // Public-width array conversions (environment's allocator).
 // Allocates 8n bytes (at least 1) and sign-extends n entries; 0 or 1001
 // (*out null).

@@ -47,14 +47,6 @@ bool finite_ub(double u) { return u < kInf; }
 
 // ---- Shared helpers of the builders ------------------------------------------------------
 
-char *buildcore_carve(char **at, uint64_t size, int64_t count) {
-  char *p = *at;
-  uint64_t b = 0;
-  zlvsys_size_sum(&b, 1, size, count);
-  *at += b;
-  return p;
-}
-
 int32_t buildcore_kind(const ZLVLP *lp, int32_t j) {
   const SimplexWork *w = lp->simplex;
   return w != nullptr && w->icol != nullptr ? w->icol[j] : 0;
@@ -384,7 +376,7 @@ int scratch_alloc(ZLVENV *env, const LpData *d, CrashScratch *s) {
   auto *p = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
   if (p == nullptr) return 1001;
   s->block = p;
-  auto carve = [&](uint64_t size, int64_t count) { return buildcore_carve(&p, size, count); };
+  auto carve = [&](uint64_t size, int64_t count) { return zlvsys_carve(&p, size, count); };
   s->cand = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), ml));
   s->work = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), ml));
   s->accepted = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), m + 1));

@@ -69,11 +69,11 @@ int build_factor_candidates(ZLVENV *env, ZLVLP *lp, int32_t *counta, int32_t *li
     return 1001;
   }
   char *at = static_cast<char *>(block);
-  auto *score = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), int64_t(m) + 1));
-  auto *weight = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), W));
-  auto *extra = reinterpret_cast<int32_t *>(buildcore_carve(&at, sizeof(int32_t), W));
-  auto *mark = reinterpret_cast<int32_t *>(buildcore_carve(&at, sizeof(int32_t), W));
-  auto *rmax = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), int64_t(m) + 1));
+  auto *score = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), int64_t(m) + 1));
+  auto *weight = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), W));
+  auto *extra = reinterpret_cast<int32_t *>(zlvsys_carve(&at, sizeof(int32_t), W));
+  auto *mark = reinterpret_cast<int32_t *>(zlvsys_carve(&at, sizeof(int32_t), W));
+  auto *rmax = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), int64_t(m) + 1));
   for (int64_t j = 0; j < W; ++j) weight[j] = 1.0;
   for (int32_t k = 0; k < countb; ++k)
     if (listb[k] >= 0 && listb[k] < n) extra[listb[k]] = 1;

@@ -26,9 +26,6 @@ inline void buildcore_charge(DetClock *clock, uint64_t work) {
   if (clock != nullptr) detclock_charge(clock, work);
 }
 
-// Takes the next array of count elements of size bytes from a block laid
-// out with zlvsys_size_sum (each array rounded to 16 bytes).
-char *buildcore_carve(char **at, uint64_t size, int64_t count);
 
 // Column class of the simplex work record (2 = fixed), 0 without one.
 int32_t buildcore_kind(const ZLVLP *lp, int32_t j);

@@ -350,7 +350,7 @@ int alloc_scratch(DualCrash &c) {
   auto *p = static_cast<char *>(zlvsys_calloc(c.env->allocator, 1, bytes));
   if (p == nullptr) return 1001;
   c.block = p;
-  auto carve = [&](uint64_t size, int64_t count) { return buildcore_carve(&p, size, count); };
+  auto carve = [&](uint64_t size, int64_t count) { return zlvsys_carve(&p, size, count); };
   c.mark = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), m + 1));
   c.cand = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), ml));
   c.work = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), ml));

@@ -276,9 +276,9 @@ int build_dual_superbasis_search(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t 
   void *block = zlvsys_calloc(env->allocator, 1, bytes);
   if (block == nullptr) return 1001;
   char *at = static_cast<char *>(block);
-  auto *V = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), W));
-  auto *dv = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), W));
-  auto *list = reinterpret_cast<int32_t *>(buildcore_carve(&at, sizeof(int32_t), W));
+  auto *V = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), W));
+  auto *dv = reinterpret_cast<double *>(zlvsys_carve(&at, sizeof(double), W));
+  auto *list = reinterpret_cast<int32_t *>(zlvsys_carve(&at, sizeof(int32_t), W));
   dual_thresholds(lp, V, clock);
   build_clipped_reduced_costs(lp, dv, clock);
   const bool primal = has_primal(lp);

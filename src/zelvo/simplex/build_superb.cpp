@@ -155,13 +155,13 @@ int buildcore_superb_alloc(ZLVENV *env, const LpData *d, SuperbScratch *s) {
   char *p = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
   if (p == nullptr) return 1001;
   s->block = p;
-  s->lista = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), W));
-  s->listb = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), W));
-  s->mark = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), W));
-  s->dist = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), W));
-  s->rcmag = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), W));
-  s->rowslack = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m));
-  s->rowdual = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m));
+  s->lista = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), W));
+  s->listb = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), W));
+  s->mark = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), W));
+  s->dist = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), W));
+  s->rcmag = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), W));
+  s->rowslack = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), m));
+  s->rowdual = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), m));
   return 0;
 }
 

@@ -190,12 +190,12 @@ int push_scratch(ZLVENV *env, int32_t count, int32_t m, bool dense, PushScratch 
   char *p = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
   if (p == nullptr) return 1001;
   s->block = p;
-  s->cand = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), c1));
-  s->score = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), c1));
-  s->rows_a = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->rows_b = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->vec.indices = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->vec.values = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m1));
+  s->cand = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), c1));
+  s->score = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), c1));
+  s->rows_a = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), m1));
+  s->rows_b = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), m1));
+  s->vec.indices = reinterpret_cast<int32_t *>(zlvsys_carve(&p, sizeof(int32_t), m1));
+  s->vec.values = reinterpret_cast<double *>(zlvsys_carve(&p, sizeof(double), m1));
   if (dense) {
     if (sparse_dvec_alloc(env, &s->change, m > 0 ? m : 1) != 0) {
       zlvsys_free(env->allocator, &s->block);
